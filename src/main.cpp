@@ -1,0 +1,3 @@
+#include "app/GuideApplication.h"
+
+int main(int argc, char** argv) { return runGuide(argc, argv); }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace testsupport {
+
+// Puts the platform clock in virtual time for the life of the object and
+// restores real time afterwards. Pending events of earlier tests are dropped.
+class VirtualClock {
+public:
+    // 2026-03-01 10:00:00 UTC unless told otherwise.
+    explicit VirtualClock(double start = 1772359200.0);
+    ~VirtualClock();
+    void advance(double seconds);
+    double now() const;
+};
+
+// Processes Qt events until `condition` holds or `timeoutMs` of real time
+// passed; returns whether it holds. For waiting on sockets and replies.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// The folder that holds this test run's files (defaults, archives, caches).
+QString storageDir();
+
+} // namespace testsupport

@@ -1,0 +1,20 @@
+// Shared main of every test program: a headless Qt application whose files
+// live in a temporary folder of their own.
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QTemporaryDir storage;
+    qputenv("MUSEUM_STORAGE_DIR", storage.path().toUtf8());
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("MuseumGuideTests");
+    QCoreApplication::setApplicationName("museum-guide-tests");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
