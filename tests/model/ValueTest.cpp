@@ -1,0 +1,91 @@
+#include "model/Value.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using model::Value;
+
+namespace {
+QJsonValue json(const char* text)
+{
+    // Wrap so scalars parse as well.
+    return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
+}
+} // namespace
+
+TEST(Value, ConversionsFollowTheLooseNumberRules)
+{
+    struct Case {
+        const char* json;
+        int i;
+        bool b;
+        float f;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"12", 12, true, 12.0f, "12"},
+        {"-3.9", -3, true, -3.9f, "-3.9"},
+        {"\"42abc\"", 42, true, 42.0f, "42abc"},
+        {"\"  -7\"", -7, true, -7.0f, "  -7"},
+        {"\"abc\"", 0, false, 0.0f, "abc"},
+        {"\"yes\"", 0, true, 0.0f, "yes"},
+        {"\"00t\"", 0, true, 0.0f, "00t"},
+        {"\"0\"", 0, false, 0.0f, "0"},
+        {"\"3.125e1x\"", 3, true, 31.25f, "3.125e1x"},
+        {"true", 1, true, 1.0f, "1"},
+        {"false", 0, false, 0.0f, "0"},
+        {"\"99999999999\"", 2147483647, true, 99999999999.0f, "99999999999"},
+        {"null", 0, false, 0.0f, "(null)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const Value v(json(c.json));
+        EXPECT_EQ(v.intValue(), c.i);
+        EXPECT_EQ(v.boolValue(), c.b);
+        EXPECT_FLOAT_EQ(v.floatValue(), c.f);
+        EXPECT_EQ(v.description(), QString::fromUtf8(c.description));
+    }
+}
+
+TEST(Value, ListsAndObjectsAreReadingFailures)
+{
+    for (const char* text : {"[1]", "{\"a\":1}"}) {
+        SCOPED_TRACE(text);
+        const Value v(json(text));
+        EXPECT_THROW(v.intValue(), model::ReadError);
+        EXPECT_THROW(v.boolValue(), model::ReadError);
+        EXPECT_THROW(v.floatValue(), model::ReadError);
+        EXPECT_THROW(v.stringValue(), model::ReadError);
+        EXPECT_NO_THROW(v.description());
+    }
+}
+
+TEST(Value, AbsentMembersAreNilAndContainersReadLikeTheOriginal)
+{
+    const QJsonObject o = QJsonDocument::fromJson(R"({"n":null,"s":"x","l":[{"a":1},2],"o":{}})").object();
+    EXPECT_TRUE(model::value(o, "n").isNil());
+    EXPECT_TRUE(model::value(o, "missing").isNil());
+    EXPECT_TRUE(model::value(o, "missing").stringValue().isNull());
+    EXPECT_EQ(model::value(o, "s").stringValue(), "x");
+
+    EXPECT_TRUE(model::arrayOf(o.value("missing")).isEmpty());
+    EXPECT_TRUE(model::objectOf(o.value("missing")).isEmpty());
+    EXPECT_THROW(model::arrayOf(o.value("s")), model::ReadError);
+    EXPECT_THROW(model::objectOf(o.value("l")), model::ReadError);
+    const QJsonArray list = model::arrayOf(o.value("l"));
+    EXPECT_EQ(model::objectAt(list, 0).value("a").toInt(), 1);
+    EXPECT_THROW(model::objectAt(list, 1), model::ReadError);
+}
+
+TEST(Value, DatesFromTextOrMilliseconds)
+{
+    double t = 0;
+    ASSERT_TRUE(model::readDate(Value(1700000000123.0), &t));
+    EXPECT_DOUBLE_EQ(t, 1700000000.123);
+    const QDateTime local(QDate(2026, 5, 1), QTime(9, 30, 0));
+    ASSERT_TRUE(model::readDate(Value("2026-05-01 09:30:00"), &t));
+    EXPECT_DOUBLE_EQ(t, double(local.toMSecsSinceEpoch()) / 1000.0);
+    EXPECT_FALSE(model::readDate(Value("tomorrow"), &t));
+    EXPECT_FALSE(model::readDate(Value(), &t));
+}
