@@ -1,0 +1,257 @@
+#include "platform/UserDefaults.h"
+
+#include "platform/Storage.h"
+
+#include <QCborMap>
+#include <QCborValue>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSaveFile>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcDefaults, "museum.platform.defaults")
+
+namespace platform {
+
+namespace {
+
+std::unique_ptr<UserDefaults>& sharedSlot()
+{
+    // The clock first: statics die in reverse order, and the store cancels its
+    // pending write on the clock when it goes.
+    Clock::shared();
+    static std::unique_ptr<UserDefaults> slot;
+    return slot;
+}
+
+QVariant normalized(const QVariant& value)
+{
+    // Store numbers with one integer type so that a value reads back the same
+    // whether it was kept in memory or came from the file.
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return QVariant(value.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return QVariant(qint64(value.toULongLong()));
+    case QMetaType::Float:
+        return QVariant(double(value.toFloat()));
+    default:
+        break;
+    }
+    // Round-trip through CBOR so nested lists/maps get the same shape too.
+    return QCborValue::fromVariant(value).toVariant();
+}
+
+} // namespace
+
+UserDefaults& UserDefaults::standardUserDefaults()
+{
+    auto& slot = sharedSlot();
+    if (!slot) {
+        slot = std::make_unique<UserDefaults>(Storage::dataFilePath(QStringLiteral("defaults.cbor")));
+    }
+    return *slot;
+}
+
+void UserDefaults::resetStandardForTesting() { sharedSlot().reset(); }
+
+UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
+    : QObject(parent), filePath_(filePath)
+{
+    load();
+    if (auto* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { synchronize(); });
+    }
+}
+
+UserDefaults::~UserDefaults()
+{
+    if (pendingWrite_) {
+        Clock::shared().cancel(pendingWrite_);
+    }
+    if (dirty_) {
+        write();
+    }
+}
+
+void UserDefaults::load()
+{
+    values_.clear();
+    QFile file(filePath_);
+    if (filePath_.isEmpty() || !file.exists()) {
+        return;
+    }
+    bool good = false;
+    if (file.open(QIODevice::ReadOnly)) {
+        QCborParserError error;
+        const QCborValue root = QCborValue::fromCbor(file.readAll(), &error);
+        if (error.error == QCborError::NoError && root.isMap()) {
+            values_ = root.toMap().toVariantMap();
+            good = true;
+        }
+        file.close();
+    }
+    if (!good) {
+        const QString aside = filePath_ + QStringLiteral(".corrupt");
+        qCWarning(lcDefaults) << "unreadable defaults file, starting empty; kept as" << aside;
+        QFile::remove(aside);
+        if (!QFile::rename(filePath_, aside)) {
+            qCWarning(lcDefaults) << "could not move the unreadable defaults file aside";
+        }
+    }
+}
+
+QVariant UserDefaults::objectForKey(const QString& key) const
+{
+    auto it = values_.constFind(key);
+    if (it != values_.constEnd()) {
+        return *it;
+    }
+    return registered_.value(key);
+}
+
+void UserDefaults::setObject(const QVariant& value, const QString& key)
+{
+    if (!value.isValid() || value.isNull()) {
+        removeObjectForKey(key);
+        return;
+    }
+    values_.insert(key, normalized(value));
+    changed();
+}
+
+void UserDefaults::removeObjectForKey(const QString& key)
+{
+    if (values_.remove(key) > 0) {
+        changed();
+    }
+}
+
+qint64 UserDefaults::integerForKey(const QString& key) const
+{
+    const QVariant v = objectForKey(key);
+    if (v.typeId() == QMetaType::Double) {
+        return qint64(v.toDouble());
+    }
+    if (v.typeId() == QMetaType::QString) {
+        return qint64(v.toString().trimmed().toDouble());
+    }
+    return v.toLongLong();
+}
+
+double UserDefaults::doubleForKey(const QString& key) const
+{
+    const QVariant v = objectForKey(key);
+    if (v.typeId() == QMetaType::QString) {
+        return v.toString().trimmed().toDouble();
+    }
+    return v.toDouble();
+}
+
+bool UserDefaults::boolForKey(const QString& key) const
+{
+    const QVariant v = objectForKey(key);
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        return s == QLatin1String("yes") || s == QLatin1String("true") || s.toDouble() != 0.0;
+    }
+    if (v.typeId() == QMetaType::Bool) {
+        return v.toBool();
+    }
+    return v.toDouble() != 0.0;
+}
+
+QString UserDefaults::stringForKey(const QString& key) const
+{
+    const QVariant v = objectForKey(key);
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString();
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return v.toString();
+    default:
+        return {};
+    }
+}
+
+QByteArray UserDefaults::dataForKey(const QString& key) const
+{
+    const QVariant v = objectForKey(key);
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+}
+
+QVariantList UserDefaults::arrayForKey(const QString& key) const
+{
+    const QVariant v = objectForKey(key);
+    return v.typeId() == QMetaType::QVariantList ? v.toList() : QVariantList();
+}
+
+QVariantMap UserDefaults::dictionaryForKey(const QString& key) const
+{
+    const QVariant v = objectForKey(key);
+    return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
+}
+
+void UserDefaults::registerDefaults(const QVariantMap& defaults)
+{
+    for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it) {
+        registered_.insert(it.key(), normalized(it.value()));
+    }
+}
+
+void UserDefaults::changed()
+{
+    dirty_ = true;
+    Clock& clock = Clock::shared();
+    if (!pendingWrite_ || !clock.isScheduled(pendingWrite_)) {
+        pendingWrite_ = clock.schedule(clock.now() + kWriteDelay, [this] {
+            pendingWrite_ = 0;
+            synchronize();
+        });
+    }
+}
+
+bool UserDefaults::synchronize()
+{
+    if (!dirty_) {
+        return true;
+    }
+    if (pendingWrite_) {
+        Clock::shared().cancel(pendingWrite_);
+        pendingWrite_ = 0;
+    }
+    return write();
+}
+
+bool UserDefaults::write()
+{
+    if (filePath_.isEmpty()) {
+        qCWarning(lcDefaults) << "no place to store the defaults";
+        return false;
+    }
+    QSaveFile file(filePath_);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcDefaults) << "cannot write defaults file" << filePath_ << file.errorString();
+        return false;
+    }
+    file.write(QCborValue(QCborMap::fromVariantMap(values_)).toCbor());
+    if (!file.commit()) {
+        qCWarning(lcDefaults) << "cannot write defaults file" << filePath_ << file.errorString();
+        return false;
+    }
+    dirty_ = false;
+    return true;
+}
+
+} // namespace platform
