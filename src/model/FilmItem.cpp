@@ -1,0 +1,77 @@
+#include "model/FilmItem.h"
+
+#include "model/RecordReading.h"
+
+using namespace model;
+
+FilmItemPtr FilmItem::fromList(const QJsonObject& o)
+{
+    auto item = std::make_shared<FilmItem>();
+    item->setSid(read::number(o, "id"));
+    item->setName(read::text(o, "name"));
+    item->setTitlePic(read::text(o, "image"));
+    item->setPlayTime(read::text(o, "length"));
+    item->setIntroduction(read::text(o, "introduction"));
+    item->setBookNum(read::number(o, "bookNum"));
+    item->setBrowseNum(read::number(o, "browseNum"));
+    item->setFilmPrompt(read::text(o, "filmPrompt"));
+    return item;
+}
+
+FilmItemPtr FilmItem::fromDetail(const QJsonObject& o)
+{
+    auto item = std::make_shared<FilmItem>();
+    item->setScheduleId(read::number(o, "id"));
+    item->setName(read::text(o, "name"));
+    item->setTitlePic(read::text(o, "image"));
+    // The server spells this member "filemType".
+    item->setFilmType(read::integer(o, "filemType"));
+    item->setBeginTime(read::scalar(o, "releaseDate"));
+    item->setEndTime(read::scalar(o, "endDate"));
+    item->setPlayBeginTime(read::text(o, "playBeginTime"));
+    item->setPlayTime(read::text(o, "length"));
+    item->setScreenings(read::number(o, "screenings"));
+    item->setAddress(read::text(o, "address"));
+    item->setIntroduction(read::text(o, "introduction"));
+    item->setMaxBookNum(read::number(o, "maxBookNum"));
+    item->setBookNum(read::number(o, "bookNum"));
+    item->setBrowseNum(read::number(o, "browseNum"));
+    item->setBookCode(read::number(o, "bookCode"));
+    item->setBookDate(read::scalar(o, "bookDate"));
+    item->setCheck(read::boolean(o, "check"));
+    item->setBookId(read::number(o, "bookId"));
+    item->setCId(read::number(o, "cId"));
+    item->setInfoItemType(read::integer(o, "pointType"));
+    return item;
+}
+
+FilmItemPtr FilmItem::fromOlderList(const QJsonObject& o)
+{
+    auto item = std::make_shared<FilmItem>();
+    item->setSid(read::number(o, "id"));
+    item->setName(read::text(o, "name"));
+    item->setTitlePic(read::text(o, "titlePic"));
+    item->setPlayTime(read::text(o, "playTime"));
+    item->setIntroduction(read::text(o, "introduction"));
+    item->setBookNum(read::number(o, "bookNum"));
+    item->setBrowseNum(read::number(o, "browseNum"));
+    return item;
+}
+
+void FilmItem::readPage(const QJsonValue& result, QList<FilmItemPtr>& into)
+{
+    const QJsonArray list = arrayOf(objectOf(result).value("data"));
+    for (int i = 0; i < list.size(); ++i) {
+        into.append(fromList(objectAt(list, i)));
+    }
+}
+
+void FilmItem::readOlderList(const QJsonValue& result, QList<FilmItemPtr>& into)
+{
+    const QJsonArray list = arrayOf(result);
+    for (int i = 0; i < list.size(); ++i) {
+        into.append(fromOlderList(objectAt(list, i)));
+    }
+}
+
+FilmItemPtr FilmItem::readDetail(const QJsonValue& result) { return fromDetail(objectOf(result)); }
