@@ -1,0 +1,141 @@
+#include "platform/Font.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QSet>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcFont, "museum.platform.font")
+
+namespace platform {
+
+namespace {
+
+const QString kSystemName = QStringLiteral(".SystemFont");
+const QString kBoldSystemName = QStringLiteral(".SystemFont-Bold");
+const QString kCjkFamily = QStringLiteral("WenQuanYi Micro Hei");
+const QString kSansFamily = QStringLiteral("DejaVu Sans");
+const QString kSerifFamily = QStringLiteral("DejaVu Serif");
+
+struct Face {
+    QString family;
+    QFont::Weight weight = QFont::Normal;
+    bool italic = false;
+    int stretch = QFont::Unstretched;
+};
+
+// The design names the screens use, mapped to installed faces. The CJK faces
+// exist here in one weight only, so their Light and Medium cuts share it; the
+// Latin light cuts keep their relative contrast (Light is the book weight,
+// UltraLight the extra-light cut) so that two-weight marks still read as such.
+const QHash<QString, Face>& faceTable()
+{
+    static const QHash<QString, Face> table = {
+        {QStringLiteral("STHeitiSC-Light"), {kCjkFamily, QFont::Normal}},
+        {QStringLiteral("STHeitiSC-Medium"), {kCjkFamily, QFont::Medium}},
+        {QStringLiteral("STHeitiTC-Light"), {kCjkFamily, QFont::Normal}},
+        {QStringLiteral("STHeitiTC-Medium"), {kCjkFamily, QFont::Medium}},
+        {QStringLiteral("Helvetica"), {kSansFamily, QFont::Normal}},
+        {QStringLiteral("HelveticaNeue"), {kSansFamily, QFont::Normal}},
+        {QStringLiteral("HelveticaNeue-Light"), {kSansFamily, QFont::Normal}},
+        {QStringLiteral("HelveticaNeue-UltraLight"), {kSansFamily, QFont::ExtraLight}},
+        {QStringLiteral("HelveticaNeue-Bold"), {kSansFamily, QFont::Bold}},
+        {QStringLiteral("Didot-Italic"), {kSerifFamily, QFont::Normal, true}},
+        {QStringLiteral("DINCondensed-Bold"), {kSansFamily, QFont::Bold, false, QFont::Condensed}},
+        {kSystemName, {kSansFamily, QFont::Normal}},
+        {kBoldSystemName, {kSansFamily, QFont::Bold}},
+    };
+    return table;
+}
+
+void warnUnknownOnce(const QString& name)
+{
+    static QMutex mutex;
+    static QSet<QString> warned;
+    QMutexLocker lock(&mutex);
+    if (warned.contains(name))
+        return;
+    warned.insert(name);
+    qCWarning(lcFont) << "unknown font name" << name << "- using the system face";
+}
+
+} // namespace
+
+Font::Font() : Font(systemFontOfSize(17)) {}
+
+Font::Font(QString name, double pointSize, QFont qfont)
+    : name_(std::move(name)), pointSize_(pointSize), qfont_(std::move(qfont))
+{
+}
+
+QFont Font::makeQFont(const QString& name, double pointSize)
+{
+    const auto& table = faceTable();
+    auto it = table.constFind(name);
+    const Face face = it != table.constEnd() ? *it : table.value(kSystemName);
+
+    QFont f;
+    // The face first, then the other script's face, so that Latin in a CJK
+    // face and CJK in a Latin face never depend on the machine's fallbacks.
+    f.setFamilies(face.family == kCjkFamily ? QStringList{kCjkFamily, kSansFamily}
+                                            : QStringList{face.family, kCjkFamily});
+    f.setWeight(face.weight);
+    f.setItalic(face.italic);
+    f.setStretch(face.stretch);
+    // Qt takes whole pixels; sizes in the screens are whole points anyway.
+    f.setPixelSize(std::max(1, int(std::lround(pointSize))));
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(true);
+    return f;
+}
+
+Font Font::fontWithName(const QString& name, double pointSize)
+{
+    if (!isKnownName(name)) {
+        warnUnknownOnce(name);
+        return systemFontOfSize(pointSize);
+    }
+    return Font(name, pointSize, makeQFont(name, pointSize));
+}
+
+Font Font::systemFontOfSize(double pointSize)
+{
+    return Font(kSystemName, pointSize, makeQFont(kSystemName, pointSize));
+}
+
+Font Font::boldSystemFontOfSize(double pointSize)
+{
+    return Font(kBoldSystemName, pointSize, makeQFont(kBoldSystemName, pointSize));
+}
+
+Font Font::defaultAttributedTextFont()
+{
+    return fontWithName(QStringLiteral("Helvetica"), 12);
+}
+
+bool Font::isKnownName(const QString& name) { return faceTable().contains(name); }
+
+Font Font::fontWithSize(double pointSize) const
+{
+    return Font(name_, pointSize, makeQFont(name_, pointSize));
+}
+
+double Font::ascender() const { return QFontMetricsF(qfont_).ascent(); }
+
+double Font::descender() const { return QFontMetricsF(qfont_).descent(); }
+
+double Font::lineHeight() const
+{
+    QFontMetricsF fm(qfont_);
+    return fm.ascent() + fm.descent();
+}
+
+bool Font::operator==(const Font& other) const
+{
+    return name_ == other.name_ && pointSize_ == other.pointSize_;
+}
+
+} // namespace platform

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace platform {
+
+// A face by its design name and a size in points. Screens name faces the way
+// the tablet build did ("STHeitiSC-Light", "HelveticaNeue-Light", ...); a table
+// maps each name to a face installed here (WenQuanYi Micro Hei for the CJK
+// faces, DejaVu Sans/Serif for the Latin ones) so that text measures the same
+// on every machine. One point is one window unit: the Qt font gets a pixel
+// size equal to the point size, since the scene is laid out in points.
+class Font {
+public:
+    // The system font at 17 points.
+    Font();
+
+    // The face the name stands for; a name the table does not know logs one
+    // warning (once per name) and gives the system face at that size.
+    static Font fontWithName(const QString& name, double pointSize);
+    static Font systemFontOfSize(double pointSize);
+    static Font boldSystemFontOfSize(double pointSize);
+    // The face attributed text falls back to when a run names no font.
+    static Font defaultAttributedTextFont();
+
+    // Whether the table maps this name (no warning, no fallback).
+    static bool isKnownName(const QString& name);
+
+    // The design name as given (the system names for system fonts).
+    QString fontName() const { return name_; }
+    double pointSize() const { return pointSize_; }
+    Font fontWithSize(double pointSize) const;
+
+    // The Qt font that paints and measures this face.
+    const QFont& qfont() const { return qfont_; }
+
+    // Vertical metrics in points.
+    double ascender() const;
+    double descender() const; // positive: distance below the baseline
+    double lineHeight() const;
+
+    bool operator==(const Font& other) const;
+    bool operator!=(const Font& other) const { return !(*this == other); }
+
+private:
+    Font(QString name, double pointSize, QFont qfont);
+    static QFont makeQFont(const QString& name, double pointSize);
+
+    QString name_;
+    double pointSize_ = 17;
+    QFont qfont_;
+};
+
+} // namespace platform
