@@ -1,0 +1,210 @@
+#include "platform/Application.h"
+
+#include "platform/NotificationCenter.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcApplication, "museum.platform.application")
+
+namespace platform {
+
+namespace {
+
+std::unique_ptr<Application>& sharedSlot()
+{
+    static std::unique_ptr<Application> slot;
+    return slot;
+}
+
+Application::State fromQt(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationActive:
+        return Application::State::Active;
+    case Qt::ApplicationInactive:
+        return Application::State::Inactive;
+    case Qt::ApplicationHidden:
+    case Qt::ApplicationSuspended:
+        return Application::State::Background;
+    }
+    return Application::State::Inactive;
+}
+
+bool isWebScheme(const QString& scheme)
+{
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+} // namespace
+
+Application& Application::shared()
+{
+    auto& slot = sharedSlot();
+    if (!slot) {
+        slot = std::make_unique<Application>();
+    }
+    return *slot;
+}
+
+void Application::resetSharedForTesting() { sharedSlot().reset(); }
+
+Application::Application() = default;
+
+Application::~Application() = default;
+
+bool Application::finishLaunching(const QVariantMap& options)
+{
+    if (launched_) {
+        qCWarning(lcApplication) << "launch requested twice; ignored";
+        return false;
+    }
+    launched_ = true;
+    return delegate_ ? delegate_->didFinishLaunchingWithOptions(options) : true;
+}
+
+void Application::attachToGuiApplication()
+{
+    if (attached_ || !qGuiApp) {
+        return;
+    }
+    attached_ = true;
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { setApplicationState(fromQt(state)); });
+    setApplicationState(fromQt(QGuiApplication::applicationState()));
+}
+
+void Application::setApplicationState(State state)
+{
+    if (state == state_) {
+        return;
+    }
+    const State previous = state_;
+    if (previous == State::Active && delegate_) {
+        delegate_->willResignActive();
+    }
+    state_ = state;
+    emit applicationStateChanged(state);
+    if (state == State::Active) {
+        if (delegate_) {
+            delegate_->didBecomeActive();
+        }
+        handOverPending();
+    }
+}
+
+void Application::setApplicationIconBadgeNumber(int number) { badge_ = std::max(0, number); }
+
+void Application::registerUserNotificationSettings(const UserNotificationSettings& settings)
+{
+    settings_ = settings;
+    QPointer<Application> self(this);
+    QTimer::singleShot(0, this, [self, settings] {
+        if (self && self->delegate_) {
+            self->delegate_->didRegisterUserNotificationSettings(settings);
+        }
+    });
+}
+
+QString Application::scheduleLocalNotification(const LocalNotification& notification)
+{
+    return LocalNotificationCenter::shared().scheduleLocalNotification(notification);
+}
+
+void Application::cancelLocalNotification(const LocalNotification& notification)
+{
+    LocalNotificationCenter::shared().cancelLocalNotification(notification);
+}
+
+void Application::cancelAllLocalNotifications() { LocalNotificationCenter::shared().cancelAllLocalNotifications(); }
+
+QList<LocalNotification> Application::scheduledLocalNotifications() const
+{
+    return LocalNotificationCenter::shared().scheduledLocalNotifications();
+}
+
+void Application::deliverLocalNotification(const LocalNotification& notification)
+{
+    if (state_ != State::Active) {
+        pending_.append(notification);
+        return;
+    }
+    if (delegate_) {
+        delegate_->didReceiveLocalNotification(notification);
+    }
+}
+
+void Application::openLocalNotificationFromOutside(const LocalNotification& notification)
+{
+    // Opening a reminder brings the application to the foreground: it was in
+    // the background, it comes back inactive, takes the reminder, then
+    // becomes active.
+    if (state_ == State::Active) {
+        setApplicationState(State::Background);
+    }
+    setApplicationState(State::Inactive);
+    if (delegate_) {
+        delegate_->didReceiveLocalNotification(notification);
+    }
+    setApplicationState(State::Active);
+}
+
+void Application::handOverPending()
+{
+    while (!pending_.isEmpty() && state_ == State::Active) {
+        const LocalNotification next = pending_.takeFirst();
+        if (delegate_) {
+            delegate_->didReceiveLocalNotification(next);
+        }
+    }
+}
+
+void Application::didReceiveMemoryWarning()
+{
+    if (delegate_) {
+        delegate_->didReceiveMemoryWarning();
+    }
+    NotificationCenter::defaultCenter().post(didReceiveMemoryWarningNotification(), this);
+}
+
+void Application::setRegisteredURLSchemes(const QStringList& schemes)
+{
+    schemes_.clear();
+    for (const QString& scheme : schemes) {
+        schemes_.append(scheme.toLower());
+    }
+}
+
+bool Application::canOpenURL(const QUrl& url) const
+{
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        qCWarning(lcApplication) << "cannot open an address without a valid scheme";
+        return false;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (isWebScheme(scheme) || schemes_.contains(scheme)) {
+        return true;
+    }
+    qCWarning(lcApplication) << "no application handles the scheme" << scheme;
+    return false;
+}
+
+bool Application::openURL(const QUrl& url)
+{
+    // A handler stands in for the whole system: it sees every address asked
+    // for, openable or not, and answers for it.
+    if (openURLHandler_) {
+        return openURLHandler_(url);
+    }
+    if (!canOpenURL(url)) {
+        return false;
+    }
+    // Web addresses go to the browser; a registered scheme to the desktop,
+    // which knows the application that installed it.
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace platform

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "platform/LocalNotificationCenter.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+// What the application registered for: alert, badge and sound types as a bit
+// mask (badge 1, sound 2, alert 4, as the platform counts them).
+struct UserNotificationSettings {
+    enum Type { None = 0, Badge = 1, Sound = 2, Alert = 4 };
+    int types = None;
+    QStringList categories;
+};
+
+// The application's life-cycle delegate; every method is optional.
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool didFinishLaunchingWithOptions(const QVariantMap& options)
+    {
+        Q_UNUSED(options);
+        return true;
+    }
+    virtual void didBecomeActive() {}
+    virtual void willResignActive() {}
+    virtual void didReceiveMemoryWarning() {}
+    virtual void didReceiveLocalNotification(const LocalNotification& notification) { Q_UNUSED(notification); }
+    virtual void didRegisterUserNotificationSettings(const UserNotificationSettings& settings)
+    {
+        Q_UNUSED(settings);
+    }
+};
+
+// The running application: life cycle, badge, status bar, local reminders,
+// notification registration and URL opening. Its state follows the Qt
+// application's state once attached (active window: active; no active window:
+// inactive; hidden or suspended: background); tests drive it directly.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Active, Inactive, Background };
+
+    // Key of the launch options under which a reminder that started the
+    // application is given (a QVariant holding a LocalNotification).
+    static QString launchOptionsLocalNotificationKey() { return QStringLiteral("LaunchOptionsLocalNotification"); }
+    // Posted on the default NotificationCenter on every memory warning, after
+    // the delegate has been told, so that caches can empty themselves.
+    static QString didReceiveMemoryWarningNotification()
+    {
+        return QStringLiteral("ApplicationDidReceiveMemoryWarningNotification");
+    }
+
+    static Application& shared();
+    // Drops the shared instance (delegate, state, badge, hooks).
+    static void resetSharedForTesting();
+
+    Application();
+    ~Application() override;
+
+    void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
+
+    // Runs the delegate's launch once per process (later calls are ignored and
+    // return false). The application is inactive until it becomes active.
+    bool finishLaunching(const QVariantMap& options = {});
+    bool hasFinishedLaunching() const { return launched_; }
+    // Follows QGuiApplication::applicationStateChanged from now on, starting
+    // with the current state.
+    void attachToGuiApplication();
+
+    State applicationState() const { return state_; }
+    // Moves to a state, telling the delegate on the way: entering Active is
+    // "did become active", leaving it "will resign active".
+    void setApplicationState(State state);
+
+    int applicationIconBadgeNumber() const { return badge_; }
+    void setApplicationIconBadgeNumber(int number);
+
+    bool isStatusBarHidden() const { return statusBarHidden_; }
+    void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
+
+    // Records the settings and reports them to the delegate on the next pass
+    // of the event loop, as the system answers such a registration later.
+    void registerUserNotificationSettings(const UserNotificationSettings& settings);
+    UserNotificationSettings currentUserNotificationSettings() const { return settings_; }
+    // Recorded only: nothing here receives remote notifications.
+    void registerForRemoteNotifications() { remoteRegistered_ = true; }
+    bool isRegisteredForRemoteNotifications() const { return remoteRegistered_; }
+
+    // Local reminders, through the shared LocalNotificationCenter.
+    QString scheduleLocalNotification(const LocalNotification& notification);
+    void cancelLocalNotification(const LocalNotification& notification);
+    void cancelAllLocalNotifications();
+    QList<LocalNotification> scheduledLocalNotifications() const;
+
+    // A reminder fired. Active: the delegate gets it at once. Otherwise it
+    // waits and is handed over as soon as the application becomes active
+    // (nothing on this system would show it meanwhile).
+    void deliverLocalNotification(const LocalNotification& notification);
+    // The visitor opened a reminder from outside: the application comes to
+    // the foreground inactive, the delegate gets the reminder, and then the
+    // application becomes active.
+    void openLocalNotificationFromOutside(const LocalNotification& notification);
+    int pendingLocalNotificationCount() const { return int(pending_.size()); }
+
+    // The delegate first, then the notification for everything else.
+    void didReceiveMemoryWarning();
+
+    // URL opening. A handler (tests, kiosk set-ups) replaces the system: it
+    // gets every address openURL is asked for and its answer is returned.
+    // Without one, openable addresses go to the desktop. Schemes besides
+    // http/https count as openable only when listed as registered (the
+    // handlers other applications installed); others are refused with a
+    // warning.
+    using OpenURLHandler = std::function<bool(const QUrl&)>;
+    void setOpenURLHandler(OpenURLHandler handler) { openURLHandler_ = std::move(handler); }
+    void setRegisteredURLSchemes(const QStringList& schemes);
+    QStringList registeredURLSchemes() const { return schemes_; }
+    bool canOpenURL(const QUrl& url) const;
+    bool openURL(const QUrl& url);
+
+signals:
+    void applicationStateChanged(platform::Application::State state);
+
+private:
+    void handOverPending();
+
+    std::shared_ptr<ApplicationDelegate> delegate_;
+    State state_ = State::Inactive;
+    bool launched_ = false;
+    bool attached_ = false;
+    int badge_ = 0;
+    bool statusBarHidden_ = false;
+    UserNotificationSettings settings_;
+    bool remoteRegistered_ = false;
+    OpenURLHandler openURLHandler_;
+    QStringList schemes_;
+    QList<LocalNotification> pending_;
+};
+
+} // namespace platform

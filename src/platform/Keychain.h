@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+// A generic password item: found by its service name, it carries an account
+// attribute and a value (the secret itself; may be empty).
+struct KeychainItem {
+    QString service;
+    QString account;
+    QByteArray value;
+};
+
+// The device's keychain: items in one file of the data folder that only the
+// owner may read or write (mode 0600, replaced atomically on every change).
+// Neither the items nor their values are ever logged. A file that cannot be
+// read is reported once and its items count as absent; the next change
+// writes a fresh file. Main thread only.
+class Keychain {
+public:
+    static Keychain& shared();
+    // Drops the shared instance; the next access reads the file again.
+    static void resetSharedForTesting();
+
+    explicit Keychain(const QString& filePath);
+
+    QString filePath() const { return filePath_; }
+
+    std::optional<KeychainItem> item(const QString& service) const;
+    // Adds or replaces the item of its service. False when it could not be
+    // stored (the keychain then keeps its previous contents).
+    bool setItem(const KeychainItem& item);
+    // False when there was no such item or the change could not be stored.
+    bool deleteItem(const QString& service);
+
+private:
+    void load();
+    bool save(const QMap<QString, KeychainItem>& items);
+
+    QString filePath_;
+    QMap<QString, KeychainItem> items_;
+};
+
+} // namespace platform

@@ -1,0 +1,236 @@
+#include "platform/LocalNotificationCenter.h"
+
+#include "platform/Application.h"
+#include "platform/Storage.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcReminders, "museum.platform.localnotifications")
+
+namespace platform {
+
+namespace {
+
+std::unique_ptr<LocalNotificationCenter>& sharedSlot()
+{
+    Clock::shared(); // outlives the centre, which cancels its wake-up on the clock
+    static std::unique_ptr<LocalNotificationCenter> slot;
+    return slot;
+}
+
+double fireTime(const LocalNotification& n) { return Clock::fromDateTime(n.fireDate); }
+
+QCborMap toCbor(const LocalNotification& n)
+{
+    QCborMap m;
+    m.insert(QStringLiteral("identifier"), n.identifier);
+    m.insert(QStringLiteral("fireDate"), QCborValue(n.fireDate.toUTC()));
+    m.insert(QStringLiteral("timeZone"), QString::fromUtf8(n.timeZone.id()));
+    m.insert(QStringLiteral("alertBody"), n.alertBody);
+    m.insert(QStringLiteral("alertAction"), n.alertAction);
+    m.insert(QStringLiteral("soundName"), n.soundName);
+    m.insert(QStringLiteral("applicationIconBadgeNumber"), n.applicationIconBadgeNumber);
+    m.insert(QStringLiteral("userInfo"), QCborMap::fromVariantMap(n.userInfo));
+    return m;
+}
+
+bool fromCbor(const QCborValue& v, LocalNotification& n)
+{
+    if (!v.isMap() || !v[QStringLiteral("fireDate")].isDateTime()) {
+        return false;
+    }
+    n.identifier = v[QStringLiteral("identifier")].toString();
+    n.fireDate = v[QStringLiteral("fireDate")].toDateTime();
+    const QByteArray zone = v[QStringLiteral("timeZone")].toString().toUtf8();
+    n.timeZone = zone.isEmpty() ? QTimeZone() : QTimeZone(zone);
+    n.alertBody = v[QStringLiteral("alertBody")].toString();
+    n.alertAction = v[QStringLiteral("alertAction")].toString();
+    n.soundName = v[QStringLiteral("soundName")].toString();
+    n.applicationIconBadgeNumber = int(v[QStringLiteral("applicationIconBadgeNumber")].toInteger());
+    n.userInfo = v[QStringLiteral("userInfo")].toMap().toVariantMap();
+    if (n.identifier.isEmpty()) {
+        n.identifier = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
+    return n.fireDate.isValid();
+}
+
+} // namespace
+
+LocalNotificationCenter& LocalNotificationCenter::shared()
+{
+    auto& slot = sharedSlot();
+    if (!slot) {
+        slot = std::make_unique<LocalNotificationCenter>(
+            Storage::dataFilePath(QStringLiteral("local-notifications.cbor")));
+    }
+    return *slot;
+}
+
+void LocalNotificationCenter::resetSharedForTesting() { sharedSlot().reset(); }
+
+LocalNotificationCenter::LocalNotificationCenter(const QString& filePath, QObject* parent)
+    : QObject(parent), filePath_(filePath)
+{
+    load();
+    arm();
+}
+
+LocalNotificationCenter::~LocalNotificationCenter()
+{
+    if (wakeUp_) {
+        Clock::shared().cancel(wakeUp_);
+    }
+}
+
+void LocalNotificationCenter::load()
+{
+    scheduled_.clear();
+    QFile file(filePath_);
+    if (filePath_.isEmpty() || !file.exists()) {
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcReminders) << "scheduled reminders cannot be read:" << file.errorString();
+        return;
+    }
+    QCborParserError error;
+    const QCborValue root = QCborValue::fromCbor(file.readAll(), &error);
+    if (error.error != QCborError::NoError || !root.isArray()) {
+        qCWarning(lcReminders) << "scheduled reminders file is damaged; no reminders restored";
+        return;
+    }
+    for (const QCborValue& entry : root.toArray()) {
+        LocalNotification n;
+        if (fromCbor(entry, n)) {
+            scheduled_.append(n);
+        } else {
+            qCWarning(lcReminders) << "skipping a damaged scheduled reminder";
+        }
+    }
+    std::stable_sort(scheduled_.begin(), scheduled_.end(),
+                     [](const LocalNotification& a, const LocalNotification& b) { return fireTime(a) < fireTime(b); });
+}
+
+void LocalNotificationCenter::save()
+{
+    if (filePath_.isEmpty()) {
+        qCWarning(lcReminders) << "no place to store the scheduled reminders";
+        return;
+    }
+    QCborArray root;
+    for (const LocalNotification& n : scheduled_) {
+        root.append(toCbor(n));
+    }
+    QSaveFile file(filePath_);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcReminders) << "scheduled reminders cannot be stored:" << file.errorString();
+        return;
+    }
+    file.write(QCborValue(root).toCbor());
+    if (!file.commit()) {
+        qCWarning(lcReminders) << "scheduled reminders cannot be stored:" << file.errorString();
+    }
+}
+
+void LocalNotificationCenter::arm()
+{
+    Clock& clock = Clock::shared();
+    if (wakeUp_) {
+        clock.cancel(wakeUp_);
+        wakeUp_ = 0;
+    }
+    if (scheduled_.isEmpty()) {
+        return;
+    }
+    wakeUp_ = clock.schedule(fireTime(scheduled_.first()), [this] {
+        wakeUp_ = 0;
+        fireDue();
+    });
+}
+
+void LocalNotificationCenter::fireDue()
+{
+    const double now = Clock::shared().now();
+    QList<LocalNotification> due;
+    while (!scheduled_.isEmpty() && fireTime(scheduled_.first()) <= now) {
+        due.append(scheduled_.takeFirst());
+    }
+    if (!due.isEmpty()) {
+        save();
+    }
+    arm();
+    for (const LocalNotification& n : due) {
+        emit notificationFired(n);
+        Application::shared().deliverLocalNotification(n);
+    }
+}
+
+QString LocalNotificationCenter::scheduleLocalNotification(const LocalNotification& notification)
+{
+    if (!notification.fireDate.isValid()) {
+        qCWarning(lcReminders) << "a reminder without a fire date is not scheduled";
+        return {};
+    }
+    LocalNotification copy = notification;
+    if (copy.identifier.isEmpty()) {
+        copy.identifier = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    } else {
+        scheduled_.removeIf([&copy](const LocalNotification& n) { return n.identifier == copy.identifier; });
+    }
+    const double at = fireTime(copy);
+    auto pos = std::upper_bound(scheduled_.begin(), scheduled_.end(), at,
+                                [](double t, const LocalNotification& n) { return t < fireTime(n); });
+    scheduled_.insert(pos, copy);
+    save();
+    arm();
+    return copy.identifier;
+}
+
+void LocalNotificationCenter::cancelLocalNotification(const LocalNotification& notification)
+{
+    qsizetype removed = 0;
+    if (!notification.identifier.isEmpty()) {
+        removed = scheduled_.removeIf(
+            [&notification](const LocalNotification& n) { return n.identifier == notification.identifier; });
+    } else {
+        removed = scheduled_.removeIf(
+            [&notification](const LocalNotification& n) { return n.userInfo == notification.userInfo; });
+    }
+    if (removed > 0) {
+        save();
+        arm();
+    }
+}
+
+void LocalNotificationCenter::cancelAllLocalNotifications()
+{
+    scheduled_.clear();
+    save();
+    arm();
+}
+
+QList<LocalNotification> LocalNotificationCenter::scheduledLocalNotifications() const { return scheduled_; }
+
+void LocalNotificationCenter::simulateOpenedFromOutside(const LocalNotification& notification)
+{
+    cancelLocalNotification(notification); // shown already: no longer pending
+    Application::shared().openLocalNotificationFromOutside(notification);
+}
+
+void LocalNotificationCenter::simulateLaunchWithNotification(const LocalNotification& notification)
+{
+    cancelLocalNotification(notification);
+    QVariantMap options;
+    options.insert(Application::launchOptionsLocalNotificationKey(), QVariant::fromValue(notification));
+    Application::shared().finishLaunching(options);
+}
+
+} // namespace platform
