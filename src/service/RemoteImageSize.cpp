@@ -1,0 +1,230 @@
+#include "service/RemoteImageSize.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <cstdlib>
+
+Q_LOGGING_CATEGORY(lcImageSize, "museum.imagesize")
+
+namespace {
+
+int gRunning = 0;
+
+quint32 be32(const QByteArray& b, qsizetype at)
+{
+    return (quint32(quint8(b[at])) << 24) | (quint32(quint8(b[at + 1])) << 16) | (quint32(quint8(b[at + 2])) << 8) |
+           quint32(quint8(b[at + 3]));
+}
+
+quint32 le32(const QByteArray& b, qsizetype at)
+{
+    return quint32(quint8(b[at])) | (quint32(quint8(b[at + 1])) << 8) | (quint32(quint8(b[at + 2])) << 16) |
+           (quint32(quint8(b[at + 3])) << 24);
+}
+
+quint16 be16(const QByteArray& b, qsizetype at) { return quint16((quint8(b[at]) << 8) | quint8(b[at + 1])); }
+quint16 le16(const QByteArray& b, qsizetype at) { return quint16(quint8(b[at]) | (quint8(b[at + 1]) << 8)); }
+
+bool isStartOfFrame(quint8 marker)
+{
+    switch (marker) {
+    case 0xC0: case 0xC1: case 0xC2: case 0xC3: case 0xC5: case 0xC6: case 0xC7:
+    case 0xC9: case 0xCA: case 0xCB: case 0xCD: case 0xCE: case 0xCF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QSizeF decodedSize(const QByteArray& data)
+{
+    if (data.isEmpty()) {
+        return {};
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QImage image = reader.read();
+    return image.isNull() ? QSizeF() : QSizeF(image.size());
+}
+
+QNetworkAccessManager* probeManager()
+{
+    static QNetworkAccessManager* manager = new QNetworkAccessManager();
+    return manager;
+}
+
+} // namespace
+
+RemoteImageSize::Header RemoteImageSize::examine(const QByteArray& b, QString& type, QSizeF* size)
+{
+    const qsizetype n = b.size();
+    if (type.isEmpty()) {
+        static const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+        if (n >= 8 && b.startsWith(pngSignature)) {
+            type = QStringLiteral("PNG");
+        } else if (n >= 2 && b[0] == 'B' && b[1] == 'M') {
+            type = QStringLiteral("BMP");
+        } else if (n >= 2 && quint8(b[0]) == 0xFF && quint8(b[1]) == 0xD8) {
+            type = QStringLiteral("JPG");
+        } else if (n >= 2 && b[0] == 'G' && b[1] == 'I') {
+            type = QStringLiteral("GIF");
+        } else {
+            return Header::NeedMore;
+        }
+    }
+
+    if (type == QLatin1String("PNG")) {
+        // The first chunk must be IHDR; width and height are its first fields.
+        if (n < 16) {
+            return Header::NeedMore;
+        }
+        if (b.mid(12, 4) != "IHDR") {
+            return Header::Unreadable;
+        }
+        const quint64 chunkLength = be32(b, 8);
+        if (chunkLength < 8) {
+            return Header::Unreadable;
+        }
+        if (chunkLength + 12 > quint64(n) || n < 24) {
+            return Header::NeedMore;
+        }
+        *size = QSizeF(be32(b, 16), be32(b, 20));
+        return Header::Found;
+    }
+    if (type == QLatin1String("BMP")) {
+        if (n < 26) {
+            return Header::NeedMore;
+        }
+        // A top-down bitmap stores its height negated.
+        const qint64 height = std::llabs(qint64(qint32(le32(b, 22))));
+        *size = QSizeF(le32(b, 18), double(height));
+        return Header::Found;
+    }
+    if (type == QLatin1String("GIF")) {
+        if (n < 10) {
+            return Header::NeedMore;
+        }
+        *size = QSizeF(le16(b, 6), le16(b, 8));
+        return Header::Found;
+    }
+    // JPEG: walk the segments from the first one's length to a start of frame.
+    qsizetype p = 4;
+    if (p + 1 >= n) {
+        return Header::NeedMore;
+    }
+    qsizetype length = be16(b, p);
+    while (true) {
+        const qsizetype m = p + length;
+        if (m >= n) {
+            return Header::NeedMore;
+        }
+        // A length that does not land on a marker (which also catches
+        // lengths below 2) means the walk cannot go on.
+        if (quint8(b[m]) != 0xFF) {
+            return Header::Unreadable;
+        }
+        if (m + 1 >= n) {
+            return Header::NeedMore;
+        }
+        if (isStartOfFrame(quint8(b[m + 1]))) {
+            if (m + 8 >= n) {
+                return Header::NeedMore;
+            }
+            *size = QSizeF(be16(b, m + 7), be16(b, m + 5));
+            return Header::Found;
+        }
+        p = m + 2;
+        if (p + 1 >= n) {
+            return Header::NeedMore;
+        }
+        length = be16(b, p);
+    }
+}
+
+void RemoteImageSize::requestSizeFor(const QUrl& url, Completion completion)
+{
+    if (url.isLocalFile()) {
+        QFile file(url.toLocalFile());
+        const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (completion) {
+            completion(url, decodedSize(data));
+        }
+        return;
+    }
+    auto* probe = new RemoteImageSize(url, std::move(completion));
+    probe->start(probeManager());
+}
+
+int RemoteImageSize::runningCount() { return gRunning; }
+
+RemoteImageSize::RemoteImageSize(const QUrl& url, Completion completion)
+    : url_(url), completion_(std::move(completion))
+{
+}
+
+void RemoteImageSize::start(QNetworkAccessManager* manager)
+{
+    ++gRunning;
+    reply_ = manager->get(QNetworkRequest(url_));
+    connect(reply_, &QNetworkReply::readyRead, this, &RemoteImageSize::onData);
+    connect(reply_, &QNetworkReply::finished, this, &RemoteImageSize::onFinished);
+}
+
+void RemoteImageSize::onData()
+{
+    if (!reply_) {
+        return;
+    }
+    data_ += reply_->readAll();
+    if (!completion_) {
+        return;
+    }
+    QSizeF size;
+    switch (examine(data_, type_, &size)) {
+    case Header::NeedMore:
+        return;
+    case Header::Found:
+        report(size);
+        break;
+    case Header::Unreadable:
+        qCDebug(lcImageSize) << "unreadable picture header from" << url_.toDisplayString();
+        report(QSizeF());
+        break;
+    }
+    // Known (or hopeless): the rest of the picture is not needed.
+    reply_->abort();
+}
+
+void RemoteImageSize::onFinished()
+{
+    if (reply_) {
+        data_ += reply_->readAll();
+        reply_->deleteLater();
+        reply_ = nullptr;
+        --gRunning;
+    } else {
+        return;
+    }
+    if (completion_) {
+        // The header did not tell: the whole picture might.
+        report(decodedSize(data_));
+    }
+    deleteLater();
+}
+
+void RemoteImageSize::report(const QSizeF& size)
+{
+    Completion completion = std::move(completion_);
+    completion_ = nullptr;
+    if (completion) {
+        completion(url_, size);
+    }
+}

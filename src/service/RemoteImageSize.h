@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Finds the pixel size of a remote picture from the first bytes of its
+// header, so that a layout can be made before the pictures arrive.
+class RemoteImageSize : public QObject {
+    Q_OBJECT
+public:
+    using Completion = std::function<void(const QUrl& url, const QSizeF& size)>;
+
+    // What a look at the bytes held so far tells.
+    enum class Header {
+        NeedMore,   // not enough bytes yet (or the type is still open)
+        Found,      // the size is known
+        Unreadable, // the header contradicts itself; more bytes cannot help
+    };
+
+    // Examines `bytes` from the start. `type` is the picture type once known
+    // ("PNG", "BMP", "JPG" or "GIF") and is decided at most once; keep it
+    // between calls. Every field is read only when it lies inside `bytes`.
+    static Header examine(const QByteArray& bytes, QString& type, QSizeF* size);
+
+    // Probes the picture at `url`; `completion` gets the size once, or a zero
+    // size when neither the header nor the whole picture tells it. A file
+    // address is read and decoded at once. Network probes run on the main
+    // thread and end themselves.
+    static void requestSizeFor(const QUrl& url, Completion completion);
+
+    // Probes still running (for tests).
+    static int runningCount();
+
+private:
+    RemoteImageSize(const QUrl& url, Completion completion);
+    void start(QNetworkAccessManager* manager);
+    void onData();
+    void onFinished();
+    void report(const QSizeF& size);
+
+    QUrl url_;
+    Completion completion_;
+    QByteArray data_;
+    QString type_;
+    QPointer<QNetworkReply> reply_;
+};
