@@ -1,0 +1,137 @@
+#include "FoundationTestSupport.h"
+#include "TestSupport.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QFile>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using platform::UserDefaults;
+
+namespace {
+
+QString defaultsFile() { return platform::Storage::dataFilePath("defaults.cbor"); }
+
+} // namespace
+
+TEST(UserDefaults, ValuesOfEveryKindSurviveAReopen)
+{
+    foundationtest::StorageSandbox sandbox;
+    const QDateTime when(QDate(2026, 3, 1), QTime(14, 30, 5), QTimeZone::utc());
+    {
+        UserDefaults& d = UserDefaults::standardUserDefaults();
+        d.setObject(QStringLiteral("http://127.0.0.1:18080/"), "PreferenceEdition");
+        d.setInteger(42, "count");
+        d.setBool(true, "flag");
+        d.setDouble(2.5, "ratio");
+        d.setObject(QByteArray("\x00\x01\xff", 3), "User");
+        d.setObject(QVariantList{1, "two", 3.5}, "list");
+        d.setObject(QVariantMap{{"k", "v"}, {"n", 7}}, "map");
+        d.setObject(when, "StopwatchStartDate");
+        EXPECT_TRUE(d.synchronize());
+    }
+    UserDefaults::resetStandardForTesting();
+
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    EXPECT_EQ(d.stringForKey("PreferenceEdition"), "http://127.0.0.1:18080/");
+    EXPECT_EQ(d.integerForKey("count"), 42);
+    EXPECT_TRUE(d.boolForKey("flag"));
+    EXPECT_DOUBLE_EQ(d.doubleForKey("ratio"), 2.5);
+    EXPECT_EQ(d.dataForKey("User"), QByteArray("\x00\x01\xff", 3));
+    EXPECT_EQ(d.arrayForKey("list"), (QVariantList{qint64(1), "two", 3.5}));
+    EXPECT_EQ(d.dictionaryForKey("map").value("k").toString(), "v");
+    EXPECT_EQ(d.objectForKey("StopwatchStartDate").toDateTime(), when);
+}
+
+TEST(UserDefaults, ChangesReachTheFileAfterAShortDelayOrWhenTheStoreCloses)
+{
+    foundationtest::StorageSandbox sandbox;
+    testsupport::VirtualClock clock;
+    UserDefaults::standardUserDefaults().setObject(QStringLiteral("a"), "k");
+    EXPECT_FALSE(QFile::exists(defaultsFile()));
+    clock.advance(UserDefaults::kWriteDelay);
+    ASSERT_TRUE(QFile::exists(defaultsFile()));
+    EXPECT_EQ(UserDefaults(defaultsFile()).stringForKey("k"), "a");
+
+    // A change not yet written is written when the store goes (the end of
+    // the program).
+    UserDefaults::standardUserDefaults().removeObjectForKey("k");
+    UserDefaults::resetStandardForTesting();
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().containsKey("k"));
+}
+
+TEST(UserDefaults, RegisteredDefaultsAnswerOnlyForUnsetKeysAndAreNotPersisted)
+{
+    foundationtest::StorageSandbox sandbox;
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    d.setObject(QStringLiteral("http://set/"), "PreferenceEdition");
+    d.registerDefaults({{"PreferenceEdition", "http://default/"}, {"pageSize", 20}});
+
+    EXPECT_EQ(d.stringForKey("PreferenceEdition"), "http://set/");
+    EXPECT_EQ(d.integerForKey("pageSize"), 20);
+    EXPECT_FALSE(d.dictionaryRepresentation().contains("pageSize"));
+
+    d.removeObjectForKey("PreferenceEdition");
+    EXPECT_EQ(d.stringForKey("PreferenceEdition"), "http://default/");
+    ASSERT_TRUE(d.synchronize());
+
+    UserDefaults::resetStandardForTesting();
+    UserDefaults& reopened = UserDefaults::standardUserDefaults();
+    EXPECT_FALSE(reopened.objectForKey("PreferenceEdition").isValid());
+    EXPECT_FALSE(reopened.objectForKey("pageSize").isValid());
+}
+
+TEST(UserDefaults, CorruptFileIsMovedAsideAndTheStoreStartsEmpty)
+{
+    foundationtest::StorageSandbox sandbox;
+    const QByteArray garbage("\xa5\x01this is not a defaults file", 29);
+    {
+        QFile f(defaultsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(garbage);
+    }
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    EXPECT_TRUE(d.dictionaryRepresentation().isEmpty());
+    QFile aside(defaultsFile() + ".corrupt");
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), garbage);
+
+    // The store keeps working and writes a good file again.
+    d.setObject(QStringLiteral("x"), "k");
+    ASSERT_TRUE(d.synchronize());
+    UserDefaults::resetStandardForTesting();
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("k"), "x");
+}
+
+TEST(UserDefaults, ConveniencesReadLooselyAndMissingKeysAsEmpty)
+{
+    foundationtest::StorageSandbox sandbox;
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    d.setObject(QStringLiteral("42"), "text42");
+    d.setObject(QStringLiteral("YES"), "textYes");
+    d.setObject(3.9, "double");
+    d.setObject(QVariant(), "removed"); // invalid: same as removing
+
+    struct Case {
+        const char* key;
+        qint64 integer;
+        bool boolean;
+        const char* string;
+    };
+    const Case cases[] = {
+        {"text42", 42, true, "42"},
+        {"textYes", 0, true, "YES"},
+        {"double", 3, true, "3.9"},
+        {"missing", 0, false, ""},
+        {"removed", 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(d.integerForKey(c.key), c.integer);
+        EXPECT_EQ(d.boolForKey(c.key), c.boolean);
+        EXPECT_EQ(d.stringForKey(c.key), QString::fromUtf8(c.string));
+    }
+    EXPECT_TRUE(d.dataForKey("text42").isEmpty());
+}
