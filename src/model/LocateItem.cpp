@@ -30,20 +30,6 @@ constexpr Area kAreas[] = {
     {30, "公共设施", "Public"},
 };
 
-QImage areaPicture(const QString& name)
-{
-    if (name.isEmpty()) {
-        return {};
-    }
-    for (const char* suffix : {".png", "@2x.png"}) {
-        QImage image(QStringLiteral(MUSEUM_RESOURCES_DIR "/images/") + name + QLatin1String(suffix));
-        if (!image.isNull()) {
-            return image;
-        }
-    }
-    return {};
-}
-
 } // namespace
 
 void LocateItem::setAreaType(int areaType)
@@ -58,7 +44,7 @@ void LocateItem::setAreaType(int areaType)
             break;
         }
     }
-    areaIcon = areaPicture(areaName);
+    areaIcon = areaName.isEmpty() ? platform::Image() : platform::Image::named(areaName);
 }
 
 std::shared_ptr<LocateItem> LocateItem::fromDatagram(const QByteArray& datagram)

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QImage>
 #include <QMetaType>
 #include <QPointF>
 #include <QString>
+
+#include "platform/Image.h"
 
 #include <memory>
 
@@ -18,7 +19,7 @@ public:
     QString floorMark;
     QString areaName;       // filled by setAreaType
     QString areaEnName;     // filled by setAreaType
-    QImage areaIcon;        // the application picture named by areaName
+    platform::Image areaIcon; // the application picture named by areaName
     QString ip;             // sender's address as the datagram states it
 
     int areaType() const { return areaType_; }

@@ -1,0 +1,346 @@
+#include "service/RemoteImageSize.h"
+
+#include "TestSupport.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage picture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    return image;
+}
+
+QByteArray pngFile(int w, int h) { return encoded(picture(w, h), "PNG"); }
+QByteArray bmpFile(int w, int h) { return encoded(picture(w, h), "BMP"); }
+
+// A JPEG whose APP0 is followed by an APP1 segment before the frame header.
+QByteArray jpegFile(int w, int h)
+{
+    QByteArray bytes = encoded(picture(w, h), "JPEG");
+    const int app0Length = (quint8(bytes[4]) << 8) | quint8(bytes[5]);
+    QByteArray app1("\xFF\xE1\x00\x06" "Exif", 8);
+    bytes.insert(4 + app0Length, app1);
+    return bytes;
+}
+
+// A one-pixel GIF on a logical screen of w x h.
+QByteArray gifFile(int w, int h)
+{
+    QByteArray b("GIF89a");
+    b.append(char(w & 0xFF)).append(char(w >> 8)).append(char(h & 0xFF)).append(char(h >> 8));
+    b.append("\x80\x00\x00", 3);                       // global colour table of 2 entries
+    b.append("\x00\x00\x00\xFF\xFF\xFF", 6);
+    b.append("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10); // image descriptor 1 x 1
+    b.append("\x02\x02\x44\x01\x00", 5);               // LZW data of one pixel
+    b.append('\x3B');
+    return b;
+}
+
+struct ExamineCase {
+    const char* name;
+    QByteArray bytes;
+    RemoteImageSize::Header header;
+    QSizeF size;
+    const char* type;
+};
+
+class ExamineTest : public ::testing::TestWithParam<ExamineCase> {};
+
+TEST_P(ExamineTest, ReadsHeader)
+{
+    const ExamineCase& c = GetParam();
+    QString type;
+    QSizeF size;
+    EXPECT_EQ(RemoteImageSize::examine(c.bytes, type, &size), c.header);
+    EXPECT_EQ(type, QLatin1String(c.type));
+    if (c.header == RemoteImageSize::Header::Found) {
+        EXPECT_EQ(size, c.size);
+    }
+}
+
+QByteArray pngWith(quint32 length, const char* chunk, int total)
+{
+    QByteArray b("\x89PNG\r\n\x1a\n", 8);
+    b.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+    b.append(chunk, 4);
+    b.append("\x00\x00\x01\x00\x00\x00\x00\x80", 8); // 256 x 128
+    b.append(QByteArray(qMax(0, total - int(b.size())), '\0'));
+    return b.left(total);
+}
+
+QByteArray bmpWithHeight(qint32 height)
+{
+    QByteArray b = bmpFile(5, 3);
+    const quint32 h = quint32(height);
+    b[22] = char(h);
+    b[23] = char(h >> 8);
+    b[24] = char(h >> 16);
+    b[25] = char(h >> 24);
+    return b;
+}
+
+using H = RemoteImageSize::Header;
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, ExamineTest,
+    ::testing::Values(
+        ExamineCase{"Png", pngFile(640, 480), H::Found, QSizeF(640, 480), "PNG"},
+        ExamineCase{"PngTwentyBytes", pngFile(640, 480).left(20), H::NeedMore, {}, "PNG"},
+        ExamineCase{"PngSevenBytes", pngFile(640, 480).left(7), H::NeedMore, {}, ""},
+        ExamineCase{"PngFirstChunkNotHeader", pngWith(13, "IDAT", 40), H::Unreadable, {}, "PNG"},
+        ExamineCase{"PngHeaderTooShort", pngWith(0, "IHDR", 40), H::Unreadable, {}, "PNG"},
+        ExamineCase{"PngHugeLength", pngWith(0xFFFFFFFFu, "IHDR", 40), H::NeedMore, {}, "PNG"},
+        ExamineCase{"PngLengthWithinBytes", pngWith(13, "IHDR", 25), H::Found, QSizeF(256, 128), "PNG"},
+        ExamineCase{"Bmp", bmpFile(33, 17), H::Found, QSizeF(33, 17), "BMP"},
+        ExamineCase{"BmpTopDown", bmpWithHeight(-3), H::Found, QSizeF(5, 3), "BMP"},
+        ExamineCase{"BmpMostNegative", bmpWithHeight(std::numeric_limits<qint32>::min()), H::Found, QSizeF(5, 2147483648.0), "BMP"},
+        ExamineCase{"BmpShort", bmpFile(33, 17).left(25), H::NeedMore, {}, "BMP"},
+        ExamineCase{"GifTenBytes", gifFile(300, 258).left(10), H::Found, QSizeF(300, 258), "GIF"},
+        ExamineCase{"GifNineBytes", gifFile(300, 258).left(9), H::NeedMore, {}, "GIF"},
+        ExamineCase{"JpegWithApp0AndApp1", jpegFile(123, 45), H::Found, QSizeF(123, 45), "JPG"},
+        ExamineCase{"JpegFiveBytes", jpegFile(123, 45).left(5), H::NeedMore, {}, "JPG"},
+        ExamineCase{"JpegLengthOffMarker", QByteArray("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\x00\x00", 10), H::Unreadable, {}, "JPG"},
+        ExamineCase{"JpegZeroLength", QByteArray("\xFF\xD8\xFF\xE0\x00\x00\x00\x00", 8), H::Unreadable, {}, "JPG"},
+        ExamineCase{"JpegFrameCutShort", QByteArray("\xFF\xD8\xFF\xE0\x00\x02\xFF\xC0\x00\x11\x08\x00", 12), H::NeedMore, {}, "JPG"},
+        ExamineCase{"JpegProgressiveFrame", QByteArray("\xFF\xD8\xFF\xE0\x00\x02\xFF\xC2\x00\x11\x08\x01\x02\x03\x04", 15), H::Found,
+                    QSizeF(0x0304, 0x0102), "JPG"},
+        ExamineCase{"Unknown", QByteArray("<html>"), H::NeedMore, {}, ""},
+        ExamineCase{"OneByte", QByteArray("\xFF", 1), H::NeedMore, {}, ""},
+        ExamineCase{"Empty", QByteArray(), H::NeedMore, {}, ""}),
+    [](const ::testing::TestParamInfo<ExamineCase>& info) { return std::string(info.param.name); });
+
+// Every prefix of a real file either waits for more or gives the file's size;
+// once found, the size stays the same with more bytes.
+TEST(ExamineTest, EveryPrefixOfRealFiles)
+{
+    const std::vector<std::pair<QByteArray, QSizeF>> files = {
+        {pngFile(21, 34), QSizeF(21, 34)},
+        {bmpFile(21, 34), QSizeF(21, 34)},
+        {jpegFile(21, 34), QSizeF(21, 34)},
+        {gifFile(21, 34), QSizeF(21, 34)},
+    };
+    for (const auto& [file, expected] : files) {
+        bool found = false;
+        for (int n = 0; n <= file.size(); ++n) {
+            QString type;
+            QSizeF size;
+            const H header = RemoteImageSize::examine(file.left(n), type, &size);
+            ASSERT_NE(header, H::Unreadable) << n;
+            if (found) {
+                ASSERT_EQ(header, H::Found) << n;
+            }
+            if (header == H::Found) {
+                found = true;
+                ASSERT_EQ(size, expected) << n;
+            }
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
+TEST(ExamineTest, TypeIsDecidedOnce)
+{
+    QString type = QStringLiteral("GIF");
+    QSizeF size;
+    EXPECT_EQ(RemoteImageSize::examine(pngFile(640, 480), type, &size), H::Found);
+    EXPECT_EQ(type, QStringLiteral("GIF"));
+    EXPECT_EQ(size, QSizeF(0x0a1a, 0));
+}
+
+// An HTTP server on loopback that answers every request with the status line,
+// a Content-Length of the whole picture, and then only the bytes the test
+// hands it.
+class PictureServer {
+public:
+    explicit PictureServer(qint64 contentLength) : contentLength_(contentLength)
+    {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                socket_ = socket;
+                QObject::connect(socket, &QTcpSocket::disconnected, [this] { disconnected_ = true; });
+                QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
+                    request_ += socket->readAll();
+                    if (!headerSent_ && request_.contains("\r\n\r\n")) {
+                        headerSent_ = true;
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                                      QByteArray::number(contentLength_) + "\r\n\r\n");
+                        flush();
+                    }
+                });
+            }
+        });
+    }
+
+    QUrl url(const QString& path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+    }
+    bool waitForRequest() { return testsupport::waitFor([this] { return headerSent_; }); }
+    void send(const QByteArray& bytes)
+    {
+        socket_->write(bytes);
+        sent_ += bytes.size();
+        flush();
+    }
+    void close()
+    {
+        if (socket_) {
+            socket_->disconnectFromHost();
+        }
+    }
+    bool disconnected() const { return disconnected_; }
+    qint64 sent() const { return sent_; }
+
+private:
+    void flush()
+    {
+        socket_->flush();
+        testsupport::waitFor([this] { return !socket_ || socket_->bytesToWrite() == 0; });
+    }
+
+    QTcpServer server_;
+    QPointer<QTcpSocket> socket_;
+    QByteArray request_;
+    qint64 contentLength_;
+    qint64 sent_ = 0;
+    bool headerSent_ = false;
+    bool disconnected_ = false;
+};
+
+struct Answer {
+    int calls = 0;
+    QUrl url;
+    QSizeF size;
+};
+
+RemoteImageSize::Completion record(const std::shared_ptr<Answer>& answer)
+{
+    return [answer](const QUrl& url, const QSizeF& size) {
+        ++answer->calls;
+        answer->url = url;
+        answer->size = size;
+    };
+}
+
+TEST(RemoteImageSizeTest, SlowStreamReportsOnceAndCancels)
+{
+    const QByteArray file = pngFile(700, 300) + QByteArray(100000, 'x');
+    PictureServer server(file.size());
+    auto answer = std::make_shared<Answer>();
+    const QUrl url = server.url(QStringLiteral("/museum/a/b.png"));
+    RemoteImageSize::requestSizeFor(url, record(answer));
+    ASSERT_TRUE(server.waitForRequest());
+    server.send(file.left(5));
+    server.send(file.mid(5, 15));
+    EXPECT_EQ(answer->calls, 0);
+    server.send(file.mid(20, 20));
+    ASSERT_TRUE(testsupport::waitFor([&] { return answer->calls > 0; }));
+    EXPECT_EQ(answer->size, QSizeF(700, 300));
+    EXPECT_EQ(answer->url.path(), QStringLiteral("/museum/a/b.png"));
+    // The rest of the picture is not fetched.
+    EXPECT_TRUE(testsupport::waitFor([&] { return server.disconnected(); }));
+    EXPECT_LT(server.sent(), file.size());
+    EXPECT_TRUE(testsupport::waitFor([] { return RemoteImageSize::runningCount() == 0; }));
+    EXPECT_EQ(answer->calls, 1);
+}
+
+TEST(RemoteImageSizeTest, EachFormatFromTheNetwork)
+{
+    const std::vector<std::pair<QByteArray, QSizeF>> files = {
+        {pngFile(64, 32), QSizeF(64, 32)},
+        {bmpFile(9, 7), QSizeF(9, 7)},
+        {jpegFile(80, 60), QSizeF(80, 60)},
+        {gifFile(40, 30), QSizeF(40, 30)},
+    };
+    for (const auto& [file, expected] : files) {
+        PictureServer server(file.size());
+        auto answer = std::make_shared<Answer>();
+        RemoteImageSize::requestSizeFor(server.url(QStringLiteral("/p")), record(answer));
+        ASSERT_TRUE(server.waitForRequest());
+        server.send(file);
+        ASSERT_TRUE(testsupport::waitFor([&] { return answer->calls > 0; }));
+        EXPECT_EQ(answer->size, expected);
+        EXPECT_TRUE(testsupport::waitFor([] { return RemoteImageSize::runningCount() == 0; }));
+        EXPECT_EQ(answer->calls, 1);
+    }
+}
+
+TEST(RemoteImageSizeTest, TruncatedHeaderEndsWithoutSize)
+{
+    const QByteArray file = pngFile(64, 32);
+    PictureServer server(file.size());
+    auto answer = std::make_shared<Answer>();
+    RemoteImageSize::requestSizeFor(server.url(QStringLiteral("/p")), record(answer));
+    ASSERT_TRUE(server.waitForRequest());
+    server.send(file.left(15));
+    server.close();
+    ASSERT_TRUE(testsupport::waitFor([&] { return answer->calls > 0; }));
+    EXPECT_EQ(answer->size, QSizeF());
+    EXPECT_EQ(answer->calls, 1);
+}
+
+TEST(RemoteImageSizeTest, HostileHeaderEndsWithoutSize)
+{
+    const QByteArray file = pngWith(13, "IDAT", 60) + QByteArray(50000, 'x');
+    PictureServer server(file.size());
+    auto answer = std::make_shared<Answer>();
+    RemoteImageSize::requestSizeFor(server.url(QStringLiteral("/p")), record(answer));
+    ASSERT_TRUE(server.waitForRequest());
+    server.send(file.left(60));
+    ASSERT_TRUE(testsupport::waitFor([&] { return answer->calls > 0; }));
+    EXPECT_EQ(answer->size, QSizeF());
+    EXPECT_TRUE(testsupport::waitFor([&] { return server.disconnected(); }));
+    EXPECT_EQ(answer->calls, 1);
+}
+
+TEST(RemoteImageSizeTest, UnknownHeaderFallsBackToDecoding)
+{
+    // A picture format without a header rule: the whole body is decoded.
+    const QByteArray file = encoded(picture(12, 5), "PPM");
+    PictureServer server(file.size());
+    auto answer = std::make_shared<Answer>();
+    RemoteImageSize::requestSizeFor(server.url(QStringLiteral("/p")), record(answer));
+    ASSERT_TRUE(server.waitForRequest());
+    server.send(file);
+    ASSERT_TRUE(testsupport::waitFor([&] { return answer->calls > 0; }));
+    EXPECT_EQ(answer->size, QSizeF(12, 5));
+}
+
+TEST(RemoteImageSizeTest, FileAddressAnswersAtOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.png"));
+    picture(13, 11).save(path);
+    auto answer = std::make_shared<Answer>();
+    RemoteImageSize::requestSizeFor(QUrl::fromLocalFile(path), record(answer));
+    EXPECT_EQ(answer->calls, 1);
+    EXPECT_EQ(answer->size, QSizeF(13, 11));
+
+    RemoteImageSize::requestSizeFor(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.png"))), record(answer));
+    EXPECT_EQ(answer->calls, 2);
+    EXPECT_EQ(answer->size, QSizeF());
+}
+
+} // namespace
