@@ -1,0 +1,136 @@
+#include "platform/Image.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using platform::Image;
+
+namespace {
+
+QImage solid(int w, int h, QColor color)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    return image;
+}
+
+// Points Image::named at a folder of its own for one test.
+class ImageFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = qgetenv("MUSEUM_RESOURCES_DIR");
+        qputenv("MUSEUM_RESOURCES_DIR", dir_.path().toUtf8());
+        QDir(dir_.path()).mkpath("images");
+        Image::clearCache();
+    }
+    void TearDown() override
+    {
+        if (previous_.isEmpty())
+            qunsetenv("MUSEUM_RESOURCES_DIR");
+        else
+            qputenv("MUSEUM_RESOURCES_DIR", previous_);
+        Image::clearCache();
+    }
+    void write(const QString& name, const QImage& image) { ASSERT_TRUE(image.save(dir_.filePath(name))); }
+
+    QTemporaryDir dir_;
+    QByteArray previous_;
+};
+
+} // namespace
+
+TEST_F(ImageFolder, DoubleScalePictureIsPreferredAndMeasuresHalfItsPixels)
+{
+    write("logo.png", solid(10, 10, Qt::red));
+    write("logo@2x.png", solid(120, 60, Qt::blue));
+    write("images/btBg.png", solid(42, 51, Qt::green));
+    write("L2-01@2x.png", solid(200, 100, Qt::gray));
+
+    const Image logo = Image::named("logo.png");
+    ASSERT_FALSE(logo.isNull());
+    EXPECT_EQ(logo.scale(), 2.0);
+    EXPECT_EQ(logo.size(), QSizeF(60, 30));
+    EXPECT_EQ(logo.qimage().size(), QSize(120, 60));
+    EXPECT_EQ(Image::named("logo"), logo); // ".png" assumed
+
+    const Image plain = Image::named("btBg.png");
+    EXPECT_EQ(plain.scale(), 1.0);
+    EXPECT_EQ(plain.size(), QSizeF(42, 51));
+
+    // A name that says "@2x" is read as it is.
+    const Image floor = Image::named("L2-01@2x.png");
+    EXPECT_EQ(floor.size(), QSizeF(100, 50));
+
+    // Named pictures are cached: a changed file is not read again.
+    write("logo@2x.png", solid(8, 8, Qt::blue));
+    EXPECT_EQ(Image::named("logo.png").size(), QSizeF(60, 30));
+}
+
+TEST_F(ImageFolder, MissingOrUnreadablePicturesAreNullImages)
+{
+    QFile bad(dir_.filePath("broken.png"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
+
+    for (const char* name : {"nothing.png", "broken.png", "", "../outside.png"}) {
+        SCOPED_TRACE(name);
+        const Image image = Image::named(name);
+        EXPECT_TRUE(image.isNull());
+        EXPECT_EQ(image.size(), QSizeF(0, 0));
+    }
+    EXPECT_TRUE(Image::imageWithData("garbage").isNull());
+    EXPECT_TRUE(Image::imageWithContentsOfFile(dir_.filePath("none.png")).isNull());
+
+    // A null image draws nothing and compares equal to another null image.
+    QImage canvas = solid(4, 4, Qt::white);
+    QPainter painter(&canvas);
+    Image().draw(painter, QRectF(0, 0, 4, 4));
+    EXPECT_EQ(canvas.pixel(1, 1), QColor(Qt::white).rgb());
+    EXPECT_EQ(Image(), Image::named("nothing.png"));
+}
+
+TEST(Image, DecodesDataAndFilesWithTheirScale)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    solid(30, 20, Qt::red).save(&buffer, "PNG");
+
+    const Image one = Image::imageWithData(png);
+    EXPECT_EQ(one.size(), QSizeF(30, 20));
+    const Image two = Image::imageWithData(png, 2.0);
+    EXPECT_EQ(two.size(), QSizeF(15, 10));
+
+    QTemporaryDir dir;
+    solid(30, 20, Qt::red).save(dir.filePath("pic@2x.jpg"));
+    EXPECT_EQ(Image::imageWithContentsOfFile(dir.filePath("pic@2x.jpg")).size(), QSizeF(15, 10));
+}
+
+TEST(Image, ResizableImageKeepsItsCapsWhenStretched)
+{
+    // A 30 x 30 picture: 10-point red frame around a blue middle.
+    QImage px = solid(30, 30, Qt::red);
+    QPainter(&px).fillRect(10, 10, 10, 10, Qt::blue);
+    const Image image = Image::fromQImage(px).resizableImageWithCapInsets(QMarginsF(10, 10, 10, 10));
+    EXPECT_TRUE(image.isResizable());
+
+    QImage canvas = solid(100, 60, Qt::white);
+    {
+        QPainter painter(&canvas);
+        image.draw(painter, QRectF(0, 0, 100, 60));
+    }
+    EXPECT_EQ(QColor(canvas.pixel(5, 30)), QColor(Qt::red));  // left cap stays 10 wide
+    EXPECT_EQ(QColor(canvas.pixel(12, 30)), QColor(Qt::blue)); // middle starts at 10
+    EXPECT_EQ(QColor(canvas.pixel(87, 30)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(canvas.pixel(94, 30)), QColor(Qt::red)); // right cap 10 wide
+    EXPECT_EQ(QColor(canvas.pixel(50, 5)), QColor(Qt::red));
+
+    const Image old = Image::fromQImage(px).stretchableImageWithLeftCapWidth(10, 12);
+    EXPECT_EQ(old.capInsets(), QMarginsF(10, 12, 19, 17));
+}
