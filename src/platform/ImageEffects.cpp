@@ -24,36 +24,34 @@ std::vector<float> kernelFor(double sigma)
     return kernel;
 }
 
-// One pass along rows (horizontal) of `in` into `out`, both premultiplied
-// ARGB32 of the same size; columns are done by swapping the strides.
-void blurPass(const QImage& in, QImage& out, const std::vector<float>& kernel, bool horizontal)
+// Pixels as premultiplied channels in floats, 4 per pixel, row by row.
+using Plane = std::vector<float>;
+
+// Blurs every row of `in` (width w, height h) and writes the result
+// transposed into `out` (width h, height w): two calls blur both ways and
+// leave the picture the right way round, and both passes read memory in
+// order. Edge pixels are extended beyond the picture.
+void blurRowsTransposed(const Plane& in, int w, int h, Plane& out, const std::vector<float>& kernel)
 {
-    const int w = in.width();
-    const int h = in.height();
     const int half = int(kernel.size() / 2);
-    const int lines = horizontal ? h : w;
-    const int length = horizontal ? w : h;
-    for (int line = 0; line < lines; ++line) {
-        for (int pos = 0; pos < length; ++pos) {
-            float a = 0, r = 0, g = 0, b = 0;
-            for (int k = -half; k <= half; ++k) {
-                const int p = std::clamp(pos + k, 0, length - 1);
-                const int x = horizontal ? p : line;
-                const int y = horizontal ? line : p;
-                const QRgb px = reinterpret_cast<const QRgb*>(in.constScanLine(y))[x];
-                const float wgt = kernel[size_t(k + half)];
-                a += wgt * float(qAlpha(px));
-                r += wgt * float(qRed(px));
-                g += wgt * float(qGreen(px));
-                b += wgt * float(qBlue(px));
+    std::vector<float> line(size_t(w + 2 * half) * 4);
+    for (int y = 0; y < h; ++y) {
+        const float* row = in.data() + size_t(y) * size_t(w) * 4;
+        for (int i = 0; i < w + 2 * half; ++i) {
+            const int x = std::clamp(i - half, 0, w - 1);
+            std::copy_n(row + size_t(x) * 4, 4, line.data() + size_t(i) * 4);
+        }
+        for (int x = 0; x < w; ++x) {
+            float acc[4] = {0, 0, 0, 0};
+            const float* src = line.data() + size_t(x) * 4;
+            for (size_t k = 0; k < kernel.size(); ++k) {
+                const float wgt = kernel[k];
+                acc[0] += wgt * src[k * 4 + 0];
+                acc[1] += wgt * src[k * 4 + 1];
+                acc[2] += wgt * src[k * 4 + 2];
+                acc[3] += wgt * src[k * 4 + 3];
             }
-            const int x = horizontal ? pos : line;
-            const int y = horizontal ? line : pos;
-            auto clamp8 = [](float v) { return std::clamp(int(std::lround(v)), 0, 255); };
-            const int A = clamp8(a);
-            // Premultiplied: a colour channel never exceeds alpha.
-            reinterpret_cast<QRgb*>(out.scanLine(y))[x] =
-                qRgba(std::min(clamp8(r), A), std::min(clamp8(g), A), std::min(clamp8(b), A), A);
+            std::copy_n(acc, 4, out.data() + (size_t(x) * size_t(h) + size_t(y)) * 4);
         }
     }
 }
@@ -66,11 +64,36 @@ QImage ImageEffects::gaussianBlur(const QImage& source, double radius)
         return source.copy();
     }
     const QImage in = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = in.width();
+    const int h = in.height();
+    Plane plane(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(in.constScanLine(y));
+        float* dst = plane.data() + size_t(y) * size_t(w) * 4;
+        for (int x = 0; x < w; ++x) {
+            dst[x * 4 + 0] = float(qAlpha(row[x]));
+            dst[x * 4 + 1] = float(qRed(row[x]));
+            dst[x * 4 + 2] = float(qGreen(row[x]));
+            dst[x * 4 + 3] = float(qBlue(row[x]));
+        }
+    }
     const std::vector<float> kernel = kernelFor(radius);
-    QImage tmp(in.size(), QImage::Format_ARGB32_Premultiplied);
+    Plane transposed(plane.size());
+    blurRowsTransposed(plane, w, h, transposed, kernel);
+    blurRowsTransposed(transposed, h, w, plane, kernel);
+
     QImage out(in.size(), QImage::Format_ARGB32_Premultiplied);
-    blurPass(in, tmp, kernel, true);
-    blurPass(tmp, out, kernel, false);
+    auto clamp8 = [](float v) { return std::clamp(int(std::lround(v)), 0, 255); };
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const float* src = plane.data() + size_t(y) * size_t(w) * 4;
+        for (int x = 0; x < w; ++x) {
+            const int a = clamp8(src[x * 4 + 0]);
+            // Premultiplied: a colour channel never exceeds alpha.
+            row[x] = qRgba(std::min(clamp8(src[x * 4 + 1]), a), std::min(clamp8(src[x * 4 + 2]), a),
+                           std::min(clamp8(src[x * 4 + 3]), a), a);
+        }
+    }
     out.setDevicePixelRatio(source.devicePixelRatio());
     return out;
 }

@@ -5,6 +5,8 @@
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"
 
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 using platform::Application;
@@ -122,4 +124,18 @@ TEST_F(ApplicationTest, LocalNotificationCallsGoToTheSharedCentre)
     app().cancelAllLocalNotifications();
     EXPECT_TRUE(app().scheduledLocalNotifications().isEmpty());
     platform::LocalNotificationCenter::resetSharedForTesting();
+}
+
+TEST_F(ApplicationTest, QtApplicationStateChangesBecomeActivationAndResigning)
+{
+    app().attachToGuiApplication();
+    delegate->events.clear();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(app().applicationState(), Application::State::Active);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(app().applicationState(), Application::State::Inactive);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationHidden);
+    EXPECT_EQ(app().applicationState(), Application::State::Background);
+    EXPECT_EQ(delegate->events, (QStringList{"active", "resign", "active", "resign"}));
 }
