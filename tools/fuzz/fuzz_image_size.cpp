@@ -1,0 +1,30 @@
+// Feeds arbitrary bytes to the picture-header reader, whole and as a stream
+// cut in two, as the size probe sees it.
+#include "service/RemoteImageSize.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    QString type;
+    QSizeF whole;
+    const auto header = RemoteImageSize::examine(bytes, type, &whole);
+
+    // The same bytes arriving in two chunks: the first look keeps the type
+    // and a size found early must be the size of the whole.
+    const qsizetype cut = size ? qsizetype(data[0]) % (qsizetype(size) + 1) : 0;
+    QString streamType;
+    QSizeF early;
+    if (RemoteImageSize::examine(bytes.left(cut), streamType, &early) == RemoteImageSize::Header::Found) {
+        if (header != RemoteImageSize::Header::Found || early != whole) {
+            std::abort();
+        }
+    }
+    QSizeF late;
+    const auto second = RemoteImageSize::examine(bytes, streamType, &late);
+    if (!streamType.isEmpty() && streamType == type && (second != header || (header == RemoteImageSize::Header::Found && late != whole))) {
+        std::abort();
+    }
+    return 0;
+}
