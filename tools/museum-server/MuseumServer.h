@@ -1,0 +1,106 @@
+#pragma once
+
+// The demo museum: an HTTP server on loopback that answers the guide's
+// "museum/..." paths from the data files under tools/museum-server/data,
+// keeps what the guide writes in memory, draws placeholder pictures, and can
+// be told to misbehave so that the guide's error paths can be exercised.
+//
+// In-process use (tests):
+//     museumserver::Options options;           // ephemeral loopback port
+//     museumserver::MuseumServer server(options);
+//     server.start();                           // runs on its own threads
+//     QString base = server.baseUrl();          // "http://127.0.0.1:<port>/"
+//     server.setFault("museum/bg/extinction", museumserver::Fault::code(-5, "维护中"));
+//     server.stop();
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace museumserver {
+
+struct Options {
+    std::string bind = "127.0.0.1";
+    int port = 0;              // 0: any free port
+    int insidePort = -1;       // -1: no in-museum base; 0: any free port
+    QString dataDir;           // empty: the data folder next to the sources
+    QString uploadDir;         // empty: a temporary folder removed on stop
+    bool control = false;      // answer "/__control/..." (loopback clients only)
+};
+
+// A misbehaviour for one path. `path` in setFault() is the request path
+// without the leading "/" and without the query ("museum/app/study"); a path
+// ending in "*" matches every path that starts with the text before it.
+struct Fault {
+    enum class Mode { Code, Nulls, Malformed, Delay, Drop };
+    Mode mode = Mode::Code;
+    int code = 0;              // Code: the reply code to send
+    QString msg;               // Code: the message to send
+    int delayMs = 0;           // Delay: wait this long, then answer normally
+    int times = 0;             // how many requests it applies to; 0: until cleared
+
+    static Fault withCode(int code, const QString& msg = QString());
+    static Fault nulls();      // every value inside "result" becomes null
+    static Fault malformed();  // a body that is not JSON
+    static Fault delay(int ms);
+    static Fault drop();       // the connection closes before the answer is complete
+};
+
+// One request as the server saw it, for tests that check what the guide sent.
+struct RecordedRequest {
+    QString method;
+    QString path;              // without the leading "/" and the query
+    QMap<QString, QString> query;
+    QMap<QString, QString> form;
+    QStringList files;         // multipart field names that carried a file
+    bool inside = false;       // arrived at the in-museum base
+};
+
+class MuseumStore;
+class PictureMaker;
+
+class MuseumServer {
+public:
+    explicit MuseumServer(Options options = Options());
+    ~MuseumServer();
+    MuseumServer(const MuseumServer&) = delete;
+    MuseumServer& operator=(const MuseumServer&) = delete;
+
+    // Loads the data and starts listening; false (with error()) when the
+    // data cannot be read or a port cannot be bound.
+    bool start();
+    void stop();
+    bool isRunning() const;
+    QString error() const;
+
+    int port() const;
+    int insidePort() const;
+    QString baseUrl() const;        // "http://127.0.0.1:<port>/"
+    QString insideBaseUrl() const;  // empty without an in-museum base
+
+    // Fault injection.
+    void setFault(const QString& path, const Fault& fault);
+    void clearFault(const QString& path);
+    void clearFaults();
+
+    // Requests seen so far (control paths excluded), oldest first.
+    std::vector<RecordedRequest> requests() const;
+    void clearRequests();
+
+    // Back to the state of the data files (drops every write and upload).
+    bool reset();
+
+    QString uploadDir() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace museumserver

@@ -1,0 +1,137 @@
+#include "PictureMaker.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QCryptographicHash>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+namespace museumserver {
+namespace {
+
+QString extensionOf(const QString& path)
+{
+    const int dot = path.lastIndexOf('.');
+    return dot < 0 ? QString() : path.mid(dot + 1).toLower();
+}
+
+QByteArray encode(const QImage& image, const QString& path)
+{
+    const QString ext = extensionOf(path);
+    const char* format = ext == "png" ? "PNG" : ext == "gif" ? "GIF" : "JPEG";
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format, ext == "png" || ext == "gif" ? -1 : 85)) {
+        // Builds without the GIF writer: a PNG still decodes as a picture.
+        bytes.clear();
+        buffer.seek(0);
+        image.save(&buffer, "PNG");
+    }
+    return bytes;
+}
+
+// A stable colour per path so that the same picture always looks the same
+// (and keeps its ETag across restarts).
+QColor tintFor(const QString& path)
+{
+    const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5);
+    return QColor::fromHsv(static_cast<unsigned char>(hash[0]) * 360 / 256, 90 + static_cast<unsigned char>(hash[1]) % 80,
+                           170 + static_cast<unsigned char>(hash[2]) % 60);
+}
+
+QSize sizeFor(const QString& path)
+{
+    if (path.contains("/portrait/") || path.contains("/facility/") || path.endsWith("-icon.png")) {
+        return {200, 200};
+    }
+    if (path.contains("/point/") || path.contains("/place/")) {
+        return {300, 300};
+    }
+    if (path.contains("-bg.")) {
+        return {1024, 768};
+    }
+    return {640, 480};
+}
+
+} // namespace
+
+QByteArray PictureMaker::contentTypeFor(const QString& path)
+{
+    const QString ext = extensionOf(path);
+    if (ext == "png") return "image/png";
+    if (ext == "gif") return "image/gif";
+    if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+    if (ext == "mp4" || ext == "m4v") return "video/mp4";
+    if (ext == "mov") return "video/quicktime";
+    if (ext == "3gp") return "video/3gpp";
+    if (ext == "html") return "text/html; charset=utf-8";
+    return "application/octet-stream";
+}
+
+QByteArray PictureMaker::card(const QString& path, const QString& caption) const
+{
+    const QSize size = sizeFor(path);
+    QImage image(size, QImage::Format_RGB32);
+    const QColor tint = tintFor(path);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, 0, size.height());
+    gradient.setColorAt(0, tint.lighter(130));
+    gradient.setColorAt(1, tint.darker(140));
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(QPen(QColor(255, 255, 255, 90), 3));
+    painter.drawEllipse(QPointF(size.width() * 0.5, size.height() * 0.42), size.width() * 0.28, size.height() * 0.28);
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setPixelSize(std::max(14, size.height() / 9));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QRect textRect(8, size.height() * 2 / 3, size.width() - 16, size.height() / 3 - 8);
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, caption);
+    painter.end();
+    return encode(image, path);
+}
+
+QByteArray PictureMaker::floorPlan(const QString& path, const QJsonObject& floor, const QJsonArray& points) const
+{
+    // A quarter of the 4096 x 3726 map space: enough to read, small to send.
+    constexpr double scale = 0.25;
+    QImage image(1024, 932, QImage::Format_RGB32);
+    image.fill(QColor(244, 240, 230));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setPixelSize(110);
+    painter.setFont(font);
+    for (const QJsonValue& areaValue : floor.value("areas").toArray()) {
+        const QJsonObject area = areaValue.toObject();
+        const QJsonArray r = area.value("rect").toArray();
+        const QRectF rect(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble());
+        painter.setPen(QPen(QColor(120, 110, 90), 12));
+        painter.setBrush(tintFor(area.value("name").toString()).lighter(150));
+        painter.drawRoundedRect(rect, 60, 60);
+        painter.setPen(QColor(70, 60, 50));
+        painter.drawText(rect.adjusted(40, 40, -40, -40), Qt::AlignTop | Qt::AlignHCenter | Qt::TextWordWrap,
+                         area.value("name").toString() + "\n" + area.value("enName").toString());
+    }
+    const QJsonArray stairs = floor.value("stairs").toArray();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(90, 90, 90));
+    painter.drawRect(QRectF(stairs.at(0).toDouble() - 80, stairs.at(1).toDouble() - 80, 160, 160));
+    for (const QJsonValue& pointValue : points) {
+        const QJsonObject point = pointValue.toObject();
+        painter.setBrush(QColor(200, 80, 60, 160));
+        painter.drawEllipse(QPointF(point.value("x").toDouble(), point.value("y").toDouble()), 36, 36);
+    }
+    painter.setPen(QColor(60, 60, 60));
+    font.setPixelSize(180);
+    painter.setFont(font);
+    painter.drawText(QRectF(0, 60, 4096, 300), Qt::AlignCenter,
+                     floor.value("code").toString() + "  " + floor.value("name").toString());
+    painter.end();
+    return encode(image, path);
+}
+
+} // namespace museumserver
