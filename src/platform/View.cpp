@@ -1,0 +1,1555 @@
+#include "platform/View.h"
+
+#include "platform/GestureRecognizer.h"
+#include "platform/ViewController.h"
+#include "platform/Window.h"
+
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace platform {
+
+QRectF LayerState::frame() const
+{
+    const QRectF local(-bounds.width() / 2, -bounds.height() / 2, bounds.width(), bounds.height());
+    return (transform.mapRect(local)).translated(center);
+}
+
+namespace detail {
+
+// The graphics item of a view: it paints the view's layer (shadow,
+// background, content, own drawing, border) from the presentation values;
+// the view sets its transform and opacity.
+class LayerItem : public QGraphicsItem {
+public:
+    explicit LayerItem(View* view) : view_(view)
+    {
+        setAcceptedMouseButtons(Qt::NoButton);
+        setAcceptHoverEvents(false);
+    }
+    QRectF boundingRect() const override { return rect_; }
+    QPainterPath shape() const override
+    {
+        QPainterPath path;
+        const QRectF b = view_->presentation_.bounds;
+        if (view_->cornerRadius_ > 0) {
+            path.addRoundedRect(b, view_->cornerRadius_, view_->cornerRadius_);
+        } else {
+            path.addRect(b);
+        }
+        return path;
+    }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        view_->paintLayer(*painter);
+    }
+    void shapeChanged() { prepareGeometryChange(); }
+    void setRect(const QRectF& r)
+    {
+        if (r != rect_) {
+            prepareGeometryChange();
+            rect_ = r;
+        }
+    }
+
+private:
+    View* view_;
+    QRectF rect_;
+};
+
+// A picture of the old and the new content of a view while a transition runs,
+// shown in place of the view.
+class TransitionItem : public QGraphicsItem {
+public:
+    QRectF boundingRect() const override { return bounds; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
+
+    Transition transition;
+    QRectF bounds;
+    QImage oldPicture, newPicture;
+    double progress = 0;
+};
+
+struct TransitionRun {
+    Transition transition;
+    double start = 0;
+    bool newCaptured = false;
+    std::unique_ptr<TransitionItem> item;
+    Clock::Id endEvent = 0;
+};
+
+struct AnimationGroup {
+    std::function<void(bool)> completion;
+    bool finished = true;
+    bool done = false;
+    Clock::Id event = 0;
+    std::vector<std::pair<View*, int>> members;
+};
+
+// The running property and keyed animations: one frame handler on the clock
+// drives every animating view.
+class Animator {
+public:
+    struct Context {
+        double duration = 0;
+        double delay = 0;
+        AnimationOptions options;
+        bool spring = false;
+        double damping = 1, velocity = 0;
+        bool disabled = false;
+        std::shared_ptr<AnimationGroup> group;
+    };
+
+    static Animator& shared()
+    {
+        static Animator* a = new Animator();
+        return *a;
+    }
+
+    const Context* current() const
+    {
+        if (stack_.empty() || !enabled_) {
+            return nullptr;
+        }
+        const Context& c = stack_.back();
+        return (c.disabled || c.duration <= 0) ? nullptr : &c;
+    }
+    bool insideBlock() const { return !stack_.empty(); }
+    void push(Context c) { stack_.push_back(std::move(c)); }
+    void pop() { stack_.pop_back(); }
+    bool enabled_ = true;
+
+    void watch(View* v)
+    {
+        animating_.insert(v);
+        if (!frameHandler_) {
+            frameHandler_ = Clock::shared().addFrameHandler([this](double now) { onFrame(now); });
+        }
+    }
+    void forget(View* v)
+    {
+        animating_.erase(v);
+        layoutPending_.erase(v);
+    }
+    void onFrame(double now)
+    {
+        std::vector<View*> views(animating_.begin(), animating_.end());
+        for (View* v : views) {
+            if (animating_.count(v)) {
+                v->updatePresentation(now);
+            }
+        }
+        for (auto it = animating_.begin(); it != animating_.end();) {
+            View* v = *it;
+            if (v->propertyAnimations_.empty() && v->keyedAnimations_.empty() && !v->transition_) {
+                it = animating_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (animating_.empty() && frameHandler_) {
+            Clock::shared().removeFrameHandler(frameHandler_);
+            frameHandler_ = 0;
+        }
+    }
+
+    std::set<View*> layoutPending_;
+    bool layoutScheduled_ = false;
+
+private:
+    std::vector<Context> stack_;
+    std::set<View*> animating_;
+    Clock::Id frameHandler_ = 0;
+};
+
+void TransitionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const double p = transition.timing.valueAt(progress);
+    const QRectF r = bounds;
+    painter->save();
+    painter->setClipRect(r, Qt::IntersectClip);
+    auto drawAt = [&](const QImage& img, const QPointF& offset, double opacity) {
+        if (img.isNull() || opacity <= 0) {
+            return;
+        }
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity);
+        painter->drawImage(r.translated(offset), img);
+        painter->restore();
+    };
+    switch (transition.type) {
+    case TransitionType::Fade:
+        drawAt(oldPicture, {}, 1 - p);
+        drawAt(newPicture, {}, p);
+        break;
+    case TransitionType::Push: {
+        QPointF in; // where the new picture starts
+        switch (transition.direction) {
+        case TransitionDirection::FromRight:
+            in = QPointF(r.width(), 0);
+            break;
+        case TransitionDirection::FromLeft:
+            in = QPointF(-r.width(), 0);
+            break;
+        case TransitionDirection::FromTop:
+            in = QPointF(0, -r.height());
+            break;
+        case TransitionDirection::FromBottom:
+            in = QPointF(0, r.height());
+            break;
+        }
+        drawAt(oldPicture, -in * p, 1);
+        drawAt(newPicture, in * (1 - p), 1);
+        break;
+    }
+    case TransitionType::FlipFromLeft:
+    case TransitionType::FlipFromRight: {
+        painter->setClipping(false);
+        const double sign = transition.type == TransitionType::FlipFromLeft ? 1.0 : -1.0;
+        const double angle = 180.0 * p;
+        const bool firstHalf = angle < 90.0;
+        QTransform t;
+        t.translate(r.center().x(), r.center().y());
+        t.rotate(sign * (firstHalf ? angle : angle - 180.0), Qt::YAxis);
+        t.translate(-r.center().x(), -r.center().y());
+        painter->setTransform(t, true);
+        drawAt(firstHalf ? oldPicture : newPicture, {}, 1);
+        break;
+    }
+    }
+    painter->restore();
+}
+
+} // namespace detail
+
+using detail::Animator;
+
+namespace {
+
+template <class Fn> void forEachInSubtree(View* v, const Fn& fn)
+{
+    fn(v);
+    for (const auto& s : v->subviews()) {
+        forEachInSubtree(s.get(), fn);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+View::View(const QRectF& frame)
+{
+    item_ = std::make_unique<detail::LayerItem>(this);
+    bounds_ = QRectF(0, 0, frame.width(), frame.height());
+    center_ = frame.center();
+    presentation_ = LayerState{center_, bounds_, transform_, alpha_, backgroundColor_};
+    applyPresentationToItem();
+}
+
+View::~View()
+{
+    Animator::shared().forget(this);
+    for (auto& [p, anim] : propertyAnimations_) {
+        auto& m = anim.group->members;
+        m.erase(std::remove_if(m.begin(), m.end(), [this](const auto& e) { return e.first == this; }), m.end());
+    }
+    if (transition_ && transition_->endEvent) {
+        Clock::shared().cancel(transition_->endEvent);
+    }
+    transition_.reset();
+    for (auto& r : recognizers_) {
+        r->view_ = nullptr;
+    }
+    // Subviews that live on elsewhere keep their items; only ours goes.
+    for (auto& s : subviews_) {
+        s->superview_ = nullptr;
+        s->item_->setParentItem(nullptr);
+        if (auto* scene = s->item_->scene()) {
+            scene->removeItem(s->item_.get());
+        }
+    }
+    item_.reset();
+}
+
+QGraphicsItem* View::layerItem() const { return item_.get(); }
+
+// ---- geometry ----
+
+QRectF View::frame() const { return LayerState{center_, bounds_, transform_, alpha_, {}}.frame(); }
+
+void View::setFrame(const QRectF& frame)
+{
+    // Only the size and the centre follow; a transform stays as it is.
+    setCenter(frame.center());
+    setBounds(QRectF(bounds_.topLeft(), frame.size()));
+}
+
+void View::setBounds(const QRectF& bounds)
+{
+    const QVariant old = modelValue(Property::Bounds);
+    const bool sizeChanged = bounds.size() != bounds_.size();
+    bounds_ = bounds;
+    propertyWillChange(Property::Bounds, old);
+    if (sizeChanged) {
+        setNeedsLayout();
+        setNeedsDisplay();
+    }
+}
+
+void View::setCenter(const QPointF& center)
+{
+    const QVariant old = modelValue(Property::Center);
+    center_ = center;
+    propertyWillChange(Property::Center, old);
+}
+
+void View::setTransform(const QTransform& transform)
+{
+    const QVariant old = modelValue(Property::Transform);
+    transform_ = transform;
+    propertyWillChange(Property::Transform, old);
+}
+
+void View::setAlpha(double alpha)
+{
+    const QVariant old = modelValue(Property::Alpha);
+    alpha_ = std::clamp(alpha, 0.0, 1.0);
+    propertyWillChange(Property::Alpha, old);
+}
+
+void View::setBackgroundColor(const QColor& color)
+{
+    const QVariant old = modelValue(Property::BackgroundColor);
+    backgroundColor_ = color;
+    propertyWillChange(Property::BackgroundColor, old);
+}
+
+void View::setHidden(bool hidden)
+{
+    hidden_ = hidden;
+    item_->setVisible(!hidden_);
+}
+
+void View::setClipsToBounds(bool clips)
+{
+    clipsToBounds_ = clips;
+    item_->setFlag(QGraphicsItem::ItemClipsChildrenToShape, clips);
+    syncItemGeometry();
+    setNeedsDisplay();
+}
+
+void View::setCornerRadius(double r)
+{
+    cornerRadius_ = std::max(0.0, r);
+    item_->shapeChanged();
+    setNeedsDisplay();
+}
+
+void View::setBorderWidth(double w)
+{
+    borderWidth_ = std::max(0.0, w);
+    setNeedsDisplay();
+}
+
+void View::setBorderColor(const QColor& c)
+{
+    borderColor_ = c;
+    setNeedsDisplay();
+}
+
+void View::setShadowColor(const QColor& c)
+{
+    shadowColor_ = c;
+    setNeedsDisplay();
+}
+
+void View::setShadowOffset(const QPointF& o)
+{
+    shadowOffset_ = o;
+    syncItemGeometry();
+    setNeedsDisplay();
+}
+
+void View::setShadowRadius(double r)
+{
+    shadowRadius_ = std::max(0.0, r);
+    syncItemGeometry();
+    setNeedsDisplay();
+}
+
+void View::setShadowOpacity(double o)
+{
+    shadowOpacity_ = std::clamp(o, 0.0, 1.0);
+    syncItemGeometry();
+    setNeedsDisplay();
+}
+
+void View::setContents(const QImage& image)
+{
+    contents_ = image;
+    setNeedsDisplay();
+}
+
+void View::setMaskView(std::shared_ptr<View> mask) { mask_ = std::move(mask); }
+
+// ---- hierarchy ----
+
+Window* View::window() const
+{
+    const View* v = this;
+    while (v->superview_) {
+        v = v->superview_;
+    }
+    return dynamic_cast<Window*>(const_cast<View*>(v));
+}
+
+void View::addSubview(const std::shared_ptr<View>& view) { attachSubview(view, int(subviews_.size())); }
+
+void View::insertSubview(const std::shared_ptr<View>& view, int index) { attachSubview(view, index); }
+
+void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling)
+{
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& s) { return s.get() == sibling; });
+    if (it == subviews_.end()) {
+        addSubview(view);
+        return;
+    }
+    int index = int(it - subviews_.begin());
+    if (view && view->superview_ == this) {
+        auto cur = std::find(subviews_.begin(), subviews_.end(), view);
+        if (cur - subviews_.begin() < index) {
+            --index;
+        }
+    }
+    attachSubview(view, index);
+}
+
+void View::insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling)
+{
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& s) { return s.get() == sibling; });
+    if (it == subviews_.end()) {
+        addSubview(view);
+        return;
+    }
+    int index = int(it - subviews_.begin()) + 1;
+    if (view && view->superview_ == this) {
+        auto cur = std::find(subviews_.begin(), subviews_.end(), view);
+        if (cur - subviews_.begin() < index) {
+            --index;
+        }
+    }
+    attachSubview(view, index);
+}
+
+void View::bringSubviewToFront(const View* view)
+{
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& s) { return s.get() == view; });
+    if (it == subviews_.end()) {
+        return;
+    }
+    auto keep = *it;
+    subviews_.erase(it);
+    subviews_.push_back(keep);
+    restack();
+}
+
+void View::sendSubviewToBack(const View* view)
+{
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& s) { return s.get() == view; });
+    if (it == subviews_.end()) {
+        return;
+    }
+    auto keep = *it;
+    subviews_.erase(it);
+    subviews_.insert(subviews_.begin(), keep);
+    restack();
+}
+
+void View::exchangeSubviews(int a, int b)
+{
+    const int n = int(subviews_.size());
+    if (a < 0 || b < 0 || a >= n || b >= n) {
+        return;
+    }
+    std::swap(subviews_[size_t(a)], subviews_[size_t(b)]);
+    restack();
+}
+
+void View::attachSubview(const std::shared_ptr<View>& view, int index)
+{
+    if (!view || view.get() == this || isDescendantOfView(view.get())) {
+        return;
+    }
+    auto keep = view;
+    if (view->superview_ == this) {
+        auto it = std::find(subviews_.begin(), subviews_.end(), view);
+        subviews_.erase(it);
+        index = std::clamp(index, 0, int(subviews_.size()));
+        subviews_.insert(subviews_.begin() + index, view);
+        restack();
+        return;
+    }
+    Window* oldWindow = view->window();
+    Window* newWindow = window();
+    view->willMoveToSuperview(this);
+    if (oldWindow != newWindow) {
+        forEachInSubtree(view.get(), [&](View* v) { v->willMoveToWindow(newWindow); });
+    }
+    if (View* old = view->superview_) {
+        old->willRemoveSubview(view.get());
+        if (oldWindow && oldWindow != newWindow) {
+            oldWindow->viewWillLeave(view.get());
+        }
+        auto it = std::find(old->subviews_.begin(), old->subviews_.end(), view);
+        if (it != old->subviews_.end()) {
+            old->subviews_.erase(it);
+        }
+        old->restack();
+    }
+    index = std::clamp(index, 0, int(subviews_.size()));
+    subviews_.insert(subviews_.begin() + index, view);
+    view->superview_ = this;
+    view->item_->setParentItem(item_.get());
+    if (view->transition_ && view->transition_->item) {
+        view->transition_->item->setParentItem(item_.get());
+    }
+    restack();
+    didAddSubview(view.get());
+    view->didMoveToSuperview();
+    if (oldWindow != newWindow) {
+        notifyWindowChange(view.get(), newWindow);
+    }
+    view->setNeedsLayout();
+}
+
+void View::removeFromSuperview()
+{
+    View* sv = superview_;
+    if (!sv) {
+        return;
+    }
+    auto it = std::find_if(sv->subviews_.begin(), sv->subviews_.end(), [&](const auto& s) { return s.get() == this; });
+    std::shared_ptr<View> keep = it != sv->subviews_.end() ? *it : nullptr;
+    Window* oldWindow = window();
+    willMoveToSuperview(nullptr);
+    if (oldWindow) {
+        forEachInSubtree(this, [&](View* v) { v->willMoveToWindow(nullptr); });
+    }
+    sv->willRemoveSubview(this);
+    if (oldWindow) {
+        oldWindow->viewWillLeave(this);
+    }
+    it = std::find_if(sv->subviews_.begin(), sv->subviews_.end(), [&](const auto& s) { return s.get() == this; });
+    if (it != sv->subviews_.end()) {
+        sv->subviews_.erase(it);
+    }
+    superview_ = nullptr;
+    item_->setParentItem(nullptr);
+    if (auto* scene = item_->scene()) {
+        scene->removeItem(item_.get());
+    }
+    if (transition_ && transition_->item) {
+        transition_->item->setParentItem(nullptr);
+        if (auto* scene = transition_->item->scene()) {
+            scene->removeItem(transition_->item.get());
+        }
+    }
+    sv->restack();
+    didMoveToSuperview();
+    if (oldWindow) {
+        notifyWindowChange(this, nullptr);
+    }
+}
+
+void View::notifyWindowChange(View* root, Window* newWindow)
+{
+    // Controllers hear of it after every view has settled.
+    std::vector<std::shared_ptr<ViewController>> controllers;
+    forEachInSubtree(root, [&](View* v) {
+        v->didMoveToWindow();
+        if (v->controller_) {
+            if (auto c = v->controller_->weak_from_this().lock()) {
+                controllers.push_back(c);
+            }
+        }
+    });
+    for (auto& c : controllers) {
+        c->viewDidMoveToWindow(newWindow);
+    }
+}
+
+void View::restack()
+{
+    for (size_t i = 0; i < subviews_.size(); ++i) {
+        subviews_[i]->item_->setZValue(double(2 * i));
+        if (subviews_[i]->transition_ && subviews_[i]->transition_->item) {
+            subviews_[i]->transition_->item->setZValue(double(2 * i + 1));
+        }
+    }
+}
+
+bool View::isDescendantOfView(const View* view) const
+{
+    for (const View* v = this; v; v = v->superview_) {
+        if (v == view) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<View> View::viewWithTag(int tag)
+{
+    if (tag_ == tag) {
+        return sharedView();
+    }
+    for (const auto& s : subviews_) {
+        if (s->tag_ == tag) {
+            return s;
+        }
+        if (auto found = s->viewWithTag(tag)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// ---- coordinates ----
+
+QTransform View::itemTransform(const LayerState& s) const
+{
+    const QRectF& b = s.bounds;
+    return QTransform::fromTranslate(-(b.x() + b.width() / 2), -(b.y() + b.height() / 2)) * s.transform *
+           QTransform::fromTranslate(s.center.x(), s.center.y());
+}
+
+QTransform View::transformToSuperview() const
+{
+    return itemTransform(LayerState{center_, bounds_, transform_, alpha_, {}});
+}
+
+namespace {
+QTransform toRoot(const View* v)
+{
+    QTransform t;
+    for (; v && v->superview(); v = v->superview()) {
+        t = t * v->transformToSuperview();
+    }
+    return t;
+}
+} // namespace
+
+QPointF View::convertPoint(const QPointF& point, const View* toView) const
+{
+    const QPointF root = toRoot(this).map(point);
+    return toView ? toRoot(toView).inverted().map(root) : root;
+}
+
+QPointF View::convertPointFromView(const QPointF& point, const View* fromView) const
+{
+    const QPointF root = fromView ? toRoot(fromView).map(point) : point;
+    return toRoot(this).inverted().map(root);
+}
+
+QRectF View::convertRect(const QRectF& rect, const View* toView) const
+{
+    QTransform t = toRoot(this);
+    if (toView) {
+        t = t * toRoot(toView).inverted();
+    }
+    return t.mapRect(rect);
+}
+
+QRectF View::convertRectFromView(const QRectF& rect, const View* fromView) const
+{
+    QTransform t = fromView ? toRoot(fromView) : QTransform();
+    t = t * toRoot(this).inverted();
+    return t.mapRect(rect);
+}
+
+// ---- hit testing and touches ----
+
+bool View::isInteractionBlockedByAnimation() const
+{
+    for (const auto& [p, anim] : propertyAnimations_) {
+        if (!anim.allowUserInteraction) {
+            return true;
+        }
+    }
+    return false;
+}
+
+View* View::hitTest(const QPointF& point)
+{
+    if (hidden_ || alpha_ < 0.01 || !userInteractionEnabled_ || isInteractionBlockedByAnimation()) {
+        return nullptr;
+    }
+    if (!pointInside(point)) {
+        return nullptr;
+    }
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        View* child = it->get();
+        bool invertible = false;
+        const QTransform inv = child->transformToSuperview().inverted(&invertible);
+        if (!invertible) {
+            continue;
+        }
+        if (View* hit = child->hitTest(inv.map(point))) {
+            return hit;
+        }
+    }
+    return this;
+}
+
+bool View::pointInside(const QPointF& point) const
+{
+    const QRectF& b = bounds_;
+    return point.x() >= b.left() && point.x() < b.right() && point.y() >= b.top() && point.y() < b.bottom();
+}
+
+void View::touchesBegan(const TouchList& touches)
+{
+    if (superview_) {
+        superview_->touchesBegan(touches);
+    }
+}
+
+void View::touchesMoved(const TouchList& touches)
+{
+    if (superview_) {
+        superview_->touchesMoved(touches);
+    }
+}
+
+void View::touchesEnded(const TouchList& touches)
+{
+    if (superview_) {
+        superview_->touchesEnded(touches);
+    }
+}
+
+void View::touchesCancelled(const TouchList& touches)
+{
+    if (superview_) {
+        superview_->touchesCancelled(touches);
+    }
+}
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer)
+{
+    if (!recognizer || recognizer->view_ == this) {
+        return;
+    }
+    if (recognizer->view_) {
+        recognizer->view_->removeGestureRecognizer(recognizer.get());
+    }
+    recognizer->view_ = this;
+    recognizers_.push_back(recognizer);
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer* recognizer)
+{
+    auto it = std::find_if(recognizers_.begin(), recognizers_.end(),
+                           [&](const auto& r) { return r.get() == recognizer; });
+    if (it == recognizers_.end()) {
+        return;
+    }
+    auto keep = *it;
+    recognizers_.erase(it);
+    keep->view_ = nullptr;
+    keep->reset();
+}
+
+bool View::gestureRecognizerShouldBegin(GestureRecognizer& recognizer)
+{
+    (void)recognizer;
+    return true;
+}
+
+bool View::becomeFirstResponder()
+{
+    Window* w = window();
+    if (!canBecomeFirstResponder() || !w) {
+        return false;
+    }
+    if (w->firstResponder_ == this) {
+        return true;
+    }
+    if (w->firstResponder_ && !w->firstResponder_->resignFirstResponder()) {
+        return false;
+    }
+    w->firstResponder_ = this;
+    return true;
+}
+
+bool View::resignFirstResponder()
+{
+    Window* w = window();
+    if (w && w->firstResponder_ == this) {
+        w->firstResponder_ = nullptr;
+    }
+    return true;
+}
+
+bool View::isFirstResponder() const
+{
+    Window* w = window();
+    return w && w->firstResponder_ == this;
+}
+
+bool View::endEditing(bool force)
+{
+    Window* w = window();
+    if (!w || !w->firstResponder_ || !w->firstResponder_->isDescendantOfView(this)) {
+        return true;
+    }
+    const bool resigned = w->firstResponder_->resignFirstResponder();
+    if (!resigned && force) {
+        w->firstResponder_ = nullptr;
+    }
+    return resigned || force;
+}
+
+// ---- layout and drawing ----
+
+void View::setNeedsLayout()
+{
+    needsLayout_ = true;
+    scheduleLayoutPass();
+}
+
+void View::scheduleLayoutPass()
+{
+    Animator& a = Animator::shared();
+    a.layoutPending_.insert(this);
+    if (!a.layoutScheduled_) {
+        a.layoutScheduled_ = true;
+        performAfterDelay(0, [] { View::runLayoutPass(); });
+    }
+}
+
+void View::runLayoutPass()
+{
+    Animator& a = Animator::shared();
+    a.layoutScheduled_ = false;
+    // Outer views first: their layout may size the inner ones.
+    for (int round = 0; round < 8 && !a.layoutPending_.empty(); ++round) {
+        std::vector<View*> views(a.layoutPending_.begin(), a.layoutPending_.end());
+        a.layoutPending_.clear();
+        auto depth = [](const View* v) {
+            int d = 0;
+            for (; v->superview_; v = v->superview_) {
+                ++d;
+            }
+            return d;
+        };
+        std::stable_sort(views.begin(), views.end(), [&](View* x, View* y) { return depth(x) < depth(y); });
+        for (View* v : views) {
+            v->layoutIfNeeded();
+        }
+    }
+}
+
+void View::layoutIfNeeded()
+{
+    if (needsLayout_) {
+        needsLayout_ = false;
+        Animator::shared().layoutPending_.erase(this);
+        layoutSubviews();
+    }
+    const auto children = subviews_;
+    for (const auto& s : children) {
+        s->layoutIfNeeded();
+    }
+}
+
+void View::setNeedsDisplay() { item_->update(); }
+
+void View::setNeedsDisplayInRect(const QRectF& rect) { item_->update(rect); }
+
+void View::draw(QPainter& painter, const QRectF& rect)
+{
+    (void)painter;
+    (void)rect;
+}
+
+QSizeF View::sizeThatFits(const QSizeF& size) const
+{
+    (void)size;
+    return bounds_.size();
+}
+
+void View::sizeToFit()
+{
+    const QSizeF size = sizeThatFits(bounds_.size());
+    const QRectF f = frame();
+    setFrame(QRectF(f.topLeft(), size));
+}
+
+void View::paintLayer(QPainter& painter)
+{
+    const LayerState& s = presentation_;
+    const QRectF r = s.bounds;
+    QPainterPath shape;
+    if (cornerRadius_ > 0) {
+        shape.addRoundedRect(r, cornerRadius_, cornerRadius_);
+    } else {
+        shape.addRect(r);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const bool hasFill = (s.backgroundColor.isValid() && s.backgroundColor.alpha() > 0) || !contents_.isNull();
+    if (shadowOpacity_ > 0 && !clipsToBounds_ && hasFill && shadowColor_.isValid()) {
+        // A soft shadow from a few widening, faint copies of the shape.
+        const int steps = std::max(1, int(std::ceil(shadowRadius_)));
+        QColor c = shadowColor_;
+        const double total = shadowOpacity_ * shadowColor_.alphaF();
+        for (int i = steps; i >= 1; --i) {
+            const double grow = shadowRadius_ * double(i) / steps;
+            QPainterPath p;
+            const QRectF sr = r.translated(shadowOffset_).adjusted(-grow, -grow, grow, grow);
+            p.addRoundedRect(sr, cornerRadius_ + grow, cornerRadius_ + grow);
+            c.setAlphaF(float(std::min(1.0, total / steps * 1.5)));
+            painter.fillPath(p, c);
+        }
+        if (shadowRadius_ <= 0) {
+            c.setAlphaF(float(total));
+            painter.fillPath(shape.translated(shadowOffset_), c);
+        }
+    }
+    if (s.backgroundColor.isValid() && s.backgroundColor.alpha() > 0) {
+        painter.fillPath(shape, s.backgroundColor);
+    }
+    painter.save();
+    if (clipsToBounds_) {
+        painter.setClipPath(shape, Qt::IntersectClip);
+    }
+    if (!contents_.isNull()) {
+        painter.drawImage(r, contents_);
+    }
+    draw(painter, r);
+    painter.restore();
+    if (borderWidth_ > 0 && borderColor_.isValid()) {
+        const double h = borderWidth_ / 2;
+        QPainterPath border;
+        const QRectF br = r.adjusted(h, h, -h, -h);
+        if (cornerRadius_ > 0) {
+            border.addRoundedRect(br, std::max(0.0, cornerRadius_ - h), std::max(0.0, cornerRadius_ - h));
+        } else {
+            border.addRect(br);
+        }
+        painter.setPen(QPen(borderColor_, borderWidth_));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(border);
+    }
+    painter.restore();
+}
+
+void View::renderInContext(QPainter& painter)
+{
+    if (hidden_) {
+        return;
+    }
+    painter.save();
+    paintLayer(painter);
+    if (clipsToBounds_) {
+        QPainterPath clip;
+        if (cornerRadius_ > 0) {
+            clip.addRoundedRect(presentation_.bounds, cornerRadius_, cornerRadius_);
+        } else {
+            clip.addRect(presentation_.bounds);
+        }
+        painter.setClipPath(clip, Qt::IntersectClip);
+    }
+    for (const auto& child : subviews_) {
+        if (child->hidden_ || child->presentation_.alpha <= 0) {
+            continue;
+        }
+        painter.save();
+        painter.setTransform(child->itemTransform(child->presentation_), true);
+        painter.setOpacity(painter.opacity() * child->presentation_.alpha);
+        child->renderInContext(painter);
+        painter.restore();
+    }
+    painter.restore();
+}
+
+QImage View::snapshotImage(double scale)
+{
+    const QRectF b = presentation_.bounds;
+    const QSize px(std::max(1, int(std::ceil(b.width() * scale))), std::max(1, int(std::ceil(b.height() * scale))));
+    QImage image(px, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    painter.translate(-b.topLeft());
+    renderInContext(painter);
+    painter.end();
+    return image;
+}
+
+// ---- presentation ----
+
+QVariant View::modelValue(Property p) const
+{
+    switch (p) {
+    case Property::Center:
+        return center_;
+    case Property::Bounds:
+        return bounds_;
+    case Property::Transform:
+        return QVariant::fromValue(transform_);
+    case Property::Alpha:
+        return alpha_;
+    case Property::BackgroundColor:
+        return backgroundColor_;
+    }
+    return {};
+}
+
+QVariant View::shownValue(Property p) const
+{
+    switch (p) {
+    case Property::Center:
+        return presentation_.center;
+    case Property::Bounds:
+        return presentation_.bounds;
+    case Property::Transform:
+        return QVariant::fromValue(presentation_.transform);
+    case Property::Alpha:
+        return presentation_.alpha;
+    case Property::BackgroundColor:
+        return presentation_.backgroundColor;
+    }
+    return {};
+}
+
+void View::propertyWillChange(Property p, const QVariant& oldValue)
+{
+    const Animator::Context* ctx = Animator::shared().current();
+    if (!ctx) {
+        cancelPropertyAnimation(p);
+        updatePresentation(Clock::shared().now());
+        return;
+    }
+    PropertyAnimation anim;
+    auto existing = propertyAnimations_.find(p);
+    anim.from = (ctx->options.beginFromCurrentState && existing != propertyAnimations_.end()) ? shownValue(p)
+                                                                                               : oldValue;
+    cancelPropertyAnimation(p);
+    anim.to = modelValue(p);
+    const double now = Clock::shared().now();
+    anim.start = now + ctx->delay;
+    anim.duration = ctx->duration;
+    anim.timing = timingFunctionForCurve(ctx->options.curve);
+    anim.spring = ctx->spring;
+    anim.damping = ctx->damping;
+    anim.velocity = ctx->velocity;
+    anim.allowUserInteraction = ctx->options.allowUserInteraction;
+    anim.group = ctx->group;
+    ctx->group->members.emplace_back(this, int(p));
+    propertyAnimations_[p] = std::move(anim);
+    Animator::shared().watch(this);
+    updatePresentation(now);
+}
+
+void View::cancelPropertyAnimation(Property p)
+{
+    auto it = propertyAnimations_.find(p);
+    if (it == propertyAnimations_.end()) {
+        return;
+    }
+    auto group = it->second.group;
+    propertyAnimations_.erase(it);
+    auto& m = group->members;
+    m.erase(std::remove(m.begin(), m.end(), std::make_pair(this, int(p))), m.end());
+    group->finished = false;
+    if (m.empty() && !group->done) {
+        // Everything of the block was replaced: it is over, unfinished.
+        group->done = true;
+        Clock::shared().cancel(group->event);
+        group->event = 0;
+        if (group->completion) {
+            performAfterDelay(0, [group] { group->completion(false); });
+        }
+    }
+}
+
+void View::finishGroup(const std::shared_ptr<detail::AnimationGroup>& group)
+{
+    if (group->done) {
+        return;
+    }
+    group->done = true;
+    const double now = Clock::shared().now();
+    const auto members = group->members;
+    group->members.clear();
+    for (const auto& [view, prop] : members) {
+        auto it = view->propertyAnimations_.find(Property(prop));
+        if (it != view->propertyAnimations_.end() && it->second.group == group) {
+            view->propertyAnimations_.erase(it);
+        }
+        view->updatePresentation(now);
+    }
+    if (group->completion) {
+        group->completion(group->finished);
+    }
+}
+
+namespace {
+void applyKeyPath(LayerState& s, const QString& key, const QVariant& v, std::map<QString, QVariant>& custom)
+{
+    if (key == "opacity") {
+        s.alpha = v.toDouble();
+    } else if (key == "position") {
+        s.center = v.toPointF();
+    } else if (key == "bounds") {
+        s.bounds = v.toRectF();
+    } else if (key == "transform") {
+        s.transform = v.value<QTransform>();
+    } else if (key == "transform.scale") {
+        s.transform = makeScale(v.toDouble(), v.toDouble()) * s.transform;
+    } else if (key == "transform.scale.x") {
+        s.transform = makeScale(v.toDouble(), 1) * s.transform;
+    } else if (key == "transform.scale.y") {
+        s.transform = makeScale(1, v.toDouble()) * s.transform;
+    } else if (key == "transform.rotation" || key == "transform.rotation.z") {
+        s.transform = makeRotation(v.toDouble()) * s.transform;
+    } else if (key == "transform.translation.x") {
+        s.transform = s.transform * makeTranslation(v.toDouble(), 0);
+    } else if (key == "transform.translation.y") {
+        s.transform = s.transform * makeTranslation(0, v.toDouble());
+    } else if (key == "backgroundColor") {
+        s.backgroundColor = v.value<QColor>();
+    } else {
+        custom[key] = v;
+    }
+}
+
+// The value a key path has when nothing animates it.
+QVariant restingValue(const LayerState& s, const QString& key, const std::map<QString, QVariant>& custom)
+{
+    if (key == "opacity") {
+        return s.alpha;
+    }
+    if (key == "position") {
+        return s.center;
+    }
+    if (key == "bounds") {
+        return s.bounds;
+    }
+    if (key == "transform") {
+        return QVariant::fromValue(s.transform);
+    }
+    if (key == "transform.scale" || key == "transform.scale.x" || key == "transform.scale.y") {
+        return 1.0;
+    }
+    if (key.startsWith("transform.")) {
+        return 0.0;
+    }
+    if (key == "backgroundColor") {
+        return s.backgroundColor;
+    }
+    auto it = custom.find(key);
+    return it != custom.end() ? it->second : QVariant();
+}
+} // namespace
+
+void View::updatePresentation(double now)
+{
+    LayerState s{center_, bounds_, transform_, alpha_, backgroundColor_};
+    for (const auto& [p, a] : propertyAnimations_) {
+        const double elapsed = now - a.start;
+        double t = a.duration > 0 ? std::clamp(elapsed / a.duration, 0.0, 1.0) : 1.0;
+        if (elapsed < 0) {
+            t = 0;
+        }
+        const double progress = a.spring ? springValueAt(t, a.damping, a.velocity) : a.timing.valueAt(t);
+        const QVariant v = interpolateValues(a.from, a.to, progress);
+        switch (p) {
+        case Property::Center:
+            s.center = v.toPointF();
+            break;
+        case Property::Bounds:
+            s.bounds = v.toRectF();
+            break;
+        case Property::Transform:
+            s.transform = v.value<QTransform>();
+            break;
+        case Property::Alpha:
+            s.alpha = v.toDouble();
+            break;
+        case Property::BackgroundColor:
+            s.backgroundColor = v.value<QColor>();
+            break;
+        }
+    }
+    std::map<QString, QVariant> custom;
+    std::vector<std::function<void()>> calls;
+    for (auto& k : keyedAnimations_) {
+        const BasicAnimation& a = k.animation;
+        const double local = now - k.begin;
+        const FillMode fill = a.fillMode();
+        const QVariant to = a.toValue().isValid() ? a.toValue() : restingValue(s, a.keyPath(), custom);
+        if (local < 0) {
+            if (fill == FillMode::Backwards || fill == FillMode::Both) {
+                applyKeyPath(s, a.keyPath(), k.from, custom);
+            }
+            continue;
+        }
+        if (!k.started) {
+            k.started = true;
+            if (a.onStart()) {
+                calls.push_back(a.onStart());
+            }
+        }
+        if (local >= a.activeDuration()) {
+            if (!k.done) {
+                k.done = true;
+                if (a.onStop()) {
+                    auto stop = a.onStop();
+                    calls.push_back([stop] { stop(true); });
+                }
+            }
+            if (fill == FillMode::Forwards || fill == FillMode::Both) {
+                applyKeyPath(s, a.keyPath(), interpolateValues(k.from, to, a.progressAt(local)), custom);
+            }
+            continue;
+        }
+        applyKeyPath(s, a.keyPath(), interpolateValues(k.from, to, a.progressAt(local)), custom);
+    }
+    keyedAnimations_.erase(std::remove_if(keyedAnimations_.begin(), keyedAnimations_.end(),
+                                          [](const KeyedAnimation& k) {
+                                              return k.done && k.animation.isRemovedOnCompletion();
+                                          }),
+                           keyedAnimations_.end());
+    std::vector<QString> changedCustom;
+    for (const auto& [key, v] : custom) {
+        auto it = customAnimatedValues_.find(key);
+        if (it == customAnimatedValues_.end() || it->second != v) {
+            changedCustom.push_back(key);
+        }
+    }
+    for (const auto& [key, v] : customAnimatedValues_) {
+        if (!custom.count(key)) {
+            changedCustom.push_back(key);
+        }
+    }
+    customAnimatedValues_ = std::move(custom);
+    presentation_ = s;
+    if (transition_) {
+        auto& tr = *transition_;
+        if (!tr.newCaptured) {
+            tr.newCaptured = true;
+            tr.item->newPicture = snapshotImage(2.0);
+        }
+        const double d = tr.transition.duration > 0 ? tr.transition.duration : 0.25;
+        tr.item->progress = std::clamp((now - tr.start) / d, 0.0, 1.0);
+        tr.item->bounds = s.bounds;
+        tr.item->setTransform(itemTransform(s));
+        tr.item->setOpacity(s.alpha);
+        tr.item->update();
+    }
+    applyPresentationToItem();
+    for (const QString& key : changedCustom) {
+        animatedValueChanged(key);
+    }
+    for (auto& c : calls) {
+        c();
+    }
+}
+
+void View::applyPresentationToItem()
+{
+    item_->setTransform(itemTransform(presentation_));
+    item_->setOpacity(transition_ ? 0.0 : presentation_.alpha);
+    item_->setVisible(!hidden_);
+    syncItemGeometry();
+    item_->update();
+}
+
+void View::syncItemGeometry()
+{
+    QRectF r = presentation_.bounds;
+    if (shadowOpacity_ > 0 && !clipsToBounds_) {
+        const double g = shadowRadius_ + 1;
+        r = r.united(presentation_.bounds.translated(shadowOffset_).adjusted(-g, -g, g, g));
+    }
+    item_->setRect(r);
+}
+
+void View::animatedValueChanged(const QString& keyPath)
+{
+    (void)keyPath;
+    setNeedsDisplay();
+}
+
+QVariant View::animatedValue(const QString& keyPath) const
+{
+    auto it = customAnimatedValues_.find(keyPath);
+    return it != customAnimatedValues_.end() ? it->second : QVariant();
+}
+
+bool View::hasRunningAnimations() const
+{
+    return !propertyAnimations_.empty() || !keyedAnimations_.empty() || transition_ != nullptr;
+}
+
+// ---- animation blocks ----
+
+void View::animate(double duration, double delay, const AnimationOptions& options,
+                   const std::function<void()>& changes, std::function<void(bool)> completion)
+{
+    Animator& animator = Animator::shared();
+    auto group = std::make_shared<detail::AnimationGroup>();
+    group->completion = std::move(completion);
+    Animator::Context ctx;
+    ctx.duration = duration;
+    ctx.delay = std::max(0.0, delay);
+    ctx.options = options;
+    ctx.group = group;
+    animator.push(ctx);
+    if (changes) {
+        changes();
+    }
+    animator.pop();
+    if (group->members.empty() || duration <= 0 || !animator.enabled_) {
+        // Nothing to wait for: the completion runs on the next clock pass.
+        group->done = true;
+        if (group->completion) {
+            auto done = group->completion;
+            performAfterDelay(duration > 0 ? 0.0 : ctx.delay, [done] { done(true); });
+        }
+        return;
+    }
+    const double end = Clock::shared().now() + ctx.delay + duration;
+    group->event = Clock::shared().schedule(end, [group] { View::finishGroup(group); });
+}
+
+void View::animate(double duration, const std::function<void()>& changes, std::function<void(bool)> completion)
+{
+    animate(duration, 0, AnimationOptions{}, changes, std::move(completion));
+}
+
+void View::animateWithSpring(double duration, double delay, double damping, double initialVelocity,
+                             const AnimationOptions& options, const std::function<void()>& changes,
+                             std::function<void(bool)> completion)
+{
+    Animator& animator = Animator::shared();
+    auto group = std::make_shared<detail::AnimationGroup>();
+    group->completion = std::move(completion);
+    Animator::Context ctx;
+    ctx.duration = duration;
+    ctx.delay = std::max(0.0, delay);
+    ctx.options = options;
+    ctx.spring = true;
+    ctx.damping = damping;
+    ctx.velocity = initialVelocity;
+    ctx.group = group;
+    animator.push(ctx);
+    if (changes) {
+        changes();
+    }
+    animator.pop();
+    if (group->members.empty() || duration <= 0 || !animator.enabled_) {
+        group->done = true;
+        if (group->completion) {
+            auto done = group->completion;
+            performAfterDelay(duration > 0 ? 0.0 : ctx.delay, [done] { done(true); });
+        }
+        return;
+    }
+    const double end = Clock::shared().now() + ctx.delay + duration;
+    group->event = Clock::shared().schedule(end, [group] { View::finishGroup(group); });
+}
+
+void View::performWithoutAnimation(const std::function<void()>& changes)
+{
+    Animator& animator = Animator::shared();
+    Animator::Context ctx;
+    ctx.disabled = true;
+    animator.push(ctx);
+    if (changes) {
+        changes();
+    }
+    animator.pop();
+}
+
+bool View::areAnimationsEnabled() { return Animator::shared().enabled_; }
+
+void View::setAnimationsEnabled(bool enabled) { Animator::shared().enabled_ = enabled; }
+
+// ---- transitions ----
+
+void View::transition(const std::shared_ptr<View>& view, const Transition& transition,
+                      const std::function<void()>& changes)
+{
+    if (!view) {
+        if (changes) {
+            changes();
+        }
+        return;
+    }
+    view->addTransition(transition);
+    performWithoutAnimation(changes);
+    view->layoutIfNeeded();
+    if (view->transition_) {
+        view->transition_->newCaptured = true;
+        view->transition_->item->newPicture = view->snapshotImage(2.0);
+    }
+}
+
+void View::addTransition(const Transition& transition)
+{
+    const double now = Clock::shared().now();
+    QImage old;
+    if (transition_) {
+        // The running one gives way; what it shows now is the old picture.
+        auto previous = std::move(transition_);
+        Clock::shared().cancel(previous->endEvent);
+        old = previous->item->newPicture.isNull() ? previous->item->oldPicture : previous->item->newPicture;
+        if (previous->transition.completion) {
+            auto done = previous->transition.completion;
+            performAfterDelay(0, [done] { done(false); });
+        }
+        previous.reset();
+    } else {
+        old = snapshotImage(2.0);
+    }
+    auto run = std::make_unique<detail::TransitionRun>();
+    run->transition = transition;
+    run->start = now;
+    run->item = std::make_unique<detail::TransitionItem>();
+    run->item->transition = transition;
+    run->item->bounds = presentation_.bounds;
+    run->item->oldPicture = old;
+    run->item->setAcceptedMouseButtons(Qt::NoButton);
+    run->item->setTransform(itemTransform(presentation_));
+    run->item->setOpacity(presentation_.alpha);
+    if (superview_) {
+        run->item->setParentItem(superview_->item_.get());
+    } else if (auto* scene = item_->scene()) {
+        scene->addItem(run->item.get());
+    }
+    const double d = transition.duration > 0 ? transition.duration : 0.25;
+    detail::TransitionRun* raw = run.get();
+    run->endEvent = Clock::shared().schedule(now + d, [this, raw] {
+        if (transition_.get() != raw) {
+            return;
+        }
+        auto finished = std::move(transition_);
+        applyPresentationToItem();
+        if (finished->transition.completion) {
+            finished->transition.completion(true);
+        }
+    });
+    transition_ = std::move(run);
+    if (superview_) {
+        superview_->restack();
+    }
+    Animator::shared().watch(this);
+    applyPresentationToItem();
+}
+
+// ---- keyed animations ----
+
+void View::addAnimation(const QString& key, const BasicAnimation& animation)
+{
+    removeAnimation(key);
+    KeyedAnimation k;
+    k.key = key;
+    k.animation = animation;
+    const double now = Clock::shared().now();
+    k.begin = animation.beginTime() > 0 ? animation.beginTime() : now;
+    LayerState shown = presentation_;
+    k.from = animation.fromValue().isValid() ? animation.fromValue()
+                                              : restingValue(shown, animation.keyPath(), customAnimatedValues_);
+    keyedAnimations_.push_back(std::move(k));
+    const double active = animation.activeDuration();
+    if (std::isfinite(active)) {
+        // The clock stops at the end so the stop call comes on time.
+        performAfterDelay(k.begin - now + active, [] {});
+    }
+    Animator::shared().watch(this);
+    updatePresentation(now);
+}
+
+void View::stopKeyed(KeyedAnimation& k, bool finished)
+{
+    if (!k.done) {
+        k.done = true;
+        if (k.animation.onStop()) {
+            auto stop = k.animation.onStop();
+            performAfterDelay(0, [stop, finished] { stop(finished); });
+        }
+    }
+}
+
+void View::removeAnimation(const QString& key)
+{
+    auto it = std::find_if(keyedAnimations_.begin(), keyedAnimations_.end(),
+                           [&](const KeyedAnimation& k) { return k.key == key; });
+    if (it == keyedAnimations_.end()) {
+        return;
+    }
+    stopKeyed(*it, false);
+    keyedAnimations_.erase(it);
+    updatePresentation(Clock::shared().now());
+}
+
+void View::removeAllAnimations()
+{
+    for (auto& k : keyedAnimations_) {
+        stopKeyed(k, false);
+    }
+    keyedAnimations_.clear();
+    for (auto p : {Property::Center, Property::Bounds, Property::Transform, Property::Alpha,
+                   Property::BackgroundColor}) {
+        cancelPropertyAnimation(p);
+    }
+    updatePresentation(Clock::shared().now());
+}
+
+const BasicAnimation* View::animationForKey(const QString& key) const
+{
+    for (const auto& k : keyedAnimations_) {
+        if (k.key == key) {
+            return &k.animation;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<QString> View::animationKeys() const
+{
+    std::vector<QString> keys;
+    for (const auto& k : keyedAnimations_) {
+        keys.push_back(k.key);
+    }
+    return keys;
+}
+
+// ---- touches ----
+
+View* Touch::view() const { return view_.lock().get(); }
+
+Window* Touch::window() const { return window_; }
+
+QPointF Touch::locationInView(const View* v) const
+{
+    return v ? v->convertPointFromView(location_, nullptr) : location_;
+}
+
+QPointF Touch::previousLocationInView(const View* v) const
+{
+    return v ? v->convertPointFromView(previous_, nullptr) : previous_;
+}
+
+} // namespace platform

@@ -1,0 +1,368 @@
+#pragma once
+
+#include "platform/Animation.h"
+#include "platform/Clock.h"
+#include "platform/Geometry.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QTransform>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QGraphicsItem;
+class QPainter;
+
+namespace platform {
+
+class GestureRecognizer;
+class View;
+class ViewController;
+class Window;
+
+namespace detail {
+class LayerItem;
+class Animator;
+struct AnimationGroup;
+struct TransitionRun;
+} // namespace detail
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
+
+// One finger on the screen, from the moment it lands until it lifts. Its
+// location is kept in window points; views ask for it in their own space.
+class Touch {
+public:
+    int identifier() const { return id_; }
+    TouchPhase phase() const { return phase_; }
+    double timestamp() const { return timestamp_; }
+    int tapCount() const { return tapCount_; }
+    // The view the touch landed on (the hit-tested view), if it still exists.
+    View* view() const;
+    Window* window() const;
+    QPointF locationInWindow() const { return location_; }
+    QPointF previousLocationInWindow() const { return previous_; }
+    // In the coordinates of `v`'s bounds; window coordinates when null.
+    QPointF locationInView(const View* v) const;
+    QPointF previousLocationInView(const View* v) const;
+
+private:
+    friend class Window;
+    int id_ = 0;
+    TouchPhase phase_ = TouchPhase::Began;
+    double timestamp_ = 0;
+    int tapCount_ = 1;
+    QPointF location_, previous_;
+    std::weak_ptr<View> view_;
+    Window* window_ = nullptr;
+};
+using TouchList = std::vector<std::shared_ptr<Touch>>;
+
+// What a view shows right now: its model values, or the values of the
+// animations running on it.
+struct LayerState {
+    QPointF center;
+    QRectF bounds;
+    QTransform transform;
+    double alpha = 1.0;
+    QColor backgroundColor;
+    // The rectangle in the superview that the view covers as shown.
+    QRectF frame() const;
+};
+
+// A rectangle of the screen with its content, its subviews and its
+// animations. Views live in std::shared_ptr; a superview owns its subviews
+// and a subview knows its superview without owning it. Each view shows itself
+// through one graphics item (its layer) that follows the presentation values.
+class View : public std::enable_shared_from_this<View> {
+public:
+    explicit View(const QRectF& frame = {});
+    virtual ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    // ---- geometry (model values, in points) ----
+    // The frame in the superview's coordinates. With a transform other than
+    // the identity it is the bounding box of the transformed bounds.
+    QRectF frame() const;
+    void setFrame(const QRectF& frame);
+    // The view's own coordinate space; its origin is the scroll offset of
+    // what the view shows (subviews and drawing move by -origin).
+    QRectF bounds() const { return bounds_; }
+    void setBounds(const QRectF& bounds);
+    QPointF center() const { return center_; }
+    void setCenter(const QPointF& center);
+    // A 2-D affine transform about the view's centre.
+    QTransform transform() const { return transform_; }
+    void setTransform(const QTransform& transform);
+
+    // ---- appearance ----
+    double alpha() const { return alpha_; }
+    void setAlpha(double alpha);
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden);
+    bool clipsToBounds() const { return clipsToBounds_; }
+    void setClipsToBounds(bool clips);
+    QColor backgroundColor() const { return backgroundColor_; } // invalid = none
+    void setBackgroundColor(const QColor& color);
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool opaque) { opaque_ = opaque; }
+    int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+    bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+    void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+
+    // ---- layer styling ----
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double r);
+    double borderWidth() const { return borderWidth_; }
+    void setBorderWidth(double w);
+    QColor borderColor() const { return borderColor_; }
+    void setBorderColor(const QColor& c);
+    QColor shadowColor() const { return shadowColor_; }
+    void setShadowColor(const QColor& c);
+    QPointF shadowOffset() const { return shadowOffset_; }
+    void setShadowOffset(const QPointF& o);
+    double shadowRadius() const { return shadowRadius_; }
+    void setShadowRadius(double r);
+    double shadowOpacity() const { return shadowOpacity_; } // 0 = no shadow
+    void setShadowOpacity(double o);
+    // A picture shown as the layer's content, stretched over the bounds,
+    // under the view's own drawing.
+    QImage contents() const { return contents_; }
+    void setContents(const QImage& image);
+    // A view whose picture masks this one (its alpha decides what shows). A
+    // hook: it is kept and positioned but not yet applied when painting.
+    std::shared_ptr<View> maskView() const { return mask_; }
+    void setMaskView(std::shared_ptr<View> mask);
+
+    // ---- hierarchy ----
+    View* superview() const { return superview_; }
+    const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+    // The window at the root of this view's tree, or null.
+    Window* window() const;
+    void addSubview(const std::shared_ptr<View>& view);
+    void insertSubview(const std::shared_ptr<View>& view, int index);
+    void insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling);
+    void insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling);
+    void bringSubviewToFront(const View* view);
+    void sendSubviewToBack(const View* view);
+    void exchangeSubviews(int index1, int index2);
+    void removeFromSuperview();
+    bool isDescendantOfView(const View* view) const;
+    // This view or the first descendant (depth first) with the tag.
+    std::shared_ptr<View> viewWithTag(int tag);
+    // The owning pointer to this view (null while it is being constructed).
+    std::shared_ptr<View> sharedView() { return weak_from_this().lock(); }
+
+    // Hooks for subclasses.
+    virtual void willMoveToSuperview(View* newSuperview) { (void)newSuperview; }
+    virtual void didMoveToSuperview() {}
+    virtual void willMoveToWindow(Window* newWindow) { (void)newWindow; }
+    virtual void didMoveToWindow() {}
+    virtual void didAddSubview(View* subview) { (void)subview; }
+    virtual void willRemoveSubview(View* subview) { (void)subview; }
+
+    // ---- coordinates ----
+    // From this view's bounds space to `view`'s (the window's when null).
+    QPointF convertPoint(const QPointF& point, const View* toView) const;
+    QPointF convertPointFromView(const QPointF& point, const View* fromView) const;
+    QRectF convertRect(const QRectF& rect, const View* toView) const;
+    QRectF convertRectFromView(const QRectF& rect, const View* fromView) const;
+    // Maps this view's bounds space into its superview's bounds space.
+    QTransform transformToSuperview() const;
+
+    // ---- hit testing and touches ----
+    // The deepest visible, interactive view under `point` (in this view's
+    // bounds space): views that are hidden, nearly transparent (alpha < 0.01),
+    // not interactive or animating without allowUserInteraction are skipped
+    // with their subviews; subviews are tried front to back.
+    virtual View* hitTest(const QPointF& point);
+    virtual bool pointInside(const QPointF& point) const;
+
+    // Touch delivery; by default a view passes touches on to its superview.
+    virtual void touchesBegan(const TouchList& touches);
+    virtual void touchesMoved(const TouchList& touches);
+    virtual void touchesEnded(const TouchList& touches);
+    virtual void touchesCancelled(const TouchList& touches);
+
+    void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const GestureRecognizer* recognizer);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+    // Asked before a recogniser of this view or of an ancestor starts.
+    virtual bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer);
+
+    // Text input focus, kept by the window.
+    virtual bool canBecomeFirstResponder() const { return false; }
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
+    bool isFirstResponder() const;
+    // Makes the first responder in this subtree resign; true when none is left.
+    bool endEditing(bool force);
+
+    // ---- layout and drawing ----
+    virtual void layoutSubviews() {}
+    // Layout runs on the next clock pass, or at once with layoutIfNeeded().
+    void setNeedsLayout();
+    void layoutIfNeeded();
+    void setNeedsDisplay();
+    void setNeedsDisplayInRect(const QRectF& rect);
+    // Paints the view's own content in bounds coordinates, over the
+    // background and the layer content, under the subviews.
+    virtual void draw(QPainter& painter, const QRectF& rect);
+    virtual QSizeF sizeThatFits(const QSizeF& size) const;
+    void sizeToFit();
+
+    // Paints this view and its subviews as shown (presentation values) with
+    // the painter's current transform as this view's bounds space.
+    void renderInContext(QPainter& painter);
+    // A picture of the view as shown, at `scale` pixels per point.
+    QImage snapshotImage(double scale = 1.0);
+
+    // ---- animations ----
+    // Runs `changes` now; the animatable values they set on any view (frame,
+    // bounds, center, alpha, transform, backgroundColor) take their new model
+    // values at once while what is shown moves there over `duration` after
+    // `delay` with the options' curve. `completion` runs when the clock
+    // reaches delay + duration, with finished = false when one of the
+    // animations was replaced by a later one first. A zero duration (or no
+    // animatable change) sets everything at once and calls the completion on
+    // the next clock pass.
+    static void animate(double duration, double delay, const AnimationOptions& options,
+                        const std::function<void()>& changes,
+                        std::function<void(bool finished)> completion = {});
+    static void animate(double duration, const std::function<void()>& changes,
+                        std::function<void(bool finished)> completion = {});
+    // The same with a damped spring instead of a curve.
+    static void animateWithSpring(double duration, double delay, double damping, double initialVelocity,
+                                  const AnimationOptions& options, const std::function<void()>& changes,
+                                  std::function<void(bool finished)> completion = {});
+    static void performWithoutAnimation(const std::function<void()>& changes);
+    static bool areAnimationsEnabled();
+    static void setAnimationsEnabled(bool enabled);
+
+    // Replaces the view's content with an animation: `changes` run at once
+    // and the old picture gives way to the new one as the transition says.
+    static void transition(const std::shared_ptr<View>& view, const Transition& transition,
+                           const std::function<void()>& changes);
+    // Starts a transition from the picture shown now: make the changes to
+    // the content right after this call.
+    void addTransition(const Transition& transition);
+    bool isTransitionRunning() const { return transition_ != nullptr; }
+
+    // Keyed layer animations: a new animation under a key replaces the old
+    // one, which stops with finished = false.
+    void addAnimation(const QString& key, const BasicAnimation& animation);
+    void removeAnimation(const QString& key);
+    void removeAllAnimations();
+    const BasicAnimation* animationForKey(const QString& key) const;
+    std::vector<QString> animationKeys() const;
+    // True while a property animation (animate) or keyed animation runs.
+    bool hasRunningAnimations() const;
+
+    // What is shown now.
+    LayerState presentation() const { return presentation_; }
+    QRectF presentationFrame() const { return presentation_.frame(); }
+    // The value a keyed animation currently gives a key path of the view's
+    // own (e.g. "strokeEnd"); invalid when none drives it.
+    QVariant animatedValue(const QString& keyPath) const;
+
+    // The graphics item that shows the view; for embedding Qt items
+    // (editors, proxies) as its children.
+    QGraphicsItem* layerItem() const;
+
+protected:
+    // Called when a key path that the platform does not know changes its
+    // animated value (a view's own animatable value); repaints by default.
+    virtual void animatedValueChanged(const QString& keyPath);
+
+private:
+    friend class Window;
+    friend class ViewController;
+    friend class detail::LayerItem;
+    friend class detail::Animator;
+
+    enum class Property { Center, Bounds, Transform, Alpha, BackgroundColor };
+    struct PropertyAnimation {
+        QVariant from, to;
+        double start = 0;
+        double duration = 0;
+        TimingFunction timing;
+        bool spring = false;
+        double damping = 1, velocity = 0;
+        bool allowUserInteraction = false;
+        std::shared_ptr<detail::AnimationGroup> group;
+    };
+    struct KeyedAnimation {
+        QString key;
+        BasicAnimation animation;
+        double begin = 0;
+        QVariant from; // resolved when added
+        bool started = false;
+        bool done = false;
+    };
+
+    void attachSubview(const std::shared_ptr<View>& view, int index);
+    void restack();
+    static void notifyWindowChange(View* root, Window* newWindow);
+    QVariant modelValue(Property p) const;
+    QVariant shownValue(Property p) const;
+    void propertyWillChange(Property p, const QVariant& oldValue);
+    void cancelPropertyAnimation(Property p);
+    static void finishGroup(const std::shared_ptr<detail::AnimationGroup>& group);
+    void paintLayer(QPainter& painter);
+    void updatePresentation(double now);
+    void applyPresentationToItem();
+    void syncItemGeometry();
+    void stopKeyed(KeyedAnimation& k, bool finished);
+    bool isInteractionBlockedByAnimation() const;
+    QTransform itemTransform(const LayerState& s) const;
+    void scheduleLayoutPass();
+    static void runLayoutPass();
+
+    // model
+    QPointF center_;
+    QRectF bounds_;
+    QTransform transform_;
+    double alpha_ = 1.0;
+    bool hidden_ = false;
+    bool clipsToBounds_ = false;
+    QColor backgroundColor_;
+    bool opaque_ = true;
+    int tag_ = 0;
+    bool userInteractionEnabled_ = true;
+    double cornerRadius_ = 0;
+    double borderWidth_ = 0;
+    QColor borderColor_ = Qt::black;
+    QColor shadowColor_ = Qt::black;
+    QPointF shadowOffset_ = QPointF(0, -3);
+    double shadowRadius_ = 3;
+    double shadowOpacity_ = 0;
+    QImage contents_;
+    std::shared_ptr<View> mask_;
+    bool needsLayout_ = false;
+    // The controller whose root view this is (told when it enters or
+    // leaves a window).
+    ViewController* controller_ = nullptr;
+
+    View* superview_ = nullptr;
+    std::vector<std::shared_ptr<View>> subviews_;
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
+
+    LayerState presentation_;
+    std::map<Property, PropertyAnimation> propertyAnimations_;
+    std::vector<KeyedAnimation> keyedAnimations_;
+    std::map<QString, QVariant> customAnimatedValues_;
+    std::unique_ptr<detail::TransitionRun> transition_;
+    std::unique_ptr<detail::LayerItem> item_;
+};
+
+} // namespace platform

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/View.h"
+
+#include <QImage>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class QGraphicsScene;
+class QGraphicsView;
+
+namespace platform {
+
+class GestureRecognizer;
+class ViewController;
+
+// The root of a view tree: 1024 x 768 points shown in a QGraphicsView that
+// scales them to the real window, keeping the aspect. It turns mouse and
+// touch input into touches, finds the touched view with its own hit test and
+// feeds gesture recognisers and views.
+class Window : public View {
+public:
+    static constexpr double kWidth = 1024.0;
+    static constexpr double kHeight = 768.0;
+
+    explicit Window(const QRectF& frame = QRectF(0, 0, kWidth, kHeight));
+    ~Window() override;
+
+    // The window that overlays go on: the last one made key.
+    static Window* keyWindow();
+    bool isKeyWindow() const;
+    void makeKeyWindow();
+    void makeKeyAndVisible();
+    // Shows the window on screen (the QGraphicsView).
+    void show();
+    bool isVisible() const { return visible_; }
+
+    std::shared_ptr<ViewController> rootViewController() const { return root_; }
+    // Puts the controller's view into the window at full size; when the
+    // window is visible the controller's appearance calls run.
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+
+    // A picture of the window as shown (presentation values), scale pixels
+    // per point. Pending layout runs first.
+    QImage snapshot(double scale = 1.0);
+
+    QGraphicsScene* scene() const { return scene_.get(); }
+    QGraphicsView* graphicsView() const;
+
+    // Touch input in window points: `points` holds the position of each
+    // finger (finger i keeps identifier i across calls). Began puts the
+    // fingers down, Moved moves them, Ended lifts them, Cancelled drops them.
+    void sendTouches(TouchPhase phase, const std::vector<QPointF>& points);
+    void sendTouch(TouchPhase phase, const QPointF& point) { sendTouches(phase, {point}); }
+    // Every touch is dropped while ignoring (nested calls count).
+    void beginIgnoringInteractionEvents();
+    void endIgnoringInteractionEvents();
+    bool isIgnoringInteractionEvents() const { return ignoreDepth_ > 0; }
+
+    View* firstResponder() const { return firstResponder_; }
+
+    // Called by recognisers when they change state, so that the window can
+    // settle which of the others fail and whether the view's touches go on.
+    // `started` is true when it has just begun or been recognised.
+    void recognizerDidChangeState(GestureRecognizer& recognizer, bool started);
+
+private:
+    friend class View;
+    friend class GestureRecognizer;
+    class GraphicsView;
+
+    void setFirstResponder(View* view) { firstResponder_ = view; }
+    void viewWillLeave(View* view);
+    void deliver(TouchPhase phase, const TouchList& touches);
+    void endSequenceIfDone();
+    void cancelViewTouches();
+
+    std::unique_ptr<QGraphicsScene> scene_;
+    std::unique_ptr<GraphicsView> view_;
+    std::shared_ptr<ViewController> root_;
+    bool visible_ = false;
+    int ignoreDepth_ = 0;
+    View* firstResponder_ = nullptr;
+
+    // The current touch sequence: fingers down, the view they landed on and
+    // the recognisers that watch it.
+    std::map<int, std::shared_ptr<Touch>> touches_;
+    std::weak_ptr<View> touchedView_;
+    std::vector<std::shared_ptr<GestureRecognizer>> activeRecognizers_;
+    bool viewTouchesCancelled_ = false;
+    bool sequenceIgnored_ = false;
+    // For tap counts: where and when the last finger lifted.
+    QPointF lastTapPoint_;
+    double lastTapTime_ = -1;
+    int lastTapCount_ = 0;
+    int sequenceTapCount_ = 1;
+};
+
+} // namespace platform
