@@ -1,0 +1,392 @@
+#include "service/DataDownloadCache.h"
+
+#include "platform/Clock.h"
+#include "platform/Storage.h"
+#include "service/DataRequest.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace {
+
+const QString kHeadersSuffix = QStringLiteral(".cachedheaders");
+
+QString headerValue(const QMap<QString, QString>& headers, const QString& name)
+{
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
+            return it.value();
+        }
+    }
+    return QString();
+}
+
+bool hasHeader(const QMap<QString, QString>& headers, const QString& name)
+{
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+std::shared_ptr<DataDownloadCache> DataDownloadCache::sharedCache()
+{
+    static std::mutex creation;
+    static std::shared_ptr<DataDownloadCache> shared;
+    std::lock_guard<std::mutex> guard(creation);
+    if (!shared) {
+        shared = std::make_shared<DataDownloadCache>();
+        const QString base = platform::Storage::cacheDir();
+        if (!base.isEmpty()) {
+            shared->setStoragePath(QDir(base).filePath(QStringLiteral("DataDownloadCache")));
+        }
+        // Answers kept for the session only do not outlive the program.
+        shared->clearCachedResponsesForStoragePolicy(CacheForSessionDurationCacheStoragePolicy);
+    }
+    return shared;
+}
+
+DataDownloadCache::DataDownloadCache() = default;
+
+QString DataDownloadCache::storagePath() const
+{
+    std::lock_guard<std::recursive_mutex> lock(accessLock_);
+    return storagePath_;
+}
+
+void DataDownloadCache::setStoragePath(const QString& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(accessLock_);
+    storagePath_ = path;
+    if (!path.isEmpty()) {
+        QDir().mkpath(QDir(path).filePath(folderNameForStoragePolicy(CachePermanentlyCacheStoragePolicy)));
+        QDir().mkpath(QDir(path).filePath(folderNameForStoragePolicy(CacheForSessionDurationCacheStoragePolicy)));
+    }
+}
+
+bool DataDownloadCache::shouldRespectCacheControlHeaders() const
+{
+    std::lock_guard<std::recursive_mutex> lock(accessLock_);
+    return respectCacheControl_;
+}
+
+void DataDownloadCache::setShouldRespectCacheControlHeaders(bool respect)
+{
+    std::lock_guard<std::recursive_mutex> lock(accessLock_);
+    respectCacheControl_ = respect;
+}
+
+QString DataDownloadCache::expiresHeaderName() { return QStringLiteral("X-DataDownloadCache-Expires"); }
+
+QString DataDownloadCache::folderNameForStoragePolicy(int storagePolicy)
+{
+    return storagePolicy == CacheForSessionDurationCacheStoragePolicy ? QStringLiteral("SessionStore")
+                                                                      : QStringLiteral("PermanentStore");
+}
+
+QString DataDownloadCache::keyForURL(const QUrl& url)
+{
+    const QByteArray text = url.adjusted(QUrl::RemoveFragment).toEncoded();
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+}
+
+QString DataDownloadCache::fileExtensionForURL(const QUrl& url)
+{
+    static const QStringList htmlLike = {QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("shtml"),
+                                         QStringLiteral("php"),  QStringLiteral("asp"), QStringLiteral("aspx"),
+                                         QStringLiteral("jsp"),  QStringLiteral("cgi")};
+    const QString extension = QFileInfo(url.path()).suffix().toLower();
+    static const QRegularExpression plain(QStringLiteral("^[a-z0-9]{1,10}$"));
+    if (extension.isEmpty() || htmlLike.contains(extension) || !plain.match(extension).hasMatch()) {
+        return QStringLiteral("html");
+    }
+    return extension;
+}
+
+QString DataDownloadCache::headersPath(const QString& folder, const QUrl& url) const
+{
+    return QDir(folder).filePath(keyForURL(url) + kHeadersSuffix);
+}
+
+QString DataDownloadCache::dataPath(const QString& folder, const QUrl& url) const
+{
+    return QDir(folder).filePath(keyForURL(url) + QLatin1Char('.') + fileExtensionForURL(url));
+}
+
+QString DataDownloadCache::folderHoldingURL(const QUrl& url) const
+{
+    if (storagePath_.isEmpty()) {
+        return QString();
+    }
+    for (int policy : {CacheForSessionDurationCacheStoragePolicy, CachePermanentlyCacheStoragePolicy}) {
+        const QString folder = QDir(storagePath_).filePath(folderNameForStoragePolicy(policy));
+        if (QFileInfo::exists(headersPath(folder, url))) {
+            return folder;
+        }
+    }
+    return QString();
+}
+
+bool DataDownloadCache::readHeaders(const QString& folder, const QUrl& url, QMap<QString, QString>* headers,
+                                    int* status) const
+{
+    QFile file(headersPath(folder, url));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    if (!doc.isObject()) {
+        return false;
+    }
+    const QJsonObject object = doc.object();
+    const QJsonObject stored = object.value(QStringLiteral("headers")).toObject();
+    if (headers) {
+        headers->clear();
+        for (auto it = stored.begin(); it != stored.end(); ++it) {
+            headers->insert(it.key(), it.value().toString());
+        }
+    }
+    if (status) {
+        *status = object.value(QStringLiteral("status")).toInt(200);
+    }
+    return true;
+}
+
+QMap<QString, QString> DataDownloadCache::cachedResponseHeadersForURL(const QUrl& url)
+{
+    std::lock_guard<std::recursive_mutex> lock(accessLock_);
+    QMap<QString, QString> headers;
+    const QString folder = folderHoldingURL(url);
+    if (folder.isEmpty() || !readHeaders(folder, url, &headers, nullptr)) {
+        return {};
+    }
+    return headers;
+}
+
+int DataDownloadCache::cachedResponseStatusForURL(const QUrl& url)
+{
+    std::lock_guard<std::recursive_mutex> lock(accessLock_);
+    int status = 0;
+    const QString folder = folderHoldingURL(url);
+    if (folder.isEmpty() || !readHeaders(folder, url, nullptr, &status)) {
+        return 0;
+    }
+    return status;
+}
+
+QString DataDownloadCache::pathToCachedResponseDataForURL(const QUrl& url)
+{
+    std::lock_guard<std::recursive_mutex> lock(accessLock_);
+    const QString folder = folderHoldingURL(url);
+    if (folder.isEmpty()) {
+        return QString();
+    }
+    const QString path = dataPath(folder, url);
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+QByteArray DataDownloadCache::cachedResponseDataForURL(const QUrl& url)
+{
+    std::lock_guard<std::recursive_mutex> lock(accessLock_);
+    const QString path = pathToCachedResponseDataForURL(url);
+    if (path.isEmpty()) {
+        return QByteArray();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QByteArray();
+    }
+    return file.readAll();
+}
+
+bool DataDownloadCache::canUseCachedDataForRequest(DataRequest& request)
+{
+    std::lock_guard<std::recursive_mutex> lock(accessLock_);
+    const int policy = request.cachePolicy();
+    if (policy & DoNotReadFromCacheCachePolicy) {
+        return false;
+    }
+    const QString folder = folderHoldingURL(request.url());
+    if (folder.isEmpty() || !readHeaders(folder, request.url(), nullptr, nullptr)) {
+        return false;
+    }
+    if (!QFileInfo::exists(dataPath(folder, request.url()))) {
+        return false;
+    }
+    if (policy & (OnlyLoadIfNotCachedCachePolicy | DontLoadCachePolicy)) {
+        return true;
+    }
+    if (request.complete() && (policy & FallbackToCacheIfLoadFailsCachePolicy)) {
+        return true;
+    }
+    if (policy & AskServerIfModifiedWhenStaleCachePolicy) {
+        return currentLocked(request);
+    }
+    if (policy & AskServerIfModifiedCachePolicy) {
+        return !request.responseHeaders().isEmpty() && currentLocked(request);
+    }
+    return false;
+}
+
+bool DataDownloadCache::isCachedDataCurrentForRequest(DataRequest& request)
+{
+    std::lock_guard<std::recursive_mutex> lock(accessLock_);
+    return currentLocked(request);
+}
+
+bool DataDownloadCache::currentLocked(DataRequest& request)
+{
+    if (storagePath_.isEmpty()) {
+        return false;
+    }
+    const QString folder = folderHoldingURL(request.url());
+    QMap<QString, QString> stored;
+    if (folder.isEmpty() || !readHeaders(folder, request.url(), &stored, nullptr)) {
+        return false;
+    }
+    if (!QFileInfo::exists(dataPath(folder, request.url()))) {
+        return false;
+    }
+    if (request.responseStatusCode() == 304) {
+        return true;
+    }
+    const QMap<QString, QString> response = request.responseHeaders();
+    if (!response.isEmpty() && request.complete()) {
+        for (const QString& name : {QStringLiteral("Etag"), QStringLiteral("Last-Modified")}) {
+            if (!hasHeader(response, name) || !hasHeader(stored, name) ||
+                headerValue(response, name) != headerValue(stored, name)) {
+                return false;
+            }
+        }
+    }
+    if (hasHeader(stored, expiresHeaderName())) {
+        bool ok = false;
+        const double expires = headerValue(stored, expiresHeaderName()).toDouble(&ok);
+        return ok && expires - platform::Clock::shared().now() >= 0;
+    }
+    return true;
+}
+
+void DataDownloadCache::storeResponseForRequest(DataRequest& request, double maxAge)
+{
+    std::lock_guard<std::recursive_mutex> lock(accessLock_);
+    if (storagePath_.isEmpty() || request.hasError() || request.responseStatusCode() != 200 ||
+        request.requestMethod() != QLatin1String("GET") ||
+        (request.cachePolicy() & DoNotWriteToCacheCachePolicy)) {
+        return;
+    }
+    const QString folder = QDir(storagePath_).filePath(folderNameForStoragePolicy(request.cacheStoragePolicy()));
+    if (!QDir().mkpath(folder)) {
+        return;
+    }
+    // Drop the answer from the other store and the old headers first: a
+    // failure below then leaves no answer rather than a mismatched one.
+    removeCachedDataForURL(request.url());
+
+    QJsonObject headers;
+    const QMap<QString, QString> response = request.responseHeaders();
+    for (auto it = response.cbegin(); it != response.cend(); ++it) {
+        headers.insert(it.key(), it.value());
+    }
+    if (maxAge > 0) {
+        headers.insert(expiresHeaderName(), QString::number(platform::Clock::shared().now() + maxAge, 'f', 3));
+    }
+    QJsonObject record;
+    record.insert(QStringLiteral("url"), QString::fromUtf8(request.url().toEncoded()));
+    record.insert(QStringLiteral("status"), request.responseStatusCode());
+    record.insert(QStringLiteral("headers"), headers);
+
+    if (!writeAtomically(dataPath(folder, request.url()), request.responseData())) {
+        QFile::remove(dataPath(folder, request.url()));
+        return;
+    }
+    if (!writeAtomically(headersPath(folder, request.url()), QJsonDocument(record).toJson(QJsonDocument::Compact))) {
+        QFile::remove(headersPath(folder, request.url()));
+        QFile::remove(dataPath(folder, request.url()));
+    }
+}
+
+void DataDownloadCache::updateExpiryForRequest(DataRequest& request, double maxAge)
+{
+    std::lock_guard<std::recursive_mutex> lock(accessLock_);
+    const QString folder = folderHoldingURL(request.url());
+    if (folder.isEmpty()) {
+        return;
+    }
+    QFile file(headersPath(folder, request.url()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    file.close();
+    if (!doc.isObject()) {
+        return;
+    }
+    QJsonObject record = doc.object();
+    QJsonObject headers = record.value(QStringLiteral("headers")).toObject();
+    if (maxAge > 0) {
+        headers.insert(expiresHeaderName(), QString::number(platform::Clock::shared().now() + maxAge, 'f', 3));
+    } else {
+        headers.remove(expiresHeaderName());
+    }
+    record.insert(QStringLiteral("headers"), headers);
+    writeAtomically(headersPath(folder, request.url()), QJsonDocument(record).toJson(QJsonDocument::Compact));
+}
+
+void DataDownloadCache::removeCachedDataForURL(const QUrl& url)
+{
+    std::lock_guard<std::recursive_mutex> lock(accessLock_);
+    if (storagePath_.isEmpty()) {
+        return;
+    }
+    for (int policy : {CacheForSessionDurationCacheStoragePolicy, CachePermanentlyCacheStoragePolicy}) {
+        const QString folder = QDir(storagePath_).filePath(folderNameForStoragePolicy(policy));
+        QFile::remove(headersPath(folder, url));
+        QFile::remove(dataPath(folder, url));
+    }
+}
+
+void DataDownloadCache::clearCachedResponsesForStoragePolicy(int storagePolicy)
+{
+    std::lock_guard<std::recursive_mutex> lock(accessLock_);
+    if (storagePath_.isEmpty()) {
+        return;
+    }
+    QDir folder(QDir(storagePath_).filePath(folderNameForStoragePolicy(storagePolicy)));
+    if (!folder.exists()) {
+        return;
+    }
+    // Headers first, so that an interrupted clear never leaves an answer
+    // whose body is gone but whose headers still claim it.
+    const QStringList headerFiles = folder.entryList({QStringLiteral("*") + kHeadersSuffix}, QDir::Files);
+    for (const QString& name : headerFiles) {
+        folder.remove(name);
+    }
+    const QStringList rest = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : rest) {
+        folder.remove(name);
+    }
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <mutex>
+
+class DataRequest;
+
+// What a request may do with the download cache. The values combine as bits.
+enum CachePolicy : int {
+    UseDefaultCachePolicy = 0,
+    DoNotReadFromCacheCachePolicy = 1,
+    DoNotWriteToCacheCachePolicy = 2,
+    AskServerIfModifiedWhenStaleCachePolicy = 4,
+    AskServerIfModifiedCachePolicy = 8,
+    OnlyLoadIfNotCachedCachePolicy = 16,
+    DontLoadCachePolicy = 32,
+    FallbackToCacheIfLoadFailsCachePolicy = 64,
+};
+
+// How long a stored answer is kept: for this run of the program only, or
+// across launches until the cache is cleared.
+enum CacheStoragePolicy : int {
+    CacheForSessionDurationCacheStoragePolicy = 0,
+    CachePermanentlyCacheStoragePolicy = 1,
+};
+
+// The on-disk store of answers to GET requests, keyed by URL. Each answer is a
+// body file plus a headers file (the response headers, status and the expiry
+// time this cache adds). The headers file is written last and removed first,
+// so a body without headers never counts as an answer and an interrupted or
+// failed write leaves the store consistent.
+//
+// The one decision that is ours rather than a generic HTTP cache's is whether
+// a stored answer is still current (isCachedDataCurrentForRequest).
+class DataDownloadCache {
+public:
+    // The shared cache, storing under "DataDownloadCache" in the cache folder.
+    static std::shared_ptr<DataDownloadCache> sharedCache();
+
+    DataDownloadCache();
+
+    // The folder holding the "PermanentStore" and "SessionStore" folders;
+    // empty when none could be made (then nothing is stored or answered).
+    QString storagePath() const;
+    void setStoragePath(const QString& path);
+
+    // Only stored here: our freshness rule below does not read the server's
+    // cache-control headers; every answer lives for the lifetime it is stored
+    // with.
+    bool shouldRespectCacheControlHeaders() const;
+    void setShouldRespectCacheControlHeaders(bool respect);
+
+    // Header name of the expiry time (seconds since 1970) kept with an answer.
+    static QString expiresHeaderName();
+
+    // Stored response headers of the answer for `url` (empty when none).
+    QMap<QString, QString> cachedResponseHeadersForURL(const QUrl& url);
+    int cachedResponseStatusForURL(const QUrl& url);
+    // The file holding the stored body for `url`, empty when there is none.
+    // Its name ends with the URL's extension, or "html" when it has none or
+    // an HTML-like one.
+    QString pathToCachedResponseDataForURL(const QUrl& url);
+    QByteArray cachedResponseDataForURL(const QUrl& url);
+
+    // Whether a stored answer may answer `request` under its cache policy.
+    bool canUseCachedDataForRequest(DataRequest& request);
+    // Whether the stored answer for the request's URL is still current.
+    bool isCachedDataCurrentForRequest(DataRequest& request);
+
+    // Stores the request's response (GET, status 200) under its storage policy
+    // with an expiry of now + maxAge (no expiry when maxAge <= 0).
+    void storeResponseForRequest(DataRequest& request, double maxAge);
+    // Gives the stored answer for the request's URL a new expiry time.
+    void updateExpiryForRequest(DataRequest& request, double maxAge);
+    void removeCachedDataForURL(const QUrl& url);
+    void clearCachedResponsesForStoragePolicy(int storagePolicy);
+
+    static QString keyForURL(const QUrl& url);
+    static QString fileExtensionForURL(const QUrl& url);
+    static QString folderNameForStoragePolicy(int storagePolicy);
+
+private:
+    // Where the answer for `url` lives (session store first), empty if none.
+    QString folderHoldingURL(const QUrl& url) const;
+    QString headersPath(const QString& folder, const QUrl& url) const;
+    QString dataPath(const QString& folder, const QUrl& url) const;
+    bool readHeaders(const QString& folder, const QUrl& url, QMap<QString, QString>* headers, int* status) const;
+    bool currentLocked(DataRequest& request);
+
+    mutable std::recursive_mutex accessLock_;
+    QString storagePath_;
+    bool respectCacheControl_ = true;
+};

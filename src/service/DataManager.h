@@ -1,0 +1,322 @@
+#pragma once
+
+#include "service/QVDataManager.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
+#include <QStringList>
+#include <QList>
+
+#include "platform/Image.h"
+
+// Records of the point, exhibit, visit and booking operations.
+#include "model/ActivityItem.h"
+#include "model/ExhibitGroupItem.h"
+#include "model/ExhibitItem.h"
+#include "model/FilmItem.h"
+#include "model/InfoItem.h"
+#include "model/OrderItem.h"
+#include "model/ScheduleItem.h"
+#include "model/SpecimenItem.h"
+#include "model/TourItem.h"
+#include "model/User.h"
+#include <QDateTime>
+#include <QJsonValue>
+
+#include <functional>
+#include <memory>
+#include <variant>
+
+class QUdpSocket;
+class QHostAddress;
+class PostItem;
+class User;
+
+// Reading options of the JSON reader; every caller asks for mutable
+// containers, which the null cleaning relies on.
+enum JSONReadingOptions : int {
+    JSONReadingMutableContainers = 1,
+    JSONReadingMutableLeaves = 2,
+    JSONReadingAllowFragments = 4,
+};
+
+// Parses `data` and returns its top-level object with every null member
+// removed at any depth (null elements of arrays stay). A body that is not
+// JSON, or whose top level is not an object, gives an empty object and sets
+// `*error` (when given) to the reason; on success `*error` is left null.
+QJsonObject JSONObjecNoNulltWithData(const QByteArray& data, int options, QString* error);
+
+// The one client of the museum's server. The shared instance holds the
+// server addresses and the positioning socket; everything else is a class
+// operation. Endpoint operations follow one pattern (see service/Endpoint.h):
+// a class operation named as a sentence returns its request unstarted, the
+// reply-code wrapper checks the envelope, and a parser reads "result" under a
+// guard against reading failures.
+//
+// The operations of each feature are declared in their section below and
+// defined in a file of their own (DataManager+<Feature>.cpp).
+class DataManager : public QVDataManager {
+public:
+    using JsonCallback = std::function<void(const QJsonObject& json, const QString& errorText, bool ok)>;
+    using SuccessCallback = std::function<void(bool success, bool ok)>;
+
+    static DataManager& shareDataManager();
+
+    // Registers the defaults of the settings bundle (resources/settings) in
+    // the user defaults' registration domain.
+    static void registerDefaultsFromSettingsBundle();
+    // Where the settings bundle is looked for (tests point it elsewhere).
+    static QString settingsBundlePath();
+    static void setSettingsBundlePath(const QString& path);
+    // The user-defaults key of the configured server address.
+    static constexpr const char* kServerAddressKey = "PreferenceEdition";
+
+    // The general reply-code wrapper: the request comes back with ok = YES
+    // only for a reply whose "code" is 1, -2, -3 or -14.
+    static DataRequestPtr requestWithURL(const QUrl& url, RequestCallback callback);
+    // The booking wrapper: only code 1 is success.
+    static DataRequestPtr requestBookWithURL(const QUrl& url, RequestCallback callback);
+
+    // The reply body read without nulls: (nothing, nothing, YES) for an empty
+    // body, else (object, reader error or nothing, YES when no error).
+    static void convertToJsonWithRequest(const DataRequestPtr& request, const JsonCallback& callback);
+    // (success = "code" is 1, ok); (NO, NO) when the body cannot be read.
+    static void convertToSuccessWithRequest(const DataRequestPtr& request, const SuccessCallback& callback);
+    // A text-only overlay on the key window for `dur` seconds.
+    static void showMessage(const QString& text, double dur);
+
+    // Shared instance fields.
+    QString wanAddress() const { return wanAddress_; }
+    void setWanAddress(const QString& address) { wanAddress_ = address; }
+    // The base of every request; ends with "/".
+    QString serverAddress() const { return serverAddress_; }
+    void setServerAddress(const QString& address) { serverAddress_ = address; }
+    QUdpSocket* udpSocket() const { return udpSocket_.get(); }
+    void setUdpSocket(std::unique_ptr<QUdpSocket> socket);
+    // Seconds since 1970 of the last positioning datagram; 0 until the first.
+    double lastInMuseumDate() const { return lastInMuseumDate_; }
+    void setLastInMuseumDate(double date) { lastInMuseumDate_ = date; }
+
+    ~DataManager() override;
+
+    // ---- Pictures, uploads and sharing ----
+    // A picture of a list load: the decoded picture, or the raw bytes of a
+    // GIF so that the caller can animate it.
+    using LoadedPicture = std::variant<platform::Image, QByteArray>;
+    using PictureCallback = std::function<void(platform::Image picture, bool ok)>;
+    using PicturesCallback = std::function<void(QList<LoadedPicture> pictures, bool ok)>;
+    // Entries {"imageSize": QSizeF, "imageUrl": path of the picture's address}.
+    using PictureSizesCallback = std::function<void(QList<QVariantMap> entries, bool ok)>;
+    using PicPathCallback = std::function<void(QString path, bool ok)>;
+    using PicPathsCallback = std::function<void(QStringList paths, bool ok)>;
+
+    // "<server>museum/<path>"; a null text for a missing path.
+    static QString getImageURLWithPath(const QString& path);
+    static QString getMovieURLWithPath(const QString& path);
+    // One picture through the download cache (no reply-code check). Data
+    // that is no picture is a failure.
+    static DataRequestPtr loadPicWithPath(const QString& path, PictureCallback callback);
+    // A batch of pictures in the list's order (pictures that do not decode are
+    // left out); null, with (nothing, NO) at once, for an empty list.
+    static DataQueuePtr loadPicsWithPaths(const QStringList& paths, PicturesCallback callback);
+    // The pixel sizes of the first picture of every post that has pictures,
+    // probed from their headers; starts at once. The entries come in the
+    // order the probes answer.
+    static void loadPicsWithPosts(const QList<std::shared_ptr<PostItem>>& posts, PictureSizesCallback callback);
+    // Uploads one picture as JPEG; the callback gets its server path.
+    static DataRequestPtr postPic(const platform::Image& picture, PicPathCallback callback);
+    // Uploads several pictures in one batch (no reply-code check).
+    static DataQueuePtr postPics(const QList<platform::Image>& pictures, PicPathsCallback callback);
+    static void convertToPicPathWithRequest(const DataRequestPtr& request, PicPathCallback callback);
+    // Opens the share screen from `view`; picPath may be null.
+    static void shareWithTitle(const QString& title, const QString& content, const QString& picPath,
+                               const std::shared_ptr<platform::View>& view);
+    static constexpr const char* kUploadPath = "museum/api/museum/addImg/community";
+
+    // ---- Indoor positioning and server switch ----
+    using LocateCallback = std::function<void(QVariant result, bool ok)>;
+    // Makes the positioning socket once and binds it to the positioning port
+    // on every interface. A failed bind is logged and reported with NO (the
+    // socket, if it was already listening, goes on); success reports nothing.
+    static void startLocate(LocateCallback callback);
+    // Closes the socket (the object stays).
+    static void stopLocate();
+    // One datagram from `sender`: a fix from an accepted sender switches to
+    // the in-museum server, stamps lastInMuseumDate and is posted as
+    // "DataManagerLocate" with {"locateItem": LocateItemPtr}.
+    void udpSocketDidReceiveData(const QByteArray& data, const QHostAddress& sender);
+    static constexpr quint16 kLocatePort = 61111;
+    static constexpr const char* kLocateNotification = "DataManagerLocate";
+    // Settings: the in-museum server's base address, and the addresses the
+    // positioning system sends from (a list, or text separated by commas).
+    static constexpr const char* kInMuseumServerKey = "InMuseumServer";
+    static constexpr const char* kLocateSendersKey = "LocateSenders";
+    // Tests listen elsewhere than the positioning port (0: any free port).
+    static void setLocatePortForTesting(quint16 port);
+
+    // ---- Visitor account and sign-in ----
+    using UserCallback = std::function<void(std::shared_ptr<User> user, bool ok)>;
+    // Sign-in; a user with an id is archived under "User" (its password in
+    // the keychain) with the auto sign-in flag of `user`.
+    static DataRequestPtr loginWithUser(const std::shared_ptr<User>& user, UserCallback callback);
+    static void convertToUserWithRequest(const DataRequestPtr& request, UserCallback callback);
+    // Registration: returns the unstarted portrait upload; the registration
+    // itself starts when the upload has answered.
+    static DataRequestPtr registWithUser(const std::shared_ptr<User>& user, SuccessCallback callback);
+    static DataRequestPtr registWithUser(const std::shared_ptr<User>& user, const QString& portraitPath,
+                                         SuccessCallback callback);
+    // Account change: when the user carries a newly chosen portraitImage it
+    // is uploaded first (the returned request is that upload and the change
+    // follows by itself), otherwise the returned request is the change,
+    // which keeps the current portrait path. The user is archived as the
+    // signed-in visitor only when the server answers code 1.
+    static DataRequestPtr updateUserInfo(const std::shared_ptr<User>& user, SuccessCallback callback);
+    static DataRequestPtr changePasswordWithUser(const std::shared_ptr<User>& user, const QString& newPassword,
+                                                 SuccessCallback callback);
+    static DataRequestPtr findPasswordWithUser(const std::shared_ptr<User>& user, SuccessCallback callback);
+    // The signed-in visitor, or null.
+    static std::shared_ptr<User> getUser();
+    static constexpr const char* kUserKey = "User";
+
+    // ---- Personal summary ----
+
+    // ---- Extinct species and version check ----
+
+    // ---- Information points ----
+    using PointsCallback = std::function<void(QList<InfoItemPtr> infos, bool ok)>;
+    using PointCallback = std::function<void(InfoItemPtr info, bool ok)>;
+    using RemoteVideoCallback = std::function<void(RemoteVideoItemPtr video, bool ok)>;
+    // The reply's "result" as it came (nothing when absent).
+    using PraiseCallback = std::function<void(QJsonValue result, bool ok)>;
+
+    // The points of a floor; no user means the signed-in visitor.
+    static DataRequestPtr loadPointInfoWithUser(UserPtr user, int floor, PointsCallback callback);
+    // Only `pt` and `floorCode` of the point of `info`'s type and sid.
+    static DataRequestPtr loadPointInfoWithInfoItem(const InfoItemPtr& info, PointCallback callback);
+    static DataRequestPtr loadRemoteVideoWithInfo(const InfoItemPtr& info, RemoteVideoCallback callback);
+    // The new like count, and the like count.
+    static DataRequestPtr postPraiseWithInfoItem(const InfoItemPtr& info, PraiseCallback callback);
+    static DataRequestPtr loadPraiseWithInfoItem(const InfoItemPtr& info, PraiseCallback callback);
+    static void convertToInfosWithRequest(const DataRequestPtr& request, const PointsCallback& callback);
+    static void convertToInfoWithPointRequest(const DataRequestPtr& request, const PointCallback& callback);
+    static void convertToRemoteVideoWithRequest(const DataRequestPtr& request, const RemoteVideoCallback& callback);
+    static void convertToPraiseWithRequest(const DataRequestPtr& request, const PraiseCallback& callback);
+    static void convertToPraiseNumWithRequest(const DataRequestPtr& request, const PraiseCallback& callback);
+
+    // ---- Exhibits, specimens and exhibit groups ----
+    using ExhibitsCallback = std::function<void(QList<ExhibitItemPtr> exhibits, bool ok)>;
+    using ExhibitCallback = std::function<void(ExhibitItemPtr exhibit, bool ok)>;
+    using SpecimenCallback = std::function<void(SpecimenItemPtr specimen, bool ok)>;
+    using ExhibitGroupCallback = std::function<void(ExhibitGroupItemPtr group, bool ok)>;
+
+    static DataRequestPtr loadExhibitWithKeyword(const QString& keyword, ExhibitsCallback callback);
+    static DataRequestPtr loadRelationWithExhibit(const ExhibitItemPtr& exhibit, ExhibitsCallback callback);
+    // The detail form, with haveStory copied from `exhibit`.
+    static DataRequestPtr loadExhibitDetailWithExhibit(const ExhibitItemPtr& exhibit, ExhibitCallback callback);
+    // Cache on.
+    static DataRequestPtr loadSpecimenWithSpecimenId(const model::Value& specimenId, SpecimenCallback callback);
+    // Cache on; starts itself.
+    static void loadSpecimenDetailWithInfo(const InfoItemPtr& info, SpecimenCallback callback);
+    static DataRequestPtr loadSpecimenPortraitsWithSpecimenId(const model::Value& specimenId, ExhibitsCallback callback);
+    // Cache on; starts itself. The exhibit's point, of type 1.
+    static void loadExhibitPositionWithExhibit(const ExhibitItemPtr& exhibit, PointCallback callback);
+    static DataRequestPtr loadExhibitsWithInfoItem(const InfoItemPtr& info, ExhibitsCallback callback);
+    // The group holds `info` as its infoItem.
+    static DataRequestPtr loadExhibitGroupWithInfoItem(const InfoItemPtr& info, ExhibitGroupCallback callback);
+    static void convertToExhibitWithRequest(const DataRequestPtr& request, const ExhibitsCallback& callback);
+    static void convertToExhibitDetailWithRequest(const DataRequestPtr& request, const ExhibitCallback& callback);
+    static void convertToExhibitsWithRequest(const DataRequestPtr& request, const ExhibitsCallback& callback);
+    static void convertToSpecimenWithRequest(const DataRequestPtr& request, const SpecimenCallback& callback);
+    static void convertToPositionWithRequest(const DataRequestPtr& request, const PointCallback& callback);
+    static void convertToExhibitGroupItemWithRequest(const DataRequestPtr& request, const ExhibitGroupCallback& callback);
+
+    // ---- Visit history ----
+    using ToursCallback = std::function<void(QList<TourItemPtr> tours, bool ok)>;
+
+    // Reports a visit of the signed-in visitor; no request at all when nobody
+    // is signed in. The callback may be empty.
+    static DataRequestPtr postTourWithInfoItem(const InfoItemPtr& info, SuccessCallback callback);
+    // The visits of the day of `date` (device's time zone).
+    static DataRequestPtr loadTourWithDate(const QDateTime& date, UserPtr user, ToursCallback callback);
+    static void convertToToursWithRequest(const DataRequestPtr& request, const ToursCallback& callback);
+
+    // ---- Bookings ----
+    // What a booking operation is asked about: a film, an activity or a booking.
+    using BookingItem = std::variant<FilmItemPtr, ActivityItemPtr, OrderItemPtr>;
+    using FilmsOrActivities = std::variant<QList<FilmItemPtr>, QList<ActivityItemPtr>>;
+    using FilmsOrActivitiesCallback = std::function<void(FilmsOrActivities items, bool ok)>;
+    using FilmsCallback = std::function<void(QList<FilmItemPtr> films, bool ok)>;
+    using ActivitiesCallback = std::function<void(QList<ActivityItemPtr> activities, bool ok)>;
+    using SchedulesCallback = std::function<void(QList<ScheduleItemPtr> schedules, bool ok)>;
+    using OrdersCallback = std::function<void(QList<OrderItemPtr> orders, bool ok)>;
+    using FilmCallback = std::function<void(FilmItemPtr film, bool ok)>;
+    using ActivityCallback = std::function<void(ActivityItemPtr activity, bool ok)>;
+    // The reply's "result" as it came.
+    using BookingResultCallback = std::function<void(QJsonValue result, bool ok)>;
+    using BookingFlagCallback = std::function<void(bool ok)>;
+
+    // Visitor-type id to name.
+    static DataRequestPtr loadPersonTypes(BookingResultCallback callback);
+    // Type 0 films, any other activities; the variant holds the matching list.
+    static DataRequestPtr loadFilmsOrActivitysForType(int type, int currentpage, int countOfOnePage,
+                                                      const QDateTime& date, FilmsOrActivitiesCallback callback);
+    // An invalid date asks for the day of a booking (its bookDate).
+    static DataRequestPtr newLoadSchedulesWithItem(const BookingItem& item, const QDateTime& date,
+                                                   SchedulesCallback callback);
+    // Booking wrapper; overlay off.
+    static DataRequestPtr loadPreorderWithScheduleItem(const ScheduleItemPtr& schedule, const UserPtr& user, int num,
+                                                       const QDateTime& playDate, BookingResultCallback callback);
+    static DataRequestPtr loadAppointmentWithUser(const UserPtr& user, OrdersCallback callback);
+    static DataRequestPtr loadFilmDetailWithScheduleItemID(const model::Value& scheduleItemId, FilmCallback callback);
+    static DataRequestPtr loadActivityDetailWithScheduleItemID(const model::Value& scheduleItemId,
+                                                               ActivityCallback callback);
+    // The markers of a floor, each with `floor` set to the floor asked.
+    static DataRequestPtr loadOrdersWithFloor(int floor, OrdersCallback callback);
+    // Booking wrapper; starts itself, overlay off; YES only for code 1.
+    static void postCancelWithOrder(const OrderItemPtr& order, const UserPtr& user, BookingFlagCallback callback);
+    // Starts itself, overlay off, errors shown; the callback gets the outcome.
+    static void postPreorderBrowseCountWithItem(const BookingItem& item, BookingFlagCallback callback);
+    static void convertToPersonTypesWithRequest(const DataRequestPtr& request, const BookingResultCallback& callback);
+    static void newConvertToFilmsWithRequest(const DataRequestPtr& request, const FilmsCallback& callback);
+    static void newConvertToActivitiesWithRequest(const DataRequestPtr& request, const ActivitiesCallback& callback);
+    static void convertToSchedulesWithRequest(const DataRequestPtr& request, int preorderType,
+                                              const SchedulesCallback& callback);
+    static void convertToPreorderCodeWithRequest(const DataRequestPtr& request, const BookingResultCallback& callback);
+    static void convertToOrderItemWithRequest(const DataRequestPtr& request, const OrdersCallback& callback);
+    static void convertToOrdersWithRequest(const DataRequestPtr& request, const OrdersCallback& callback);
+    static void convertToFilmItemWithRequest(const DataRequestPtr& request, const FilmCallback& callback);
+    static void convertToActivityWithRequest(const DataRequestPtr& request, const ActivityCallback& callback);
+    static void convertToFilmsWithRequest(const DataRequestPtr& request, const FilmsCallback& callback);
+    static void convertToActivitiesWithRequest(const DataRequestPtr& request, const ActivitiesCallback& callback);
+
+    // Booking reminders: rebuilt from the signed-in visitor's bookings (each
+    // more than 1800 s ahead is reminded 1800 s before it begins), withdrawn
+    // one by one or all at once.
+    static void initOrderLocalNotification();
+    static void cancelOrderNotificationForItem(const OrderItemPtr& order);
+    static void cancelAllOrderNotifications();
+    static constexpr double kOrderReminderLead = 1800.0;
+
+    // ---- Community ----
+
+    // ---- Study sheets ----
+
+    // ---- Treasure hunt ----
+
+    // ---- Routes ----
+
+    // ---- Area messages ----
+
+protected:
+    DataManager();
+
+private:
+    QString wanAddress_;
+    QString serverAddress_;
+    std::unique_ptr<QUdpSocket> udpSocket_;
+    double lastInMuseumDate_ = 0;
+};

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "service/DataRequest.h"
+
+#include <QMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A batch of requests with one outcome. At most four of its requests run at
+// once. With accurate progress on, the size of every GET is learnt first (a
+// HEAD request ahead of it) so that progress covers the whole batch from the
+// start. The first failing request ends the batch: the others are cancelled
+// and report nothing more to the batch, unless the failed one was the last
+// outstanding, in which case the batch also completes.
+//
+// On top of that it carries the request core's flags; `go` answers the whole
+// batch from the download cache when it can.
+class DataQueue : public std::enable_shared_from_this<DataQueue> {
+public:
+    using Hook = std::function<void()>;
+    using RequestHook = std::function<void(const DataRequestPtr& request)>;
+    using ProgressHook = std::function<void(qint64 bytesSoFar, qint64 totalBytes)>;
+
+    // A plain batch: no overlay, no messages, no cache.
+    static std::shared_ptr<DataQueue> queue();
+    virtual ~DataQueue();
+
+    DataQueue(const DataQueue&) = delete;
+    DataQueue& operator=(const DataQueue&) = delete;
+
+    const std::vector<DataRequestPtr>& requests() const { return requests_; }
+    void setRequests(std::vector<DataRequestPtr> requests) { requests_ = std::move(requests); }
+    void addOperation(const DataRequestPtr& request) { requests_.push_back(request); }
+
+    // Starts the batch. The callback may come before go returns (answer from
+    // the cache, empty batch).
+    void go();
+    // Stops every request of the batch; the batch reports one failure (a
+    // cancelled request, so no message) and nothing more.
+    void cancelAllOperations();
+
+    bool isRunning() const { return running_; }
+    // Requests of the running batch that have not reported yet.
+    int requestsCount() const { return outstanding_; }
+    int maxConcurrentOperationCount() const { return maxConcurrent_; }
+    void setMaxConcurrentOperationCount(int count) { maxConcurrent_ = count > 0 ? count : 1; }
+    bool showAccurateProgress() const { return accurateProgress_; }
+    void setShowAccurateProgress(bool on) { accurateProgress_ = on; }
+    qint64 bytesDownloadedSoFar() const { return bytesSoFar_; }
+    qint64 totalBytesToDownload() const { return totalBytes_; }
+
+    void setQueueStartedBlock(Hook hook) { startedHook_ = std::move(hook); }
+    void setRequestFailedBlock(RequestHook hook) { failedHook_ = std::move(hook); }
+    void setQueueCompletedBlock(Hook hook) { completedHook_ = std::move(hook); }
+    void setProgressBlock(ProgressHook hook) { progressHook_ = std::move(hook); }
+
+    // The request core's flags.
+    std::shared_ptr<platform::ProgressHUD> hud() const { return hud_; }
+    void setHud(std::shared_ptr<platform::ProgressHUD> hud) { hud_ = std::move(hud); }
+    bool cache() const { return cache_; }
+    void setCache(bool cache) { cache_ = cache; }
+    bool useCache() const { return useCache_; }
+    int cachePolicy() const { return cachePolicy_; }
+    void setCachePolicy(int policy) { cachePolicy_ = policy; }
+    int cacheStoragePolicy() const { return cacheStoragePolicy_; }
+    void setCacheStoragePolicy(int policy) { cacheStoragePolicy_ = policy; }
+    double secondsToCache() const { return secondsToCache_; }
+    void setSecondsToCache(double seconds) { secondsToCache_ = seconds; }
+    bool showHUD() const { return showHUD_; }
+    void setShowHUD(bool show) { showHUD_ = show; }
+    std::shared_ptr<platform::View> hudSuperView() const { return hudSuperView_.lock(); }
+    void setHudSuperView(const std::shared_ptr<platform::View>& view) { hudSuperView_ = view; }
+    double errorDur() const { return errorDur_; }
+    void setErrorDur(double seconds) { errorDur_ = seconds; }
+    bool showError() const { return showError_; }
+    void setShowError(bool show) { showError_ = show; }
+
+protected:
+    DataQueue();
+
+private:
+    void startQueue();
+    void startProbes();
+    void runNext();
+    void memberFinished(DataRequest& request);
+    void memberFailed(DataRequest& request);
+    void memberBytes(DataRequest& request, qint64 chunk, qint64 total);
+    void finishQueue();
+    void reportProgress();
+    void detachMembers();
+
+    std::vector<DataRequestPtr> requests_;
+    // Members still to start, in order.
+    std::vector<DataRequestPtr> pending_;
+    std::vector<DataRequestPtr> probes_;
+    std::vector<DataRequestPtr> probesPending_;
+    int probesRunning_ = 0;
+    int runningMembers_ = 0;
+    bool cancelling_ = false;
+    int outstanding_ = 0;
+    bool running_ = false;
+    bool ended_ = false;
+    int maxConcurrent_ = 4;
+    bool accurateProgress_ = false;
+    qint64 bytesSoFar_ = 0;
+    qint64 totalBytes_ = 0;
+    // Expected size of each member (by its position), -1 while unknown.
+    QMap<const DataRequest*, qint64> expected_;
+    std::shared_ptr<DataQueue> self_;
+
+    Hook startedHook_;
+    RequestHook failedHook_;
+    Hook completedHook_;
+    ProgressHook progressHook_;
+
+    std::shared_ptr<platform::ProgressHUD> hud_;
+    bool cache_ = false;
+    bool useCache_ = false;
+    int cachePolicy_ = 4;
+    int cacheStoragePolicy_ = 0;
+    double secondsToCache_ = 0;
+    bool showHUD_ = false;
+    std::weak_ptr<platform::View> hudSuperView_;
+    double errorDur_ = 2.0;
+    bool showError_ = false;
+};
+
+using DataQueuePtr = std::shared_ptr<DataQueue>;

@@ -1,0 +1,402 @@
+#include "service/DataRequest.h"
+
+#include "service/DataDownloadCache.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+
+namespace {
+
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    if (error == QNetworkReply::NoError) {
+        return false;
+    }
+    // An HTTP status (404, 500, ...) is an answer, not a failure: the layer
+    // above judges the body.
+    const int code = int(error);
+    const bool contentError = code >= 201 && code <= 299;
+    const bool serverError = code >= 401 && code <= 499;
+    return !(contentError || serverError);
+}
+
+} // namespace
+
+std::shared_ptr<DataRequest> DataRequest::requestWithURL(const QUrl& url)
+{
+    return std::shared_ptr<DataRequest>(new DataRequest(url));
+}
+
+DataRequest::DataRequest(const QUrl& url) : url_(url) {}
+
+DataRequest::~DataRequest()
+{
+    if (reply_) {
+        reply_->disconnect();
+        reply_->abort();
+        reply_->deleteLater();
+    }
+}
+
+QNetworkAccessManager* DataRequest::networkManager()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    }
+    return manager;
+}
+
+void DataRequest::addPostValue(const QString& key, const QString& value) { postValues_.append({key, value}); }
+
+void DataRequest::setPostValue(const QString& key, const QString& value)
+{
+    for (int i = postValues_.size() - 1; i >= 0; --i) {
+        if (postValues_[i].first == key) {
+            postValues_.removeAt(i);
+        }
+    }
+    addPostValue(key, value);
+}
+
+void DataRequest::addData(const QByteArray& data, const QString& fileName, const QString& contentType,
+                          const QString& key)
+{
+    fileParts_.append({key, fileName, contentType, data, QString()});
+}
+
+void DataRequest::addFile(const QString& filePath, const QString& fileName, const QString& contentType,
+                          const QString& key)
+{
+    fileParts_.append({key, fileName.isEmpty() ? QFileInfo(filePath).fileName() : fileName, contentType,
+                       QByteArray(), filePath});
+}
+
+QString DataRequest::responseHeader(const QString& name) const
+{
+    for (auto it = responseHeaders_.cbegin(); it != responseHeaders_.cend(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
+            return it.value();
+        }
+    }
+    return QString();
+}
+
+void DataRequest::setCache(bool cache)
+{
+    cache_ = cache;
+    if (cache) {
+        auto shared = DataDownloadCache::sharedCache();
+        shared->setShouldRespectCacheControlHeaders(false);
+        setDownloadCache(shared);
+    } else {
+        setDownloadCache(nullptr);
+    }
+}
+
+void DataRequest::takeCachedResponse(const QByteArray& data, int status, const QMap<QString, QString>& headers)
+{
+    responseData_ = data;
+    statusCode_ = status;
+    responseHeaders_ = headers;
+    didUseCachedResponse_ = true;
+}
+
+void DataRequest::post(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+QString DataRequest::safeText(const QString& text) const
+{
+    // Error texts of the network layer quote the whole address; keep the
+    // query out of them (it may carry a password hash).
+    QString result = text;
+    const QString full = url_.toString();
+    const QString encoded = QString::fromUtf8(url_.toEncoded());
+    const QString bare = url_.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+    result.replace(full, bare);
+    result.replace(encoded, bare);
+    if (url_.hasQuery()) {
+        result.replace(url_.query(QUrl::FullyEncoded), QStringLiteral("..."));
+        result.replace(url_.query(QUrl::PrettyDecoded), QStringLiteral("..."));
+    }
+    return result;
+}
+
+void DataRequest::startAsynchronous() { start(); }
+
+void DataRequest::startSynchronous()
+{
+    start();
+    while (state_ != State::Finished) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+    }
+}
+
+void DataRequest::start()
+{
+    if (state_ != State::Unstarted || cancelled_) {
+        return;
+    }
+    state_ = State::Running;
+    self_ = shared_from_this();
+    if (startedHook_) {
+        startedHook_();
+    }
+    if (state_ != State::Running) {
+        return; // cancelled by the started hook
+    }
+    if (!url_.isValid() || url_.isRelative() ||
+        !(url_.scheme() == QLatin1String("http") || url_.scheme() == QLatin1String("https"))) {
+        auto self = self_;
+        post([self] {
+            if (self->state_ == State::Running) {
+                self->failNow(UnableToCreateRequestErrorType, QStringLiteral("Unable to create request (bad url?)"));
+            }
+        });
+        return;
+    }
+    if (downloadCache_ && downloadCache_->canUseCachedDataForRequest(*this)) {
+        auto self = self_;
+        post([self] {
+            if (self->state_ == State::Running) {
+                self->answerFromCache();
+            }
+        });
+        return;
+    }
+    sendToNetwork();
+}
+
+void DataRequest::sendToNetwork()
+{
+    QNetworkRequest request(url_);
+    if (downloadCache_ && (cachePolicy_ & (AskServerIfModifiedWhenStaleCachePolicy | AskServerIfModifiedCachePolicy))) {
+        // A stale stored answer: let the server say whether it changed.
+        const QMap<QString, QString> stored = downloadCache_->cachedResponseHeadersForURL(url_);
+        if (!stored.isEmpty() && !downloadCache_->pathToCachedResponseDataForURL(url_).isEmpty()) {
+            for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+                if (it.key().compare(QLatin1String("Etag"), Qt::CaseInsensitive) == 0) {
+                    request.setRawHeader("If-None-Match", it.value().toUtf8());
+                } else if (it.key().compare(QLatin1String("Last-Modified"), Qt::CaseInsensitive) == 0) {
+                    request.setRawHeader("If-Modified-Since", it.value().toUtf8());
+                }
+            }
+        }
+    }
+
+    QString method = method_;
+    const bool hasBody = !postValues_.isEmpty() || !fileParts_.isEmpty();
+    if (hasBody && method == QLatin1String("GET")) {
+        method = QStringLiteral("POST");
+        method_ = method;
+    }
+
+    QNetworkAccessManager* manager = networkManager();
+    QNetworkReply* reply = nullptr;
+    if (!fileParts_.isEmpty()) {
+        auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const auto& value : postValues_) {
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"").arg(value.first));
+            part.setBody(value.second.toUtf8());
+            multiPart->append(part);
+        }
+        for (const auto& file : fileParts_) {
+            QByteArray data = file.data;
+            if (!file.path.isEmpty()) {
+                QFile source(file.path);
+                if (!source.open(QIODevice::ReadOnly)) {
+                    delete multiPart;
+                    auto self = self_;
+                    post([self] {
+                        if (self->state_ == State::Running) {
+                            self->failNow(FileManagementErrorType, QStringLiteral("Unable to read a file to upload"));
+                        }
+                    });
+                    return;
+                }
+                data = source.readAll();
+            }
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file.key, file.fileName));
+            part.setHeader(QNetworkRequest::ContentTypeHeader,
+                           file.contentType.isEmpty() ? QStringLiteral("application/octet-stream") : file.contentType);
+            part.setBody(data);
+            multiPart->append(part);
+        }
+        reply = manager->sendCustomRequest(request, method.toUtf8(), multiPart);
+        multiPart->setParent(reply);
+    } else if (!postValues_.isEmpty()) {
+        QByteArray body;
+        for (const auto& value : postValues_) {
+            if (!body.isEmpty()) {
+                body += '&';
+            }
+            body += QUrl::toPercentEncoding(value.first) + '=' + QUrl::toPercentEncoding(value.second);
+        }
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
+        reply = manager->sendCustomRequest(request, method.toUtf8(), body);
+    } else {
+        reply = manager->sendCustomRequest(request, method.toUtf8());
+    }
+    reply_ = reply;
+
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [this](qint64 received, qint64 total) {
+        if (state_ != State::Running) {
+            return;
+        }
+        const qint64 chunk = received - lastReceived_;
+        lastReceived_ = received;
+        if (chunk <= 0) {
+            return;
+        }
+        const qint64 expected = total > 0 ? total : 0;
+        auto keep = self_;
+        if (bytesHook_) {
+            bytesHook_(chunk, expected);
+        }
+        if (queueHooks_.bytes) {
+            queueHooks_.bytes(*this, chunk, expected);
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this] { onReplyFinished(); });
+}
+
+void DataRequest::onReplyFinished()
+{
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    if (!reply) {
+        return;
+    }
+    reply->deleteLater();
+    if (state_ != State::Running) {
+        return;
+    }
+    auto keep = self_;
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isTransportFailure(error) || !status.isValid()) {
+        const int code = (error == QNetworkReply::TimeoutError) ? RequestTimedOutErrorType : ConnectionFailureErrorType;
+        const QString description = safeText(reply->errorString());
+        complete_ = true;
+        if (downloadCache_ && (cachePolicy_ & FallbackToCacheIfLoadFailsCachePolicy) &&
+            downloadCache_->canUseCachedDataForRequest(*this)) {
+            answerFromCache();
+            return;
+        }
+        complete_ = false;
+        failNow(code, description);
+        return;
+    }
+
+    statusCode_ = status.toInt();
+    responseHeaders_.clear();
+    for (const auto& pair : reply->rawHeaderPairs()) {
+        const QString name = QString::fromLatin1(pair.first);
+        const QString value = QString::fromLatin1(pair.second);
+        if (responseHeaders_.contains(name)) {
+            responseHeaders_[name] += QStringLiteral(", ") + value;
+        } else {
+            responseHeaders_.insert(name, value);
+        }
+    }
+    responseData_ = reply->readAll();
+
+    if (statusCode_ == 304 && downloadCache_ && downloadCache_->canUseCachedDataForRequest(*this)) {
+        downloadCache_->updateExpiryForRequest(*this, secondsToCache_);
+        answerFromCache();
+        return;
+    }
+    complete_ = true;
+    if (downloadCache_) {
+        downloadCache_->storeResponseForRequest(*this, secondsToCache_);
+    }
+    if (!downloadDestinationPath_.isEmpty()) {
+        QSaveFile file(downloadDestinationPath_);
+        if (!file.open(QIODevice::WriteOnly) || file.write(responseData_) != responseData_.size() || !file.commit()) {
+            complete_ = false;
+            failNow(FileManagementErrorType, QStringLiteral("Unable to write the downloaded file"));
+            return;
+        }
+    }
+    completeNow();
+}
+
+void DataRequest::answerFromCache()
+{
+    const QUrl url = url_;
+    if (!downloadDestinationPath_.isEmpty()) {
+        responseData_.clear();
+        downloadDestinationPath_ = downloadCache_->pathToCachedResponseDataForURL(url);
+    } else {
+        responseData_ = downloadCache_->cachedResponseDataForURL(url);
+    }
+    statusCode_ = downloadCache_->cachedResponseStatusForURL(url);
+    if (statusCode_ == 0) {
+        statusCode_ = 200;
+    }
+    responseHeaders_ = downloadCache_->cachedResponseHeadersForURL(url);
+    responseHeaders_.remove(DataDownloadCache::expiresHeaderName());
+    didUseCachedResponse_ = true;
+    complete_ = true;
+    completeNow();
+}
+
+void DataRequest::completeNow()
+{
+    auto keep = std::move(self_);
+    state_ = State::Finished;
+    complete_ = true;
+    if (completionHook_) {
+        completionHook_();
+    }
+    if (queueHooks_.finished) {
+        queueHooks_.finished(*this);
+    }
+}
+
+void DataRequest::failNow(int code, const QString& description)
+{
+    auto keep = std::move(self_);
+    state_ = State::Finished;
+    errorCode_ = code;
+    errorDescription_ = description;
+    if (failedHook_) {
+        failedHook_();
+    }
+    if (queueHooks_.failed) {
+        queueHooks_.failed(*this);
+    }
+}
+
+void DataRequest::cancel()
+{
+    if (state_ == State::Finished || cancelled_) {
+        return;
+    }
+    cancelled_ = true;
+    if (state_ == State::Unstarted) {
+        return;
+    }
+    if (reply_) {
+        QNetworkReply* reply = reply_;
+        reply_ = nullptr;
+        reply->disconnect();
+        reply->abort();
+        reply->deleteLater();
+    }
+    failNow(RequestCancelledErrorType, QStringLiteral("The request was cancelled"));
+}

@@ -1,0 +1,206 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QNetworkReply;
+class QNetworkAccessManager;
+class DataDownloadCache;
+
+namespace platform {
+class View;
+class ProgressHUD;
+} // namespace platform
+
+// One HTTP request: a form-data request (form values and file parts) that
+// runs once on the main thread's network manager, can be answered from the
+// download cache, and reports through four hooks on the main thread
+// (started, failed, completed, bytes received). On top of that it carries the
+// request core's flags (overlay, error display, cache), which QVDataManager's
+// factory sets and its hooks read.
+//
+// A running request keeps itself alive until it has reported, so a caller
+// that starts it and lets go of it still gets its callback.
+class DataRequest : public std::enable_shared_from_this<DataRequest> {
+public:
+    // Error codes of a failed request.
+    enum ErrorType {
+        ConnectionFailureErrorType = 1,
+        RequestTimedOutErrorType = 2,
+        RequestCancelledErrorType = 4,
+        UnableToCreateRequestErrorType = 5,
+        FileManagementErrorType = 8,
+    };
+
+    using Hook = std::function<void()>;
+    // Bytes of this chunk, total bytes expected (0 when unknown).
+    using BytesHook = std::function<void(qint64 bytes, qint64 total)>;
+
+    // A plain request for `url`: GET, no overlay, no messages, no cache.
+    static std::shared_ptr<DataRequest> requestWithURL(const QUrl& url);
+    virtual ~DataRequest();
+
+    DataRequest(const DataRequest&) = delete;
+    DataRequest& operator=(const DataRequest&) = delete;
+
+    QUrl url() const { return url_; }
+    QString requestMethod() const { return method_; }
+    void setRequestMethod(const QString& method) { method_ = method; }
+
+    // Form values, sent form-encoded, or as a multipart form once the request
+    // carries a file part. A request with a body that still says GET is sent
+    // as POST.
+    void addPostValue(const QString& key, const QString& value);
+    void setPostValue(const QString& key, const QString& value);
+    void addData(const QByteArray& data, const QString& fileName, const QString& contentType, const QString& key);
+    void addFile(const QString& filePath, const QString& fileName, const QString& contentType, const QString& key);
+    QList<QPair<QString, QString>> postValues() const { return postValues_; }
+    bool hasFileParts() const { return !fileParts_.isEmpty(); }
+
+    void startAsynchronous();
+    // Called on the main thread, returns once the request has reported.
+    void startSynchronous();
+    // A running request reports a failure (RequestCancelledErrorType) at once;
+    // an unstarted one will never run.
+    void cancel();
+
+    bool isCancelled() const { return cancelled_; }
+    bool isExecuting() const { return state_ == State::Running; }
+    bool isFinished() const { return state_ == State::Finished; }
+    // Whether the response arrived (from the network or the cache).
+    bool complete() const { return complete_; }
+
+    bool hasError() const { return errorCode_ != 0; }
+    int errorCode() const { return errorCode_; }
+    // Never holds the request's query string: sign-in carries secrets there.
+    QString errorDescription() const { return errorDescription_; }
+
+    QByteArray responseData() const { return responseData_; }
+    QString responseString() const { return QString::fromUtf8(responseData_); }
+    int responseStatusCode() const { return statusCode_; }
+    QMap<QString, QString> responseHeaders() const { return responseHeaders_; }
+    // Case-insensitive look-up; empty when absent.
+    QString responseHeader(const QString& name) const;
+    // The running byte count of the request core's progress display.
+    qint64 progressBytes() const { return progressBytes_; }
+    void addProgressBytes(qint64 bytes) { progressBytes_ += bytes; }
+
+    // Download cache of this request.
+    std::shared_ptr<DataDownloadCache> downloadCache() const { return downloadCache_; }
+    void setDownloadCache(std::shared_ptr<DataDownloadCache> cache) { downloadCache_ = std::move(cache); }
+    int cachePolicy() const { return cachePolicy_; }
+    void setCachePolicy(int policy) { cachePolicy_ = policy; }
+    int cacheStoragePolicy() const { return cacheStoragePolicy_; }
+    void setCacheStoragePolicy(int policy) { cacheStoragePolicy_ = policy; }
+    double secondsToCache() const { return secondsToCache_; }
+    void setSecondsToCache(double seconds) { secondsToCache_ = seconds; }
+    bool didUseCachedResponse() const { return didUseCachedResponse_; }
+    // When set, the body is written to this file instead of kept in memory.
+    QString downloadDestinationPath() const { return downloadDestinationPath_; }
+    void setDownloadDestinationPath(const QString& path) { downloadDestinationPath_ = path; }
+
+    void setStartedBlock(Hook hook) { startedHook_ = std::move(hook); }
+    void setFailedBlock(Hook hook) { failedHook_ = std::move(hook); }
+    void setCompletionBlock(Hook hook) { completionHook_ = std::move(hook); }
+    void setBytesReceivedBlock(BytesHook hook) { bytesHook_ = std::move(hook); }
+
+    // The request core's flags.
+    std::shared_ptr<platform::ProgressHUD> hud() const { return hud_; }
+    void setHud(std::shared_ptr<platform::ProgressHUD> hud) { hud_ = std::move(hud); }
+    bool cache() const { return cache_; }
+    // YES attaches the shared download cache (ignoring the server's
+    // cache-control headers); NO detaches any download cache.
+    void setCache(bool cache);
+    bool showHUD() const { return showHUD_; }
+    void setShowHUD(bool show) { showHUD_ = show; }
+    std::shared_ptr<platform::View> hudSuperView() const { return hudSuperView_.lock(); }
+    void setHudSuperView(const std::shared_ptr<platform::View>& view) { hudSuperView_ = view; }
+    double errorDur() const { return errorDur_; }
+    void setErrorDur(double seconds) { errorDur_ = seconds; }
+    bool showError() const { return showError_; }
+    void setShowError(bool show) { showError_ = show; }
+
+    // Fills the response from the stored answer without running the request
+    // (a batch answered from the cache).
+    void takeCachedResponse(const QByteArray& data, int status, const QMap<QString, QString>& headers);
+
+    // The network manager every request runs on (the main thread's).
+    static QNetworkAccessManager* networkManager();
+
+protected:
+    explicit DataRequest(const QUrl& url);
+
+private:
+    friend class DataQueue;
+    enum class State { Unstarted, Running, Finished };
+    struct FilePart {
+        QString key;
+        QString fileName;
+        QString contentType;
+        QByteArray data;
+        QString path;
+    };
+    // A batch's view of its member, called after the member's own hooks.
+    struct QueueHooks {
+        std::function<void(DataRequest&)> finished;
+        std::function<void(DataRequest&)> failed;
+        std::function<void(DataRequest&, qint64, qint64)> bytes;
+    };
+
+    void start();
+    void sendToNetwork();
+    void onReplyFinished();
+    void answerFromCache();
+    void completeNow();
+    void failNow(int code, const QString& description);
+    void post(std::function<void()> fn);
+    QString safeText(const QString& text) const;
+
+    QUrl url_;
+    QString method_ = QStringLiteral("GET");
+    QList<QPair<QString, QString>> postValues_;
+    QList<FilePart> fileParts_;
+
+    State state_ = State::Unstarted;
+    bool cancelled_ = false;
+    bool complete_ = false;
+    int errorCode_ = 0;
+    QString errorDescription_;
+    QByteArray responseData_;
+    int statusCode_ = 0;
+    QMap<QString, QString> responseHeaders_;
+    qint64 lastReceived_ = 0;
+    qint64 progressBytes_ = 0;
+    QPointer<QNetworkReply> reply_;
+    std::shared_ptr<DataRequest> self_;
+
+    std::shared_ptr<DataDownloadCache> downloadCache_;
+    int cachePolicy_ = 4;
+    int cacheStoragePolicy_ = 0;
+    double secondsToCache_ = 0;
+    bool didUseCachedResponse_ = false;
+    QString downloadDestinationPath_;
+
+    Hook startedHook_;
+    Hook failedHook_;
+    Hook completionHook_;
+    BytesHook bytesHook_;
+    QueueHooks queueHooks_;
+
+    std::shared_ptr<platform::ProgressHUD> hud_;
+    bool cache_ = false;
+    bool showHUD_ = false;
+    std::weak_ptr<platform::View> hudSuperView_;
+    double errorDur_ = 2.0;
+    bool showError_ = false;
+};
+
+using DataRequestPtr = std::shared_ptr<DataRequest>;
