@@ -1,0 +1,165 @@
+#include "platform/Label.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// Changes the paragraph styles that the attributed text sets itself; runs
+// without one follow the label's own values anyway.
+template <typename Fn>
+void editParagraphStyles(AttributedString& text, Fn&& fn)
+{
+    const auto runs = text.runs();
+    for (const auto& run : runs) {
+        if (!run.attributes.paragraphStyle)
+            continue;
+        TextAttributes changed;
+        changed.paragraphStyle = *run.attributes.paragraphStyle;
+        fn(*changed.paragraphStyle);
+        text.addAttributes(changed, run.start, run.length);
+    }
+}
+
+} // namespace
+
+Label::Label(const QRectF& frame) : View(frame)
+{
+    setUserInteractionEnabled(false);
+    setOpaque(false);
+}
+
+Label::~Label() = default;
+
+void Label::changed()
+{
+    setNeedsDisplay();
+}
+
+void Label::setText(const QString& text)
+{
+    text_ = AttributedString(text);
+    changed();
+}
+
+void Label::setAttributedText(const AttributedString& text)
+{
+    text_ = text;
+    changed();
+}
+
+void Label::setFont(const Font& font)
+{
+    font_ = font;
+    if (!text_.isEmpty())
+        text_.addAttributes(TextAttributes(font), 0, text_.length());
+    changed();
+}
+
+void Label::setTextColor(const QColor& color)
+{
+    textColor_ = color;
+    if (!text_.isEmpty())
+        text_.addAttributes(TextAttributes(std::nullopt, color), 0, text_.length());
+    changed();
+}
+
+void Label::setTextAlignment(TextAlignment alignment)
+{
+    alignment_ = alignment;
+    editParagraphStyles(text_, [&](ParagraphStyle& s) { s.alignment = alignment; });
+    changed();
+}
+
+void Label::setNumberOfLines(int lines)
+{
+    numberOfLines_ = std::max(0, lines);
+    changed();
+}
+
+void Label::setLineBreakMode(LineBreakMode mode)
+{
+    lineBreakMode_ = mode;
+    editParagraphStyles(text_, [&](ParagraphStyle& s) { s.lineBreakMode = mode; });
+    changed();
+}
+
+void Label::setShadowColor(const QColor& color)
+{
+    textShadowColor_ = color;
+    changed();
+}
+
+void Label::setShadowOffset(const QPointF& offset)
+{
+    textShadowOffset_ = offset;
+    changed();
+}
+
+void Label::setHighlightedTextColor(const QColor& color)
+{
+    highlightedTextColor_ = color;
+    changed();
+}
+
+void Label::setHighlighted(bool highlighted)
+{
+    if (highlighted_ == highlighted)
+        return;
+    highlighted_ = highlighted;
+    changed();
+}
+
+TextLayoutOptions Label::layoutOptions() const
+{
+    TextLayoutOptions options;
+    options.font = font_;
+    options.color = textColor_;
+    options.alignment = alignment_;
+    options.lineBreakMode = lineBreakMode_;
+    options.numberOfLines = numberOfLines_;
+    if (highlighted_ && highlightedTextColor_.isValid())
+        options.overrideColor = highlightedTextColor_;
+    return options;
+}
+
+QSizeF Label::sizeThatFits(const QSizeF& size) const
+{
+    if (text_.isEmpty())
+        return {0, 0};
+    const double width = numberOfLines_ == 1 ? 0.0 : size.width();
+    const TextMeasurement m = measureText(text_, QSizeF(width, 0), layoutOptions());
+    return {std::ceil(m.size.width()), std::ceil(m.size.height())};
+}
+
+void Label::draw(QPainter& painter, const QRectF& rect)
+{
+    (void)rect;
+    drawTextInRect(painter, bounds());
+}
+
+void Label::drawTextInRect(QPainter& painter, const QRectF& rect)
+{
+    if (text_.isEmpty() || rect.width() <= 0 || rect.height() <= 0)
+        return;
+    TextLayoutOptions options = layoutOptions();
+    const TextLayout layout(text_, options, rect.size());
+    // The text block sits in the middle of the rectangle's height.
+    const double top = rect.top() + (rect.height() - layout.measurement().size.height()) / 2;
+    const QRectF textRect(rect.left(), top, rect.width(), layout.measurement().size.height());
+
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    if (textShadowColor_.isValid() && textShadowColor_.alpha() > 0) {
+        options.overrideColor = textShadowColor_;
+        const TextLayout shadow(text_, options, rect.size());
+        shadow.draw(painter, textRect.translated(textShadowOffset_));
+    }
+    layout.draw(painter, textRect);
+    painter.restore();
+}
+
+} // namespace platform

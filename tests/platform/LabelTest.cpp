@@ -1,0 +1,134 @@
+#include "platform/Label.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace platform;
+
+namespace {
+
+// Rows and columns of `image` that hold ink (pixels unlike the background).
+QRect inkBounds(const QImage& image, QRgb background)
+{
+    QRect r;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background)
+                r = r.united(QRect(x, y, 1, 1));
+    return r;
+}
+
+QImage render(Label& label)
+{
+    const QSizeF s = label.bounds().size();
+    QImage image(int(std::ceil(s.width())), int(std::ceil(s.height())), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    label.draw(painter, label.bounds());
+    return image;
+}
+
+const QString kLong = QStringLiteral("恐龙化石展厅 Dinosaur fossils hall of the natural history museum");
+
+} // namespace
+
+TEST(Label, SizeToFitUsesTheMeasurementAndKeepsTheOrigin)
+{
+    const Font font = Font::fontWithName("STHeitiSC-Medium", 15);
+    auto label = std::make_shared<Label>(QRectF(10, 20, 50, 10));
+    label->setFont(font);
+    label->setText(kLong);
+    label->sizeToFit();
+
+    // One line: as wide as the whole text, whatever the frame was.
+    const TextMeasurement m = measureText(kLong, font, {0, 0});
+    EXPECT_EQ(label->frame().topLeft(), QPointF(10, 20));
+    EXPECT_EQ(label->frame().width(), std::ceil(m.size.width()));
+    EXPECT_EQ(label->frame().height(), std::ceil(m.size.height()));
+
+    // Any number of lines: wrapped at the current width, growing downwards.
+    label->setFrame(QRectF(10, 20, 174, 15));
+    label->setNumberOfLines(0);
+    label->sizeToFit();
+    const TextMeasurement wrapped = measureText(kLong, font, {174, 0});
+    ASSERT_GT(wrapped.lineCount, 1);
+    EXPECT_LE(label->frame().width(), 174);
+    EXPECT_EQ(label->frame().height(), std::ceil(wrapped.size.height()));
+
+    // Two lines at most.
+    label->setNumberOfLines(2);
+    label->setFrame(QRectF(0, 0, 100, 15));
+    label->sizeToFit();
+    EXPECT_EQ(label->frame().height(), std::ceil(measureText(kLong, font, {100, 0}, 2).size.height()));
+
+    label->setText("");
+    EXPECT_EQ(label->sizeThatFits({100, 100}), QSizeF(0, 0));
+}
+
+TEST(Label, PlainPropertiesApplyToTheWholeAttributedText)
+{
+    // A two-face mark given a white colour afterwards is white all over.
+    Label label;
+    AttributedString mark("B", {Font::fontWithName("HelveticaNeue-Light", 18), QColor(201, 85, 56)});
+    mark.append("2M", {Font::fontWithName("HelveticaNeue-UltraLight", 18), QColor(201, 85, 56)});
+    label.setAttributedText(mark);
+    label.setTextColor(Qt::white);
+    EXPECT_EQ(label.attributedText().attributesAt(0).foregroundColor, QColor(Qt::white));
+    EXPECT_EQ(label.attributedText().attributesAt(2).foregroundColor, QColor(Qt::white));
+    // The faces stay.
+    EXPECT_EQ(label.attributedText().attributesAt(0).font->fontName(), "HelveticaNeue-Light");
+    EXPECT_EQ(label.attributedText().attributesAt(1).font->fontName(), "HelveticaNeue-UltraLight");
+    EXPECT_EQ(label.text(), "B2M");
+
+    // Plain text replaces the attributed text.
+    label.setText("L1");
+    EXPECT_EQ(label.attributedText().runs().size(), 1u);
+    EXPECT_FALSE(label.attributedText().attributesAt(0).font.has_value());
+}
+
+TEST(Label, PaintsCentredVerticallyWithItsAlignment)
+{
+    Label label(QRectF(0, 0, 200, 60));
+    label.setFont(Font::fontWithName("STHeitiSC-Light", 20));
+    label.setText(QStringLiteral("地下一层"));
+    label.setTextColor(Qt::black);
+
+    const QSizeF fit = label.sizeThatFits({0, 0});
+    struct Case {
+        TextAlignment alignment;
+        double expectedLeft;
+    };
+    for (const Case& c : {Case{TextAlignment::Left, 0}, Case{TextAlignment::Center, (200 - fit.width()) / 2},
+                          Case{TextAlignment::Right, 200 - fit.width()}}) {
+        label.setTextAlignment(c.alignment);
+        const QRect ink = inkBounds(render(label), QColor(Qt::white).rgb());
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_NEAR(ink.left(), c.expectedLeft, 3.0);
+        // Vertically in the middle of the 60-point height.
+        EXPECT_NEAR(ink.center().y(), 30, 4.0);
+    }
+
+    // A text shadow paints a second copy, offset.
+    label.setTextAlignment(TextAlignment::Left);
+    const QRect plain = inkBounds(render(label), QColor(Qt::white).rgb());
+    label.setShadowColor(Qt::red);
+    label.setShadowOffset(QPointF(3, 3));
+    const QRect shadowed = inkBounds(render(label), QColor(Qt::white).rgb());
+    EXPECT_EQ(shadowed.right(), plain.right() + 3);
+    EXPECT_EQ(shadowed.bottom(), plain.bottom() + 3);
+}
+
+TEST(Label, TakesNoTouchesAndShowsTheHighlightedColour)
+{
+    Label label(QRectF(0, 0, 80, 30));
+    EXPECT_FALSE(label.isUserInteractionEnabled());
+    label.setText("ABC");
+    label.setHighlightedTextColor(Qt::blue);
+    EXPECT_FALSE(label.layoutOptions().overrideColor.has_value());
+    label.setHighlighted(true);
+    EXPECT_EQ(label.layoutOptions().overrideColor, QColor(Qt::blue));
+}
