@@ -1,0 +1,201 @@
+// Pictures and films of the server, picture uploads, picture sizes of posts
+// and the share screen.
+#include "service/DataManager.h"
+
+#include "platform/ProgressHUD.h"
+#include "service/Endpoint.h"
+#include "service/RemoteImageSize.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcPictures, "museum.pictures")
+
+namespace {
+
+QString pictureAddress(const QString& path)
+{
+    if (path.isNull()) {
+        return QString();
+    }
+    return endpoint::format(QStringLiteral("%@museum/%@"), {DataManager::shareDataManager().serverAddress(), path});
+}
+
+QString uploadAddress()
+{
+    return endpoint::format(QStringLiteral("%@%@"),
+                            {DataManager::shareDataManager().serverAddress(), DataManager::kUploadPath});
+}
+
+// The picture as JPEG at full quality; nothing for a missing picture.
+QByteArray jpegData(const platform::Image& picture)
+{
+    QByteArray bytes;
+    if (picture.isNull()) {
+        return bytes;
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.qimage().save(&buffer, "JPEG", 100)) {
+        qCWarning(lcPictures) << "a picture could not be encoded as JPEG";
+        bytes.clear();
+    }
+    return bytes;
+}
+
+void addUploadPart(const DataRequestPtr& request, const platform::Image& picture)
+{
+    endpoint::addFilePart(request, jpegData(picture), QStringLiteral("imgfile"), QStringLiteral("testImage1.jpg"),
+                          QStringLiteral("image/jpeg"));
+}
+
+void setOverlayMode(const std::shared_ptr<platform::ProgressHUD>& hud, int mode)
+{
+    if (hud) {
+        hud->setMode(mode);
+    }
+}
+
+} // namespace
+
+QString DataManager::getImageURLWithPath(const QString& path) { return pictureAddress(path); }
+
+QString DataManager::getMovieURLWithPath(const QString& path) { return pictureAddress(path); }
+
+DataRequestPtr DataManager::loadPicWithPath(const QString& path, PictureCallback callback)
+{
+    DataRequestPtr request = QVDataManager::requestWithURL(
+        endpoint::makeURL(pictureAddress(path)), [callback](const DataRequestPtr& request, bool ok) {
+            platform::Image picture;
+            if (ok) {
+                picture = platform::Image::imageWithData(request->responseData());
+                // Bytes that are no picture are no success either.
+                ok = !picture.isNull();
+                if (!ok) {
+                    qCInfo(lcPictures) << "the picture at" << request->url().toDisplayString() << "does not decode";
+                }
+            }
+            if (callback) {
+                callback(picture, ok);
+            }
+        });
+    request->setCache(true);
+    setOverlayMode(request->hud(), platform::ProgressHUD::Indeterminate);
+    return request;
+}
+
+DataQueuePtr DataManager::loadPicsWithPaths(const QStringList& paths, PicturesCallback callback)
+{
+    if (paths.isEmpty()) {
+        if (callback) {
+            callback({}, false);
+        }
+        return nullptr;
+    }
+    std::vector<DataRequestPtr> requests;
+    requests.reserve(paths.size());
+    for (const QString& path : paths) {
+        requests.push_back(DataRequest::requestWithURL(endpoint::makeURL(pictureAddress(path))));
+    }
+    DataQueuePtr queue = requestWithRequests(requests, [callback](const DataQueuePtr& queue, bool ok) {
+        QList<LoadedPicture> pictures;
+        if (ok) {
+            for (const DataRequestPtr& request : queue->requests()) {
+                const QByteArray data = request->responseData();
+                const platform::Image picture = platform::Image::imageWithData(data);
+                if (picture.isNull()) {
+                    continue;
+                }
+                if (QFileInfo(request->url().path()).suffix().toLower() == QLatin1String("gif")) {
+                    pictures.append(data);
+                } else {
+                    pictures.append(picture);
+                }
+            }
+        }
+        if (callback) {
+            callback(pictures, ok);
+        }
+    });
+    setOverlayMode(queue->hud(), platform::ProgressHUD::AnnularDeterminate);
+    return queue;
+}
+
+DataRequestPtr DataManager::postPic(const platform::Image& picture, PicPathCallback callback)
+{
+    DataRequestPtr request = requestWithURL(endpoint::makeURL(uploadAddress()), [callback](const DataRequestPtr& request, bool ok) {
+        if (!ok) {
+            if (callback) {
+                callback(QString(), false);
+            }
+            return;
+        }
+        convertToPicPathWithRequest(request, [callback](QString path, bool parsed) {
+            if (callback) {
+                callback(parsed ? path : QString(), parsed);
+            }
+        });
+    });
+    addUploadPart(request, picture);
+    return request;
+}
+
+DataQueuePtr DataManager::postPics(const QList<platform::Image>& pictures, PicPathsCallback callback)
+{
+    std::vector<DataRequestPtr> requests;
+    requests.reserve(pictures.size());
+    for (const platform::Image& picture : pictures) {
+        DataRequestPtr request = DataRequest::requestWithURL(endpoint::makeURL(uploadAddress()));
+        addUploadPart(request, picture);
+        requests.push_back(request);
+    }
+    return requestWithRequests(requests, [callback](const DataQueuePtr& queue, bool ok) {
+        if (!ok) {
+            if (callback) {
+                callback({}, false);
+            }
+            return;
+        }
+        QStringList paths;
+        bool allOk = true;
+        for (const DataRequestPtr& request : queue->requests()) {
+            request->setShowError(queue->showError());
+            request->setErrorDur(queue->errorDur());
+            convertToPicPathWithRequest(request, [&](QString path, bool parsed) {
+                if (parsed && !path.isEmpty()) {
+                    paths.append(path);
+                } else {
+                    allOk = false;
+                }
+            });
+        }
+        if (callback) {
+            callback(paths, allOk);
+        }
+    });
+}
+
+void DataManager::convertToPicPathWithRequest(const DataRequestPtr& request, PicPathCallback callback)
+{
+    convertToJsonWithRequest(request, [&](const QJsonObject& json, const QString&, bool ok) {
+        QString path;
+        if (ok) {
+            try {
+                const model::Value result = model::value(json, QStringLiteral("result"));
+                ok = !result.isNil();
+                path = result.stringValue();
+            } catch (const model::ReadError&) {
+                ok = false;
+            }
+        }
+        if (!ok) {
+            path.clear();
+            endpoint::reportFailure(request.get(), QStringLiteral("图片上传失败"));
+        }
+        if (callback) {
+            callback(path, ok);
+        }
+    });
+}
