@@ -248,6 +248,11 @@ void DataRequest::sendToNetwork()
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
         reply = manager->sendCustomRequest(request, method.toUtf8(), body);
+    } else if (method == QLatin1String("HEAD")) {
+        // Named, so that the network layer expects no body after the headers.
+        reply = manager->head(request);
+    } else if (method == QLatin1String("GET")) {
+        reply = manager->get(request);
     } else {
         reply = manager->sendCustomRequest(request, method.toUtf8());
     }

@@ -1,0 +1,654 @@
+// The request core: single requests with their overlay and network-error
+// message, cancellation, batches, and the download cache.
+#include "ServiceTestSupport.h"
+
+#include "platform/Storage.h"
+#include "service/DataDownloadCache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kNetworkError = QStringLiteral("Network error, please try again later");
+
+TestHttpServer::Reply cacheable(const QByteArray& body, const QByteArray& etag = "\"v1\"")
+{
+    TestHttpServer::Reply reply;
+    reply.body = body;
+    reply.etag = etag;
+    reply.lastModified = "Wed, 01 Jan 2025 00:00:00 GMT";
+    return reply;
+}
+
+TestHttpServer::Reply held(const QByteArray& body = R"({"code":1})")
+{
+    TestHttpServer::Reply reply;
+    reply.body = body;
+    reply.hold = true;
+    return reply;
+}
+
+TestHttpServer::Reply dropped()
+{
+    TestHttpServer::Reply reply;
+    reply.drop = true;
+    return reply;
+}
+
+} // namespace
+
+class RequestCoreTest : public ServiceTest {};
+
+TEST_F(RequestCoreTest, DefaultsOfTheFactories)
+{
+    auto request = QVDataManager::requestWithURL(server.url("/a"), nullptr);
+    EXPECT_EQ(request->requestMethod(), "GET");
+    EXPECT_TRUE(request->showHUD());
+    EXPECT_TRUE(request->showError());
+    EXPECT_FALSE(request->cache());
+    EXPECT_EQ(request->downloadCache(), nullptr);
+    EXPECT_EQ(request->cachePolicy(), 68);
+    EXPECT_EQ(request->cacheStoragePolicy(), 1);
+    EXPECT_EQ(request->secondsToCache(), 3153600000.0);
+    EXPECT_EQ(request->errorDur(), 2.0);
+    ASSERT_NE(request->hud(), nullptr);
+    EXPECT_TRUE(request->hud()->removeFromSuperViewOnHide());
+
+    auto queue = QVDataManager::requestWithRequests({request}, nullptr);
+    EXPECT_TRUE(queue->showHUD());
+    EXPECT_TRUE(queue->showError());
+    EXPECT_FALSE(queue->cache());
+    EXPECT_EQ(queue->cachePolicy(), 68);
+    EXPECT_EQ(queue->cacheStoragePolicy(), 1);
+    EXPECT_EQ(queue->secondsToCache(), 3153600000.0);
+    EXPECT_EQ(queue->errorDur(), 2.0);
+    EXPECT_TRUE(queue->showAccurateProgress());
+    ASSERT_NE(queue->hud(), nullptr);
+    EXPECT_TRUE(queue->hud()->removeFromSuperViewOnHide());
+
+    request->setCache(true);
+    EXPECT_EQ(request->downloadCache(), DataDownloadCache::sharedCache());
+    EXPECT_FALSE(DataDownloadCache::sharedCache()->shouldRespectCacheControlHeaders());
+    request->setCache(false);
+    EXPECT_EQ(request->downloadCache(), nullptr);
+}
+
+TEST_F(RequestCoreTest, OverlayShowsWhileRunningAndGoesWhenDone)
+{
+    server.setReply("/slow", held());
+    Calls calls;
+    auto request = QVDataManager::requestWithURL(server.url("/slow"), [&](const DataRequestPtr& r, bool ok) {
+        EXPECT_EQ(r->responseData(), QByteArray(R"({"code":1})"));
+        calls.oks.push_back(ok);
+    });
+    request->startAsynchronous();
+    EXPECT_EQ(request->hudSuperView(), window);
+    EXPECT_EQ(overlaysShowing(window.get()), 1);
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 1; }));
+    server.release();
+    ASSERT_TRUE(calls.waitFor());
+    EXPECT_EQ(calls.oks, std::vector<bool>{true});
+    settle();
+    EXPECT_TRUE(platform::ProgressHUD::allHUDsForView(window.get()).empty());
+}
+
+TEST_F(RequestCoreTest, TransportFailureShowsTheNetworkErrorForErrorDur)
+{
+    server.setReply("/drop?pwd=secret", dropped());
+    Calls calls;
+    auto request = QVDataManager::requestWithURL(server.url("/drop?pwd=secret"), [&](const DataRequestPtr& r, bool ok) {
+        EXPECT_FALSE(r->errorDescription().contains("secret"));
+        calls.oks.push_back(ok);
+    });
+    request->setErrorDur(3.0);
+    request->startAsynchronous();
+    ASSERT_TRUE(calls.waitFor());
+    EXPECT_EQ(calls.oks, std::vector<bool>{false});
+    EXPECT_EQ(request->errorCode(), DataRequest::ConnectionFailureErrorType);
+    EXPECT_EQ(messages(), std::vector<QString>{kNetworkError});
+    clock.advance(2.9);
+    EXPECT_EQ(messages().size(), 1u);
+    clock.advance(0.2);
+    EXPECT_TRUE(messages().empty());
+    clock.advance(1);
+    EXPECT_TRUE(platform::ProgressHUD::allHUDsForView(window.get()).empty());
+}
+
+TEST_F(RequestCoreTest, FailureWithShowErrorOffShowsNothingButHidesTheOverlay)
+{
+    server.setReply("/drop", dropped());
+    Calls calls;
+    auto request = QVDataManager::requestWithURL(server.url("/drop"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
+    request->setShowError(false);
+    request->startAsynchronous();
+    ASSERT_TRUE(calls.waitFor());
+    EXPECT_EQ(calls.oks, std::vector<bool>{false});
+    EXPECT_EQ(overlaysShowing(window.get()), 0);
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(RequestCoreTest, TruncatedBodyIsATransportFailure)
+{
+    TestHttpServer::Reply reply;
+    reply.body = R"({"code":1,"result":[1,2,3]})";
+    reply.truncate = true;
+    server.setReply("/cut", reply);
+    Calls calls;
+    auto request = DataManager::requestWithURL(server.url("/cut"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
+    request->startAsynchronous();
+    ASSERT_TRUE(calls.waitFor());
+    EXPECT_EQ(calls.oks, std::vector<bool>{false});
+    EXPECT_EQ(messages(), std::vector<QString>{kNetworkError});
+}
+
+TEST_F(RequestCoreTest, HugeNonJsonBodyIsAnInterfaceError)
+{
+    server.setJson("/huge", QByteArray(4 * 1024 * 1024, 'x'));
+    Calls calls;
+    auto request = DataManager::requestWithURL(server.url("/huge"), [&](const DataRequestPtr& r, bool ok) {
+        EXPECT_EQ(r->responseData().size(), 4 * 1024 * 1024);
+        calls.oks.push_back(ok);
+    });
+    request->startAsynchronous();
+    ASSERT_TRUE(calls.waitFor(1));
+    EXPECT_EQ(calls.oks, std::vector<bool>{false});
+    EXPECT_EQ(messages(), std::vector<QString>{"接口错误: code 0, (null)"});
+}
+
+TEST_F(RequestCoreTest, CancelReportsAFailureWithoutAMessage)
+{
+    server.setReply("/slow", held());
+    Calls calls;
+    auto request = DataManager::requestWithURL(server.url("/slow"), [&](const DataRequestPtr& r, bool ok) {
+        EXPECT_TRUE(r->isCancelled());
+        calls.oks.push_back(ok);
+    });
+    request->startAsynchronous();
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 1; }));
+    request->cancel();
+    EXPECT_EQ(calls.oks, std::vector<bool>{false});
+    EXPECT_EQ(request->errorCode(), DataRequest::RequestCancelledErrorType);
+    EXPECT_TRUE(messages().empty());
+    server.release();
+    drainEvents();
+    EXPECT_EQ(calls.count(), 1);
+    settle();
+    EXPECT_TRUE(platform::ProgressHUD::allHUDsForView(window.get()).empty());
+}
+
+TEST_F(RequestCoreTest, SecondRequestOnAViewRemovesTheFirstOverlayAndMessages)
+{
+    auto panel = std::make_shared<platform::View>(QRectF(0, 0, 300, 200));
+    window->addSubview(panel);
+    server.setReply("/one", held());
+    server.setReply("/two", held());
+    auto message = platform::ProgressHUD::showHUDAddedTo(panel, true);
+    message->setMode(platform::ProgressHUD::Text);
+    auto first = QVDataManager::requestWithURL(server.url("/one"), nullptr);
+    auto second = QVDataManager::requestWithURL(server.url("/two"), nullptr);
+    first->setHudSuperView(panel);
+    second->setHudSuperView(panel);
+    first->startAsynchronous();
+    auto huds = platform::ProgressHUD::allHUDsForView(panel.get());
+    ASSERT_EQ(huds.size(), 1u);
+    EXPECT_EQ(huds[0], first->hud());
+    second->startAsynchronous();
+    huds = platform::ProgressHUD::allHUDsForView(panel.get());
+    ASSERT_EQ(huds.size(), 1u);
+    EXPECT_EQ(huds[0], second->hud());
+    EXPECT_EQ(panel->subviews().back(), second->hud());
+    EXPECT_TRUE(platform::ProgressHUD::allHUDsForView(window.get()).empty());
+    first->cancel();
+    second->cancel();
+}
+
+TEST_F(RequestCoreTest, ProgressFollowsTheBytesInDeterminateModes)
+{
+    server.setJson("/big", QByteArray(200000, 'a'));
+    for (int mode : {0, 3}) {
+        Calls calls;
+        auto request = QVDataManager::requestWithURL(server.url("/big"), [&](const DataRequestPtr&, bool ok) {
+            calls.oks.push_back(ok);
+        });
+        request->hud()->setMode(mode);
+        request->startAsynchronous();
+        ASSERT_TRUE(calls.waitFor());
+        EXPECT_FLOAT_EQ(request->hud()->progress(), mode == 3 ? 1.0f : 0.0f);
+        EXPECT_EQ(request->progressBytes(), mode == 3 ? 200000 : 0);
+    }
+}
+
+TEST_F(RequestCoreTest, ARequestStartedAndDroppedByItsCallerStillReports)
+{
+    server.setJson("/a", R"({"code":1})");
+    Calls calls;
+    QVDataManager::requestWithURL(server.url("/a"), [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); })
+        ->startAsynchronous();
+    ASSERT_TRUE(calls.waitFor());
+    EXPECT_EQ(calls.oks, std::vector<bool>{true});
+}
+
+TEST_F(RequestCoreTest, NoKeyWindowReportsTheFailureWithoutAMessage)
+{
+    window.reset();
+    ASSERT_EQ(platform::Window::keyWindow(), nullptr);
+    server.setReply("/drop", dropped());
+    Calls calls;
+    auto request = QVDataManager::requestWithURL(server.url("/drop"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
+    request->startAsynchronous();
+    ASSERT_TRUE(calls.waitFor());
+    EXPECT_EQ(calls.oks, std::vector<bool>{false});
+    window = std::make_shared<platform::Window>();
+}
+
+// ---- batches ----
+
+class BatchTest : public ServiceTest {
+protected:
+    std::vector<DataRequestPtr> plainRequests(const std::vector<QByteArray>& paths)
+    {
+        std::vector<DataRequestPtr> requests;
+        for (const auto& path : paths) {
+            requests.push_back(DataRequest::requestWithURL(server.url(QString::fromLatin1(path))));
+        }
+        return requests;
+    }
+};
+
+TEST_F(BatchTest, EmptyBatchCompletesAtOnce)
+{
+    for (bool cache : {false, true}) {
+        Calls calls;
+        auto queue = QVDataManager::requestWithRequests({}, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+        queue->setCache(cache);
+        queue->go();
+        EXPECT_EQ(calls.oks, std::vector<bool>{true});
+        EXPECT_EQ(queue->useCache(), cache);
+        EXPECT_TRUE(platform::ProgressHUD::allHUDsForView(window.get()).empty());
+    }
+}
+
+TEST_F(BatchTest, SizesAreLearntFirstAndAtMostFourRunAtOnce)
+{
+    std::vector<QByteArray> paths;
+    for (int i = 0; i < 6; ++i) {
+        paths.push_back("/b/" + QByteArray::number(i));
+        server.setReply(paths.back(), held(QByteArray(1000 * (i + 1), 'x')));
+    }
+    Calls calls;
+    std::vector<float> progress;
+    auto queue = QVDataManager::requestWithRequests(plainRequests(paths), [&](const DataQueuePtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
+    queue->hud()->setMode(platform::ProgressHUD::AnnularDeterminate);
+    queue->go();
+    EXPECT_EQ(overlaysShowing(window.get()), 1);
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 4; }));
+    drainEvents();
+    EXPECT_EQ(server.held(), 4);
+    for (const auto& path : paths) {
+        EXPECT_EQ(server.count("HEAD", path), 1);
+    }
+    // Every size was known before the first download.
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(server.seen()[i].method, "HEAD");
+    }
+    EXPECT_EQ(queue->totalBytesToDownload(), 21000);
+    while (calls.count() == 0) {
+        server.release();
+        testsupport::waitFor([&] { return server.held() > 0 || calls.count() > 0; }, 2000);
+    }
+    EXPECT_EQ(calls.oks, std::vector<bool>{true});
+    EXPECT_LE(server.maxHeld(), 4);
+    EXPECT_FLOAT_EQ(queue->hud()->progress(), 1.0f);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(queue->requests()[i]->responseData().size(), 1000 * (i + 1));
+    }
+}
+
+TEST_F(BatchTest, FirstFailureCancelsTheRestAndReportsOnce)
+{
+    server.setReply("/slow1", held());
+    server.setReply("/slow2", held());
+    server.setReply("/drop", dropped());
+    Calls calls;
+    auto requests = plainRequests({"/slow1", "/drop", "/slow2"});
+    auto queue = QVDataManager::requestWithRequests(requests, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+    queue->go();
+    ASSERT_TRUE(calls.waitFor());
+    server.release();
+    drainEvents();
+    EXPECT_EQ(calls.oks, std::vector<bool>{false});
+    EXPECT_TRUE(requests[0]->isCancelled());
+    EXPECT_TRUE(requests[2]->isCancelled());
+    EXPECT_EQ(messages(), std::vector<QString>{kNetworkError});
+}
+
+TEST_F(BatchTest, FailureOfTheLastOutstandingRequestFailsThenCompletes)
+{
+    server.setReply("/drop", dropped());
+    Calls calls;
+    auto queue = QVDataManager::requestWithRequests(plainRequests({"/drop"}), [&](const DataQueuePtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
+    queue->go();
+    ASSERT_TRUE(calls.waitFor(2));
+    EXPECT_EQ(calls.oks, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(queue->requests()[0]->responseData().isEmpty());
+}
+
+TEST_F(BatchTest, CancelReportsOneFailureWithoutAMessage)
+{
+    server.setReply("/slow1", held());
+    server.setReply("/slow2", held());
+    Calls calls;
+    auto queue = QVDataManager::requestWithRequests(plainRequests({"/slow1", "/slow2"}),
+                                                    [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+    queue->go();
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 2; }));
+    queue->cancelAllOperations();
+    server.release();
+    drainEvents();
+    EXPECT_EQ(calls.oks, std::vector<bool>{false});
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(BatchTest, MembersKeepTheirOwnWrapperCheck)
+{
+    server.setJson("/refused", R"({"code":-4,"msg":"拒绝"})");
+    server.setJson("/fine", R"({"code":1})");
+    std::vector<bool> members;
+    auto refused = DataManager::requestWithURL(server.url("/refused"), [&](const DataRequestPtr&, bool ok) {
+        members.push_back(ok);
+    });
+    refused->setShowHUD(false);
+    Calls calls;
+    auto queue = QVDataManager::requestWithRequests({refused, DataRequest::requestWithURL(server.url("/fine"))},
+                                                    [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+    queue->go();
+    ASSERT_TRUE(calls.waitFor());
+    EXPECT_EQ(calls.oks, std::vector<bool>{true});
+    EXPECT_EQ(members, std::vector<bool>{false});
+    EXPECT_EQ(messages(), std::vector<QString>{"拒绝"});
+}
+
+// ---- download cache ----
+
+class CacheTest : public ServiceTest {
+protected:
+    // Loads `path` through a request with the cache on; returns its data.
+    QByteArray loadCached(const QString& path, bool* fromCache = nullptr, bool cache = true)
+    {
+        Calls calls;
+        auto request = QVDataManager::requestWithURL(server.url(path), [&](const DataRequestPtr&, bool ok) {
+            calls.oks.push_back(ok);
+        });
+        request->setCache(cache);
+        request->startAsynchronous();
+        EXPECT_TRUE(calls.waitFor());
+        EXPECT_EQ(calls.oks, std::vector<bool>{true});
+        if (fromCache) {
+            *fromCache = request->didUseCachedResponse();
+        }
+        return request->responseData();
+    }
+
+    QString permanentStore() const
+    {
+        return QDir(DataDownloadCache::sharedCache()->storagePath()).filePath("PermanentStore");
+    }
+};
+
+TEST_F(CacheTest, StoredAnswerIsUsedWithoutAskingTheServer)
+{
+    server.setReply("/c", cacheable("first"));
+    bool fromCache = true;
+    EXPECT_EQ(loadCached("/c", &fromCache), "first");
+    EXPECT_FALSE(fromCache);
+    server.setReply("/c", cacheable("second", "\"v2\""));
+    EXPECT_EQ(loadCached("/c", &fromCache), "first");
+    EXPECT_TRUE(fromCache);
+    EXPECT_EQ(server.count("GET", "/c"), 1);
+    EXPECT_FALSE(DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(server.url("/c")).isEmpty());
+
+    QVDataManager::clearCache();
+    EXPECT_EQ(loadCached("/c", &fromCache), "second");
+    EXPECT_FALSE(fromCache);
+}
+
+TEST_F(CacheTest, CacheOffNeitherReadsNorWrites)
+{
+    server.setReply("/c", cacheable("one"));
+    bool fromCache = true;
+    EXPECT_EQ(loadCached("/c", &fromCache, false), "one");
+    EXPECT_EQ(loadCached("/c", &fromCache, false), "one");
+    EXPECT_FALSE(fromCache);
+    EXPECT_EQ(server.count("GET", "/c"), 2);
+    EXPECT_TRUE(QDir(permanentStore()).entryList(QDir::Files).isEmpty());
+    // And a stored answer is not read either.
+    loadCached("/c");
+    server.setReply("/c", cacheable("two"));
+    EXPECT_EQ(loadCached("/c", &fromCache, false), "two");
+    EXPECT_FALSE(fromCache);
+}
+
+TEST_F(CacheTest, BatchAnsweredWhollyFromTheDiskWithoutNetwork)
+{
+    for (const char* path : {"/p/1.png", "/p/2", "/p/3.json"}) {
+        server.setReply(path, cacheable(QByteArray("body of ") + path));
+        loadCached(path);
+    }
+    settle();
+    const int traffic = server.total();
+    Calls calls;
+    auto queue = QVDataManager::requestWithRequests(
+        {DataRequest::requestWithURL(server.url("/p/1.png")), DataRequest::requestWithURL(server.url("/p/2")),
+         DataRequest::requestWithURL(server.url("/p/3.json"))},
+        [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+    queue->setCache(true);
+    queue->go();
+    EXPECT_EQ(calls.oks, std::vector<bool>{true}); // before go returned
+    EXPECT_TRUE(queue->useCache());
+    EXPECT_EQ(queue->requests()[0]->responseData(), "body of /p/1.png");
+    EXPECT_EQ(queue->requests()[1]->responseData(), "body of /p/2");
+    EXPECT_EQ(queue->requests()[2]->responseData(), "body of /p/3.json");
+    EXPECT_TRUE(platform::ProgressHUD::allHUDsForView(window.get()).empty());
+    drainEvents();
+    EXPECT_EQ(server.total(), traffic);
+    EXPECT_TRUE(DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(server.url("/p/1.png")).endsWith(".png"));
+    EXPECT_TRUE(DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(server.url("/p/2")).endsWith(".html"));
+}
+
+TEST_F(CacheTest, PartlyStoredBatchLoadsOnlyTheMissingAnswers)
+{
+    server.setReply("/q/1", cacheable("one"));
+    server.setReply("/q/2", cacheable("two"));
+    loadCached("/q/1");
+    Calls calls;
+    auto queue = QVDataManager::requestWithRequests(
+        {DataRequest::requestWithURL(server.url("/q/1")), DataRequest::requestWithURL(server.url("/q/2"))},
+        [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+    queue->setCache(true);
+    queue->go();
+    EXPECT_EQ(calls.count(), 0);
+    ASSERT_TRUE(calls.waitFor());
+    EXPECT_EQ(calls.oks, std::vector<bool>{true});
+    EXPECT_FALSE(queue->useCache());
+    EXPECT_EQ(server.count("GET", "/q/1"), 1);
+    EXPECT_EQ(server.count("GET", "/q/2"), 1);
+    EXPECT_TRUE(queue->requests()[0]->didUseCachedResponse());
+    EXPECT_EQ(queue->requests()[1]->responseData(), "two");
+}
+
+TEST_F(CacheTest, FreshnessRuleOfEtagLastModifiedAndExpiry)
+{
+    QTemporaryDir dir;
+    auto cache = std::make_shared<DataDownloadCache>();
+    cache->setStoragePath(dir.path());
+    server.setReply("/f", cacheable("stored"));
+
+    auto store = DataRequest::requestWithURL(server.url("/f"));
+    store->setDownloadCache(cache);
+    store->setCacheStoragePolicy(CachePermanentlyCacheStoragePolicy);
+    store->setSecondsToCache(100);
+    Calls calls;
+    store->setCompletionBlock([&] { calls.oks.push_back(true); });
+    store->startAsynchronous();
+    ASSERT_TRUE(calls.waitFor());
+
+    // A plain load of the same URL, to ask the rule about its response.
+    auto probe = [&](const TestHttpServer::Reply& reply) {
+        server.setReply("/f", reply);
+        auto request = DataRequest::requestWithURL(server.url("/f"));
+        bool done = false;
+        request->setCompletionBlock([&] { done = true; });
+        request->startAsynchronous();
+        EXPECT_TRUE(testsupport::waitFor([&] { return done; }));
+        return request;
+    };
+    auto unstarted = DataRequest::requestWithURL(server.url("/f"));
+    EXPECT_TRUE(cache->isCachedDataCurrentForRequest(*unstarted));
+    EXPECT_TRUE(cache->isCachedDataCurrentForRequest(*probe(cacheable("x"))));
+    EXPECT_FALSE(cache->isCachedDataCurrentForRequest(*probe(cacheable("x", "\"v2\""))));
+    TestHttpServer::Reply noEtag = cacheable("x");
+    noEtag.etag.clear();
+    EXPECT_FALSE(cache->isCachedDataCurrentForRequest(*probe(noEtag)));
+    TestHttpServer::Reply otherDate = cacheable("x");
+    otherDate.lastModified = "Thu, 02 Jan 2025 00:00:00 GMT";
+    EXPECT_FALSE(cache->isCachedDataCurrentForRequest(*probe(otherDate)));
+
+    clock.advance(100);
+    EXPECT_TRUE(cache->isCachedDataCurrentForRequest(*unstarted));
+    clock.advance(0.01);
+    EXPECT_FALSE(cache->isCachedDataCurrentForRequest(*unstarted));
+    TestHttpServer::Reply notModified;
+    notModified.status = 304;
+    EXPECT_TRUE(cache->isCachedDataCurrentForRequest(*probe(notModified)));
+
+    // Missing pieces: no body, no headers, no folder.
+    const QString body = cache->pathToCachedResponseDataForURL(server.url("/f"));
+    QFile::remove(body);
+    EXPECT_FALSE(cache->isCachedDataCurrentForRequest(*probe(notModified)));
+    EXPECT_FALSE(cache->isCachedDataCurrentForRequest(*DataRequest::requestWithURL(server.url("/other"))));
+    DataDownloadCache noFolder;
+    EXPECT_FALSE(noFolder.isCachedDataCurrentForRequest(*unstarted));
+}
+
+TEST_F(CacheTest, StaleAnswerIsRevalidatedWithAConditionalRequest)
+{
+    server.setReply("/r", cacheable("stored"));
+    auto load = [&](double lifetime) {
+        Calls calls;
+        auto request = QVDataManager::requestWithURL(server.url("/r"), [&](const DataRequestPtr&, bool ok) {
+            calls.oks.push_back(ok);
+        });
+        request->setCache(true);
+        request->setSecondsToCache(lifetime);
+        request->startAsynchronous();
+        EXPECT_TRUE(calls.waitFor());
+        return request;
+    };
+    load(60);
+    clock.advance(61);
+    server.setReply("/r", cacheable("changed on the server but same tag"));
+    auto request = load(60);
+    EXPECT_EQ(server.count("GET", "/r"), 2);
+    EXPECT_EQ(server.seen().back().headers.value("if-none-match"), "\"v1\"");
+    EXPECT_TRUE(request->didUseCachedResponse());
+    EXPECT_EQ(request->responseData(), "stored");
+    // The 304 renewed the lifetime: answered from the disk again.
+    request = load(60);
+    EXPECT_EQ(server.count("GET", "/r"), 2);
+    EXPECT_EQ(request->responseData(), "stored");
+}
+
+TEST_F(CacheTest, FailedLoadFallsBackToTheStoredAnswer)
+{
+    server.setReply("/g", cacheable("stored"));
+    loadCached("/g");
+    clock.advance(3153600001.0); // past the default lifetime
+    server.setReply("/g", dropped());
+    Calls calls;
+    auto request = DataManager::requestWithURL(server.url("/g"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
+    request->setCache(true);
+    request->startAsynchronous();
+    ASSERT_TRUE(calls.waitFor());
+    EXPECT_GT(server.count("GET", "/g"), 1); // the network layer may retry a dropped connection
+    EXPECT_TRUE(request->didUseCachedResponse());
+    EXPECT_EQ(request->responseData(), "stored");
+    EXPECT_FALSE(request->hasError());
+}
+
+TEST_F(CacheTest, UnwritableCacheFolderStillAnswersAndStoresNothing)
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto cache = std::make_shared<DataDownloadCache>();
+    cache->setStoragePath(dir.filePath("file/cache")); // a folder under a file cannot exist
+    server.setReply("/w", cacheable("body"));
+    Calls calls;
+    auto request = QVDataManager::requestWithURL(server.url("/w"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
+    request->setDownloadCache(cache);
+    request->startAsynchronous();
+    ASSERT_TRUE(calls.waitFor());
+    EXPECT_EQ(calls.oks, std::vector<bool>{true});
+    EXPECT_EQ(request->responseData(), "body");
+    EXPECT_TRUE(cache->pathToCachedResponseDataForURL(server.url("/w")).isEmpty());
+    EXPECT_FALSE(cache->canUseCachedDataForRequest(*DataRequest::requestWithURL(server.url("/w"))));
+}
+
+TEST_F(CacheTest, BodyWithoutHeadersIsNoAnswer)
+{
+    server.setReply("/h", cacheable("body"));
+    loadCached("/h");
+    const QString store = permanentStore();
+    for (const QString& name : QDir(store).entryList({"*.cachedheaders"}, QDir::Files)) {
+        QFile::remove(QDir(store).filePath(name));
+    }
+    bool fromCache = true;
+    loadCached("/h", &fromCache);
+    EXPECT_FALSE(fromCache);
+    // A corrupt headers file is no answer either.
+    for (const QString& name : QDir(store).entryList({"*.cachedheaders"}, QDir::Files)) {
+        QFile file(QDir(store).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{truncated");
+    }
+    loadCached("/h", &fromCache);
+    EXPECT_FALSE(fromCache);
+    EXPECT_EQ(server.count("GET", "/h"), 3);
+}
+
+TEST_F(CacheTest, CacheSizeAddsFileSizesAs64BitValues)
+{
+    EXPECT_EQ(QVDataManager::cacheSize(), "0 bytes");
+    server.setReply("/s", cacheable(QByteArray(1500, 'z')));
+    loadCached("/s");
+    EXPECT_NE(QVDataManager::cacheSize(), "0 bytes");
+    QVDataManager::clearCache();
+    EXPECT_EQ(QVDataManager::cacheSize(), "0 bytes");
+
+    // Two sparse files of 3 GB: a 32-bit sum would wrap.
+    for (const char* name : {"big1.bin", "big2.bin"}) {
+        QFile big(QDir(permanentStore()).filePath(name));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(3000000000LL));
+    }
+    EXPECT_EQ(QVDataManager::cacheSize(), "6.0 GB");
+    QVDataManager::clearCache();
+    EXPECT_EQ(QVDataManager::cacheSize(), "0 bytes");
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "TestHttpServer.h"
+#include "TestSupport.h"
+
+#include "platform/ProgressHUD.h"
+#include "platform/Window.h"
+#include "service/DataManager.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+// A key window, the loopback server, virtual time and an empty download
+// cache for every test.
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_shared<platform::Window>();
+        window->makeKeyWindow();
+        QVDataManager::clearCache();
+    }
+
+    void TearDown() override
+    {
+        settle();
+        QVDataManager::clearCache();
+    }
+
+    // Lets every overlay finish: messages stay 2 s, fades take 0.3 s.
+    void settle() { clock.advance(10); }
+
+    // The texts of the messages on the window (text-only overlays showing).
+    std::vector<QString> messages(const platform::View* view = nullptr) const
+    {
+        std::vector<QString> texts;
+        for (const auto& hud : platform::ProgressHUD::allHUDsForView(view ? view : window.get())) {
+            if (hud->mode() == platform::ProgressHUD::Text && hud->isShowing()) {
+                texts.push_back(hud->detailsText());
+            }
+        }
+        return texts;
+    }
+
+    int overlaysShowing(const platform::View* view) const
+    {
+        int n = 0;
+        for (const auto& hud : platform::ProgressHUD::allHUDsForView(view)) {
+            n += hud->isShowing() ? 1 : 0;
+        }
+        return n;
+    }
+
+    testsupport::VirtualClock clock;
+    TestHttpServer server;
+    std::shared_ptr<platform::Window> window;
+};
+
+// Delivers what is already pending (no waiting): for checks that nothing
+// more arrives.
+inline void drainEvents()
+{
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+// Records what a callback was called with.
+struct Calls {
+    std::vector<bool> oks;
+    int count() const { return int(oks.size()); }
+    bool waitFor(int n = 1) const
+    {
+        return testsupport::waitFor([&] { return int(oks.size()) >= n; });
+    }
+};
