@@ -1,0 +1,481 @@
+#include "platform/ScrollView.h"
+
+#include "platform/GestureRecognizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// Below this speed (points per second) a released drag just stops.
+constexpr double kMinimumFlingSpeed = 50.0;
+// Deceleration ends when the speed falls under this.
+constexpr double kStopSpeed = 10.0;
+// A flick faster than this turns the page even when less than half of it
+// was dragged.
+constexpr double kPageFlickSpeed = 300.0;
+constexpr double kBounceDuration = 0.3;
+
+double rubberBand(double excess) { return excess * 0.5; }
+
+} // namespace
+
+ScrollView::ScrollView(const QRectF& frame)
+    : View(frame)
+{
+    setClipsToBounds(true);
+    pan_ = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer&) { onPan(); });
+    pan_->setMaximumNumberOfTouches(1);
+    pinch_ = std::make_shared<PinchGestureRecognizer>([this](GestureRecognizer&) { onPinch(); });
+    pinch_->setEnabled(false);
+    addGestureRecognizer(pan_);
+    addGestureRecognizer(pinch_);
+}
+
+ScrollView::~ScrollView()
+{
+    if (frameHandler_ != 0) {
+        Clock::shared().removeFrameHandler(frameHandler_);
+    }
+}
+
+// ---- geometry ----
+
+void ScrollView::setContentSize(const QSizeF& size)
+{
+    if (size == contentSize_) {
+        return;
+    }
+    contentSize_ = size;
+    contentSizeDidChange();
+}
+
+void ScrollView::setContentInset(const EdgeInsets& inset)
+{
+    // Changing the insets keeps what is shown in place, as on the tablet:
+    // only an offset that falls outside the new range moves.
+    contentInset_ = inset;
+    if (motion_ == Motion::None && !dragging_) {
+        const QPointF clamped = clampedOffset(contentOffset());
+        if (clamped != contentOffset()) {
+            applyOffset(clamped);
+        }
+    }
+}
+
+QPointF ScrollView::minimumContentOffset() const { return {-contentInset_.left, -contentInset_.top}; }
+
+QPointF ScrollView::maximumContentOffset() const
+{
+    const QPointF lo = minimumContentOffset();
+    const double x = contentSize_.width() + contentInset_.right - bounds().width();
+    const double y = contentSize_.height() + contentInset_.bottom - bounds().height();
+    return {std::max(lo.x(), x), std::max(lo.y(), y)};
+}
+
+QPointF ScrollView::clampedOffset(const QPointF& offset) const
+{
+    const QPointF lo = minimumContentOffset();
+    const QPointF hi = maximumContentOffset();
+    return {std::clamp(offset.x(), lo.x(), hi.x()), std::clamp(offset.y(), lo.y(), hi.y())};
+}
+
+QPointF ScrollView::rubberBandedOffset(const QPointF& offset) const
+{
+    const QPointF lo = minimumContentOffset();
+    const QPointF hi = maximumContentOffset();
+    auto axis = [&](double v, double l, double h, bool free) {
+        if (!free) {
+            return std::clamp(v, l, h);
+        }
+        if (v < l) {
+            return bounces_ ? l - rubberBand(l - v) : l;
+        }
+        if (v > h) {
+            return bounces_ ? h + rubberBand(v - h) : h;
+        }
+        return v;
+    };
+    return {axis(offset.x(), lo.x(), hi.x(), canScrollHorizontally()),
+            axis(offset.y(), lo.y(), hi.y(), canScrollVertically())};
+}
+
+bool ScrollView::canScrollHorizontally() const
+{
+    return alwaysBounceHorizontal_ || maximumContentOffset().x() > minimumContentOffset().x();
+}
+
+bool ScrollView::canScrollVertically() const
+{
+    return alwaysBounceVertical_ || maximumContentOffset().y() > minimumContentOffset().y();
+}
+
+void ScrollView::applyOffset(const QPointF& offset)
+{
+    const QRectF b = bounds();
+    if (b.topLeft() == offset) {
+        return;
+    }
+    setBounds(QRectF(offset, b.size()));
+    contentOffsetDidChange();
+    if (auto* d = delegate()) {
+        auto hold = delegate_.lock();
+        d->scrollViewDidScroll(*this);
+    }
+}
+
+void ScrollView::setContentOffset(const QPointF& offset)
+{
+    if (motion_ != Motion::ZoomAnimation) {
+        stopMotion();
+    }
+    applyOffset(offset);
+}
+
+void ScrollView::setContentOffset(const QPointF& offset, bool animated)
+{
+    if (!animated) {
+        setContentOffset(offset);
+        return;
+    }
+    stopMotion();
+    if (offset == contentOffset()) {
+        return;
+    }
+    fromOffset_ = contentOffset();
+    toOffset_ = offset;
+    startMotion(Motion::ScrollAnimation, kScrollAnimationDuration);
+}
+
+void ScrollView::scrollRectToVisible(const QRectF& rect, bool animated)
+{
+    const QRectF visible = bounds();
+    QPointF target = visible.topLeft();
+    if (rect.right() > visible.right()) {
+        target.setX(rect.right() - visible.width());
+    }
+    if (rect.left() < target.x()) {
+        target.setX(rect.left());
+    }
+    if (rect.bottom() > visible.bottom()) {
+        target.setY(rect.bottom() - visible.height());
+    }
+    if (rect.top() < target.y()) {
+        target.setY(rect.top());
+    }
+    setContentOffset(clampedOffset(target), animated);
+}
+
+void ScrollView::setScrollEnabled(bool on)
+{
+    scrollEnabled_ = on;
+    pan_->setEnabled(on);
+}
+
+// ---- zoom ----
+
+void ScrollView::setMinimumZoomScale(double scale)
+{
+    minimumZoomScale_ = scale;
+    pinch_->setEnabled(maximumZoomScale_ > minimumZoomScale_);
+}
+
+void ScrollView::setMaximumZoomScale(double scale)
+{
+    maximumZoomScale_ = scale;
+    pinch_->setEnabled(maximumZoomScale_ > minimumZoomScale_);
+}
+
+std::shared_ptr<View> ScrollView::zoomView()
+{
+    auto* d = delegate();
+    if (!d) {
+        return nullptr;
+    }
+    auto hold = delegate_.lock();
+    return d->viewForZoomingInScrollView(*this);
+}
+
+void ScrollView::applyZoomScale(double scale, View& view)
+{
+    const QPointF origin = view.frame().topLeft();
+    const QSizeF size = view.bounds().size();
+    zoomScale_ = scale;
+    view.setTransform(makeScale(scale, scale));
+    view.setCenter(QPointF(origin.x() + size.width() * scale / 2, origin.y() + size.height() * scale / 2));
+    setContentSize(QSizeF(size.width() * scale, size.height() * scale));
+}
+
+void ScrollView::zoomAbout(double scale, const QPointF& contentAnchor, const QPointF& viewportPoint)
+{
+    auto view = zoomView();
+    if (!view) {
+        return;
+    }
+    applyZoomScale(scale, *view);
+    const QPointF origin = view->frame().topLeft();
+    const QPointF offset = origin + contentAnchor * scale - viewportPoint;
+    applyOffset(clampedOffset(offset));
+    if (auto* d = delegate()) {
+        auto hold = delegate_.lock();
+        d->scrollViewDidZoom(*this);
+    }
+}
+
+void ScrollView::setZoomScale(double scale, bool animated)
+{
+    auto view = zoomView();
+    if (!view) {
+        return;
+    }
+    scale = std::clamp(scale, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
+    stopMotion();
+    const QPointF viewport(bounds().width() / 2, bounds().height() / 2);
+    const QPointF origin = view->frame().topLeft();
+    const QPointF anchor = (contentOffset() + viewport - origin) / zoomScale_;
+    if (!animated) {
+        if (scale != zoomScale_) {
+            zoomAbout(scale, anchor, viewport);
+        }
+        return;
+    }
+    fromZoom_ = zoomScale_;
+    toZoom_ = scale;
+    zoomAnchor_ = anchor;
+    zoomViewportPoint_ = viewport;
+    zooming_ = true;
+    startMotion(Motion::ZoomAnimation, kZoomAnimationDuration);
+}
+
+// ---- gestures ----
+
+void ScrollView::onPan()
+{
+    switch (pan_->state()) {
+    case GestureState::Began: {
+        stopMotion();
+        tracking_ = true;
+        dragging_ = true;
+        dragStartOffset_ = contentOffset();
+        if (auto* d = delegate()) {
+            auto hold = delegate_.lock();
+            d->scrollViewWillBeginDragging(*this);
+        }
+        break;
+    }
+    case GestureState::Changed: {
+        const QPointF t = pan_->translationInView(this);
+        applyOffset(rubberBandedOffset(dragStartOffset_ - t));
+        break;
+    }
+    case GestureState::Ended:
+        endDragging(-pan_->velocityInView(this));
+        break;
+    case GestureState::Cancelled:
+        endDragging(QPointF());
+        break;
+    default:
+        break;
+    }
+}
+
+void ScrollView::endDragging(const QPointF& velocity)
+{
+    tracking_ = false;
+    dragging_ = false;
+    QPointF v(canScrollHorizontally() ? velocity.x() : 0.0, canScrollVertically() ? velocity.y() : 0.0);
+    const QPointF offset = contentOffset();
+    const QPointF clamped = clampedOffset(offset);
+
+    Motion next = Motion::None;
+    if (pagingEnabled_ && bounds().width() > 0 && bounds().height() > 0) {
+        auto page = [](double pos, double start, double size, double speed) {
+            const double startPage = std::round(start / size);
+            double p = std::round(pos / size);
+            if (speed > kPageFlickSpeed) {
+                p = std::max(p, startPage + 1);
+            } else if (speed < -kPageFlickSpeed) {
+                p = std::min(p, startPage - 1);
+            }
+            return p * size;
+        };
+        QPointF target(page(offset.x(), dragStartOffset_.x(), bounds().width(), v.x()),
+                       page(offset.y(), dragStartOffset_.y(), bounds().height(), v.y()));
+        toOffset_ = clampedOffset(target);
+        if (toOffset_ != offset) {
+            next = Motion::Paging;
+        }
+    } else if (clamped != offset) {
+        toOffset_ = clamped;
+        next = Motion::Bounce;
+    } else if (std::hypot(v.x(), v.y()) > kMinimumFlingSpeed) {
+        velocity_ = v;
+        next = Motion::Deceleration;
+    }
+
+    if (auto* d = delegate()) {
+        auto hold = delegate_.lock();
+        d->scrollViewDidEndDragging(*this, next != Motion::None);
+    }
+    if (next == Motion::None) {
+        return;
+    }
+    if (auto* d = delegate()) {
+        auto hold = delegate_.lock();
+        d->scrollViewWillBeginDecelerating(*this);
+    }
+    decelerating_ = true;
+    fromOffset_ = contentOffset();
+    double duration = kBounceDuration;
+    if (next == Motion::Deceleration) {
+        const double k = -std::log(decelerationRate_) * 1000.0;
+        const double speed = std::hypot(velocity_.x(), velocity_.y());
+        duration = std::log(speed / kStopSpeed) / k;
+    }
+    startMotion(next, duration);
+}
+
+void ScrollView::onPinch()
+{
+    auto view = zoomView();
+    switch (pinch_->state()) {
+    case GestureState::Began: {
+        if (!view) {
+            return;
+        }
+        stopMotion();
+        zooming_ = true;
+        pinchStartScale_ = zoomScale_;
+        const QPointF viewport = pinch_->locationInView(this) - contentOffset();
+        pinchAnchor_ = (contentOffset() + viewport - view->frame().topLeft()) / zoomScale_;
+        if (auto* d = delegate()) {
+            auto hold = delegate_.lock();
+            d->scrollViewWillBeginZooming(*this, view.get());
+        }
+        break;
+    }
+    case GestureState::Changed: {
+        if (!view || !zooming_) {
+            return;
+        }
+        const double scale = std::clamp(pinchStartScale_ * pinch_->scale(), minimumZoomScale_, maximumZoomScale_);
+        const QPointF viewport = pinch_->locationInView(this) - contentOffset();
+        zoomAbout(scale, pinchAnchor_, viewport);
+        break;
+    }
+    case GestureState::Ended:
+    case GestureState::Cancelled: {
+        if (!zooming_) {
+            return;
+        }
+        zooming_ = false;
+        applyOffset(clampedOffset(contentOffset()));
+        if (auto* d = delegate()) {
+            auto hold = delegate_.lock();
+            d->scrollViewDidEndZooming(*this, view.get(), zoomScale_);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---- motion on the clock ----
+
+void ScrollView::startMotion(Motion motion, double duration)
+{
+    motion_ = motion;
+    motionStart_ = Clock::shared().now();
+    motionDuration_ = std::max(0.0, duration);
+    if (frameHandler_ == 0) {
+        frameHandler_ = Clock::shared().addFrameHandler([this](double now) { onFrame(now); });
+    }
+}
+
+void ScrollView::stopMotion()
+{
+    if (frameHandler_ != 0) {
+        Clock::shared().removeFrameHandler(frameHandler_);
+        frameHandler_ = 0;
+    }
+    if (motion_ == Motion::ZoomAnimation) {
+        zooming_ = false;
+    }
+    if (motion_ == Motion::Deceleration || motion_ == Motion::Bounce || motion_ == Motion::Paging) {
+        decelerating_ = false;
+    }
+    motion_ = Motion::None;
+}
+
+void ScrollView::onFrame(double now)
+{
+    const double elapsed = now - motionStart_;
+    const double t = motionDuration_ > 0 ? std::clamp(elapsed / motionDuration_, 0.0, 1.0) : 1.0;
+    const Motion motion = motion_;
+    switch (motion) {
+    case Motion::ScrollAnimation: {
+        const double p = TimingFunction::easeInEaseOut().valueAt(t);
+        applyOffset(fromOffset_ + (toOffset_ - fromOffset_) * p);
+        break;
+    }
+    case Motion::Bounce:
+    case Motion::Paging: {
+        const double p = TimingFunction::easeOut().valueAt(t);
+        applyOffset(fromOffset_ + (toOffset_ - fromOffset_) * p);
+        break;
+    }
+    case Motion::Deceleration: {
+        const double k = -std::log(decelerationRate_) * 1000.0;
+        const double e = std::min(elapsed, motionDuration_);
+        const QPointF travelled = velocity_ * ((1.0 - std::exp(-k * e)) / k);
+        applyOffset(clampedOffset(fromOffset_ + travelled));
+        break;
+    }
+    case Motion::ZoomAnimation: {
+        const double p = TimingFunction::easeInEaseOut().valueAt(t);
+        zoomAbout(fromZoom_ + (toZoom_ - fromZoom_) * p, zoomAnchor_, zoomViewportPoint_);
+        break;
+    }
+    case Motion::None:
+        return;
+    }
+    if (t >= 1.0 && motion_ == motion) {
+        finishMotion(motion);
+    }
+}
+
+void ScrollView::finishMotion(Motion motion)
+{
+    // The state is settled before the delegate hears of the end, so that it
+    // may start the next motion from its callback.
+    stopMotion();
+    auto* d = delegate();
+    auto hold = delegate_.lock();
+    switch (motion) {
+    case Motion::ScrollAnimation:
+        if (d) {
+            d->scrollViewDidEndScrollingAnimation(*this);
+        }
+        break;
+    case Motion::Deceleration:
+    case Motion::Bounce:
+    case Motion::Paging:
+        if (d) {
+            d->scrollViewDidEndDecelerating(*this);
+        }
+        break;
+    case Motion::ZoomAnimation:
+        if (d) {
+            auto view = d->viewForZoomingInScrollView(*this);
+            d->scrollViewDidEndZooming(*this, view.get(), zoomScale_);
+        }
+        break;
+    case Motion::None:
+        break;
+    }
+}
+
+} // namespace platform

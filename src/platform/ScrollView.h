@@ -1,0 +1,235 @@
+#pragma once
+
+#include "platform/Animation.h"
+#include "platform/Clock.h"
+#include "platform/View.h"
+
+#include <QPointF>
+#include <QSizeF>
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class ScrollView;
+class PanGestureRecognizer;
+class PinchGestureRecognizer;
+
+// Distances from the edges of a rectangle, inwards.
+struct EdgeInsets {
+    double top = 0, left = 0, bottom = 0, right = 0;
+    bool operator==(const EdgeInsets&) const = default;
+};
+
+// A delegate held without ownership, either by plain pointer (the owner
+// promises to clear it before it goes) or by weak pointer (it expires on its
+// own).
+template <class T>
+class DelegateRef {
+public:
+    void set(T* raw)
+    {
+        raw_ = raw;
+        weak_.reset();
+        isWeak_ = false;
+    }
+    void set(const std::weak_ptr<T>& weak)
+    {
+        raw_ = nullptr;
+        weak_ = weak;
+        isWeak_ = true;
+    }
+    T* get() const
+    {
+        if (isWeak_) {
+            return weak_.lock().get();
+        }
+        return raw_;
+    }
+    // Keeps a weak delegate alive across a call into it.
+    std::shared_ptr<T> lock() const { return isWeak_ ? weak_.lock() : std::shared_ptr<T>(); }
+
+private:
+    T* raw_ = nullptr;
+    std::weak_ptr<T> weak_;
+    bool isWeak_ = false;
+};
+
+class ScrollViewDelegate {
+public:
+    virtual ~ScrollViewDelegate() = default;
+    virtual void scrollViewDidScroll(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidZoom(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewWillBeginDragging(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidEndDragging(ScrollView& scrollView, bool willDecelerate)
+    {
+        (void)scrollView;
+        (void)willDecelerate;
+    }
+    virtual void scrollViewWillBeginDecelerating(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidEndDecelerating(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidEndScrollingAnimation(ScrollView& scrollView) { (void)scrollView; }
+    // The view that zooms; none means the scroll view does not zoom.
+    virtual std::shared_ptr<View> viewForZoomingInScrollView(ScrollView& scrollView)
+    {
+        (void)scrollView;
+        return nullptr;
+    }
+    virtual void scrollViewWillBeginZooming(ScrollView& scrollView, View* view)
+    {
+        (void)scrollView;
+        (void)view;
+    }
+    virtual void scrollViewDidEndZooming(ScrollView& scrollView, View* view, double scale)
+    {
+        (void)scrollView;
+        (void)view;
+        (void)scale;
+    }
+};
+
+// A view that shows a part of a larger content: the content offset is the
+// origin of its bounds. One finger drags the content (with a simple
+// deceleration on the platform clock, optional bouncing at the edges and
+// paging); two fingers zoom the view the delegate names, scaled by a
+// transform about the pinch centre, and the content size follows the zoom.
+class ScrollView : public View {
+public:
+    explicit ScrollView(const QRectF& frame = {});
+    ~ScrollView() override;
+
+    void setDelegate(ScrollViewDelegate* delegate) { delegate_.set(delegate); }
+    void setDelegate(const std::weak_ptr<ScrollViewDelegate>& delegate) { delegate_.set(delegate); }
+    ScrollViewDelegate* delegate() const { return delegate_.get(); }
+
+    QSizeF contentSize() const { return contentSize_; }
+    void setContentSize(const QSizeF& size);
+    EdgeInsets contentInset() const { return contentInset_; }
+    void setContentInset(const EdgeInsets& inset);
+    QPointF contentOffset() const { return bounds().topLeft(); }
+    void setContentOffset(const QPointF& offset);
+    // Animated: moves there over kScrollAnimationDuration, calling
+    // scrollViewDidScroll on the way and scrollViewDidEndScrollingAnimation at
+    // the end. Not animated: stops any motion and moves at once.
+    void setContentOffset(const QPointF& offset, bool animated);
+    // Scrolls the least so that `rect` (content coordinates) is visible.
+    void scrollRectToVisible(const QRectF& rect, bool animated);
+    // The offsets the content may rest at (insets included).
+    QPointF minimumContentOffset() const;
+    QPointF maximumContentOffset() const;
+
+    double minimumZoomScale() const { return minimumZoomScale_; }
+    void setMinimumZoomScale(double scale);
+    double maximumZoomScale() const { return maximumZoomScale_; }
+    void setMaximumZoomScale(double scale);
+    double zoomScale() const { return zoomScale_; }
+    void setZoomScale(double scale) { setZoomScale(scale, false); }
+    // Zooms about the centre of the visible area, clamped to the limits.
+    // Animated: over kZoomAnimationDuration with scrollViewDidZoom on the way
+    // and scrollViewDidEndZooming at the end.
+    void setZoomScale(double scale, bool animated);
+    bool isZooming() const { return zooming_; }
+    bool isZoomBouncing() const { return false; }
+
+    bool bounces() const { return bounces_; }
+    void setBounces(bool on) { bounces_ = on; }
+    bool bouncesZoom() const { return bouncesZoom_; }
+    void setBouncesZoom(bool on) { bouncesZoom_ = on; }
+    bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
+    void setAlwaysBounceVertical(bool on) { alwaysBounceVertical_ = on; }
+    bool alwaysBounceHorizontal() const { return alwaysBounceHorizontal_; }
+    void setAlwaysBounceHorizontal(bool on) { alwaysBounceHorizontal_ = on; }
+    bool isPagingEnabled() const { return pagingEnabled_; }
+    void setPagingEnabled(bool on) { pagingEnabled_ = on; }
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool on);
+    bool showsHorizontalScrollIndicator() const { return showsHorizontalIndicator_; }
+    void setShowsHorizontalScrollIndicator(bool on) { showsHorizontalIndicator_ = on; }
+    bool showsVerticalScrollIndicator() const { return showsVerticalIndicator_; }
+    void setShowsVerticalScrollIndicator(bool on) { showsVerticalIndicator_ = on; }
+    bool scrollsToTop() const { return scrollsToTop_; }
+    void setScrollsToTop(bool on) { scrollsToTop_ = on; }
+    // Fraction of the speed kept per millisecond while decelerating.
+    double decelerationRate() const { return decelerationRate_; }
+    void setDecelerationRate(double rate) { decelerationRate_ = rate; }
+    static constexpr double kDecelerationRateNormal = 0.998;
+    static constexpr double kDecelerationRateFast = 0.99;
+
+    bool isTracking() const { return tracking_; }
+    bool isDragging() const { return dragging_; }
+    bool isDecelerating() const { return decelerating_; }
+
+    PanGestureRecognizer* panGestureRecognizer() const { return pan_.get(); }
+    PinchGestureRecognizer* pinchGestureRecognizer() const { return pinch_.get(); }
+
+    static constexpr double kScrollAnimationDuration = 0.3;
+    static constexpr double kZoomAnimationDuration = 0.3;
+
+protected:
+    // Subclasses (tables) lay out their content when the offset moves.
+    virtual void contentOffsetDidChange() {}
+    virtual void contentSizeDidChange() {}
+
+private:
+    enum class Motion { None, ScrollAnimation, Deceleration, Bounce, Paging, ZoomAnimation };
+
+    void applyOffset(const QPointF& offset);
+    QPointF clampedOffset(const QPointF& offset) const;
+    QPointF rubberBandedOffset(const QPointF& offset) const;
+    bool canScrollHorizontally() const;
+    bool canScrollVertically() const;
+    std::shared_ptr<View> zoomView();
+    // Scales the zoom view, keeps its frame origin, updates the content size.
+    void applyZoomScale(double scale, View& view);
+    void zoomAbout(double scale, const QPointF& contentAnchor, const QPointF& viewportPoint);
+
+    void onPan();
+    void onPinch();
+    void endDragging(const QPointF& velocity);
+
+    void startMotion(Motion motion, double duration);
+    void stopMotion();
+    void onFrame(double now);
+    void finishMotion(Motion motion);
+
+    DelegateRef<ScrollViewDelegate> delegate_;
+    QSizeF contentSize_;
+    EdgeInsets contentInset_;
+    double minimumZoomScale_ = 1.0;
+    double maximumZoomScale_ = 1.0;
+    double zoomScale_ = 1.0;
+    bool bounces_ = true;
+    bool bouncesZoom_ = true;
+    bool alwaysBounceVertical_ = false;
+    bool alwaysBounceHorizontal_ = false;
+    bool pagingEnabled_ = false;
+    bool scrollEnabled_ = true;
+    bool showsHorizontalIndicator_ = true;
+    bool showsVerticalIndicator_ = true;
+    bool scrollsToTop_ = true;
+    double decelerationRate_ = kDecelerationRateNormal;
+
+    bool tracking_ = false;
+    bool dragging_ = false;
+    bool decelerating_ = false;
+    bool zooming_ = false;
+
+    std::shared_ptr<PanGestureRecognizer> pan_;
+    std::shared_ptr<PinchGestureRecognizer> pinch_;
+    QPointF dragStartOffset_;
+    double pinchStartScale_ = 1.0;
+    QPointF pinchAnchor_; // content point (unscaled) under the pinch
+
+    // The one running motion of the offset (and zoom).
+    Motion motion_ = Motion::None;
+    Clock::Id frameHandler_ = 0;
+    double motionStart_ = 0;
+    double motionDuration_ = 0;
+    QPointF fromOffset_, toOffset_;
+    QPointF velocity_;
+    double fromZoom_ = 1.0, toZoom_ = 1.0;
+    QPointF zoomAnchor_, zoomViewportPoint_;
+};
+
+} // namespace platform
