@@ -1,11 +1,12 @@
 #include "app/GuideApplication.h"
 
+#include "platform/Clock.h"
+#include "platform/ViewController.h"
+#include "platform/Window.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QImage>
-#include <QLabel>
-#include <QPainter>
-#include <QTimer>
 
 int runGuide(int argc, char** argv)
 {
@@ -21,16 +22,20 @@ int runGuide(int argc, char** argv)
     parser.addOptions({screenshot, server, inside});
     parser.process(app);
 
-    QLabel root("Museum guide");
-    root.setAlignment(Qt::AlignCenter);
-    root.resize(1024, 768);
-    root.setStyleSheet("background:#20303a;color:white;font-size:32px");
+    auto window = std::make_shared<platform::Window>();
+    window->setBackgroundColor(Qt::white);
+    window->setRootViewController(std::make_shared<platform::ViewController>());
+    window->makeKeyAndVisible();
+
     if (parser.isSet(screenshot)) {
-        QImage image(1024, 768, QImage::Format_ARGB32);
-        image.fill(Qt::black);
-        root.render(&image);
-        return image.save(parser.value(screenshot)) ? 0 : 1;
+        // Give start-up work queued on the event loop a moment to show.
+        const QString path = parser.value(screenshot);
+        platform::performAfterDelay(0.5, [&app, window, path] {
+            const bool written = window->snapshot().save(path, "PNG");
+            app.exit(written ? 0 : 1);
+        });
     }
-    root.show();
-    return app.exec();
+    const int result = app.exec();
+    window->setRootViewController(nullptr);
+    return result;
 }

@@ -159,7 +159,7 @@ void GestureRecognizer::setState(GestureState state)
         if (!shouldBegin()) {
             state_ = GestureState::Failed;
             waitingForDependency_ = false;
-            notifyDependents();
+            notifyDependents(GestureState::Failed);
             if (Window* w = view_ ? view_->window() : nullptr) {
                 w->recognizerDidChangeState(*this, false);
             }
@@ -176,7 +176,7 @@ void GestureRecognizer::setState(GestureState state)
                 // The one it waits on has succeeded.
                 state_ = GestureState::Failed;
                 waitingForDependency_ = false;
-                notifyDependents();
+                notifyDependents(GestureState::Failed);
                 if (Window* w = view_ ? view_->window() : nullptr) {
                     w->recognizerDidChangeState(*this, false);
                 }
@@ -198,17 +198,18 @@ void GestureRecognizer::setState(GestureState state)
         state == GestureState::Cancelled) {
         fireActions();
     }
-    // The window settles the others first, then those that wait on this one.
+    // Those that wait on this one hear first, while its state still shows;
+    // the window then settles the rest (and resets it once touches are over).
+    notifyDependents(state);
     if (Window* w = view_ ? view_->window() : nullptr) {
         w->recognizerDidChangeState(*this, starting);
     }
-    notifyDependents();
 }
 
-void GestureRecognizer::notifyDependents()
+void GestureRecognizer::notifyDependents(GestureState state)
 {
-    const bool failed = state_ == GestureState::Failed || state_ == GestureState::Cancelled;
-    const bool succeeded = state_ != GestureState::Possible && !failed;
+    const bool failed = state == GestureState::Failed || state == GestureState::Cancelled;
+    const bool succeeded = state != GestureState::Possible && !failed;
     const auto dependents = dependents_;
     for (const auto& weak : dependents) {
         auto d = weak.lock();
@@ -216,7 +217,7 @@ void GestureRecognizer::notifyDependents()
             continue;
         }
         if (failed) {
-            d->dependencyFailed();
+            d->dependencyFailed(this);
         } else if (succeeded) {
             d->waitingForDependency_ = false;
             d->setState(GestureState::Failed);
@@ -224,14 +225,14 @@ void GestureRecognizer::notifyDependents()
     }
 }
 
-void GestureRecognizer::dependencyFailed()
+void GestureRecognizer::dependencyFailed(const GestureRecognizer* failed)
 {
     if (!waitingForDependency_) {
         return;
     }
     for (const auto& weak : requiredToFail_) {
         auto other = weak.lock();
-        if (other && other->state_ == GestureState::Possible) {
+        if (other && other.get() != failed && other->state_ == GestureState::Possible) {
             return; // another one still undecided
         }
     }

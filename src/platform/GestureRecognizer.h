@@ -93,8 +93,8 @@ private:
     friend class Window;
     bool shouldBegin();
     void fireActions();
-    void dependencyFailed();
-    void notifyDependents();
+    void dependencyFailed(const GestureRecognizer* failed);
+    void notifyDependents(GestureState state);
 
     std::vector<Action> actions_;
     GestureState state_ = GestureState::Possible;

@@ -106,6 +106,7 @@ void NavigationController::show(const std::shared_ptr<ViewController>& from,
         }
         return;
     }
+    auto toView = to->view();
     const bool visible = isVisible();
     Window* window = viewIfLoaded()->window();
     animated = animated && window && from && from != to;
@@ -120,7 +121,6 @@ void NavigationController::show(const std::shared_ptr<ViewController>& from,
     }
     auto container = view();
     const QRectF full = container->bounds();
-    auto toView = to->view();
     auto fromView = from && from != to ? from->viewIfLoaded() : nullptr;
 
     auto finish = [self, from, to, fromView, toView, visible, animated, done, full](bool) {

@@ -160,7 +160,8 @@ public:
     }
 
     std::set<View*> layoutPending_;
-    bool layoutScheduled_ = false;
+    Clock::Id layoutEvent_ = 0;
+    double layoutEventAt_ = 0;
 
 private:
     std::vector<Context> stack_;
@@ -829,16 +830,26 @@ void View::scheduleLayoutPass()
 {
     Animator& a = Animator::shared();
     a.layoutPending_.insert(this);
-    if (!a.layoutScheduled_) {
-        a.layoutScheduled_ = true;
-        performAfterDelay(0, [] { View::runLayoutPass(); });
+    // One pass for all; a pass left from another timeline (the clock was
+    // switched between real and virtual time) is made again for now.
+    Clock& clock = Clock::shared();
+    if (a.layoutEvent_ && clock.isScheduled(a.layoutEvent_) && a.layoutEventAt_ <= clock.now()) {
+        return;
     }
+    if (a.layoutEvent_) {
+        clock.cancel(a.layoutEvent_);
+    }
+    a.layoutEventAt_ = clock.now();
+    a.layoutEvent_ = performAfterDelay(0, [] { View::runLayoutPass(); });
 }
 
 void View::runLayoutPass()
 {
     Animator& a = Animator::shared();
-    a.layoutScheduled_ = false;
+    if (a.layoutEvent_) {
+        Clock::shared().cancel(a.layoutEvent_);
+        a.layoutEvent_ = 0;
+    }
     // Outer views first: their layout may size the inner ones.
     for (int round = 0; round < 8 && !a.layoutPending_.empty(); ++round) {
         std::vector<View*> views(a.layoutPending_.begin(), a.layoutPending_.end());

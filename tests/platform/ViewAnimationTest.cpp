@@ -1,0 +1,250 @@
+#include "platform/Animation.h"
+#include "platform/View.h"
+#include "platform/Window.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+using platform::AnimationCurve;
+using platform::AnimationOptions;
+using platform::BasicAnimation;
+using platform::View;
+
+namespace {
+std::shared_ptr<View> makeView() { return std::make_shared<View>(QRectF(0, 0, 100, 50)); }
+} // namespace
+
+TEST(ViewAnimation, ModelIsFinalAtOnceAndCompletionRunsAtDelayPlusDuration)
+{
+    testsupport::VirtualClock clock;
+    auto v = makeView();
+    std::optional<bool> finished;
+    View::animate(1.0, 0.5, AnimationOptions{}, [&] {
+        v->setFrame(QRectF(200, 100, 40, 20));
+        v->setAlpha(0.0);
+    }, [&](bool f) { finished = f; });
+
+    EXPECT_EQ(v->frame(), QRectF(200, 100, 40, 20));
+    EXPECT_DOUBLE_EQ(v->alpha(), 0.0);
+    // Still shown where it was, through the delay.
+    clock.advance(0.4);
+    EXPECT_DOUBLE_EQ(v->presentation().alpha, 1.0);
+    EXPECT_EQ(v->presentationFrame(), QRectF(0, 0, 100, 50));
+
+    clock.advance(1.09); // 1.49 s: just before the end
+    EXPECT_FALSE(finished.has_value());
+    EXPECT_TRUE(v->hasRunningAnimations());
+    clock.advance(0.01);
+    ASSERT_TRUE(finished.has_value());
+    EXPECT_TRUE(*finished);
+    EXPECT_EQ(v->presentationFrame(), QRectF(200, 100, 40, 20));
+    EXPECT_DOUBLE_EQ(v->presentation().alpha, 0.0);
+    EXPECT_FALSE(v->hasRunningAnimations());
+}
+
+TEST(ViewAnimation, PresentationMidwayFollowsTheCurve)
+{
+    struct Case {
+        AnimationCurve curve;
+        platform::TimingFunction timing;
+    };
+    for (const Case& c : {Case{AnimationCurve::Linear, platform::TimingFunction::linear()},
+                          Case{AnimationCurve::EaseIn, platform::TimingFunction::easeIn()},
+                          Case{AnimationCurve::EaseOut, platform::TimingFunction::easeOut()},
+                          Case{AnimationCurve::EaseInOut, platform::TimingFunction::easeInEaseOut()}}) {
+        testsupport::VirtualClock clock;
+        auto v = makeView();
+        AnimationOptions options;
+        options.curve = c.curve;
+        View::animate(2.0, 0, options, [&] { v->setCenter(QPointF(150, 25)); });
+        clock.advance(0.5); // a quarter of the time
+        const double expected = 50 + 100 * c.timing.valueAt(0.25);
+        EXPECT_NEAR(v->presentation().center.x(), expected, 1e-6) << int(c.curve);
+        EXPECT_DOUBLE_EQ(v->center().x(), 150);
+    }
+    // The named curves have their known shapes.
+    EXPECT_LT(platform::TimingFunction::easeIn().valueAt(0.25), 0.25);
+    EXPECT_GT(platform::TimingFunction::easeOut().valueAt(0.25), 0.25);
+    EXPECT_NEAR(platform::TimingFunction::easeInEaseOut().valueAt(0.5), 0.5, 1e-6);
+}
+
+TEST(ViewAnimation, SpringOvershootsWithLowDampingAndSettlesOnTime)
+{
+    testsupport::VirtualClock clock;
+    auto v = makeView();
+    bool done = false;
+    View::animateWithSpring(1.0, 0, 0.3, 0, AnimationOptions{}, [&] { v->setCenter(QPointF(150, 25)); },
+                            [&](bool) { done = true; });
+    double maxX = 0;
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(0.049);
+        maxX = std::max(maxX, v->presentation().center.x());
+    }
+    EXPECT_GT(maxX, 150.0);
+    clock.advance(0.1);
+    EXPECT_TRUE(done);
+    EXPECT_DOUBLE_EQ(v->presentation().center.x(), 150.0);
+}
+
+TEST(ViewAnimation, NewAnimationOfThePropertyReplacesTheOldOne)
+{
+    testsupport::VirtualClock clock;
+    auto v = makeView();
+    std::optional<bool> first, second;
+    View::animate(1.0, [&] { v->setAlpha(0.0); }, [&](bool f) { first = f; });
+    clock.advance(0.5);
+    const double shown = v->presentation().alpha;
+    AnimationOptions fromCurrent;
+    fromCurrent.beginFromCurrentState = true;
+    fromCurrent.curve = AnimationCurve::Linear;
+    View::animate(1.0, 0, fromCurrent, [&] { v->setAlpha(1.0); }, [&](bool f) { second = f; });
+    // It goes on from what was shown, not from a jump.
+    EXPECT_NEAR(v->presentation().alpha, shown, 1e-9);
+    clock.advance(0); // the replaced block reports on the next clock pass
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(*first);
+    clock.advance(0.5);
+    EXPECT_NEAR(v->presentation().alpha, shown + (1.0 - shown) * 0.5, 1e-6);
+    EXPECT_FALSE(second.has_value());
+    clock.advance(0.5);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_TRUE(*second);
+}
+
+TEST(ViewAnimation, ZeroDurationOrNothingToAnimateCompletesOnTheNextPass)
+{
+    testsupport::VirtualClock clock;
+    auto v = makeView();
+    int calls = 0;
+    View::animate(0, [&] { v->setAlpha(0.5); }, [&](bool f) { calls += f ? 1 : 100; });
+    EXPECT_DOUBLE_EQ(v->presentation().alpha, 0.5);
+    View::animate(1.0, [] {}, [&](bool f) { calls += f ? 1 : 100; });
+    EXPECT_EQ(calls, 0);
+    clock.advance(0);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(ViewAnimation, ViewsAnimatingWithoutUserInteractionAreNotHit)
+{
+    testsupport::VirtualClock clock;
+    auto root = std::make_shared<View>(QRectF(0, 0, 300, 300));
+    auto a = std::make_shared<View>(QRectF(0, 0, 100, 100));
+    root->addSubview(a);
+    View::animate(1.0, [&] { a->setAlpha(0.5); });
+    EXPECT_EQ(root->hitTest({50, 50}), root.get());
+    clock.advance(1.0);
+    EXPECT_EQ(root->hitTest({50, 50}), a.get());
+    AnimationOptions interactive;
+    interactive.allowUserInteraction = true;
+    View::animate(1.0, 0, interactive, [&] { a->setAlpha(1.0); });
+    EXPECT_EQ(root->hitTest({50, 50}), a.get());
+}
+
+TEST(KeyedAnimation, RepeatingAnimationKeepsRunningUntilRemoved)
+{
+    testsupport::VirtualClock clock;
+    auto v = makeView();
+    std::optional<bool> stopped;
+    BasicAnimation ring("transform.scale");
+    ring.setFromValue(1.0);
+    ring.setToValue(2.0);
+    ring.setDuration(1.0);
+    ring.setAutoreverses(true);
+    ring.setRepeatCount(BasicAnimation::kRepeatForever);
+    ring.setOnStop([&](bool f) { stopped = f; });
+    v->addAnimation("RingAni", ring);
+
+    clock.advance(100.5); // mid-way up on the 51st cycle
+    ASSERT_NE(v->animationForKey("RingAni"), nullptr);
+    EXPECT_NEAR(v->presentation().transform.m11(), 1.5, 1e-6);
+    clock.advance(1.0); // mid-way back down
+    EXPECT_NEAR(v->presentation().transform.m11(), 1.5, 1e-6);
+    clock.advance(0.5);
+    EXPECT_NEAR(v->presentation().transform.m11(), 1.0, 1e-6);
+    EXPECT_TRUE(v->transform().isIdentity()); // the model is untouched
+    EXPECT_FALSE(stopped.has_value());
+
+    v->removeAnimation("RingAni");
+    EXPECT_EQ(v->animationForKey("RingAni"), nullptr);
+    clock.advance(0);
+    ASSERT_TRUE(stopped.has_value());
+    EXPECT_FALSE(*stopped);
+    EXPECT_TRUE(v->presentation().transform.isIdentity());
+}
+
+TEST(KeyedAnimation, FiniteAnimationStopsOnTimeAndFillsForwardsWhenKept)
+{
+    testsupport::VirtualClock clock;
+    auto v = makeView();
+    std::vector<std::pair<QString, bool>> stops;
+    auto make = [&](const QString& name, bool keep) {
+        BasicAnimation a("opacity");
+        a.setFromValue(1.0);
+        a.setToValue(0.2);
+        a.setDuration(0.5);
+        a.setRemovedOnCompletion(!keep);
+        a.setFillMode(keep ? platform::FillMode::Forwards : platform::FillMode::Removed);
+        a.setTimingFunction(platform::TimingFunction(0.25, 0.1, 0.25, 1.0));
+        a.setOnStop([&stops, name](bool f) { stops.push_back({name, f}); });
+        return a;
+    };
+    v->addAnimation("fade", make("fade", false));
+    clock.advance(0.25);
+    EXPECT_NEAR(v->presentation().alpha, 1.0 - 0.8 * platform::TimingFunction(0.25, 0.1, 0.25, 1).valueAt(0.5), 1e-6);
+    clock.advance(0.25);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_TRUE(stops[0].second);
+    EXPECT_DOUBLE_EQ(v->presentation().alpha, 1.0); // back to the model
+    EXPECT_EQ(v->animationForKey("fade"), nullptr);
+
+    v->addAnimation("stay", make("stay", true));
+    clock.advance(2.0);
+    EXPECT_NEAR(v->presentation().alpha, 0.2, 1e-9);
+    EXPECT_NE(v->animationForKey("stay"), nullptr);
+}
+
+TEST(KeyedAnimation, OwnKeyPathsReachTheView)
+{
+    testsupport::VirtualClock clock;
+    auto v = makeView();
+    BasicAnimation stroke("strokeEnd");
+    stroke.setFromValue(0.0);
+    stroke.setToValue(1.0);
+    stroke.setDuration(1.0);
+    v->addAnimation("line", stroke);
+    clock.advance(0.5);
+    EXPECT_NEAR(v->animatedValue("strokeEnd").toDouble(), 0.5, 1e-6);
+    clock.advance(0.5);
+    EXPECT_FALSE(v->animatedValue("strokeEnd").isValid());
+}
+
+TEST(Transition, PushRunsForItsDurationAndThenCompletes)
+{
+    testsupport::VirtualClock clock;
+    auto window = std::make_shared<platform::Window>();
+    auto v = std::make_shared<View>(QRectF(100, 100, 200, 100));
+    v->setBackgroundColor(Qt::red);
+    window->addSubview(v);
+    std::optional<bool> finished;
+    platform::Transition t;
+    t.type = platform::TransitionType::Push;
+    t.direction = platform::TransitionDirection::FromTop;
+    t.duration = 0.5;
+    t.timing = platform::TimingFunction::easeInEaseOut();
+    t.completion = [&](bool f) { finished = f; };
+    View::transition(v, t, [&] { v->setBackgroundColor(Qt::blue); });
+    EXPECT_TRUE(v->isTransitionRunning());
+    clock.advance(0.25);
+    // Half-way the old red picture has left the top half to the blue one.
+    const QImage mid = window->snapshot();
+    EXPECT_EQ(QColor(mid.pixel(200, 110)).blue(), 255);
+    EXPECT_EQ(QColor(mid.pixel(200, 190)).red(), 255);
+    clock.advance(0.25);
+    ASSERT_TRUE(finished.has_value());
+    EXPECT_TRUE(*finished);
+    EXPECT_FALSE(v->isTransitionRunning());
+    EXPECT_EQ(QColor(window->snapshot().pixel(200, 190)).blue(), 255);
+}

@@ -1,0 +1,194 @@
+#include "platform/Control.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/NavigationController.h"
+#include "platform/ViewController.h"
+#include "platform/Window.h"
+#include "TestSupport.h"
+#include "ViewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class Screen : public ViewController {
+public:
+    Screen(std::string name, Log* log) : ViewController(QString::fromStdString(name)), name_(std::move(name)), log_(log) {}
+    int loads = 0;
+    void viewDidLoad() override
+    {
+        ++loads;
+        log("load");
+    }
+    void viewWillAppear(bool) override { log("willAppear"); }
+    void viewDidAppear(bool) override { log("didAppear"); }
+    void viewWillDisappear(bool) override { log("willDisappear"); }
+    void viewDidDisappear(bool) override { log("didDisappear"); }
+    void willMoveToParentViewController(ViewController* p) override { log(p ? "willMove" : "willMoveNone"); }
+    void didMoveToParentViewController(ViewController* p) override { log(p ? "didMove" : "didMoveNone"); }
+
+private:
+    void log(const std::string& what) { log_->push_back(name_ + "." + what); }
+    std::string name_;
+    Log* log_;
+};
+
+class Nav : public NavigationController, public NavigationControllerDelegate {
+public:
+    Nav(std::shared_ptr<ViewController> root, Log* log) : NavigationController(std::move(root)), log_(log)
+    {
+        setDelegate(this);
+    }
+    void navigationControllerWillShowViewController(NavigationController&, ViewController& vc, bool) override
+    {
+        log_->push_back("nav.willShow " + vc.nibName().toStdString());
+    }
+    void navigationControllerDidShowViewController(NavigationController& nav, ViewController& vc, bool) override
+    {
+        log_->push_back("nav.didShow " + vc.nibName().toStdString());
+        lockedAtDidShow = nav.isTransitioning();
+    }
+    bool lockedAtDidShow = true;
+
+private:
+    Log* log_;
+};
+
+class NavigationTest : public ::testing::Test {
+protected:
+    testsupport::VirtualClock clock;
+    Log log;
+    std::shared_ptr<Window> window = std::make_shared<Window>();
+    std::shared_ptr<Screen> root = std::make_shared<Screen>("root", &log);
+    std::shared_ptr<Nav> nav = std::make_shared<Nav>(root, &log);
+    void SetUp() override
+    {
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        log.clear();
+    }
+};
+
+} // namespace
+
+TEST(ViewControllerTest, ViewLoadsOnceOnFirstUse)
+{
+    Log log;
+    auto vc = std::make_shared<Screen>("MapViewController", &log);
+    EXPECT_FALSE(vc->isViewLoaded());
+    auto v = vc->view();
+    EXPECT_EQ(vc->view(), v);
+    EXPECT_EQ(vc->loads, 1);
+    EXPECT_EQ(v->bounds().size(), QSizeF(1024, 768));
+    EXPECT_EQ(vc->nibName(), "MapViewController");
+}
+
+TEST(ViewControllerTest, ChildContainmentCallsAndAppearance)
+{
+    testsupport::VirtualClock clock;
+    Log log;
+    auto window = std::make_shared<Window>();
+    auto parent = std::make_shared<Screen>("map", &log);
+    window->setRootViewController(parent);
+    window->makeKeyAndVisible();
+    auto child = std::make_shared<Screen>("panel", &log);
+    log.clear();
+
+    parent->addChildViewController(child);
+    parent->view()->addSubview(child->view());
+    child->didMoveToParentViewController(parent.get());
+    EXPECT_EQ(log, (Log{"panel.willMove", "panel.load", "panel.willAppear", "panel.didAppear", "panel.didMove"}));
+    EXPECT_EQ(child->parentViewController(), parent.get());
+    EXPECT_EQ(parent->childViewControllers().size(), 1u);
+
+    log.clear();
+    child->willMoveToParentViewController(nullptr);
+    child->view()->removeFromSuperview();
+    child->removeFromParentViewController();
+    EXPECT_EQ(log, (Log{"panel.willMoveNone", "panel.willDisappear", "panel.didDisappear", "panel.didMoveNone"}));
+    EXPECT_TRUE(parent->childViewControllers().empty());
+    EXPECT_EQ(child->parentViewController(), nullptr);
+}
+
+TEST_F(NavigationTest, RootAppearsWhenTheWindowShows)
+{
+    Log seen;
+    auto r = std::make_shared<Screen>("r", &seen);
+    auto n = std::make_shared<Nav>(r, &seen);
+    auto w = std::make_shared<Window>();
+    w->setRootViewController(n);
+    EXPECT_EQ(seen, (Log{"r.willMove", "r.didMove", "r.load"}));
+    w->makeKeyAndVisible();
+    EXPECT_EQ(seen, (Log{"r.willMove", "r.didMove", "r.load", "r.willAppear", "r.didAppear"}));
+    EXPECT_EQ(Window::keyWindow(), w.get());
+}
+
+TEST_F(NavigationTest, AnimatedPushLocksTouchesUntilItEndsThenDidShowRuns)
+{
+    auto next = std::make_shared<Screen>("next", &log);
+    int taps = 0;
+    root->view()->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; }));
+
+    nav->pushViewController(next, true);
+    EXPECT_EQ(nav->topViewController(), next);
+    EXPECT_EQ(next->navigationController(), nav.get());
+    EXPECT_TRUE(nav->isTransitioning());
+    EXPECT_TRUE(window->isIgnoringInteractionEvents());
+    EXPECT_EQ(log, (Log{"next.willMove", "next.load", "root.willDisappear", "next.willAppear", "nav.willShow next"}));
+
+    clock.advance(NavigationController::kTransitionDuration / 2);
+    testsupport::tapAt(*window, QPointF(900, 400));
+    EXPECT_EQ(taps, 0);
+    EXPECT_EQ(log.size(), 5u);
+
+    clock.advance(NavigationController::kTransitionDuration / 2);
+    EXPECT_FALSE(window->isIgnoringInteractionEvents());
+    EXPECT_FALSE(nav->lockedAtDidShow);
+    EXPECT_EQ(log, (Log{"next.willMove", "next.load", "root.willDisappear", "next.willAppear", "nav.willShow next",
+                        "root.didDisappear", "next.didAppear", "next.didMove", "nav.didShow next"}));
+    EXPECT_EQ(next->view()->frame(), QRectF(0, 0, 1024, 768));
+    EXPECT_EQ(root->view()->superview(), nullptr);
+}
+
+TEST_F(NavigationTest, PopAndPopToRootCallbacks)
+{
+    auto a = std::make_shared<Screen>("a", &log);
+    auto b = std::make_shared<Screen>("b", &log);
+    nav->pushViewController(a, false);
+    nav->pushViewController(b, false);
+    log.clear();
+
+    auto popped = nav->popViewControllerAnimated(false);
+    EXPECT_EQ(popped, b);
+    EXPECT_EQ(log, (Log{"b.willMoveNone", "b.willDisappear", "a.willAppear", "nav.willShow a", "b.didDisappear",
+                        "a.didAppear", "b.didMoveNone", "nav.didShow a"}));
+
+    nav->pushViewController(b, false);
+    log.clear();
+    auto all = nav->popToRootViewControllerAnimated(true);
+    EXPECT_EQ(all, (std::vector<std::shared_ptr<ViewController>>{a, b}));
+    EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{root}));
+    clock.advance(NavigationController::kTransitionDuration);
+    // The screen in between goes without appearance calls.
+    EXPECT_EQ(log, (Log{"a.willMoveNone", "b.willMoveNone", "a.didMoveNone", "b.willDisappear", "root.willAppear",
+                        "nav.willShow root", "b.didDisappear", "root.didAppear", "b.didMoveNone",
+                        "nav.didShow root"}));
+    EXPECT_EQ(nav->popViewControllerAnimated(false), nullptr);
+}
+
+TEST_F(NavigationTest, PushDuringATransitionWaitsForIt)
+{
+    auto a = std::make_shared<Screen>("a", &log);
+    auto b = std::make_shared<Screen>("b", &log);
+    nav->pushViewController(a, true);
+    nav->pushViewController(b, true);
+    EXPECT_EQ(nav->topViewController(), a);
+    clock.advance(NavigationController::kTransitionDuration);
+    EXPECT_EQ(nav->topViewController(), b);
+    clock.advance(NavigationController::kTransitionDuration);
+    EXPECT_FALSE(nav->isTransitioning());
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
+}

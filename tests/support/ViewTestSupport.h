@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/View.h"
+#include "platform/Window.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QString>
+
+namespace testsupport {
+
+// Gestures played through the window's real touch dispatch. The view must be
+// in a window; times pass on the platform clock (virtual in tests).
+
+// The centre of `view` in its window's points.
+QPointF centerInWindow(const platform::View& view);
+// Taps the centre of the view `taps` times in a row (a short pause between).
+void tap(const platform::View& view, int taps = 1);
+void tapAt(platform::Window& window, const QPointF& point);
+// Holds a finger on the view's centre for `seconds`, then lifts it.
+void longPress(const platform::View& view, double seconds);
+// Drags one finger from the view's centre by `translation` (window points)
+// in `steps` moves over `seconds`.
+void pan(const platform::View& view, const QPointF& translation, double seconds = 0.3, int steps = 6);
+// Two fingers 100 points apart around the view's centre spread to `scale`
+// times their distance.
+void pinch(const platform::View& view, double scale, double seconds = 0.3, int steps = 6);
+
+// Writes the window as shown to a PNG; false when it cannot be written.
+bool writeSnapshot(platform::Window& window, const QString& path);
+// True when every pixel of the picture has the same colour.
+bool isUniform(const QImage& image);
+
+} // namespace testsupport
