@@ -36,6 +36,11 @@ Image tinted(const Image& image, const QColor& overlay, double opacity = 1.0)
     return image.isResizable() ? result.resizableImageWithCapInsets(image.capInsets()) : result;
 }
 
+QRectF inset(const QRectF& r, const EdgeInsets& e)
+{
+    return r.adjusted(e.left, e.top, -e.right, -e.bottom);
+}
+
 } // namespace
 
 Button::Button(const QRectF& frame)
@@ -98,19 +103,19 @@ void Button::setBackgroundImage(const Image& image, ControlStates state)
 
 Image Button::backgroundImageForState(ControlStates state) const { return lookup(backgroundImages_, state); }
 
-void Button::setContentEdgeInsets(const QMarginsF& insets)
+void Button::setContentEdgeInsets(const EdgeInsets& insets)
 {
     contentInsets_ = insets;
     setNeedsLayout();
 }
 
-void Button::setTitleEdgeInsets(const QMarginsF& insets)
+void Button::setTitleEdgeInsets(const EdgeInsets& insets)
 {
     titleInsets_ = insets;
     setNeedsLayout();
 }
 
-void Button::setImageEdgeInsets(const QMarginsF& insets)
+void Button::setImageEdgeInsets(const EdgeInsets& insets)
 {
     imageInsets_ = insets;
     setNeedsLayout();
@@ -164,14 +169,14 @@ QSizeF Button::titleSize() const
     return titleLabel_->sizeThatFits(QSizeF(0, 0));
 }
 
-QRectF Button::contentRectForBounds(const QRectF& b) const { return b.marginsRemoved(contentInsets_); }
+QRectF Button::contentRectForBounds(const QRectF& b) const { return inset(b, contentInsets_); }
 
 QRectF Button::imageRectForContentRect(const QRectF& content) const
 {
     const QSizeF image = currentImage().size();
     const QSizeF title = titleSize();
     const double titleWidth = std::clamp(title.width(), 0.0, std::max(0.0, content.width() - image.width()));
-    const QRectF avail = content.marginsRemoved(imageInsets_);
+    const QRectF avail = inset(content, imageInsets_);
     const double groupWidth = image.width() + titleWidth;
     return QRectF(avail.center().x() - groupWidth / 2, avail.center().y() - image.height() / 2,
                   image.width(), image.height());
@@ -182,7 +187,7 @@ QRectF Button::titleRectForContentRect(const QRectF& content) const
     const QSizeF image = currentImage().size();
     const QSizeF title = titleSize();
     const double titleWidth = std::clamp(title.width(), 0.0, std::max(0.0, content.width() - image.width()));
-    const QRectF avail = content.marginsRemoved(titleInsets_);
+    const QRectF avail = inset(content, titleInsets_);
     const double groupWidth = image.width() + titleWidth;
     return QRectF(avail.center().x() - groupWidth / 2 + image.width(), avail.center().y() - title.height() / 2,
                   titleWidth, title.height());
@@ -192,8 +197,8 @@ QSizeF Button::sizeThatFits(const QSizeF&) const
 {
     const QSizeF image = currentImage().size();
     const QSizeF title = titleSize();
-    QSizeF size(image.width() + title.width() + contentInsets_.left() + contentInsets_.right(),
-                std::max(image.height(), title.height()) + contentInsets_.top() + contentInsets_.bottom());
+    QSizeF size(image.width() + title.width() + contentInsets_.left + contentInsets_.right,
+                std::max(image.height(), title.height()) + contentInsets_.top + contentInsets_.bottom);
     const QSizeF background = currentBackgroundImage().size();
     return size.expandedTo(background);
 }

@@ -4,8 +4,7 @@
 #include "platform/Image.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
-
-#include <QMarginsF>
+#include "platform/ScrollView.h" // EdgeInsets
 
 #include <map>
 #include <memory>
@@ -19,9 +18,6 @@ namespace platform {
 // normal state's value (a selected button without a selected title shows the
 // normal title). While touched it is highlighted; a picture without a
 // highlighted version is then drawn darkened.
-//
-// Insets are QMarginsF (left, top, right, bottom); mind that Qt's order is
-// not the original's (top, left, bottom, right).
 class Button : public Control {
 public:
     explicit Button(const QRectF& frame = {});
@@ -48,12 +44,12 @@ public:
     const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
 
-    QMarginsF contentEdgeInsets() const { return contentInsets_; }
-    void setContentEdgeInsets(const QMarginsF& insets);
-    QMarginsF titleEdgeInsets() const { return titleInsets_; }
-    void setTitleEdgeInsets(const QMarginsF& insets);
-    QMarginsF imageEdgeInsets() const { return imageInsets_; }
-    void setImageEdgeInsets(const QMarginsF& insets);
+    EdgeInsets contentEdgeInsets() const { return contentInsets_; }
+    void setContentEdgeInsets(const EdgeInsets& insets);
+    EdgeInsets titleEdgeInsets() const { return titleInsets_; }
+    void setTitleEdgeInsets(const EdgeInsets& insets);
+    EdgeInsets imageEdgeInsets() const { return imageInsets_; }
+    void setImageEdgeInsets(const EdgeInsets& insets);
 
     bool adjustsImageWhenHighlighted() const { return adjustsImageWhenHighlighted_; }
     void setAdjustsImageWhenHighlighted(bool adjusts);
@@ -89,9 +85,9 @@ private:
     std::map<unsigned, Image> backgroundImages_;
     std::shared_ptr<Label> titleLabel_;
     std::shared_ptr<ImageView> imageView_;
-    QMarginsF contentInsets_;
-    QMarginsF titleInsets_;
-    QMarginsF imageInsets_;
+    EdgeInsets contentInsets_;
+    EdgeInsets titleInsets_;
+    EdgeInsets imageInsets_;
     bool adjustsImageWhenHighlighted_ = true;
     bool adjustsImageWhenDisabled_ = true;
 };

@@ -83,7 +83,7 @@ TEST(Button, SizeToFitAndLayoutWithInsets)
     button.setImage(solid(12, 10, Qt::red));
     button.titleLabel()->setFont(Font::fontWithName("STHeitiSC-Light", 11));
     button.setTitle(QStringLiteral(" 0 人赞"));
-    button.setContentEdgeInsets(QMarginsF(4, 4, 4, 4));
+    button.setContentEdgeInsets(EdgeInsets{4, 4, 4, 4});
     button.sizeToFit();
 
     const QSizeF title = button.titleLabel()->sizeThatFits({0, 0});
@@ -98,12 +98,12 @@ TEST(Button, SizeToFitAndLayoutWithInsets)
 
     // Content insets move the group; a title inset moves the title only.
     button.setFrame(QRectF(0, 0, 100, 92));
-    button.setContentEdgeInsets(QMarginsF(16, 0, 0, -8));
+    button.setContentEdgeInsets(EdgeInsets{0, 16, -8, 0});
     button.layoutIfNeeded();
     const double group = 12 + title.width();
     EXPECT_NEAR(button.imageView()->frame().left(), 16 + (84 - group) / 2, 1e-9);
     EXPECT_NEAR(button.imageView()->frame().center().y(), 50, 1e-9);
-    button.setTitleEdgeInsets(QMarginsF(10, 0, 0, 0));
+    button.setTitleEdgeInsets(EdgeInsets{0, 10, 0, 0});
     button.layoutIfNeeded();
     EXPECT_NEAR(button.titleLabel()->frame().left(), 16 + (84 - group) / 2 + 12 + 5, 1e-9);
 

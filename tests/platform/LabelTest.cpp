@@ -1,4 +1,5 @@
 #include "platform/Label.h"
+#include "platform/Window.h"
 
 #include <QImage>
 #include <QPainter>
@@ -131,4 +132,23 @@ TEST(Label, TakesNoTouchesAndShowsTheHighlightedColour)
     EXPECT_FALSE(label.layoutOptions().overrideColor.has_value());
     label.setHighlighted(true);
     EXPECT_EQ(label.layoutOptions().overrideColor, QColor(Qt::blue));
+}
+
+TEST(Label, ShowsInTheWindowSnapshot)
+{
+    auto window = std::make_shared<Window>();
+    window->setBackgroundColor(Qt::white);
+    auto label = std::make_shared<Label>(QRectF(300, 200, 200, 40));
+    label->setFont(Font::fontWithName("STHeitiSC-Light", 24));
+    label->setText(QStringLiteral("恐龙厅"));
+    label->setTextAlignment(TextAlignment::Center);
+    window->addSubview(label);
+
+    const QImage shot = window->snapshot();
+    const QRect ink = inkBounds(shot, shot.pixel(5, 5));
+    ASSERT_FALSE(ink.isEmpty());
+    const double width = label->sizeThatFits({0, 0}).width();
+    EXPECT_NEAR(ink.left(), 300 + (200 - width) / 2, 3.0);
+    EXPECT_NEAR(ink.center().y(), 220, 4.0);
+    EXPECT_TRUE(QRect(300, 200, 200, 40).contains(ink));
 }
