@@ -1,6 +1,7 @@
 #include "platform/Button.h"
 #include "platform/Window.h"
 #include "TestSupport.h"
+#include "ViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -141,9 +142,11 @@ TEST(Button, TouchUpInsideThroughTheWindowFiresTheTarget)
     window->sendTouch(TouchPhase::Ended, QPointF(600, 600));
     EXPECT_EQ(fired, 1);
 
+    testsupport::tap(*button);
+    EXPECT_EQ(fired, 2);
+
     // A disabled button takes no touches.
     button->setEnabled(false);
-    window->sendTouch(TouchPhase::Began, inside);
-    window->sendTouch(TouchPhase::Ended, inside);
-    EXPECT_EQ(fired, 1);
+    testsupport::tap(*button);
+    EXPECT_EQ(fired, 2);
 }
