@@ -209,6 +209,10 @@ void MuseumServer::Impl::configure(httplib::Server& server, bool insideBase)
 
 void MuseumServer::Impl::serve(const httplib::Request& req, httplib::Response& res, bool insideBase)
 {
+    if (req.version != "HTTP/1.1" && req.version != "HTTP/1.0") {
+        writeJson(res, 400, MuseumStore::failure(0, QStringLiteral("unsupported protocol version")));
+        return;
+    }
     if (req.path.rfind("/__control/", 0) == 0) {
         control(req, res);
         return;

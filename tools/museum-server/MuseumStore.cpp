@@ -712,6 +712,11 @@ bool MuseumStore::load(const QString& dataDir, const QString& uploadDir, QString
     data->films = objects(booking.value("films"));
     data->activities = objects(booking.value("activities"));
     data->bookings = objects(booking.value("bookings"));
+    // Seeded bookings name their time slot by its place in the day's times.
+    for (QJsonObject& b : data->bookings)
+        if (!b.contains("scheduleId"))
+            b["scheduleId"] = (b.value("type").toInt() == 0 ? 10000 : 20000) + b.value("cId").toInteger() * 10 +
+                              b.value("timeIndex").toInteger();
     data->interestGroups = objects(community.value("groups"));
     for (const QJsonObject& m : objects(community.value("memberships")))
         data->memberships.insert(userKey(m.value("groupId").toInteger(), m.value("userId").toInteger()));

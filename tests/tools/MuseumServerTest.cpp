@@ -1,0 +1,615 @@
+// The demo museum server, read back through plain HTTP as the guide would.
+#include "MuseumServer.h"
+
+#include "TestSupport.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+
+#include <memory>
+
+using museumserver::Fault;
+using museumserver::MuseumServer;
+
+namespace {
+
+QJsonObject parse(const std::string& body)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+}
+
+std::string md5(const char* text)
+{
+    return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex().toStdString();
+}
+
+std::string day(int offset) { return QDate::currentDate().addDays(offset).toString("yyyy-MM-dd").toStdString(); }
+
+// Sends raw bytes and returns whatever comes back before the server closes
+// or a second passes.
+QByteArray rawExchange(int port, const QByteArray& bytes)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    if (!socket.waitForConnected(2000)) return {};
+    socket.write(bytes);
+    socket.waitForBytesWritten(1000);
+    QByteArray answer;
+    int wait = 500;
+    while (socket.waitForReadyRead(wait)) {
+        answer += socket.readAll();
+        wait = 200;  // the answer is in; stop soon after it
+    }
+    return answer;
+}
+
+class MuseumServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        museumserver::Options options;
+        options.insidePort = 0;
+        options.control = true;
+        server = new MuseumServer(options);
+        ASSERT_TRUE(server->start()) << server->error().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(server->reset());
+        server->clearFaults();
+        server->clearRequests();
+        client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+        client->set_read_timeout(10, 0);
+    }
+
+    QJsonObject get(const std::string& path)
+    {
+        auto res = client->Get(path.c_str());
+        EXPECT_TRUE(res) << path;
+        if (!res) return {};
+        EXPECT_EQ(res->status, 200) << path;
+        EXPECT_NE(res->get_header_value("Content-Type").find("application/json"), std::string::npos) << path;
+        return parse(res->body);
+    }
+    QJsonObject post(const std::string& path, const httplib::Params& form)
+    {
+        auto res = client->Post(path.c_str(), form);
+        EXPECT_TRUE(res) << path;
+        if (!res) return {};
+        EXPECT_EQ(res->status, 200) << path;
+        return parse(res->body);
+    }
+
+    static MuseumServer* server;
+    std::unique_ptr<httplib::Client> client;
+};
+
+MuseumServer* MuseumServerTest::server = nullptr;
+
+// ---- envelope and pages ------------------------------------------------------
+
+struct EnvelopeCase {
+    std::string path;
+    bool paged;
+};
+
+TEST_F(MuseumServerTest, EveryFamilyAnswersTheEnvelope)
+{
+    const std::string today = day(0);
+    const std::vector<EnvelopeCase> cases = {
+        {"/museum/app/museum/floors/1/pointinfos?userId=1&mac=abc", false},
+        {"/museum/app/museum/informationPoints/1/2/position", false},
+        {"/museum/app/museum/pointinfos/2/praise", false},
+        {"/museum/app/museum/exhibits/searchKeyword?key=%E9%BE%99", false},
+        {"/museum/app/museum/exhibits/1", false},
+        {"/museum/app/museum/exhibits/1/relationExhibits", false},
+        {"/museum/app/museum/exhibits/1/position", false},
+        {"/museum/app/museum/specimens/1", false},
+        {"/museum/app/museum/specimens/1/portraits", false},
+        {"/museum/app/museum/exhibits/exhibitGroup/1/exhibitList", false},
+        {"/museum/api/museum/exhibits/exhibitGroup/1", false},
+        {"/museum/bg/extinction", false},
+        {"/museum/app/museum/accounts/tours?date=" + today + "&userId=1", false},
+        {"/museum/app/museum/book/personTypes", false},
+        {"/museum/web/book/films/findFilmList?type=0&currentpage=1&pagesize=1000&date=" + today, true},
+        {"/museum/web/book/films/findFilmList?type=1&currentpage=1&pagesize=1000&date=" + today, true},
+        {"/museum/web/book/findFilmPoByDate?id=1&type=0&date=" + today, false},
+        {"/museum/web/book/findFilmPoById?id=1&type=0", false},
+        {"/museum/web/book/findFilmPoById?id=1&type=1", false},
+        {"/museum/app/museum/book/1/bookList", false},
+        {"/museum/app/museum/book/1/mapDisplay", false},
+        {"/museum/app/community/interestgroup/2?currentpage=1&pagesize=20", true},
+        {"/museum/app/community/interestgroup/1/posts?pagesize=20&currentpage=1&type=0", true},
+        {"/museum/app/community/activityparty/posts?pagesize=20&currentpage=1", true},
+        {"/museum/app/community/specialist/posts?pagesize=20&currentpage=1&subjectkey=zoology&type=0", true},
+        {"/museum/app/community/complain/posts?currentpage=1&pagesize=20&sourcetype=6", true},
+        {"/museum/app/community/specialist/1/replys?currentpage=1&pagesize=30", true},
+        {"/museum/app/sharing/exhibit/1/comment?pagesize=30&currentpage=1&type=1", true},
+        {"/museum/app/community/posts?userId=1&currentpage=1&pagesize=30", true},
+        {"/museum/app/community/replys?userId=1&currentpage=1&pagesize=30", true},
+        {"/museum/app/community/replyDetail?id=1&type=1&currentpage=1&pagesize=30", false},
+        {"/museum/app/community/specialist/subjects", false},
+        {"/museum/app/community/zoology/specialist", false},
+        {"/museum/app/study?userId=1", false},
+        {"/museum/app/study/1/questions?userId=1", false},
+        {"/museum/app/study/statistics?userId=1&id=1", false},
+        {"/museum/app/study/rankingList?id=1", false},
+        {"/museum/app/study/myRankingInfo?userId=1&id=1", false},
+        {"/museum/app/museum/games/themes", false},
+        {"/museum/app/museum/games/1/taskList?userId=1", false},
+        {"/museum/app/museum/games/1/exhibitList", false},
+        {"/museum/app/museum/routes/recommend", false},
+        {"/museum/app/museum/routes/recommend/1", false},
+        {"/museum/app/museum/routes/praise", false},
+        {"/museum/app/museum/routes/praise/guide", false},
+        {"/museum/app/museum/routes/publics?fCode=2&x=2672.000000&y=2504.000000", false},
+        {"/museum/app/museum/routes/customroute/userlist/1", false},
+        {"/museum/app/message/47", false},
+    };
+    for (const auto& c : cases) {
+        const QJsonObject reply = get(c.path);
+        EXPECT_EQ(reply.value("code").toInt(), 1) << c.path << " " << reply.value("msg").toString().toStdString();
+        EXPECT_TRUE(reply.contains("msg")) << c.path;
+        ASSERT_TRUE(reply.contains("result")) << c.path;
+        if (c.paged) {
+            const QJsonObject page = reply.value("result").toObject();
+            for (const char* key : {"total", "pagesize", "currentpage", "data"}) EXPECT_TRUE(page.contains(key)) << c.path << key;
+            EXPECT_TRUE(page.value("data").isArray()) << c.path;
+        }
+    }
+}
+
+TEST_F(MuseumServerTest, PagesCountFromOneAndSliceTheList)
+{
+    const QJsonObject first = get("/museum/app/community/interestgroup/2?currentpage=1&pagesize=3").value("result").toObject();
+    const QJsonObject second = get("/museum/app/community/interestgroup/2?currentpage=2&pagesize=3").value("result").toObject();
+    EXPECT_EQ(first.value("total").toInt(), 4);
+    EXPECT_EQ(first.value("data").toArray().size(), 3);
+    EXPECT_EQ(second.value("currentpage").toInt(), 2);
+    EXPECT_EQ(second.value("pagesize").toInt(), 3);
+    ASSERT_EQ(second.value("data").toArray().size(), 1);
+    EXPECT_EQ(second.value("data")[0].toObject().value("id").toInt(), 4);
+}
+
+TEST_F(MuseumServerTest, KeysAreSpelledAsTheGuideReadsThem)
+{
+    // A treasure-hunt point carries "gameTaskId " with its trailing blank.
+    bool sawTaskKey = false;
+    for (int floor = 1; floor <= 5; ++floor)
+        for (const QJsonValue& p : get("/museum/app/museum/floors/" + std::to_string(floor) + "/pointinfos?userId=0&mac=").value("result").toArray()) {
+            EXPECT_FALSE(p.toObject().contains("gameTaskId"));
+            sawTaskKey = sawTaskKey || p.toObject().contains("gameTaskId ");
+        }
+    EXPECT_TRUE(sawTaskKey);
+    EXPECT_TRUE(get("/museum/web/book/findFilmPoById?id=1&type=0").value("result").toObject().contains("filemType"));
+    EXPECT_TRUE(get("/museum/app/museum/games/statistical?userId=1").value("gameTasks")[0].toObject().contains("compelteDate"));
+}
+
+// ---- data set ----------------------------------------------------------------
+
+TEST_F(MuseumServerTest, FloorsHoldEveryKindOfPointInsideTheMap)
+{
+    QSet<int> kinds;
+    for (int floor = 1; floor <= 5; ++floor) {
+        const QJsonArray points = get("/museum/app/museum/floors/" + std::to_string(floor) + "/pointinfos?userId=0&mac=").value("result").toArray();
+        EXPECT_FALSE(points.isEmpty()) << floor;
+        for (const QJsonValue& value : points) {
+            const QJsonObject p = value.toObject();
+            kinds.insert(p.value("type").toInt());
+            EXPECT_GT(p.value("pointX").toDouble(), 0);
+            EXPECT_LT(p.value("pointX").toDouble(), 4096);
+            EXPECT_GT(p.value("pointY").toDouble(), 0);
+            EXPECT_LT(p.value("pointY").toDouble(), 3726);
+        }
+    }
+    for (int kind : {0, 1, 2, 5, 7, 8, 9}) EXPECT_TRUE(kinds.contains(kind)) << kind;
+}
+
+TEST_F(MuseumServerTest, ExhibitsHaveNamesInThreeLanguagesAndPicturesThatLoad)
+{
+    const QJsonArray found = get("/museum/app/museum/exhibits/searchKeyword?key=").value("result").toArray();
+    ASSERT_GE(found.size(), 20);
+    for (const QJsonValue& value : found) {
+        const QJsonObject detail = get("/museum/app/museum/exhibits/" + std::to_string(value.toObject().value("eid").toInt())).value("result").toObject();
+        EXPECT_FALSE(detail.value("name").toString().isEmpty());
+        EXPECT_FALSE(detail.value("latinName").toString().isEmpty());
+        EXPECT_FALSE(detail.value("englishName").toString().isEmpty());
+        auto picture = client->Get(("/museum/" + detail.value("icon").toString().toStdString()).c_str());
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->status, 200);
+        EXPECT_FALSE(QImage::fromData(QByteArray::fromStdString(picture->body)).isNull());
+    }
+}
+
+TEST_F(MuseumServerTest, SchedulesFollowToday)
+{
+    const QJsonArray films = get("/museum/web/book/films/findFilmList?type=0&currentpage=1&pagesize=1000&date=" + day(0))
+                                 .value("result").toObject().value("data").toArray();
+    EXPECT_FALSE(films.isEmpty());
+    const QJsonArray slotList = get("/museum/web/book/findFilmPoByDate?id=1&type=0&date=" + day(3)).value("result").toArray();
+    EXPECT_FALSE(slotList.isEmpty());
+    const QJsonArray bookings = get("/museum/app/museum/book/1/bookList").value("result").toArray();
+    ASSERT_FALSE(bookings.isEmpty());
+    bool tomorrow = false;
+    for (const QJsonValue& b : bookings) {
+        EXPECT_EQ(b.toObject().value("beginTime").toString().size(), 5);
+        tomorrow = tomorrow || b.toObject().value("bookDate").toString().toStdString() == day(1);
+    }
+    EXPECT_TRUE(tomorrow);
+}
+
+// ---- accounts ------------------------------------------------------------------
+
+TEST_F(MuseumServerTest, SignInTakesTheMd5OfThePassword)
+{
+    const QJsonObject good = get("/museum/app/museum/accounts/login?account=visitor&pwd=" + md5("museum123") + "&mac=m");
+    EXPECT_EQ(good.value("code").toInt(), 1);
+    EXPECT_EQ(good.value("result").toObject().value("uid").toInt(), 1);
+    const QJsonObject bad = get("/museum/app/museum/accounts/login?account=visitor&pwd=" + md5("wrong") + "&mac=m");
+    EXPECT_EQ(bad.value("code").toInt(), -1);
+    EXPECT_FALSE(bad.value("msg").toString().isEmpty());
+}
+
+TEST_F(MuseumServerTest, RegistrationAndPasswordChangeLastForTheProcess)
+{
+    EXPECT_EQ(post("/museum/app/museum/accounts/register",
+                   {{"account", "newbie"}, {"pwd", md5("first")}, {"nickname", "新人"}, {"mail", "n@example.org"}, {"mobile", "13800000000"}})
+                  .value("code").toInt(), 1);
+    EXPECT_EQ(post("/museum/app/museum/accounts/register", {{"account", "newbie"}, {"pwd", md5("again")}}).value("code").toInt(), -1);
+    const QJsonObject login = get("/museum/app/museum/accounts/login?account=newbie&pwd=" + md5("first") + "&mac=m");
+    const int uid = login.value("result").toObject().value("uid").toInt();
+    ASSERT_GT(uid, 0);
+    const std::string base = "/museum/app/museum/accounts/" + std::to_string(uid);
+    EXPECT_EQ(post(base + "/changePwd", {{"account", "newbie"}, {"srcPwd", md5("nope")}, {"newPwd", md5("second")}}).value("code").toInt(), -1);
+    EXPECT_EQ(post(base + "/changePwd", {{"account", "newbie"}, {"srcPwd", md5("first")}, {"newPwd", md5("second")}}).value("code").toInt(), 1);
+    EXPECT_EQ(get("/museum/app/museum/accounts/login?account=newbie&pwd=" + md5("second") + "&mac=m").value("code").toInt(), 1);
+    EXPECT_EQ(post(base + "/update", {{"mail", "x@example.org"}, {"mobile", "13900000000"}, {"nickname", "改名"}, {"portrait", ""}}).value("code").toInt(), 1);
+    EXPECT_EQ(get("/museum/app/museum/accounts/login?account=newbie&pwd=" + md5("second") + "&mac=m")
+                  .value("result").toObject().value("nickname").toString(), QString("改名"));
+}
+
+// ---- writes that later reads show ---------------------------------------------------
+
+TEST_F(MuseumServerTest, ABookingAppearsInTheListAndGoesWhenCancelled)
+{
+    const QJsonObject booked = post("/museum/app/museum/book/preorder",
+                                    {{"scheduleId", "10010"}, {"type", "0"}, {"userId", "3"}, {"num", "2"}, {"date", day(2)}});
+    ASSERT_EQ(booked.value("code").toInt(), 1) << booked.value("msg").toString().toStdString();
+    const int code = booked.value("result").toInt();
+    QJsonArray list = get("/museum/app/museum/book/3/bookList").value("result").toArray();
+    ASSERT_EQ(list.size(), 1);
+    const QJsonObject booking = list[0].toObject();
+    EXPECT_EQ(booking.value("bookCode").toInt(), code);
+    EXPECT_EQ(booking.value("beginTime").toString(), QString("09:30"));
+    EXPECT_EQ(booking.value("bookDate").toString().toStdString(), day(2));
+    // The same slot twice is refused with a message.
+    EXPECT_EQ(post("/museum/app/museum/book/preorder", {{"scheduleId", "10010"}, {"type", "0"}, {"userId", "3"}, {"num", "1"}, {"date", day(2)}})
+                  .value("code").toInt(), -1);
+    const std::string cancel = "/museum/app/museum/book/" + std::to_string(booking.value("id").toInt()) + "/cancel";
+    EXPECT_EQ(post(cancel, {{"userId", "2"}}).value("code").toInt(), -1);  // not the owner
+    EXPECT_EQ(post(cancel, {{"userId", "3"}}).value("code").toInt(), 1);
+    EXPECT_TRUE(get("/museum/app/museum/book/3/bookList").value("result").toArray().isEmpty());
+}
+
+TEST_F(MuseumServerTest, ASavedRouteIsListedAndADeletedOneIsGone)
+{
+    EXPECT_EQ(post("/museum/app/museum/routes/customroute", {{"userId", "3"}, {"routeName", "我的路线1"}, {"routs", "1,2;1,8;"}}).value("code").toInt(), 1);
+    QJsonArray routes = get("/museum/app/museum/routes/customroute/userlist/3").value("result").toArray();
+    ASSERT_EQ(routes.size(), 1);
+    const QJsonObject route = routes[0].toObject();
+    EXPECT_EQ(route.value("title").toString(), QString("我的路线1"));
+    ASSERT_EQ(route.value("list").toArray().size(), 2);
+    EXPECT_EQ(route.value("list")[0].toObject().value("entityId").toInt(), 2);
+    EXPECT_EQ(post("/museum/app/museum/routes/customroute/" + std::to_string(route.value("id").toInt()), {}).value("code").toInt(), 1);
+    EXPECT_TRUE(get("/museum/app/museum/routes/customroute/userlist/3").value("result").toArray().isEmpty());
+}
+
+TEST_F(MuseumServerTest, CommunityWritesShowInTheLists)
+{
+    // Posting in a group needs membership.
+    EXPECT_EQ(get("/museum/app/community/interestgroup/3/post/check?userId=1").value("code").toInt(), -2);
+    EXPECT_EQ(post("/museum/app/community/interestgroup/3/post", {{"userId", "1"}, {"postContent", "hi"}, {"title", "t"}, {"pics", ""}}).value("code").toInt(), -1);
+    EXPECT_EQ(post("/museum/app/community/interestgroup/3/join", {{"userId", "1"}, {"type", "0"}}).value("code").toInt(), 1);
+    EXPECT_EQ(get("/museum/app/community/interestgroup/3/post/check?userId=1").value("code").toInt(), 1);
+    EXPECT_EQ(post("/museum/app/community/interestgroup/3/post",
+                   {{"userId", "1"}, {"postContent", "我的收藏"}, {"title", "水晶"}, {"pics", "upload/a.jpg,upload/b.jpg,"}})
+                  .value("code").toInt(), 1);
+    const QJsonArray groupPosts = get("/museum/app/community/interestgroup/3/posts?pagesize=30&currentpage=1&type=0")
+                                      .value("result").toObject().value("data").toArray();
+    ASSERT_FALSE(groupPosts.isEmpty());
+    const QJsonObject mine = groupPosts[0].toObject();
+    EXPECT_EQ(mine.value("title").toString(), QString("水晶"));
+    EXPECT_EQ(mine.value("pics").toArray().size(), 2);
+    const std::string id = std::to_string(mine.value("id").toInt());
+
+    EXPECT_EQ(post("/museum/app/community/interestgroup/" + id + "/reply", {{"userId", "2"}, {"replyContent", "好看"}}).value("code").toInt(), 1);
+    const QJsonObject replies = get("/museum/app/community/interestgroup/" + id + "/replys?currentpage=1&pagesize=30").value("result").toObject();
+    EXPECT_EQ(replies.value("total").toInt(), 1);
+    EXPECT_EQ(replies.value("data")[0].toObject().value("replyContent").toString(), QString("好看"));
+
+    EXPECT_EQ(post("/museum/app/community/praise", {{"userId", "2"}, {"type", "1"}, {"postId", id}}).value("code").toInt(), 1);
+    EXPECT_EQ(post("/museum/app/community/praise", {{"userId", "2"}, {"type", "1"}, {"postId", id}}).value("code").toInt(), -2);
+    EXPECT_EQ(post("/museum/app/community/brows", {{"type", "1"}, {"postId", id}}).value("code").toInt(), 1);
+    const QJsonObject detail = get("/museum/app/community/replyDetail?id=" + id + "&type=1&currentpage=1&pagesize=30").value("result").toObject();
+    EXPECT_EQ(detail.value("praiseNum").toInt(), 1);
+    EXPECT_EQ(detail.value("browseNum").toInt(), 1);
+    EXPECT_EQ(detail.value("replyTotal").toInt(), 1);
+
+    EXPECT_EQ(get("/museum/web/cc/interestPost/" + id + "/delete?userId=2").value("code").toInt(), -1);
+    EXPECT_EQ(get("/museum/web/cc/interestPost/" + id + "/delete?userId=1").value("code").toInt(), 1);
+    EXPECT_EQ(get("/museum/app/community/posts?userId=1&currentpage=1&pagesize=30").value("result").toObject().value("total").toInt(),
+              get("/museum/app/community/posts?userId=1&currentpage=1&pagesize=30").value("result").toObject().value("data").toArray().size());
+}
+
+TEST_F(MuseumServerTest, VisitsPraiseQuizAndHuntChangeWhatIsRead)
+{
+    EXPECT_EQ(post("/museum/app/museum/accounts/tours", {{"infoId", "20"}, {"mac", "m"}, {"userId", "3"}}).value("code").toInt(), 1);
+    const QJsonArray tours = get("/museum/app/museum/accounts/tours?date=" + day(0) + "&userId=3").value("result").toArray();
+    ASSERT_EQ(tours.size(), 1);
+
+    const int before = get("/museum/app/museum/pointinfos/20/praise").value("result").toInt();
+    EXPECT_EQ(post("/museum/app/museum/pointinfos/20/praise", {}).value("result").toInt(), before + 1);
+
+    // Sheet 5 has two questions, answers "B" and "A".
+    EXPECT_EQ(post("/museum/app/study/questions/13/submit", {{"answer", "B"}, {"userId", "3"}, {"usedTime", "12"}}).value("code").toInt(), 1);
+    EXPECT_EQ(get("/museum/app/study/5/finished?userId=3").value("code").toInt(), -1);
+    EXPECT_EQ(post("/museum/app/study/questions/14/submit", {{"answer", "C"}, {"userId", "3"}, {"usedTime", "8"}}).value("code").toInt(), -2);
+    EXPECT_EQ(get("/museum/app/study/5/finished?userId=3").value("result").toString(), QString("禄丰龙"));
+    const QJsonObject stats = get("/museum/app/study/statistics?userId=3&id=5").value("result").toObject();
+    EXPECT_EQ(stats.value("score").toInt(), 10);
+    EXPECT_EQ(stats.value("usedTime").toInt(), 20);
+    EXPECT_EQ(get("/museum/app/study/5/reAnswer?userId=3").value("code").toInt(), 1);
+    EXPECT_TRUE(get("/museum/app/study/5/usedTimeList?userId=3").value("result").toArray().isEmpty());
+
+    // Task 8 wants exhibit 18.
+    EXPECT_EQ(get("/museum/app/museum/games/8/start?userId=3").value("code").toInt(), 1);
+    EXPECT_EQ(get("/museum/app/museum/games/8/check?userId=3&exhibitId=17").value("code").toInt(), -2);
+    EXPECT_EQ(get("/museum/app/museum/games/8/check?userId=3&exhibitId=18").value("code").toInt(), 1);
+    EXPECT_EQ(get("/museum/app/museum/games/statistical?userId=3").value("gameTasks").toArray().size(), 1);
+    bool done = false;
+    for (const QJsonValue& task : get("/museum/app/museum/games/3/taskList?userId=3").value("result").toArray())
+        if (task.toObject().value("id").toInt() == 8) done = task.toObject().value("status").toBool();
+    EXPECT_TRUE(done);
+}
+
+// ---- HEAD, caching, upload -------------------------------------------------------------
+
+TEST_F(MuseumServerTest, HeadGivesTheSizeOfTheGet)
+{
+    for (const char* path : {"/museum/upload/exhibit/1.jpg", "/museum/upload/floor/L2.png", "/museum/app/museum/routes/recommend"}) {
+        auto head = client->Head(path);
+        auto full = client->Get(path);
+        ASSERT_TRUE(head && full) << path;
+        EXPECT_EQ(head->status, 200);
+        EXPECT_TRUE(head->body.empty());
+        EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(full->body.size())) << path;
+    }
+}
+
+TEST_F(MuseumServerTest, PicturesAnswer304WhenUnchanged)
+{
+    auto first = client->Get("/museum/upload/portrait/1.png");
+    ASSERT_TRUE(first);
+    const std::string etag = first->get_header_value("ETag");
+    const std::string modified = first->get_header_value("Last-Modified");
+    ASSERT_FALSE(etag.empty());
+    ASSERT_FALSE(modified.empty());
+    auto byTag = client->Get("/museum/upload/portrait/1.png", {{"If-None-Match", etag}});
+    ASSERT_TRUE(byTag);
+    EXPECT_EQ(byTag->status, 304);
+    EXPECT_TRUE(byTag->body.empty());
+    auto otherTag = client->Get("/museum/upload/portrait/1.png", {{"If-None-Match", "\"stale\""}});
+    EXPECT_EQ(otherTag->status, 200);
+    auto byDate = client->Get("/museum/upload/portrait/1.png", {{"If-Modified-Since", modified}});
+    EXPECT_EQ(byDate->status, 304);
+    auto older = client->Get("/museum/upload/portrait/1.png", {{"If-Modified-Since", "Mon, 01 Jan 2001 00:00:00 GMT"}});
+    EXPECT_EQ(older->status, 200);
+}
+
+TEST_F(MuseumServerTest, AnUploadedPictureComesBackByteForByte)
+{
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 100);
+    auto res = client->Post("/museum/api/museum/addImg/community",
+                            httplib::MultipartFormDataItems{{"imgfile", jpeg.toStdString(), "testImage1.jpg", "image/jpeg"}});
+    ASSERT_TRUE(res);
+    const QJsonObject reply = parse(res->body);
+    ASSERT_EQ(reply.value("code").toInt(), 1);
+    const std::string path = reply.value("result").toString().toStdString();
+    EXPECT_EQ(path.rfind("upload/", 0), 0u);
+    auto back = client->Get(("/museum/" + path).c_str());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->status, 200);
+    EXPECT_EQ(back->body, jpeg.toStdString());
+
+    auto empty = client->Post("/museum/api/museum/addImg/community",
+                              httplib::MultipartFormDataItems{{"imgfile", "", "testImage1.jpg", "image/jpeg"}});
+    EXPECT_EQ(parse(empty->body).value("code").toInt(), -1);
+    auto notPicture = client->Post("/museum/api/museum/addImg/community",
+                                   httplib::MultipartFormDataItems{{"imgfile", "#!/bin/sh\n", "../../x.sh", "image/jpeg"}});
+    EXPECT_EQ(parse(notPicture->body).value("code").toInt(), -1);
+}
+
+// ---- faults ---------------------------------------------------------------------------
+
+TEST_F(MuseumServerTest, FaultsChangeTheAnswerOfOnePath)
+{
+    const std::string path = "/museum/bg/extinction";
+    server->setFault("museum/bg/extinction", Fault::withCode(-5, "维护中"));
+    QJsonObject reply = get(path);
+    EXPECT_EQ(reply.value("code").toInt(), -5);
+    EXPECT_EQ(reply.value("msg").toString(), QString("维护中"));
+    EXPECT_EQ(get("/museum/app/museum/routes/recommend").value("code").toInt(), 1);  // other paths are untouched
+
+    server->setFault("museum/bg/extinction", Fault::nulls());
+    reply = get(path);
+    EXPECT_EQ(reply.value("code").toInt(), 1);
+    const QJsonObject first = reply.value("result")[0].toObject();
+    EXPECT_TRUE(first.value("name").isNull());
+    EXPECT_TRUE(first.value("x").isNull());
+
+    server->setFault("museum/bg/extinction", Fault::malformed());
+    auto malformed = client->Get(path.c_str());
+    ASSERT_TRUE(malformed);
+    QJsonParseError error;
+    QJsonDocument::fromJson(QByteArray::fromStdString(malformed->body), &error);
+    EXPECT_NE(error.error, QJsonParseError::NoError);
+
+    server->setFault("museum/bg/*", Fault::delay(300));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(get(path).value("code").toInt(), 1);
+    EXPECT_GE(timer.elapsed(), 250);
+
+    server->setFault("museum/bg/*", Fault::drop());
+    server->clearFault("museum/bg/extinction");
+    auto dropped = client->Get(path.c_str());
+    EXPECT_FALSE(dropped);
+
+    server->clearFaults();
+    EXPECT_EQ(get(path).value("code").toInt(), 1);
+}
+
+TEST_F(MuseumServerTest, AFaultCanLastForSomeRequestsOnly)
+{
+    Fault fault = Fault::withCode(0, "坏了");
+    fault.times = 2;
+    server->setFault("museum/app/museum/book/personTypes", fault);
+    EXPECT_EQ(get("/museum/app/museum/book/personTypes").value("code").toInt(), 0);
+    EXPECT_EQ(get("/museum/app/museum/book/personTypes").value("code").toInt(), 0);
+    EXPECT_EQ(get("/museum/app/museum/book/personTypes").value("code").toInt(), 1);
+}
+
+TEST_F(MuseumServerTest, FaultsCanBeSetOverTheControlPath)
+{
+    EXPECT_EQ(post("/__control/fault", {{"path", "museum/app/message/47"}, {"mode", "code"}, {"code", "-9"}, {"msg", "无消息"}}).value("code").toInt(), 1);
+    EXPECT_EQ(get("/museum/app/message/47").value("code").toInt(), -9);
+    EXPECT_EQ(post("/__control/clear", {}).value("code").toInt(), 1);
+    EXPECT_EQ(get("/museum/app/message/47").value("code").toInt(), 1);
+    auto bad = client->Post("/__control/fault", httplib::Params{{"path", "x"}, {"mode", "explode"}});
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 400);
+    const QJsonArray seen = get("/__control/requests").value("result").toArray();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.last().toObject().value("path").toString(), QString("museum/app/message/47"));
+}
+
+TEST(MuseumServerControl, ControlPathIsOffUnlessEnabled)
+{
+    MuseumServer server;
+    ASSERT_TRUE(server.start());
+    httplib::Client client("127.0.0.1", server.port());
+    auto res = client.Post("/__control/fault", httplib::Params{{"path", "museum/bg/extinction"}, {"mode", "drop"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 404);
+    auto normal = client.Get("/museum/bg/extinction");
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(parse(normal->body).value("code").toInt(), 1);
+    EXPECT_TRUE(server.insideBaseUrl().isEmpty());
+}
+
+// ---- bad input -------------------------------------------------------------------------
+
+TEST_F(MuseumServerTest, UnknownPathsAnswer404WithAMessage)
+{
+    for (const char* path : {"/museum/app/museum/nothing", "/elsewhere", "/museum/app/museum/floors/1"}) {
+        auto res = client->Get(path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 404) << path;
+        EXPECT_FALSE(parse(res->body).value("msg").toString().isEmpty()) << path;
+    }
+}
+
+TEST_F(MuseumServerTest, MalformedValuesAnswerAFailureEnvelope)
+{
+    for (const char* path : {"/museum/app/museum/floors/abc/pointinfos?userId=0&mac=", "/museum/app/museum/floors/9/pointinfos",
+                                   "/museum/app/museum/accounts/tours?date=yesterday&userId=1", "/museum/app/museum/book/x/bookList",
+                                   "/museum/web/book/films/findFilmList?type=zero&currentpage=1&pagesize=10&date=2026-01-01",
+                                   "/museum/app/museum/routes/publics?fCode=2&x=left&y=1", "/museum/app/museum/routes/customroute?x=1&y=1&fCode=2&routs=1;2&isIn=1"}) {
+        const QJsonObject reply = get(path);
+        EXPECT_EQ(reply.value("code").toInt(), -1) << path;
+        EXPECT_FALSE(reply.value("msg").toString().isEmpty()) << path;
+    }
+}
+
+TEST_F(MuseumServerTest, RawGarbageGets4xxAndTheServerCarriesOn)
+{
+    const QList<QByteArray> garbage = {
+        QByteArray("\x00\x01\x02\xff\xfe garbage\r\n\r\n", 18),
+        "GET\r\n\r\n",
+        "GET /museum/bg/extinction HTTP/9.9\r\nHost: x\r\n\r\n",
+        "POST /museum/app/museum/book/preorder HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n",
+        "GET /" + QByteArray(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+        "POST /museum/app/museum/book/preorder HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nuserId=1\r\n",
+        "GET /museum/bg/extinction HTTP/1.1\r\nHost: x\r\nX: " + QByteArray(20000, 'x') + "\r\n\r\n",
+    };
+    for (const QByteArray& bytes : garbage) {
+        const QByteArray answer = rawExchange(server->port(), bytes);
+        if (!answer.isEmpty()) {
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 4")) << answer.left(60).toStdString();
+        }
+    }
+    EXPECT_EQ(get("/museum/bg/extinction").value("code").toInt(), 1);
+}
+
+TEST_F(MuseumServerTest, NoPathReachesFilesOutsideItsFolders)
+{
+    for (const QByteArray& path : {QByteArray("/museum/upload/../../../../etc/passwd"), QByteArray("/museum/upload/visitor/..%2f..%2f..%2fetc%2fpasswd"),
+                                  QByteArray("/museum/upload/video/..%2f..%2fdata%2faccounts.json"), QByteArray("/museum/upload/%2e%2e/accounts.json"),
+                                  QByteArray("/museum/upload/video/../../accounts.mp4")}) {
+        const QByteArray answer = rawExchange(server->port(), "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 4")) << path.toStdString() << " " << answer.left(40).toStdString();
+        EXPECT_FALSE(answer.contains("root:")) << path.toStdString();
+        EXPECT_FALSE(answer.contains("pwdMd5")) << path.toStdString();
+    }
+}
+
+// ---- second base and the version record ----------------------------------------------------
+
+TEST_F(MuseumServerTest, TheInMuseumBaseServesTheSameData)
+{
+    ASSERT_GT(server->insidePort(), 0);
+    EXPECT_NE(server->insidePort(), server->port());
+    httplib::Client inside("127.0.0.1", server->insidePort());
+    post("/museum/app/museum/pointinfos/30/praise", {});
+    auto outsideCount = client->Get("/museum/app/museum/pointinfos/30/praise");
+    auto insideCount = inside.Get("/museum/app/museum/pointinfos/30/praise");
+    ASSERT_TRUE(outsideCount && insideCount);
+    EXPECT_EQ(parse(insideCount->body).value("result").toInt(), parse(outsideCount->body).value("result").toInt());
+    EXPECT_TRUE(server->requests().back().inside);
+}
+
+TEST_F(MuseumServerTest, VersionRecordNeedsAToken)
+{
+    auto res = client->Get("/api/v2/app/version/museum-guide?token=9d2b6e04a7c15f83b0e29d46c71a5f08e3b2d694");
+    ASSERT_TRUE(res);
+    const QJsonObject record = parse(res->body);
+    EXPECT_FALSE(record.value("versionShort").toString().isEmpty());
+    EXPECT_FALSE(record.value("changelog").toString().isEmpty());
+    EXPECT_TRUE(record.value("update_url").toString().startsWith("https://"));
+    EXPECT_FALSE(record.contains("code"));
+    auto missing = client->Get("/api/v2/app/version/museum-guide");
+    EXPECT_EQ(missing->status, 401);
+}
+
+} // namespace
