@@ -39,6 +39,17 @@ InfoItemPtr InfoItem::readPointPosition(const QJsonValue& result)
     return item;
 }
 
+InfoItemPtr InfoItem::readExhibitPosition(const QJsonValue& result)
+{
+    const QJsonObject o = objectOf(result);
+    auto item = std::make_shared<InfoItem>();
+    item->setType(ExhibitType);
+    item->setSid(read::number(o, "id"));
+    item->setFloorCode(read::number(o, "floorCode"));
+    item->setPt(read::point(o, "x", "y"));
+    return item;
+}
+
 RemoteVideoItemPtr RemoteVideoItem::read(const QJsonValue& result)
 {
     const QJsonObject o = objectOf(result);

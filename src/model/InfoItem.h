@@ -70,6 +70,8 @@ public:
     static void readInfos(const QJsonValue& result, QList<InfoItemPtr>& into);
     // The position of one point: only `pt` ("x", "y") and `floorCode`.
     static InfoItemPtr readPointPosition(const QJsonValue& result);
+    // The position of an exhibit: a type-1 point with `sid`, `floorCode`, `pt`.
+    static InfoItemPtr readExhibitPosition(const QJsonValue& result);
 
     // The stored form (routes shown on the map, a running treasure hunt):
     // eleven keys, everything but relevanceName.

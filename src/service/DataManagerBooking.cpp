@@ -1,0 +1,278 @@
+#include "service/DataManager.h"
+#include "service/Endpoint.h"
+
+#include "model/ActivityItem.h"
+#include "model/FilmItem.h"
+#include "model/OrderItem.h"
+#include "model/ScheduleItem.h"
+#include "model/User.h"
+#include "platform/DateFormat.h"
+
+namespace {
+
+const char* const kPersonTypesPath = "museum/app/museum/book/personTypes";
+const char* const kFilmListPath = "museum/web/book/films/findFilmList";
+const char* const kSchedulesPath = "museum/web/book/findFilmPoByDate";
+const char* const kPreorderPath = "museum/app/museum/book/preorder";
+const char* const kBookPath = "museum/app/museum/book";
+const char* const kDetailPath = "museum/web/book/findFilmPoById";
+const char* const kBrowsePath = "museum/app/museum/book/browse";
+
+QString server() { return DataManager::shareDataManager().serverAddress(); }
+
+QString dayText(const QDateTime& date) { return platform::DateFormat::format(date, "yyyy-MM-dd"); }
+
+// The id and type a booking item is asked by; the day of a booking is its own.
+struct ItemKey {
+    model::Value id;
+    int type = -1;
+    QString bookDate; // null unless the item is a booking
+};
+
+ItemKey keyOf(const DataManager::BookingItem& item)
+{
+    ItemKey key;
+    if (const auto* film = std::get_if<FilmItemPtr>(&item); film && *film) {
+        key.id = (*film)->sid();
+        key.type = 0;
+    } else if (const auto* activity = std::get_if<ActivityItemPtr>(&item); activity && *activity) {
+        key.id = (*activity)->sid();
+        key.type = 1;
+    } else if (const auto* order = std::get_if<OrderItemPtr>(&item); order && *order) {
+        key.id = (*order)->cid();
+        key.type = (*order)->preorderType();
+        key.bookDate = (*order)->bookDate();
+    }
+    return key;
+}
+
+} // namespace
+
+DataRequestPtr DataManager::loadPersonTypes(BookingResultCallback callback)
+{
+    const QString text = endpoint::format("%@%@", {server(), kPersonTypesPath});
+    return requestWithURL(endpoint::makeURL(text),
+                          endpoint::thenParse<QJsonValue>(callback, &DataManager::convertToPersonTypesWithRequest));
+}
+
+DataRequestPtr DataManager::loadFilmsOrActivitysForType(int type, int currentpage, int countOfOnePage,
+                                                        const QDateTime& date, FilmsOrActivitiesCallback callback)
+{
+    const QString text = endpoint::format("%@%@?type=%i&currentpage=%i&pagesize=%i&date=%@",
+                                          {server(), kFilmListPath, type, currentpage, countOfOnePage,
+                                           endpoint::queryValue(dayText(date))});
+    return requestWithURL(endpoint::makeURL(text), [type, callback](const DataRequestPtr& request, bool ok) {
+        auto deliver = [callback](FilmsOrActivities items, bool parsed) {
+            if (callback) {
+                callback(std::move(items), parsed);
+            }
+        };
+        if (type == 0) {
+            if (!ok) {
+                deliver(QList<FilmItemPtr>(), false);
+                return;
+            }
+            newConvertToFilmsWithRequest(request, [deliver](QList<FilmItemPtr> films, bool parsed) {
+                deliver(std::move(films), parsed);
+            });
+        } else {
+            if (!ok) {
+                deliver(QList<ActivityItemPtr>(), false);
+                return;
+            }
+            newConvertToActivitiesWithRequest(request, [deliver](QList<ActivityItemPtr> activities, bool parsed) {
+                deliver(std::move(activities), parsed);
+            });
+        }
+    });
+}
+
+DataRequestPtr DataManager::newLoadSchedulesWithItem(const BookingItem& item, const QDateTime& date,
+                                                     SchedulesCallback callback)
+{
+    const ItemKey key = keyOf(item);
+    // A booking is asked on its own day when no day is given; a missing day
+    // is written as the platform writes a missing value.
+    const QString day = date.isValid() ? dayText(date) : key.bookDate.isNull() ? QStringLiteral("(null)") : key.bookDate;
+    const QString text = endpoint::format("%@%@?id=%@&type=%i&date=%@",
+                                          {server(), kSchedulesPath, key.id, key.type, endpoint::queryValue(day)});
+    const int type = key.type;
+    return requestWithURL(endpoint::makeURL(text), [type, callback](const DataRequestPtr& request, bool ok) {
+        if (!ok) {
+            if (callback) {
+                callback({}, false);
+            }
+            return;
+        }
+        convertToSchedulesWithRequest(request, type, callback);
+    });
+}
+
+DataRequestPtr DataManager::loadPreorderWithScheduleItem(const ScheduleItemPtr& schedule, const UserPtr& user, int num,
+                                                         const QDateTime& playDate, BookingResultCallback callback)
+{
+    const QString text = endpoint::format("%@%@", {server(), kPreorderPath});
+    DataRequestPtr request = requestBookWithURL(
+        endpoint::makeURL(text), endpoint::thenParse<QJsonValue>(callback, &DataManager::convertToPreorderCodeWithRequest));
+    endpoint::setFormPost(request, {
+                                       {"scheduleId", schedule->sid().description()},
+                                       {"type", QString::number(schedule->preoderType())},
+                                       {"userId", user ? user->sid.description() : QStringLiteral("(null)")},
+                                       {"num", QString::number(num)},
+                                       {"date", dayText(playDate)},
+                                   });
+    request->setShowHUD(false);
+    return request;
+}
+
+DataRequestPtr DataManager::loadAppointmentWithUser(const UserPtr& user, OrdersCallback callback)
+{
+    const QString text = endpoint::format("%@%@/%li/bookList", {server(), kBookPath, user ? user->sid : model::Value()});
+    return requestWithURL(endpoint::makeURL(text),
+                          endpoint::thenParse<QList<OrderItemPtr>>(callback, &DataManager::convertToOrderItemWithRequest));
+}
+
+DataRequestPtr DataManager::loadFilmDetailWithScheduleItemID(const model::Value& scheduleItemId, FilmCallback callback)
+{
+    const QString text = endpoint::format("%@%@?id=%@&type=0", {server(), kDetailPath, scheduleItemId});
+    return requestWithURL(endpoint::makeURL(text),
+                          endpoint::thenParse<FilmItemPtr>(callback, &DataManager::convertToFilmItemWithRequest));
+}
+
+DataRequestPtr DataManager::loadActivityDetailWithScheduleItemID(const model::Value& scheduleItemId,
+                                                                 ActivityCallback callback)
+{
+    const QString text = endpoint::format("%@%@?id=%@&type=1", {server(), kDetailPath, scheduleItemId});
+    return requestWithURL(endpoint::makeURL(text),
+                          endpoint::thenParse<ActivityItemPtr>(callback, &DataManager::convertToActivityWithRequest));
+}
+
+DataRequestPtr DataManager::loadOrdersWithFloor(int floor, OrdersCallback callback)
+{
+    const QString text = endpoint::format("%@%@/%li/mapDisplay", {server(), kBookPath, floor});
+    return requestWithURL(endpoint::makeURL(text),
+                          endpoint::thenParse<QList<OrderItemPtr>>(
+                              [floor, callback](QList<OrderItemPtr> orders, bool ok) {
+                                  // Lets a map that changed floors meanwhile tell stale markers.
+                                  for (const OrderItemPtr& order : orders) {
+                                      order->setFloor(floor);
+                                  }
+                                  if (callback) {
+                                      callback(std::move(orders), ok);
+                                  }
+                              },
+                              &DataManager::convertToOrdersWithRequest));
+}
+
+void DataManager::postCancelWithOrder(const OrderItemPtr& order, const UserPtr& user, BookingFlagCallback callback)
+{
+    const QString text = endpoint::format("%@%@/%li/cancel", {server(), kBookPath, order->sid()});
+    DataRequestPtr request = requestBookWithURL(endpoint::makeURL(text), [callback](const DataRequestPtr&, bool ok) {
+        if (callback) {
+            callback(ok);
+        }
+    });
+    endpoint::setFormPost(request, {{"userId", user ? user->sid.description() : QStringLiteral("(null)")}});
+    request->setShowHUD(false);
+    request->startAsynchronous();
+}
+
+void DataManager::postPreorderBrowseCountWithItem(const BookingItem& item, BookingFlagCallback callback)
+{
+    const QString text = endpoint::format("%@%@", {server(), kBrowsePath});
+    DataRequestPtr request = requestWithURL(endpoint::makeURL(text), [callback](const DataRequestPtr&, bool ok) {
+        if (callback) {
+            callback(ok);
+        }
+    });
+    const ItemKey key = keyOf(item);
+    QList<QPair<QString, QString>> values;
+    if (!key.id.isNil()) {
+        values.append({"cId", key.id.description()});
+    }
+    values.append({"type", QString::number(key.type < 0 ? 2 : key.type)});
+    endpoint::setFormPost(request, values);
+    request->setShowHUD(false);
+    request->startAsynchronous();
+}
+
+void DataManager::convertToPersonTypesWithRequest(const DataRequestPtr& request, const BookingResultCallback& callback)
+{
+    endpoint::parseRequest<QJsonValue>(request, callback, [](const QJsonObject& json, QJsonValue& result) {
+        result = json.value("result");
+    });
+}
+
+void DataManager::newConvertToFilmsWithRequest(const DataRequestPtr& request, const FilmsCallback& callback)
+{
+    endpoint::parseRequest<QList<FilmItemPtr>>(request, callback, [](const QJsonObject& json, QList<FilmItemPtr>& films) {
+        FilmItem::readPage(json.value("result"), films);
+    });
+}
+
+void DataManager::newConvertToActivitiesWithRequest(const DataRequestPtr& request, const ActivitiesCallback& callback)
+{
+    endpoint::parseRequest<QList<ActivityItemPtr>>(request, callback,
+                                                   [](const QJsonObject& json, QList<ActivityItemPtr>& activities) {
+                                                       ActivityItem::readPage(json.value("result"), activities);
+                                                   });
+}
+
+void DataManager::convertToSchedulesWithRequest(const DataRequestPtr& request, int preorderType,
+                                                const SchedulesCallback& callback)
+{
+    endpoint::parseRequest<QList<ScheduleItemPtr>>(
+        request, callback, [preorderType](const QJsonObject& json, QList<ScheduleItemPtr>& schedules) {
+            ScheduleItem::readSchedules(json.value("result"), preorderType, schedules);
+        });
+}
+
+void DataManager::convertToPreorderCodeWithRequest(const DataRequestPtr& request, const BookingResultCallback& callback)
+{
+    endpoint::parseRequest<QJsonValue>(request, callback, [](const QJsonObject& json, QJsonValue& result) {
+        result = json.value("result");
+    });
+}
+
+void DataManager::convertToOrderItemWithRequest(const DataRequestPtr& request, const OrdersCallback& callback)
+{
+    endpoint::parseRequest<QList<OrderItemPtr>>(request, callback, [](const QJsonObject& json, QList<OrderItemPtr>& orders) {
+        OrderItem::readOrders(json.value("result"), false, orders);
+    });
+}
+
+void DataManager::convertToOrdersWithRequest(const DataRequestPtr& request, const OrdersCallback& callback)
+{
+    endpoint::parseRequest<QList<OrderItemPtr>>(request, callback, [](const QJsonObject& json, QList<OrderItemPtr>& orders) {
+        OrderItem::readOrders(json.value("result"), true, orders);
+    });
+}
+
+void DataManager::convertToFilmItemWithRequest(const DataRequestPtr& request, const FilmCallback& callback)
+{
+    endpoint::parseRequest<FilmItemPtr>(request, callback, [](const QJsonObject& json, FilmItemPtr& film) {
+        film = FilmItem::readDetail(json.value("result"));
+    });
+}
+
+void DataManager::convertToActivityWithRequest(const DataRequestPtr& request, const ActivityCallback& callback)
+{
+    endpoint::parseRequest<ActivityItemPtr>(request, callback, [](const QJsonObject& json, ActivityItemPtr& activity) {
+        activity = ActivityItem::readDetail(json.value("result"));
+    });
+}
+
+void DataManager::convertToFilmsWithRequest(const DataRequestPtr& request, const FilmsCallback& callback)
+{
+    endpoint::parseRequest<QList<FilmItemPtr>>(request, callback, [](const QJsonObject& json, QList<FilmItemPtr>& films) {
+        FilmItem::readOlderList(json.value("result"), films);
+    });
+}
+
+void DataManager::convertToActivitiesWithRequest(const DataRequestPtr& request, const ActivitiesCallback& callback)
+{
+    endpoint::parseRequest<QList<ActivityItemPtr>>(request, callback,
+                                                   [](const QJsonObject& json, QList<ActivityItemPtr>& activities) {
+                                                       ActivityItem::readOlderList(json.value("result"), activities);
+                                                   });
+}
