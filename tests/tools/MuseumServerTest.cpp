@@ -198,6 +198,10 @@ TEST_F(MuseumServerTest, KeysAreSpelledAsTheGuideReadsThem)
         }
     EXPECT_TRUE(sawTaskKey);
     EXPECT_TRUE(get("/museum/web/book/findFilmPoById?id=1&type=0").value("result").toObject().contains("filemType"));
+    // Visitor 1 holds a booking of activity 3: its day is "bookdDate", not "bookDate".
+    const QJsonObject activity = get("/museum/web/book/findFilmPoById?id=3&type=1&userId=1").value("result").toObject();
+    EXPECT_TRUE(activity.contains("bookdDate"));
+    EXPECT_FALSE(activity.contains("bookDate"));
     EXPECT_TRUE(get("/museum/app/museum/games/statistical?userId=1").value("gameTasks")[0].toObject().contains("compelteDate"));
 }
 

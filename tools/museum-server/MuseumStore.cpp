@@ -1063,6 +1063,7 @@ std::vector<Route> buildRoutes()
         const qint64 type = c.params.integer("type");
         const QDate date = c.params.date("date");
         const int kind = type == 0 ? 0 : 1;
+        const qint64 userId = c.params.integer("userId", 0);
         const Obj* item = d.bookable(kind, id);
         Arr list;
         if (item && d.offeredOn(*item, kind, date)) {
@@ -1075,6 +1076,12 @@ std::vector<Route> buildRoutes()
                 o["cId"] = id;
                 o["pointType"] = where ? where->value("pointType") : QJsonValue();
                 o["bookNum"] = d.bookedCount(slot.id, dayText(date));
+                // The guide names no visitor here; a caller that does learns its own code.
+                if (userId > 0)
+                    for (const Obj& b : d.bookings)
+                        if (b.value("userId").toInteger() == userId && b.value("scheduleId").toInteger() == slot.id &&
+                            d.bookingDate(b) == dayText(date))
+                            o["bookCode"] = b.value("code");
                 if (slot.group) o["isGroup"] = true;
                 list.append(o);
             }
@@ -1120,6 +1127,21 @@ std::vector<Route> buildRoutes()
             o["endDate"] = last;
             o["personType"] = item->value("personType");
             o["personTypes"] = item->value("personTypes");
+        }
+        // The visitor's latest booking of it, when the caller names a visitor
+        // (the guide does not); the activity's booking day goes out as "bookdDate".
+        if (const qint64 userId = c.params.integer("userId", 0); userId > 0) {
+            const Obj* latest = nullptr;
+            for (const Obj& b : d.bookings)
+                if (b.value("userId").toInteger() == userId && toInt(b.value("type")) == kind && b.value("cId").toInteger() == id &&
+                    (!latest || d.bookingDate(b) >= d.bookingDate(*latest)))
+                    latest = &b;
+            if (latest) {
+                o["bookCode"] = latest->value("code");
+                o[kind == 0 ? "bookDate" : "bookdDate"] = d.bookingDate(*latest);
+                o["check"] = latest->value("check").toBool();
+                o["bookId"] = latest->value("id");
+            }
         }
         return envelope(o);
     });
