@@ -296,7 +296,9 @@ public:
     // Booking reminders: rebuilt from the signed-in visitor's bookings (each
     // more than 1800 s ahead is reminded 1800 s before it begins), withdrawn
     // one by one or all at once.
-    static void initOrderLocalNotification();
+    // Returns the started bookings request (nothing when nobody is signed
+    // in); callers need not keep it.
+    static DataRequestPtr initOrderLocalNotification();
     static void cancelOrderNotificationForItem(const OrderItemPtr& order);
     static void cancelAllOrderNotifications();
     static constexpr double kOrderReminderLead = 1800.0;
