@@ -1,9 +1,9 @@
 #include "platform/ProgressHUD.h"
 
 #include "platform/Font.h"
+#include "platform/TextLayout.h"
 #include "platform/Window.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -212,10 +212,11 @@ QSizeF ProgressHUD::textSize(const QString& text, bool details, double width) co
     if (text.isEmpty()) {
         return {0, 0};
     }
-    const QFontMetricsF metrics((details ? detailsFont() : labelFont()).qfont());
-    const int flags = details ? int(Qt::TextWordWrap) : 0;
-    const QRectF box = metrics.boundingRect(QRectF(0, 0, width, 1e6), flags | Qt::AlignHCenter, text);
-    return {std::min(std::ceil(box.width()), width), std::ceil(box.height())};
+    // The label stays on one line; the details wrap within the width.
+    const TextMeasurement measured =
+        measureText(text, details ? detailsFont() : labelFont(), QSizeF(width, kUnboundedTextExtent), details ? 0 : 1,
+                    details ? LineBreakMode::WordWrap : LineBreakMode::TruncateTail);
+    return {std::min(std::ceil(measured.size.width()), width), std::ceil(measured.size.height())};
 }
 
 QRectF ProgressHUD::panelRect() const

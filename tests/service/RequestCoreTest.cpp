@@ -94,8 +94,15 @@ TEST_F(RequestCoreTest, OverlayShowsWhileRunningAndGoesWhenDone)
     EXPECT_TRUE(platform::ProgressHUD::allHUDsForView(window.get()).empty());
 }
 
+namespace {
+QStringList capturedLog;
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& text) { capturedLog.append(text); }
+} // namespace
+
 TEST_F(RequestCoreTest, TransportFailureShowsTheNetworkErrorForErrorDur)
 {
+    capturedLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
     server.setReply("/drop?pwd=secret", dropped());
     Calls calls;
     auto request = QVDataManager::requestWithURL(server.url("/drop?pwd=secret"), [&](const DataRequestPtr& r, bool ok) {
@@ -105,9 +112,14 @@ TEST_F(RequestCoreTest, TransportFailureShowsTheNetworkErrorForErrorDur)
     request->setErrorDur(3.0);
     request->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());
+    qInstallMessageHandler(previous);
     EXPECT_EQ(calls.oks, std::vector<bool>{false});
     EXPECT_EQ(request->errorCode(), DataRequest::ConnectionFailureErrorType);
     EXPECT_EQ(messages(), std::vector<QString>{kNetworkError});
+    // The log names the path and the error, never the query.
+    EXPECT_TRUE(capturedLog.contains("request error code:1")) << capturedLog.join("\n").toStdString();
+    EXPECT_EQ(capturedLog.filter("request error: /drop").size(), 1);
+    EXPECT_TRUE(capturedLog.filter("secret").isEmpty());
     clock.advance(2.9);
     EXPECT_EQ(messages().size(), 1u);
     clock.advance(0.2);
@@ -222,6 +234,35 @@ TEST_F(RequestCoreTest, ProgressFollowsTheBytesInDeterminateModes)
         EXPECT_FLOAT_EQ(request->hud()->progress(), mode == 3 ? 1.0f : 0.0f);
         EXPECT_EQ(request->progressBytes(), mode == 3 ? 200000 : 0);
     }
+}
+
+TEST_F(RequestCoreTest, SynchronousStartReturnsAfterTheCallback)
+{
+    server.setJson("/sync", R"({"code":1})");
+    Calls calls;
+    auto request = DataManager::requestWithURL(server.url("/sync"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
+    request->startSynchronous();
+    EXPECT_EQ(calls.oks, std::vector<bool>{true});
+    // A request runs once.
+    request->startAsynchronous();
+    drainEvents();
+    EXPECT_EQ(calls.count(), 1);
+    EXPECT_EQ(server.total(), 1);
+}
+
+TEST_F(RequestCoreTest, BadURLFailsWithoutNetwork)
+{
+    Calls calls;
+    auto request = QVDataManager::requestWithURL(QUrl("museum/relative/path"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
+    request->startAsynchronous();
+    EXPECT_EQ(calls.count(), 0); // never before start returns
+    ASSERT_TRUE(calls.waitFor());
+    EXPECT_EQ(calls.oks, std::vector<bool>{false});
+    EXPECT_EQ(request->errorCode(), DataRequest::UnableToCreateRequestErrorType);
 }
 
 TEST_F(RequestCoreTest, ARequestStartedAndDroppedByItsCallerStillReports)
