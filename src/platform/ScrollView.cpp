@@ -413,7 +413,10 @@ void ScrollView::stopMotion()
 void ScrollView::onFrame(double now)
 {
     const double elapsed = now - motionStart_;
-    const double t = motionDuration_ > 0 ? std::clamp(elapsed / motionDuration_, 0.0, 1.0) : 1.0;
+    // Clock times are large numbers: allow for their rounding at the end.
+    const double t = motionDuration_ > 0 && elapsed < motionDuration_ - 1e-6
+                         ? std::clamp(elapsed / motionDuration_, 0.0, 1.0)
+                         : 1.0;
     const Motion motion = motion_;
     switch (motion) {
     case Motion::ScrollAnimation: {

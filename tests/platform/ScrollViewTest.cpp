@@ -1,0 +1,220 @@
+#include "platform/ScrollView.h"
+#include "platform/Window.h"
+#include "TestSupport.h"
+#include "ViewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+struct Recorder : ScrollViewDelegate {
+    std::shared_ptr<View> zoomView;
+    int scrolls = 0, zooms = 0, beginDrags = 0, endDecelerations = 0, endScrollAnimations = 0;
+    std::vector<bool> endDrags;
+    std::vector<double> endZoomScales;
+    std::vector<View*> endZoomViews;
+
+    std::shared_ptr<View> viewForZoomingInScrollView(ScrollView&) override { return zoomView; }
+    void scrollViewDidScroll(ScrollView&) override { ++scrolls; }
+    void scrollViewDidZoom(ScrollView&) override { ++zooms; }
+    void scrollViewWillBeginDragging(ScrollView&) override { ++beginDrags; }
+    void scrollViewDidEndDragging(ScrollView&, bool decelerate) override { endDrags.push_back(decelerate); }
+    void scrollViewDidEndDecelerating(ScrollView&) override { ++endDecelerations; }
+    void scrollViewDidEndScrollingAnimation(ScrollView&) override { ++endScrollAnimations; }
+    void scrollViewDidEndZooming(ScrollView&, View* view, double scale) override
+    {
+        endZoomViews.push_back(view);
+        endZoomScales.push_back(scale);
+    }
+};
+
+// The map's arrangement: a 4096 x 3726 picture zoomed between 0.25 and 1.
+class ScrollViewTest : public ::testing::Test {
+protected:
+    testsupport::VirtualClock clock;
+    std::shared_ptr<Window> window = std::make_shared<Window>();
+    std::shared_ptr<ScrollView> scroll = std::make_shared<ScrollView>(QRectF(0, 0, 1024, 768));
+    std::shared_ptr<View> map = std::make_shared<View>(QRectF(0, 0, 4096, 3726));
+    Recorder recorder;
+
+    void SetUp() override
+    {
+        window->addSubview(scroll);
+        scroll->setContentSize(QSizeF(4096, 3726));
+        scroll->setMinimumZoomScale(0.25);
+        scroll->setMaximumZoomScale(1.0);
+        scroll->addSubview(map);
+        recorder.zoomView = map;
+        scroll->setDelegate(&recorder);
+    }
+};
+
+} // namespace
+
+TEST_F(ScrollViewTest, ZoomScalesTheViewAndTheContentSize)
+{
+    scroll->setZoomScale(0.5);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 0.5);
+    EXPECT_EQ(map->frame(), QRectF(0, 0, 2048, 1863));
+    EXPECT_EQ(scroll->contentSize(), QSizeF(2048, 1863));
+    EXPECT_EQ(map->bounds().size(), QSizeF(4096, 3726)); // the view keeps its own size
+    EXPECT_GE(recorder.zooms, 1);
+    EXPECT_TRUE(recorder.endZoomScales.empty()); // not animated: no end call
+
+    scroll->setZoomScale(0.1); // clamped to the minimum
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 0.25);
+}
+
+TEST_F(ScrollViewTest, PinchZoomsAboutItsCentreAndReportsTheFinalScale)
+{
+    scroll->setZoomScale(0.5);
+    scroll->setContentOffset(QPointF(500, 500));
+    testsupport::pinch(*scroll, 1.5);
+    ASSERT_EQ(recorder.endZoomScales.size(), 1u);
+    EXPECT_NEAR(recorder.endZoomScales[0], 0.75, 1e-9);
+    EXPECT_EQ(recorder.endZoomViews[0], map.get());
+    EXPECT_NEAR(scroll->zoomScale(), 0.75, 1e-9);
+    // The content point under the fingers (512, 384 in the window) stayed
+    // there: (500 + 512) / 0.5 * 0.75 - 512.
+    EXPECT_NEAR(scroll->contentOffset().x(), 1006, 1.0);
+    EXPECT_NEAR(scroll->contentOffset().y(), (500 + 384) / 0.5 * 0.75 - 384, 1.0);
+}
+
+TEST_F(ScrollViewTest, PinchRespectsTheZoomLimits)
+{
+    struct Case {
+        double start, pinch, expected;
+    };
+    for (const Case c : {Case{0.5, 0.2, 0.25}, Case{0.5, 4.0, 1.0}}) {
+        recorder.endZoomScales.clear();
+        scroll->setZoomScale(c.start);
+        testsupport::pinch(*scroll, c.pinch);
+        ASSERT_EQ(recorder.endZoomScales.size(), 1u) << c.pinch;
+        EXPECT_DOUBLE_EQ(recorder.endZoomScales[0], c.expected) << c.pinch;
+        EXPECT_DOUBLE_EQ(scroll->zoomScale(), c.expected) << c.pinch;
+        EXPECT_NEAR(scroll->contentSize().width(), 4096 * c.expected, 1e-6) << c.pinch;
+    }
+}
+
+TEST_F(ScrollViewTest, AnimatedZoomRunsOnTheClockAndEndsWithTheDelegateCall)
+{
+    scroll->setZoomScale(0.5, true);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1.0);
+    EXPECT_TRUE(scroll->isZooming());
+    clock.advance(ScrollView::kZoomAnimationDuration / 2);
+    EXPECT_GT(scroll->zoomScale(), 0.5);
+    EXPECT_LT(scroll->zoomScale(), 1.0);
+    EXPECT_TRUE(recorder.endZoomScales.empty());
+    clock.advance(ScrollView::kZoomAnimationDuration);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 0.5);
+    EXPECT_FALSE(scroll->isZooming());
+    EXPECT_EQ(recorder.endZoomScales, std::vector<double>{0.5});
+    EXPECT_GE(recorder.zooms, 2);
+}
+
+TEST_F(ScrollViewTest, AnEndOfZoomMayStartTheNextZoom)
+{
+    // What the map does: snap to a quarter from the end-of-zoom call.
+    struct Snapper : Recorder {
+        ScrollView* scroll = nullptr;
+        void scrollViewDidEndZooming(ScrollView& sv, View* view, double scale) override
+        {
+            Recorder::scrollViewDidEndZooming(sv, view, scale);
+            if (scale != 0.5) {
+                scroll->setZoomScale(0.5, true);
+            }
+        }
+    } snapper;
+    snapper.zoomView = map;
+    snapper.scroll = scroll.get();
+    scroll->setDelegate(&snapper);
+    testsupport::pinch(*scroll, 0.6);
+    clock.advance(1.0);
+    ASSERT_EQ(snapper.endZoomScales.size(), 2u);
+    EXPECT_NEAR(snapper.endZoomScales[0], 0.6, 1e-9);
+    EXPECT_DOUBLE_EQ(snapper.endZoomScales[1], 0.5);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 0.5);
+}
+
+TEST_F(ScrollViewTest, AnimatedOffsetScrollsOnTheClock)
+{
+    scroll->setContentOffset(QPointF(300, 200), true);
+    EXPECT_EQ(scroll->contentOffset(), QPointF(0, 0));
+    clock.advance(ScrollView::kScrollAnimationDuration);
+    EXPECT_EQ(scroll->contentOffset(), QPointF(300, 200));
+    EXPECT_EQ(recorder.endScrollAnimations, 1);
+    EXPECT_GE(recorder.scrolls, 1);
+}
+
+TEST_F(ScrollViewTest, DragMovesTheContentAndStopsAtTheInsetEdge)
+{
+    scroll->setBounces(false);
+    scroll->setContentInset(EdgeInsets{110, 0, 0, 0});
+    scroll->setContentOffset(QPointF(200, 0));
+    recorder.scrolls = 0;
+    // Finger moves right and down by 300: the content follows, but not past
+    // its top-left edge (offset -110 at the top because of the inset).
+    testsupport::pan(*scroll, QPointF(300, 300), 1.0, 10);
+    EXPECT_EQ(recorder.beginDrags, 1);
+    ASSERT_EQ(recorder.endDrags.size(), 1u);
+    EXPECT_GT(recorder.scrolls, 0);
+    clock.advance(2.0);
+    EXPECT_EQ(scroll->contentOffset(), QPointF(0, -110));
+}
+
+TEST_F(ScrollViewTest, BouncingDragSpringsBackAfterRelease)
+{
+    testsupport::pan(*scroll, QPointF(0, 200), 1.0, 10);
+    EXPECT_LT(scroll->contentOffset().y(), 0); // pulled past the top
+    ASSERT_EQ(recorder.endDrags.size(), 1u);
+    EXPECT_TRUE(recorder.endDrags[0]);
+    clock.advance(1.0);
+    EXPECT_EQ(scroll->contentOffset(), QPointF(0, 0));
+    EXPECT_EQ(recorder.endDecelerations, 1);
+}
+
+TEST_F(ScrollViewTest, FlingDeceleratesOnTheClock)
+{
+    // A quick 200-point flick upwards.
+    testsupport::pan(*scroll, QPointF(0, -200), 0.1, 4);
+    const double released = scroll->contentOffset().y();
+    ASSERT_EQ(recorder.endDrags.size(), 1u);
+    EXPECT_TRUE(recorder.endDrags[0]);
+    EXPECT_TRUE(scroll->isDecelerating());
+    clock.advance(0.2);
+    EXPECT_GT(scroll->contentOffset().y(), released);
+    clock.advance(10);
+    EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_EQ(recorder.endDecelerations, 1);
+    EXPECT_LE(scroll->contentOffset().y(), scroll->maximumContentOffset().y());
+}
+
+TEST_F(ScrollViewTest, PagingSettlesOnAPage)
+{
+    scroll->setZoomScale(1.0);
+    recorder.zoomView = nullptr;
+    scroll->setPagingEnabled(true);
+    scroll->setContentSize(QSizeF(1024 * 3, 768));
+    // Less than half a page, but fast: the next page.
+    testsupport::pan(*scroll, QPointF(-300, 0), 0.1, 4);
+    clock.advance(1.0);
+    EXPECT_EQ(scroll->contentOffset(), QPointF(1024, 0));
+    EXPECT_EQ(recorder.endDecelerations, 1);
+    // Slowly, less than half back: stays.
+    testsupport::pan(*scroll, QPointF(300, 0), 3.0, 30);
+    clock.advance(1.0);
+    EXPECT_EQ(scroll->contentOffset(), QPointF(1024, 0));
+}
+
+TEST_F(ScrollViewTest, DisabledScrollingIgnoresDrags)
+{
+    scroll->setScrollEnabled(false);
+    testsupport::pan(*scroll, QPointF(-300, -300), 0.5, 5);
+    clock.advance(1.0);
+    EXPECT_EQ(scroll->contentOffset(), QPointF(0, 0));
+    EXPECT_EQ(recorder.beginDrags, 0);
+}
