@@ -1,0 +1,41 @@
+#include "model/CustomRouteItem.h"
+
+#include "model/RecordDates.h"
+#include "model/RecordReading.h"
+
+using namespace model;
+
+void CustomRouteItem::readRoutes(const QJsonValue& result, QList<CustomRouteItemPtr>& into)
+{
+    const QJsonArray list = arrayOf(result);
+    for (int i = 0; i < list.size(); ++i) {
+        const QJsonObject o = objectAt(list, i);
+        auto route = std::make_shared<CustomRouteItem>();
+        route->setSid(read::number(o, "id"));
+        route->setTitle(read::text(o, "title"));
+        route->setCreateDate(read::epochDate(o, "createDate"));
+        QList<InfoItemPtr> stops;
+        const QJsonArray entries = read::list(o, "list");
+        for (int j = 0; j < entries.size(); ++j) {
+            const QJsonObject s = objectAt(entries, j);
+            auto stop = std::make_shared<InfoItem>();
+            stop->setTitle(read::text(s, "name"));
+            stop->setIconPath(read::text(s, "titlePic"));
+            stop->setSid(read::number(s, "entityId"));
+            stop->setType(read::integer(s, "entityType"));
+            stops.append(stop);
+        }
+        route->setRoutes(stops);
+        into.append(route);
+    }
+}
+
+QString CustomRouteItem::routsWithInfoItems(const QList<InfoItemPtr>& stops)
+{
+    QString text;
+    for (const InfoItemPtr& stop : stops) {
+        text += QString::number(stop->type()) + QLatin1Char(',') + QString::number(stop->sid().longLongValue()) +
+                QLatin1Char(';');
+    }
+    return text;
+}

@@ -1,0 +1,77 @@
+#include "model/LearnBookItem.h"
+
+#include "model/RecordReading.h"
+
+using namespace model;
+
+namespace {
+
+// "%@" of a scalar: its digits, the text itself, "(null)" when absent.
+QString textForm(const QJsonObject& o, const char* key) { return read::scalar(o, key).description(); }
+
+} // namespace
+
+bool model::sameId(const Value& a, const Value& b)
+{
+    if (a.isNil() || b.isNil()) {
+        return false;
+    }
+    return a.json() == b.json() || a.doubleValue() == b.doubleValue();
+}
+
+void LearnBookItem::readSheets(const QJsonValue& result, QList<LearnBookItemPtr>& into)
+{
+    const QJsonArray list = read::list(objectOf(result), "data");
+    for (int i = 0; i < list.size(); ++i) {
+        const QJsonObject o = objectAt(list, i);
+        auto sheet = std::make_shared<LearnBookItem>();
+        sheet->setSid(read::number(o, "id"));
+        sheet->setName(read::text(o, "name"));
+        sheet->setIcon(read::text(o, "icon"));
+        sheet->setKnowledge(read::text(o, "knowledge"));
+        sheet->setBgpic(read::text(o, "bgpic"));
+        sheet->setScore(Value(read::integer(o, "score")));
+        sheet->setUsedTime(textForm(o, "userTime"));
+        into.append(sheet);
+    }
+}
+
+void LearnBookItem::readScores(const QJsonValue& result, QList<LearnBookItemPtr>& into)
+{
+    QJsonArray list;
+    if (result.isArray()) {
+        list = result.toArray();
+    } else {
+        list.append(objectOf(result));
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        const QJsonObject o = objectAt(list, i);
+        auto record = std::make_shared<LearnBookItem>();
+        record->setSid(read::number(o, "id"));
+        record->setUsedTime(textForm(o, "usedTime"));
+        record->setScore(Value(read::integer(o, "score")));
+        record->setAchievement(read::text(o, "achievement"));
+        into.append(record);
+    }
+}
+
+void LearnBookItem::applyScores(const QList<LearnBookItemPtr>& sheets, const QList<LearnBookItemPtr>& records)
+{
+    if (sheets.isEmpty() || records.isEmpty()) {
+        return;
+    }
+    if (sheets.size() == 1) {
+        // The query named this sheet: the answer is its own.
+        sheets.first()->setUsedTime(records.first()->usedTime());
+        sheets.first()->setScore(records.first()->score());
+        return;
+    }
+    for (const LearnBookItemPtr& sheet : sheets) {
+        for (const LearnBookItemPtr& record : records) {
+            if (sameId(sheet->sid(), record->sid())) {
+                sheet->setUsedTime(record->usedTime());
+                sheet->setScore(record->score());
+            }
+        }
+    }
+}
