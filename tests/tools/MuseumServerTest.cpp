@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QtEndian>
 #include <QCryptographicHash>
 #include <QDate>
 #include <QElapsedTimer>
@@ -396,7 +397,8 @@ TEST_F(MuseumServerTest, VisitsPraiseQuizAndHuntChangeWhatIsRead)
 
 TEST_F(MuseumServerTest, HeadGivesTheSizeOfTheGet)
 {
-    for (const char* path : {"/museum/upload/exhibit/1.jpg", "/museum/upload/floor/L2.png", "/museum/app/museum/routes/recommend"}) {
+    for (const char* path : {"/museum/upload/exhibit/1.jpg", "/museum/upload/floor/L2.png", "/museum/upload/video/specimen-1.mp4",
+                             "/museum/app/museum/routes/recommend"}) {
         auto head = client->Head(path);
         auto full = client->Get(path);
         ASSERT_TRUE(head && full) << path;
@@ -404,6 +406,24 @@ TEST_F(MuseumServerTest, HeadGivesTheSizeOfTheGet)
         EXPECT_TRUE(head->body.empty());
         EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(full->body.size())) << path;
     }
+}
+
+TEST_F(MuseumServerTest, SpecimenFilmsAreMp4WithJpegFrames)
+{
+    const QJsonObject specimen = get("/museum/app/museum/specimens/1").value("result").toObject();
+    const std::string path = "/museum/" + specimen.value("lookVideo").toString().toStdString();
+    auto film = client->Get(path.c_str());
+    ASSERT_TRUE(film);
+    EXPECT_EQ(film->status, 200);
+    EXPECT_EQ(film->get_header_value("Content-Type"), "video/mp4");
+    const QByteArray bytes = QByteArray::fromStdString(film->body);
+    EXPECT_EQ(bytes.mid(4, 8), QByteArray("ftypisom"));
+    const int stco = bytes.indexOf("stco");
+    ASSERT_GT(stco, 0);
+    const quint32 offset = qFromBigEndian<quint32>(bytes.constData() + stco + 12);
+    EXPECT_EQ(bytes.mid(offset, 2), QByteArray("\xff\xd8"));  // the first frame is a JPEG
+    auto unknown = client->Get("/museum/upload/video/nothing.mp4");
+    EXPECT_EQ(unknown->status, 404);
 }
 
 TEST_F(MuseumServerTest, PicturesAnswer304WhenUnchanged)

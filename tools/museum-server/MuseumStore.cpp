@@ -657,7 +657,13 @@ bool isPicturePath(const QString& text)
     return pattern.match(text).hasMatch();
 }
 
-// Every picture path named anywhere in the data, with a caption taken from
+bool isFilmPath(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^upload/video/[A-Za-z0-9_-]+\\.(mp4|m4v|mov|3gp)$"));
+    return pattern.match(text).hasMatch();
+}
+
+// Every picture and film path named anywhere in the data, with a caption taken from
 // the record that names it.
 void collectPictures(const QJsonValue& value, const QString& caption, QHash<QString, QString>* out)
 {
@@ -672,7 +678,7 @@ void collectPictures(const QJsonValue& value, const QString& caption, QHash<QStr
         for (auto it = o.begin(); it != o.end(); ++it) collectPictures(it.value(), own, out);
     } else if (value.isArray()) {
         for (const QJsonValue& item : value.toArray()) collectPictures(item, caption, out);
-    } else if (value.isString() && isPicturePath(value.toString())) {
+    } else if (value.isString() && (isPicturePath(value.toString()) || isFilmPath(value.toString()))) {
         if (!out->contains(value.toString())) out->insert(value.toString(), caption);
     }
 }
@@ -2026,12 +2032,20 @@ ApiReply MuseumStore::handle(const ApiRequest& request)
             QFile file(QDir(d->uploadDir).filePath(inner.mid(15)));
             if (!file.open(QIODevice::ReadOnly)) return jsonReply(404, failure(0, QStringLiteral("图片不存在")));
             bytes = file.readAll();
-        } else if (inner.startsWith(QLatin1String("upload/video/")) && !isPicturePath(inner)) {
-            static const QRegularExpression name(QStringLiteral("^upload/video/[A-Za-z0-9_-]+\\.(mp4|m4v|mov|3gp)$"));
+        } else if (isFilmPath(inner)) {
+            // A real film in data/media wins over the drawn one.
             QFile file(QDir(d->dataDir).filePath(QStringLiteral("media/") + inner.mid(13)));
-            if (!name.match(inner).hasMatch() || !file.open(QIODevice::ReadOnly))
+            if (file.open(QIODevice::ReadOnly)) {
+                bytes = file.readAll();
+            } else if (d->pictureCaptions.contains(inner)) {
+                if (!d->pictureCache.contains(inner)) {
+                    const QByteArray drawn = m_pictures->film(inner, d->pictureCaptions.value(inner));
+                    d->pictureCache.insert(inner, {drawn, md5Hex(drawn)});
+                }
+                bytes = d->pictureCache.value(inner).bytes;
+            } else {
                 return jsonReply(404, failure(0, QStringLiteral("影片不存在")));
-            bytes = file.readAll();
+            }
         } else if (inner.startsWith(QLatin1String("pages/video/")) && inner.endsWith(QLatin1String(".html"))) {
             bool ok = false;
             const int id = inner.mid(12, inner.size() - 17).toInt(&ok);

@@ -55,7 +55,97 @@ QSize sizeFor(const QString& path)
     return {640, 480};
 }
 
+// ISO base media boxes, big-endian, for the placeholder film.
+class Box {
+public:
+    explicit Box(const char* type) { m_bytes.append(4, '\0').append(type, 4); }
+    Box& u8(quint8 v) { m_bytes.append(static_cast<char>(v)); return *this; }
+    Box& u16(quint16 v) { return u8(v >> 8).u8(v & 0xff); }
+    Box& u32(quint32 v) { return u16(v >> 16).u16(v & 0xffff); }
+    Box& zeros(int n) { m_bytes.append(n, '\0'); return *this; }
+    Box& raw(const QByteArray& bytes) { m_bytes.append(bytes); return *this; }
+    Box& child(const Box& box) { return raw(box.bytes()); }
+    Box& matrix() { return u32(0x00010000).zeros(12).u32(0x00010000).zeros(12).u32(0x40000000); }
+    QByteArray bytes() const
+    {
+        QByteArray out = m_bytes;
+        const quint32 size = static_cast<quint32>(out.size());
+        out[0] = static_cast<char>(size >> 24);
+        out[1] = static_cast<char>((size >> 16) & 0xff);
+        out[2] = static_cast<char>((size >> 8) & 0xff);
+        out[3] = static_cast<char>(size & 0xff);
+        return out;
+    }
+
+private:
+    QByteArray m_bytes;
+};
+
 } // namespace
+
+QByteArray PictureMaker::film(const QString& path, const QString& caption) const
+{
+    constexpr int width = 320, height = 240, fps = 8, count = 24;
+    QList<QByteArray> frames;
+    const QColor tint = tintFor(path);
+    for (int i = 0; i < count; ++i) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(tint.darker(150));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(tint.lighter(140));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(40 + (width - 80) * i / (count - 1.0), 90), 28, 28);
+        QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+        font.setPixelSize(24);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(10, 140, width - 20, 90), Qt::AlignCenter | Qt::TextWordWrap, caption);
+        painter.end();
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 80);
+        frames.append(jpeg);
+    }
+    const quint32 durationMs = count * 1000 / fps;
+    auto moov = [&](quint32 dataOffset) {
+        Box sampleEntry("jpeg");
+        QByteArray compressor(32, '\0');
+        compressor[0] = 12;
+        compressor.replace(1, 12, "Photo - JPEG");
+        sampleEntry.zeros(6).u16(1).zeros(16).u16(width).u16(height).u32(0x00480000).u32(0x00480000).u32(0).u16(1)
+            .raw(compressor).u16(0x0018).u16(0xffff);
+        Box stsz("stsz");
+        stsz.u32(0).u32(0).u32(count);
+        for (const QByteArray& frame : frames) stsz.u32(static_cast<quint32>(frame.size()));
+        Box stbl("stbl");
+        stbl.child(Box("stsd").u32(0).u32(1).child(sampleEntry))
+            .child(Box("stts").u32(0).u32(1).u32(count).u32(1000 / fps))
+            .child(Box("stsc").u32(0).u32(1).u32(1).u32(count).u32(1))
+            .child(stsz)
+            .child(Box("stco").u32(0).u32(1).u32(dataOffset));
+        Box minf("minf");
+        minf.child(Box("vmhd").u32(1).zeros(8))
+            .child(Box("dinf").child(Box("dref").u32(0).u32(1).child(Box("url ").u32(1))))
+            .child(stbl);
+        Box hdlr("hdlr");
+        hdlr.u32(0).u32(0).raw("vide").zeros(12).raw(QByteArray("VideoHandler", 13));
+        Box mdia("mdia");
+        mdia.child(Box("mdhd").u32(0).u32(0).u32(0).u32(1000).u32(durationMs).u16(0x55c4).u16(0)).child(hdlr).child(minf);
+        Box tkhd("tkhd");
+        tkhd.u32(3).u32(0).u32(0).u32(1).u32(0).u32(durationMs).zeros(8).u16(0).u16(0).u16(0).u16(0).matrix()
+            .u32(static_cast<quint32>(width) << 16).u32(static_cast<quint32>(height) << 16);
+        Box mvhd("mvhd");
+        mvhd.u32(0).u32(0).u32(0).u32(1000).u32(durationMs).u32(0x00010000).u16(0x0100).zeros(10).matrix().zeros(24).u32(2);
+        return Box("moov").child(mvhd).child(Box("trak").child(tkhd).child(mdia)).bytes();
+    };
+    const QByteArray ftyp = Box("ftyp").raw("isom").u32(0x200).raw("isom").raw("iso2").raw("mp41").bytes();
+    const quint32 offset = static_cast<quint32>(ftyp.size() + moov(0).size() + 8);
+    Box mdat("mdat");
+    for (const QByteArray& frame : frames) mdat.raw(frame);
+    return ftyp + moov(offset) + mdat.bytes();
+}
 
 QByteArray PictureMaker::contentTypeFor(const QString& path)
 {

@@ -17,6 +17,8 @@ public:
     QByteArray card(const QString& path, const QString& caption) const;
     // `floor` as in floors.json; `points` the points lying on it.
     QByteArray floorPlan(const QString& path, const QJsonObject& floor, const QJsonArray& points) const;
+    // A short film (JPEG frames in an MP4 container) showing the caption.
+    QByteArray film(const QString& path, const QString& caption) const;
     static QByteArray contentTypeFor(const QString& path);
 };
 
