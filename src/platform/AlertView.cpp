@@ -109,12 +109,8 @@ void AlertView::rebuild()
         b->setTitle(buttonTitles_[i]);
         b->setTitleColor(kButtonTitle);
         b->titleLabel()->setFont(i == cancelIndex_ ? Font::boldSystemFontOfSize(17) : Font::systemFontOfSize(17));
-        std::weak_ptr<View> weak = weak_from_this();
-        b->addTarget(ControlEvent::TouchUpInside, [this, weak, i](Control&) {
-            if (weak.lock()) {
-                pressButtonAtIndex(i);
-            }
-        });
+        // The alert owns its buttons, so it is there when one is pressed.
+        b->addTarget(ControlEvent::TouchUpInside, [this, i](Control&) { pressButtonAtIndex(i); });
         panel_->addSubview(b);
         buttons_.push_back(b);
     }

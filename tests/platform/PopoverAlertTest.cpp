@@ -1,0 +1,210 @@
+#include "platform/AlertView.h"
+#include "platform/Button.h"
+#include "platform/PopoverController.h"
+#include "platform/ViewController.h"
+#include "platform/Window.h"
+#include "TestSupport.h"
+#include "ViewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+class NoArrowBackground : public PopoverBackgroundView {
+public:
+    double arrowHeight() const override { return 0; }
+    double arrowBase() const override { return 0; }
+    EdgeInsets contentViewInsets() const override { return {}; }
+};
+
+struct PopoverRecorder : PopoverControllerDelegate {
+    bool allow = true;
+    int asked = 0, dismissed = 0;
+    bool popoverControllerShouldDismissPopover(PopoverController&) override
+    {
+        ++asked;
+        return allow;
+    }
+    void popoverControllerDidDismissPopover(PopoverController&) override { ++dismissed; }
+};
+
+struct AppearanceRecorder : ViewController {
+    int appeared = 0, disappeared = 0;
+    void viewDidAppear(bool) override { ++appeared; }
+    void viewDidDisappear(bool) override { ++disappeared; }
+};
+
+class PopoverTest : public ::testing::Test {
+protected:
+    testsupport::VirtualClock clock;
+    std::shared_ptr<Window> window = std::make_shared<Window>();
+    std::shared_ptr<View> screen = std::make_shared<View>(QRectF(0, 0, 1024, 768));
+    std::shared_ptr<AppearanceRecorder> content = std::make_shared<AppearanceRecorder>();
+    std::shared_ptr<PopoverController> popover = std::make_shared<PopoverController>(content);
+    PopoverRecorder recorder;
+
+    void SetUp() override
+    {
+        window->makeKeyAndVisible();
+        window->addSubview(screen);
+        popover->setDelegate(&recorder);
+        popover->setPopoverContentSize(QSizeF(300, 308));
+        popover->setPopoverBackgroundViewClass<NoArrowBackground>();
+    }
+};
+
+} // namespace
+
+TEST_F(PopoverTest, ArrowlessPopoverSitsBelowTheRectangle)
+{
+    // The map's notification menu: from (0, 110, 1024, 136), any direction.
+    popover->presentPopoverFromRect(QRectF(0, 110, 1024, 136), screen.get(), PopoverArrowDirection::Any, true);
+    EXPECT_TRUE(popover->isPopoverVisible());
+    EXPECT_EQ(popover->popoverArrowDirection(), PopoverArrowDirection::Up);
+    EXPECT_EQ(popover->popoverFrame(), QRectF(362, 246, 300, 308));
+    EXPECT_EQ(content->view()->convertRect(content->view()->bounds(), nullptr), QRectF(362, 246, 300, 308));
+    EXPECT_TRUE(dynamic_cast<NoArrowBackground*>(popover->backgroundView().get()));
+    clock.advance(PopoverController::kFadeDuration);
+    EXPECT_EQ(content->appeared, 1);
+}
+
+TEST_F(PopoverTest, DefaultBackgroundLeavesRoomForItsArrow)
+{
+    auto plain = std::make_shared<PopoverController>(content);
+    plain->setPopoverContentSize(QSizeF(200, 100));
+    plain->presentPopoverFromRect(QRectF(400, 700, 40, 40), screen.get(), PopoverArrowDirection::Up | PopoverArrowDirection::Down,
+                                  false);
+    // No room below: it opens above, its arrow pointing down at the rectangle.
+    EXPECT_EQ(plain->popoverArrowDirection(), PopoverArrowDirection::Down);
+    const double a = plain->backgroundView()->arrowHeight();
+    const EdgeInsets in = plain->backgroundView()->contentViewInsets();
+    EXPECT_EQ(plain->popoverFrame().bottom(), 700);
+    EXPECT_EQ(plain->popoverFrame().height(), 100 + a + in.top + in.bottom);
+    plain->dismissPopoverAnimated(false);
+}
+
+TEST_F(PopoverTest, DismissingFromCodeCallsNoDelegate)
+{
+    popover->presentPopoverFromRect(QRectF(0, 0, 1024, 20), screen.get(), PopoverArrowDirection::Any, false);
+    popover->dismissPopoverAnimated(false);
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_EQ(content->view()->superview(), nullptr);
+    clock.advance(1.0);
+    EXPECT_EQ(recorder.asked, 0);
+    EXPECT_EQ(recorder.dismissed, 0);
+    EXPECT_EQ(content->disappeared, 1);
+    // The window is free again: nothing of the popover is left in it.
+    EXPECT_EQ(window->subviews().back(), screen);
+}
+
+TEST_F(PopoverTest, TapOutsideAsksAndTellsTheDelegate)
+{
+    popover->presentPopoverFromRect(QRectF(0, 0, 1024, 20), screen.get(), PopoverArrowDirection::Any, false);
+    // A tap inside the panel is the content's.
+    testsupport::tapAt(*window, popover->popoverFrame().center());
+    EXPECT_EQ(recorder.asked, 0);
+
+    recorder.allow = false;
+    testsupport::tapAt(*window, QPointF(20, 700));
+    EXPECT_EQ(recorder.asked, 1);
+    EXPECT_TRUE(popover->isPopoverVisible());
+
+    recorder.allow = true;
+    testsupport::tapAt(*window, QPointF(20, 700));
+    EXPECT_EQ(recorder.asked, 2);
+    EXPECT_FALSE(popover->isPopoverVisible());
+    clock.advance(PopoverController::kFadeDuration);
+    EXPECT_EQ(recorder.dismissed, 1);
+    EXPECT_EQ(content->view()->superview(), nullptr);
+}
+
+TEST_F(PopoverTest, PassthroughViewsKeepTheirTouches)
+{
+    auto button = std::make_shared<Button>(QRectF(0, 700, 60, 60));
+    int presses = 0;
+    button->addTarget(ControlEvent::TouchUpInside, [&](Control&) { ++presses; });
+    screen->addSubview(button);
+    popover->setPassthroughViews({button});
+    popover->presentPopoverFromRect(QRectF(0, 0, 1024, 20), screen.get(), PopoverArrowDirection::Any, false);
+    testsupport::tap(*button);
+    EXPECT_EQ(presses, 1);
+    EXPECT_TRUE(popover->isPopoverVisible());
+    EXPECT_EQ(recorder.asked, 0);
+    popover->dismissPopoverAnimated(false);
+}
+
+TEST_F(PopoverTest, AVisiblePopoverKeepsItselfAlive)
+{
+    std::weak_ptr<PopoverController> weak = popover;
+    popover->presentPopoverFromRect(QRectF(0, 0, 1024, 20), screen.get(), PopoverArrowDirection::Any, false);
+    popover.reset();
+    ASSERT_FALSE(weak.expired());
+    weak.lock()->dismissPopoverAnimated(true);
+    clock.advance(1.0);
+    EXPECT_TRUE(weak.expired());
+}
+
+namespace {
+
+struct AlertRecorder : AlertViewDelegate {
+    std::vector<int> clicked, dismissed;
+    void clickedButtonAtIndex(AlertView&, int index) override { clicked.push_back(index); }
+    void didDismissWithButtonIndex(AlertView&, int index) override { dismissed.push_back(index); }
+};
+
+class AlertTest : public ::testing::Test {
+protected:
+    testsupport::VirtualClock clock;
+    std::shared_ptr<Window> window = std::make_shared<Window>();
+    AlertRecorder recorder;
+    void SetUp() override { window->makeKeyAndVisible(); }
+};
+
+} // namespace
+
+TEST_F(AlertTest, ButtonTapReachesTheDelegateWithItsIndex)
+{
+    auto alert = std::make_shared<AlertView>(QString(), QStringLiteral("要删除这张照片吗?"), &recorder,
+                                             QStringLiteral("取消"), QStringList{QStringLiteral("删除")});
+    EXPECT_EQ(alert->numberOfButtons(), 2);
+    EXPECT_EQ(alert->cancelButtonIndex(), 0);
+    EXPECT_EQ(alert->firstOtherButtonIndex(), 1);
+    EXPECT_EQ(alert->buttonTitleAtIndex(1), "删除");
+    alert->show();
+    std::weak_ptr<AlertView> weak = alert;
+    alert.reset(); // the window holds it while shown
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(AlertView::visibleAlerts()[0]->message(), "要删除这张照片吗?");
+    clock.advance(AlertView::kFadeDuration);
+
+    testsupport::tap(*weak.lock()->buttonAtIndex(1));
+    EXPECT_EQ(recorder.clicked, std::vector<int>{1});
+    clock.advance(AlertView::kFadeDuration);
+    EXPECT_EQ(recorder.dismissed, std::vector<int>{1});
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(AlertTest, TheAlertIsModalAndDismissingFromCodeSkipsTheClick)
+{
+    auto behind = std::make_shared<Button>(QRectF(0, 0, 100, 100));
+    int presses = 0;
+    behind->addTarget(ControlEvent::TouchUpInside, [&](Control&) { ++presses; });
+    window->addSubview(behind);
+    auto alert = std::make_shared<AlertView>(QStringLiteral("提示"), QString(), &recorder, QStringLiteral("知道了"));
+    alert->show();
+    clock.advance(AlertView::kFadeDuration);
+    testsupport::tap(*behind);
+    EXPECT_EQ(presses, 0);
+
+    alert->pressButtonAtIndex(5); // no such button
+    EXPECT_TRUE(alert->isVisible());
+    alert->dismissWithClickedButtonIndex(0, false);
+    EXPECT_TRUE(recorder.clicked.empty());
+    EXPECT_EQ(recorder.dismissed, std::vector<int>{0});
+    EXPECT_FALSE(alert->isVisible());
+    testsupport::tap(*behind);
+    EXPECT_EQ(presses, 1);
+}
