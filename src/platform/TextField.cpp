@@ -24,7 +24,9 @@ namespace {
 
 constexpr double kKeyboardHeight = 352.0;
 constexpr double kKeyboardDuration = 0.25;
-bool keyboardUp = false;
+// The text input the keyboard is up for; a window that went away with its
+// editor leaves nothing up.
+std::weak_ptr<View> keyboardOwner;
 int handovers = 0;
 Clock::Id pendingDidNotification = 0;
 
@@ -82,25 +84,30 @@ std::pair<TextRange, QString> difference(const QString& before, const QString& a
 
 QRectF keyboardFrame() { return QRectF(0, Window::kHeight - kKeyboardHeight, Window::kWidth, kKeyboardHeight); }
 
-bool isKeyboardVisible() { return keyboardUp; }
+bool isKeyboardVisible()
+{
+    auto owner = keyboardOwner.lock();
+    return owner && owner->isFirstResponder();
+}
 
 namespace detail {
 
 KeyboardHandover::KeyboardHandover() { ++handovers; }
 KeyboardHandover::~KeyboardHandover() { --handovers; }
 
-void textInputDidBecomeFirstResponder()
+void textInputDidBecomeFirstResponder(View& input)
 {
-    if (!keyboardUp) {
-        keyboardUp = true;
+    const bool wasUp = !keyboardOwner.expired();
+    keyboardOwner = input.sharedView();
+    if (!wasUp) {
         postKeyboard(true);
     }
 }
 
-void textInputDidResignFirstResponder()
+void textInputDidResignFirstResponder(View& input)
 {
-    if (keyboardUp && handovers == 0) {
-        keyboardUp = false;
+    if (keyboardOwner.lock().get() == &input && handovers == 0) {
+        keyboardOwner.reset();
         postKeyboard(false);
     }
 }
@@ -333,7 +340,7 @@ bool TextField::becomeFirstResponder()
     if (auto* dl = delegate()) {
         dl->textFieldDidBeginEditing(*this);
     }
-    detail::textInputDidBecomeFirstResponder();
+    detail::textInputDidBecomeFirstResponder(*this);
     return true;
 }
 
@@ -354,7 +361,7 @@ bool TextField::resignFirstResponder()
     if (auto* dl = delegate()) {
         dl->textFieldDidEndEditing(*this);
     }
-    detail::textInputDidResignFirstResponder();
+    detail::textInputDidResignFirstResponder(*this);
     return true;
 }
 

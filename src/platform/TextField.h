@@ -43,8 +43,8 @@ bool isKeyboardVisible();
 namespace detail {
 // Shared by text fields and text views: posts the keyboard notifications as
 // text inputs gain and lose the first responder.
-void textInputDidBecomeFirstResponder();
-void textInputDidResignFirstResponder();
+void textInputDidBecomeFirstResponder(View& input);
+void textInputDidResignFirstResponder(View& input);
 // Set while one text input takes over from another, so that the keyboard
 // does not go down in between.
 struct KeyboardHandover {

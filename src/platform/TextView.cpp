@@ -196,7 +196,7 @@ bool TextView::becomeFirstResponder()
     if (auto* dl = delegate()) {
         dl->textViewDidBeginEditing(*this);
     }
-    detail::textInputDidBecomeFirstResponder();
+    detail::textInputDidBecomeFirstResponder(*this);
     return true;
 }
 
@@ -216,7 +216,7 @@ bool TextView::resignFirstResponder()
     if (auto* dl = delegate()) {
         dl->textViewDidEndEditing(*this);
     }
-    detail::textInputDidResignFirstResponder();
+    detail::textInputDidResignFirstResponder(*this);
     return true;
 }
 
