@@ -17,6 +17,7 @@
 #include "model/ActivityItem.h"
 #include "model/ExhibitGroupItem.h"
 #include "model/ExhibitItem.h"
+#include "model/ExtinctionItem.h"
 #include "model/FilmItem.h"
 #include "model/InfoItem.h"
 #include "model/OrderItem.h"
@@ -24,6 +25,23 @@
 #include "model/SpecimenItem.h"
 #include "model/TourItem.h"
 #include "model/User.h"
+#include "model/VersionItem.h"
+// Records of the community, study-sheet, treasure-hunt, route and message operations.
+#include "model/CommentContent.h"
+#include "model/CustomRouteItem.h"
+#include "model/ExpertItem.h"
+#include "model/Game.h"
+#include "model/GameRecordItem.h"
+#include "model/GameThemeItem.h"
+#include "model/InterestGroupItem.h"
+#include "model/LearnBookItem.h"
+#include "model/LocateItem.h"
+#include "model/MessageItem.h"
+#include "model/PageItem.h"
+#include "model/PostItem.h"
+#include "model/QuestionItem.h"
+#include "model/RankItem.h"
+#include "model/RecommendRouteItem.h"
 #include <QDateTime>
 #include <QJsonValue>
 
@@ -185,6 +203,23 @@ public:
     // ---- Personal summary ----
 
     // ---- Extinct species and version check ----
+    using ExtinctionsCallback = std::function<void(QList<ExtinctionItemPtr> extinctions, bool ok)>;
+    using VersionCallback = std::function<void(VersionItemPtr version, bool ok)>;
+
+    static DataRequestPtr loadExtinctions(ExtinctionsCallback callback);
+    // (species, YES), an empty list when "result" is absent; a reading
+    // failure gives (nothing, NO) and is shown when showError is on.
+    static void convertToExtinctionsWithRequest(const DataRequestPtr& request, const ExtinctionsCallback& callback);
+    // The latest published version at the app-distribution service (no
+    // reply-code check: its reply is no envelope). Its address, the guide's
+    // id there and the service's token are settings; the token travels only
+    // in the query, which the request core never logs.
+    static DataRequestPtr versionUpdate(VersionCallback callback);
+    static void convertToVersionWithRequest(const DataRequestPtr& request, const VersionCallback& callback);
+    // Settings of the version check.
+    static constexpr const char* kVersionServerKey = "VersionServer";
+    static constexpr const char* kVersionAppIdKey = "VersionAppId";
+    static constexpr const char* kVersionTokenKey = "VersionToken";
 
     // ---- Information points ----
     using PointsCallback = std::function<void(QList<InfoItemPtr> infos, bool ok)>;
@@ -304,14 +339,210 @@ public:
     static constexpr double kOrderReminderLead = 1800.0;
 
     // ---- Community ----
+    using PostPageCallback = std::function<void(PostPageItemPtr page, bool ok)>;
+    using PostCallback = std::function<void(PostItemPtr post, bool ok)>;
+    using GroupPageCallback = std::function<void(GroupPageItemPtr page, bool ok)>;
+    using ExpertSubjectsCallback = std::function<void(QList<ExpertSubjectItemPtr> subjects, bool ok)>;
+    using ExpertsCallback = std::function<void(QList<ExpertItemPtr> experts, bool ok)>;
+    using CommentPageCallback = std::function<void(CommentPageItemPtr page, bool ok)>;
+
+    // Channel lists (pages count from 1).
+    static DataRequestPtr loadComplainWithType(int type, long page, long pageSize, PostPageCallback callback);
+    static DataRequestPtr loadActivityPostWithStick(bool stick, long page, long pageSize, PostPageCallback callback);
+    // Page 1 (and 0): the returned request asks for the group's pinned posts
+    // (overlay off); the ordinary list follows by itself and the pinned posts
+    // come first in the page handed over.
+    static DataRequestPtr loadPostsWithInterestGroup(const InterestGroupItemPtr& group, int catalog, long page,
+                                                     long pagesize, PostPageCallback callback);
+    // A subject without a key lists every subject.
+    static DataRequestPtr loadExpertPostWithSubject(const ExpertSubjectItemPtr& subject, int catalogType, long page,
+                                                    long pageSize, PostPageCallback callback);
+    // Search by keyword (a non-null text, the empty one included) or by
+    // author (a user with an sid); the author wins. Neither: no request.
+    static DataRequestPtr loadComplainWithKeyword(const QString& keyword, const UserPtr& user, long page,
+                                                  long pageSize, PostPageCallback callback);
+    static DataRequestPtr loadInterestPostWithKeyword(const QString& keyword, const UserPtr& user, long page,
+                                                      long pagesize, PostPageCallback callback);
+    static DataRequestPtr loadActivityPostWithKeyword(const QString& keyword, const UserPtr& user, long page,
+                                                      long pageSize, PostPageCallback callback);
+    static DataRequestPtr loadExpertPostWithKeyword(const QString& keyword, const UserPtr& user, long page,
+                                                    long pageSize, PostPageCallback callback);
+    // New posts: each returns the unstarted upload batch of the post's
+    // images; once every picture is stored the post is sent by itself. A
+    // failed upload sends no post and reports (NO, NO).
+    static DataQueuePtr postTakePhoto(const PostItemPtr& post, SuccessCallback callback);
+    static DataQueuePtr postComplain(const PostItemPtr& post, SuccessCallback callback);
+    static DataQueuePtr postActivityWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback);
+    static DataQueuePtr postInterestWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback);
+    static DataQueuePtr postExpertWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback);
+    // Replies: "userId" and the post's replyContent.
+    static DataRequestPtr replyTakephotoWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback);
+    static DataRequestPtr replyComplainWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback);
+    static DataRequestPtr replyInterestWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback);
+    static DataRequestPtr replyActivityWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback);
+    static DataRequestPtr replyExpertWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback);
+    // The replies of a post by its channel (a comment's replies are the
+    // comments of its entity), each with the post's channel. No request for
+    // a post of no known channel.
+    static DataRequestPtr loadReplyWithPost(const PostItemPtr& post, long page, long pageSize,
+                                            PostPageCallback callback);
+    // A post of channel 55 is asked for (and left) as channel 5.
+    static DataRequestPtr loadPostWithReply(const PostItemPtr& item, PostCallback callback);
+    // Interest groups (the server's list 2).
+    static DataRequestPtr loadInterestGroupWithPage(long page, long pagesize, GroupPageCallback callback);
+    static DataRequestPtr joinInterestGroup(const InterestGroupItemPtr& group, const UserPtr& user,
+                                            SuccessCallback callback);
+    static DataRequestPtr quitInterestGroup(const InterestGroupItemPtr& group, const UserPtr& user,
+                                            SuccessCallback callback);
+    // YES when the visitor belongs to the group and may post in it. The
+    // caller starts it and decides in the callback.
+    static DataRequestPtr loadInterestGroupIsJoinedWithUser(const UserPtr& user, const InterestGroupItemPtr& group,
+                                                            SuccessCallback callback);
+    static DataRequestPtr postVoteWithInterestGroup(const InterestGroupItemPtr& group, SuccessCallback callback);
+    // Experts.
+    static DataRequestPtr loadExpertSubject(ExpertSubjectsCallback callback);
+    static DataRequestPtr loadExpertWithSubject(const ExpertSubjectItemPtr& subject, ExpertsCallback callback);
+    // Comments on a point (its relationId and type), as posts of channel 4.
+    static DataRequestPtr loadCommentWithInfoItem(const InfoItemPtr& item, long page, long pageSize,
+                                                  PostPageCallback callback);
+    static DataRequestPtr postCommentWithInfoItem(const InfoItemPtr& item, const UserPtr& user,
+                                                  const PostItemPtr& post, SuccessCallback callback);
+    // The visitor's own posts and replies, each with its own channel.
+    static DataRequestPtr loadPostWithUser(const UserPtr& user, long page, long pagesize, PostPageCallback callback);
+    static DataRequestPtr loadReplyWithUser(const UserPtr& user, long page, long pagesize, PostPageCallback callback);
+    // Channels 1, 3 and 4 only; any other gives no request.
+    static DataRequestPtr deleteWithPostItem(const PostItemPtr& item, const UserPtr& user, SuccessCallback callback);
+    static DataRequestPtr deleteReplyWithPostItem(const PostItemPtr& item, const UserPtr& user,
+                                                  SuccessCallback callback);
+    // Like; the callback may be empty.
+    static DataRequestPtr postPriaseWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback);
+    // A silent view count (no overlay, no message); the callback, when
+    // given, always gets YES as its flag and the server's verdict as result.
+    static DataRequestPtr postBrowseWithPost(const PostItemPtr& post, SuccessCallback callback);
+    // Parsers.
+    static void convertToPostsWithRequest(const DataRequestPtr& request, int postType,
+                                          const PostPageCallback& callback);
+    static void convertToPostWithRequest(const DataRequestPtr& request, const PostCallback& callback);
+    static void convertToGroupWithRequest(const DataRequestPtr& request, const GroupPageCallback& callback);
+    static void convertToExpertSubjectsWithRequest(const DataRequestPtr& request,
+                                                   const ExpertSubjectsCallback& calback);
+    static void convertToExpertsWithRequest(const DataRequestPtr& request, const ExpertsCallback& callback);
+    static void convertToCommentWithRequest(const DataRequestPtr& request, const CommentPageCallback& callback);
+    static constexpr const char* kOwnPostsPath = "museum/app/community/posts";
+    static constexpr const char* kOwnReplysPath = "museum/app/community/replys";
 
     // ---- Study sheets ----
+    using LearnBooksCallback = std::function<void(QList<LearnBookItemPtr> sheets, bool ok)>;
+    using QuestionsCallback = std::function<void(QList<QuestionItemPtr> questions, bool ok)>;
+    // The reply's "result" as it came: the achievement earned.
+    using AchievementCallback = std::function<void(QJsonValue result, bool ok)>;
+    using RankItemsCallback = std::function<void(QList<RankItemPtr> ranks, bool ok)>;
+    using RankItemCallback = std::function<void(RankItemPtr rank, bool ok)>;
+    using RankInfoCallback = std::function<void(QString achievement, QList<RankItemPtr> ranks,
+                                                QList<LearnBookItemPtr> sheets, bool ok)>;
+
+    // Sheet ids are numbers or nothing; users may be null (an id then
+    // travels as "(null)").
+    static DataRequestPtr loadLearnBookItemsWithUser(const UserPtr& user, LearnBooksCallback callback);
+    static DataRequestPtr loadQuestionItemsForLearnBookID(const model::Value& book, const UserPtr& user,
+                                                          QuestionsCallback callback);
+    // The given sheets with their score and time updated: one sheet alone
+    // takes the answer; several take the records of their own ids.
+    static DataRequestPtr loadScoreAndTimeForLearnBookItems(const QList<LearnBookItemPtr>& sheets,
+                                                            const UserPtr& user, LearnBooksCallback callback);
+    // The given questions with their score and time updated by id.
+    static DataRequestPtr loadScoreAndTimeForLearnBookID(const model::Value& book,
+                                                         const QList<QuestionItemPtr>& questions, const UserPtr& user,
+                                                         QuestionsCallback callback);
+    // YES for reply code 1 or -2.
+    static DataRequestPtr postUserAnswerForQuestionItem(const QuestionItemPtr& question, const UserPtr& user,
+                                                        SuccessCallback callback);
+    static DataRequestPtr postFinishAllQuestionsForLearnBookID(const model::Value& book, const UserPtr& user,
+                                                               AchievementCallback callback);
+    static DataRequestPtr refreshOneLearnBookForLearnBookID(const model::Value& book, const UserPtr& user,
+                                                            SuccessCallback callback);
+    static DataRequestPtr loadAllRankItemsForLearnBookID(const model::Value& book, RankItemsCallback callback);
+    static DataRequestPtr loadMyRankItemForLearnBookID(const model::Value& book, const UserPtr& user,
+                                                       RankItemCallback callback);
+    // Unstarted batch of the ranking list, the own entry and the sheet list;
+    // the callback gets the merged list (RankItem::mergeRankList).
+    static DataQueuePtr loadAllRankInfoForLearnBookID(const model::Value& book, const UserPtr& user,
+                                                      RankInfoCallback callback);
+    static void convertToLearnBookItemsWithRequest(const DataRequestPtr& request, const LearnBooksCallback& callback);
+    static void convertToQuestionItemsWithRequest(const DataRequestPtr& request, const QuestionsCallback& callback);
+    static void convertToLearnBookScoresWithRequest(const DataRequestPtr& request, const LearnBooksCallback& callback);
+    static void convertToTimeQuestionItemsWithRequest(const DataRequestPtr& request,
+                                                      const QuestionsCallback& callback);
+    static void convertToPostUserAnswerSuccessWithRequest(const DataRequestPtr& request,
+                                                          const SuccessCallback& callback);
+    static void convertToAchievementWithRequest(const DataRequestPtr& request, const AchievementCallback& callback);
+    static void convertToRankItemsWithRequest(const DataRequestPtr& request, const RankItemsCallback& callback);
+    static void convertToMyRankItemWithRequest(const DataRequestPtr& request, const RankItemCallback& callback);
 
     // ---- Treasure hunt ----
+    using GameThemesCallback = std::function<void(QList<GameThemeItemPtr> themes, bool ok)>;
+    using GameTasksCallback = std::function<void(QList<GameTaskItemPtr> tasks, bool ok)>;
+    using GameRecordsCallback = std::function<void(QList<GameRecordItemPtr> records, bool ok)>;
+
+    static DataRequestPtr loadGameThemes(GameThemesCallback callback);
+    // Without a user the list carries no statuses.
+    static DataRequestPtr loadGameTasksWithTheme(const GameThemeItemPtr& theme, const UserPtr& user,
+                                                 GameTasksCallback callback);
+    static DataRequestPtr loadExhibitsWithGameTheme(const GameThemeItemPtr& theme, PointsCallback callback);
+    // (YES, YES) only when the server accepted the start; a refused or
+    // failed start gives ok = NO.
+    static DataRequestPtr postGameStart(const GameTaskItemPtr& task, const UserPtr& user, SuccessCallback callback);
+    // (YES, YES) when the tapped exhibit is the task's target. Cache off.
+    static DataRequestPtr loadCheckWithGameTask(const GameTaskItemPtr& task, const UserPtr& user,
+                                                const InfoItemPtr& infoItem, SuccessCallback callback);
+    static DataRequestPtr loadGameStatisticalWithUser(const UserPtr& user, GameRecordsCallback callback);
+    // The hunt in progress, under "GameTask"; null clears it.
+    static void saveGame(const GamePtr& game);
+    // Null when nothing (or nothing readable) is stored.
+    static GamePtr getGame();
+    static void convertToThemesWithRequest(const DataRequestPtr& request, const GameThemesCallback& callback);
+    static void convertToTasksWithRequest(const DataRequestPtr& request, const GameTasksCallback& callback);
+    static void convertToInfosWithGameRequest(const DataRequestPtr& request, const PointsCallback& callback);
+    static void convertToGameRecordWithRequest(const DataRequestPtr& request, const GameRecordsCallback& callback);
+    static constexpr const char* kGameTaskKey = "GameTask";
 
     // ---- Routes ----
+    using RecommendRoutesCallback = std::function<void(QList<RecommendRouteItemPtr> routes, bool ok)>;
+    using CustomRoutesCallback = std::function<void(QList<CustomRouteItemPtr> routes, bool ok)>;
+
+    // Points matching a keyword (sent as one query value).
+    static DataRequestPtr loadRouteWithKeyword(const QString& keyword, PointsCallback callback);
+    // Public facilities of a floor near a point; (0, 0) sends no point.
+    static DataRequestPtr loadFacilityWithFloor(int floor, const QPointF& point, PointsCallback callback);
+    static DataRequestPtr loadRecommendRoutes(RecommendRoutesCallback callback);
+    // Path points of a recommended route.
+    static DataRequestPtr loadInfoItemsWithRecommendRoute(const RecommendRouteItemPtr& route, PointsCallback callback);
+    // The stops, and the path points, of the most-liked route.
+    static DataRequestPtr loadPraiseRoute(PointsCallback callback);
+    static DataRequestPtr loadPraiseRouteInfoItems(PointsCallback callback);
+    // Path points from a point ((0, 0): none) to a target.
+    static DataRequestPtr loadPathWithFloor(int floor, const QPointF& point, const InfoItemPtr& target,
+                                            PointsCallback callback);
+    // Path points from a point through stops; the point is always sent.
+    static DataRequestPtr loadCustomRouteWithFloor(int floor, const QPointF& point, const QList<InfoItemPtr>& routes,
+                                                   PointsCallback callback);
+    // Store and delete start at once, overlay off; YES for reply code 1.
+    static void postCustomRoutes(const QList<InfoItemPtr>& routes, const UserPtr& user, const QString& routeName,
+                                 SuccessCallback callback);
+    static DataRequestPtr loadUserCustomRouteWithUser(const UserPtr& user, CustomRoutesCallback callback);
+    static void deleteCustomRoute(const CustomRouteItemPtr& route, SuccessCallback callback);
+    static void convertToRecommendRouteWithRequest(const DataRequestPtr& request,
+                                                   const RecommendRoutesCallback& callback);
+    static void convertToInfosWithRecommedRequest(const DataRequestPtr& request, const PointsCallback& callback);
+    static void convertToInfosWithPraiseRequest(const DataRequestPtr& request, const PointsCallback& callback);
+    static void convertToRoutesWithRequest(const DataRequestPtr& request, const CustomRoutesCallback& callback);
 
     // ---- Area messages ----
+    using MessagesCallback = std::function<void(QList<MessageItemPtr> messages, bool ok)>;
+
+    // The museum's message set 47, whatever the area of `locateItem`.
+    static DataRequestPtr loadMessageWithLocateItem(const LocateItemPtr& locateItem, MessagesCallback callback);
+    static void convertToMessageWithRequest(const DataRequestPtr& request, const MessagesCallback& callback);
 
 protected:
     DataManager();
