@@ -237,7 +237,9 @@ void DataRequest::sendToNetwork()
         }
         reply = manager->sendCustomRequest(request, method.toUtf8(), multiPart);
         multiPart->setParent(reply);
-    } else if (!postValues_.isEmpty()) {
+    } else if (!postValues_.isEmpty() || method == QLatin1String("POST")) {
+        // A form post with no values still goes out form-encoded, with an
+        // empty body of length 0, so the server does not wait for one.
         QByteArray body;
         for (const auto& value : postValues_) {
             if (!body.isEmpty()) {
