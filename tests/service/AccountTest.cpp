@@ -1,0 +1,340 @@
+// The visitor's account against the demo museum: registration with a
+// portrait, sign-in, account change, password change and recovery, and the
+// signed-in state kept in the user defaults and the keychain.
+#include "ServiceTestSupport.h"
+
+#include "MuseumServer.h"
+
+#include <QNetworkAccessManager>
+#include "app/Help.h"
+#include "model/User.h"
+#include "platform/Keychain.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/UserDefaults.h"
+
+#include <QFile>
+#include <QImage>
+
+namespace {
+
+class AccountTest : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        ASSERT_TRUE(museum.start()) << museum.error().toStdString();
+        DataManager::shareDataManager().setServerAddress(museum.baseUrl());
+        signOut();
+    }
+
+    void TearDown() override
+    {
+        signOut();
+        // Idle keep-alive connections would hold the server's stop.
+        DataRequest::networkManager()->clearConnectionCache();
+        museum.stop();
+        ServiceTest::TearDown();
+    }
+
+    static void signOut()
+    {
+        platform::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(DataManager::kUserKey));
+    }
+
+    static UserPtr newVisitor(const QString& account, const QString& password)
+    {
+        auto user = std::make_shared<User>();
+        user->account = account;
+        user->pwd = password;
+        user->pwd2 = password;
+        user->nickname = QStringLiteral("新游客");
+        user->mail = QStringLiteral("new@example.org");
+        user->mobile = QStringLiteral("13700001111");
+        return user;
+    }
+
+    static platform::Image portrait(QColor colour)
+    {
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(colour);
+        return platform::Image::fromQImage(image);
+    }
+
+    // Runs `start` and waits for the (success, ok) callback.
+    std::pair<bool, bool> runSuccess(const std::function<DataRequestPtr(DataManager::SuccessCallback)>& make)
+    {
+        int calls = 0;
+        std::pair<bool, bool> got;
+        DataRequestPtr request = make([&](bool success, bool ok) {
+            ++calls;
+            got = {success, ok};
+        });
+        request->startAsynchronous();
+        EXPECT_TRUE(testsupport::waitFor([&] { return calls > 0; }));
+        EXPECT_EQ(calls, 1);
+        return got;
+    }
+
+    std::pair<UserPtr, bool> signIn(const UserPtr& user)
+    {
+        int calls = 0;
+        std::pair<UserPtr, bool> got;
+        DataManager::loginWithUser(user, [&](UserPtr signedIn, bool ok) {
+            ++calls;
+            got = {signedIn, ok};
+        })->startAsynchronous();
+        EXPECT_TRUE(testsupport::waitFor([&] { return calls > 0; }));
+        EXPECT_EQ(calls, 1);
+        return got;
+    }
+
+    std::vector<museumserver::RecordedRequest> seen(const QString& pathEnd) const
+    {
+        std::vector<museumserver::RecordedRequest> out;
+        for (const auto& r : museum.requests()) {
+            if (r.path.endsWith(pathEnd)) {
+                out.push_back(r);
+            }
+        }
+        return out;
+    }
+
+    museumserver::MuseumServer museum;
+};
+
+TEST_F(AccountTest, RegisterWithPortraitThenSignInKeepsAutoSignIn)
+{
+    const UserPtr form = newVisitor(QStringLiteral("newcomer"), QStringLiteral("pa ss&1"));
+    form->portraitImage = portrait(Qt::blue);
+    const auto registered = runSuccess([&](auto cb) { return DataManager::registWithUser(form, cb); });
+    EXPECT_EQ(registered, std::make_pair(true, true));
+
+    const auto uploads = seen(QStringLiteral("addImg/community"));
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].files, QStringList{QStringLiteral("imgfile")});
+    const auto registrations = seen(QStringLiteral("accounts/register"));
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_TRUE(registrations[0].form.value("portrait").startsWith(QStringLiteral("upload/visitor/")));
+    EXPECT_EQ(registrations[0].form.value("pwd"), Help::md5(QStringLiteral("pa ss&1")));
+    EXPECT_EQ(registrations[0].form.value("account"), QStringLiteral("newcomer"));
+    EXPECT_EQ(registrations[0].form.value("mobile"), QStringLiteral("13700001111"));
+
+    const UserPtr login = std::make_shared<User>();
+    login->account = QStringLiteral("newcomer");
+    login->pwd = QStringLiteral("pa ss&1");
+    login->isAutoLogin = true;
+    const auto [user, ok] = signIn(login);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(user);
+    EXPECT_FALSE(user->sid.isNil());
+    EXPECT_EQ(user->nickname, QStringLiteral("新游客"));
+    EXPECT_TRUE(user->portraitPath.startsWith(QStringLiteral("upload/visitor/")));
+    EXPECT_TRUE(user->isAutoLogin);
+    EXPECT_EQ(login->mac.size(), 36); // the device id went with the sign-in
+
+    const auto logins = seen(QStringLiteral("accounts/login"));
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].query.value("pwd"), Help::md5(QStringLiteral("pa ss&1")));
+    EXPECT_EQ(logins[0].query.value("mac"), login->mac);
+
+    const UserPtr stored = DataManager::getUser();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->sid, user->sid);
+    EXPECT_TRUE(stored->isAutoLogin);
+    // The server's password hash comes back from the keychain, not from the
+    // user defaults.
+    EXPECT_EQ(stored->pwd, Help::md5(QStringLiteral("pa ss&1")));
+    const QByteArray archive = platform::UserDefaults::standardUserDefaults().dataForKey(QStringLiteral("User"));
+    EXPECT_FALSE(archive.isEmpty());
+    EXPECT_FALSE(archive.contains(Help::md5(QStringLiteral("pa ss&1")).toLatin1()));
+    EXPECT_FALSE(platform::KeyedUnarchiver::unarchiveRootWithData(archive).objectKeys().contains(QStringLiteral("pwd")));
+}
+
+TEST_F(AccountTest, RegisterWithoutPortraitGoesOnWithoutPath)
+{
+    const UserPtr form = newVisitor(QStringLiteral("noportrait"), QStringLiteral("x"));
+    const auto registered = runSuccess([&](auto cb) { return DataManager::registWithUser(form, cb); });
+    EXPECT_EQ(registered, std::make_pair(true, true));
+    const auto registrations = seen(QStringLiteral("accounts/register"));
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_FALSE(registrations[0].form.contains(QStringLiteral("portrait")));
+
+    // Registering the same account again is refused with the server's text.
+    const auto again = runSuccess([&](auto cb) { return DataManager::registWithUser(form, QString(), cb); });
+    EXPECT_EQ(again, std::make_pair(false, false));
+    EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("该用户名已被注册")});
+}
+
+TEST_F(AccountTest, AccountWithQueryCharactersReachesTheServerUnchanged)
+{
+    const QString account = QStringLiteral("zq?x&pwd=1#y");
+    const UserPtr form = newVisitor(account, QStringLiteral("secret"));
+    EXPECT_EQ(runSuccess([&](auto cb) { return DataManager::registWithUser(form, QString(), cb); }), std::make_pair(true, true));
+
+    const UserPtr login = std::make_shared<User>();
+    login->account = account;
+    login->pwd = QStringLiteral("secret");
+    const auto [user, ok] = signIn(login);
+    EXPECT_TRUE(ok);
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->account, account);
+    EXPECT_EQ(seen(QStringLiteral("accounts/login")).back().query.value("account"), account);
+
+    const auto recovered = runSuccess([&](auto cb) { return DataManager::findPasswordWithUser(login, cb); });
+    EXPECT_EQ(recovered, std::make_pair(true, true));
+    const auto recoveries = seen(QStringLiteral("/getPassword"));
+    ASSERT_EQ(recoveries.size(), 1u);
+    EXPECT_EQ(recoveries[0].path, QStringLiteral("museum/app/museum/accounts/") + account + QStringLiteral("/getPassword"));
+}
+
+TEST_F(AccountTest, WrongPasswordSignsNobodyIn)
+{
+    const UserPtr login = std::make_shared<User>();
+    login->account = QStringLiteral("visitor");
+    login->pwd = QStringLiteral("not the password");
+    const auto [user, ok] = signIn(login);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(user);
+    EXPECT_FALSE(DataManager::getUser());
+    EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("用户名或密码错误")});
+}
+
+TEST_F(AccountTest, SignInReplyWithoutIdIsAFailure)
+{
+    EXPECT_EQ(runSuccess([&](auto cb) {
+                  return DataManager::registWithUser(newVisitor(QStringLiteral("nullish"), QStringLiteral("p")), QString(), cb);
+              }),
+              std::make_pair(true, true));
+    museum.setFault(QStringLiteral("museum/app/museum/accounts/login"), museumserver::Fault::nulls());
+    const UserPtr login = newVisitor(QStringLiteral("nullish"), QStringLiteral("p"));
+    const auto [user, ok] = signIn(login);
+    EXPECT_FALSE(ok);
+    ASSERT_TRUE(user);
+    EXPECT_TRUE(user->sid.isNil());
+    EXPECT_FALSE(DataManager::getUser());
+}
+
+TEST_F(AccountTest, UpdateKeepsPortraitWithoutNewPictureAndUploadsANewOne)
+{
+    EXPECT_EQ(runSuccess([&](auto cb) {
+                  return DataManager::registWithUser(newVisitor(QStringLiteral("editor"), QStringLiteral("p")), QString(), cb);
+              }),
+              std::make_pair(true, true));
+    const UserPtr login = newVisitor(QStringLiteral("editor"), QStringLiteral("p"));
+    auto [signedIn, ok] = signIn(login);
+    ASSERT_TRUE(ok);
+
+    // No new picture: no upload, the current path is sent.
+    UserPtr user = DataManager::getUser();
+    ASSERT_TRUE(user);
+    user->portraitPath = QStringLiteral("upload/portrait/1.png");
+    user->nickname = QStringLiteral("改名");
+    museum.clearRequests();
+    EXPECT_EQ(runSuccess([&](auto cb) { return DataManager::updateUserInfo(user, cb); }), std::make_pair(true, true));
+    EXPECT_TRUE(seen(QStringLiteral("addImg/community")).empty());
+    auto updates = seen(QStringLiteral("/update"));
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].form.value("portrait"), QStringLiteral("upload/portrait/1.png"));
+    EXPECT_EQ(updates[0].form.value("nickname"), QStringLiteral("改名"));
+    EXPECT_EQ(DataManager::getUser()->nickname, QStringLiteral("改名"));
+
+    // A new picture is uploaded first and its path sent.
+    user = DataManager::getUser();
+    user->portraitImage = portrait(Qt::red);
+    museum.clearRequests();
+    EXPECT_EQ(runSuccess([&](auto cb) { return DataManager::updateUserInfo(user, cb); }), std::make_pair(true, true));
+    ASSERT_EQ(seen(QStringLiteral("addImg/community")).size(), 1u);
+    updates = seen(QStringLiteral("/update"));
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_TRUE(updates[0].form.value("portrait").startsWith(QStringLiteral("upload/visitor/")));
+    EXPECT_EQ(DataManager::getUser()->portraitPath, updates[0].form.value("portrait"));
+
+    // A failed upload keeps the path there is.
+    user = DataManager::getUser();
+    const QString kept = user->portraitPath;
+    user->portraitImage = portrait(Qt::green);
+    museum.setFault(QStringLiteral("museum/api/museum/addImg/community"), museumserver::Fault::withCode(-1, QStringLiteral("满")));
+    museum.clearRequests();
+    EXPECT_EQ(runSuccess([&](auto cb) { return DataManager::updateUserInfo(user, cb); }), std::make_pair(true, true));
+    updates = seen(QStringLiteral("/update"));
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].form.value("portrait"), kept);
+}
+
+TEST_F(AccountTest, UpdateNotAcceptedArchivesNothing)
+{
+    EXPECT_EQ(runSuccess([&](auto cb) {
+                  return DataManager::registWithUser(newVisitor(QStringLiteral("refused"), QStringLiteral("p")), QString(), cb);
+              }),
+              std::make_pair(true, true));
+    ASSERT_TRUE(signIn(newVisitor(QStringLiteral("refused"), QStringLiteral("p"))).second);
+
+    UserPtr user = DataManager::getUser();
+    user->nickname = QStringLiteral("不该保存");
+    museum.setFault(QStringLiteral("museum/app/museum/accounts/*"), museumserver::Fault::withCode(-2, QStringLiteral("稍后")));
+    EXPECT_EQ(runSuccess([&](auto cb) { return DataManager::updateUserInfo(user, cb); }), std::make_pair(false, true));
+    EXPECT_EQ(DataManager::getUser()->nickname, QStringLiteral("新游客"));
+
+    museum.setFault(QStringLiteral("museum/app/museum/accounts/*"), museumserver::Fault::withCode(-1, QStringLiteral("用户不存在")));
+    EXPECT_EQ(runSuccess([&](auto cb) { return DataManager::updateUserInfo(user, cb); }), std::make_pair(false, false));
+    EXPECT_EQ(DataManager::getUser()->nickname, QStringLiteral("新游客"));
+}
+
+TEST_F(AccountTest, ChangePasswordThenSignInWithTheNewOne)
+{
+    EXPECT_EQ(runSuccess([&](auto cb) {
+                  return DataManager::registWithUser(newVisitor(QStringLiteral("changer"), QStringLiteral("old")), QString(), cb);
+              }),
+              std::make_pair(true, true));
+    auto [user, ok] = signIn(newVisitor(QStringLiteral("changer"), QStringLiteral("old")));
+    ASSERT_TRUE(ok);
+
+    // The form carries the old password as typed.
+    user->pwd = QStringLiteral("old");
+    EXPECT_EQ(runSuccess([&](auto cb) { return DataManager::changePasswordWithUser(user, QStringLiteral("new"), cb); }),
+              std::make_pair(true, true));
+    const auto changes = seen(QStringLiteral("/changePwd"));
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].path, QStringLiteral("museum/app/museum/accounts/") + user->sid.description() + QStringLiteral("/changePwd"));
+    EXPECT_EQ(changes[0].form.value("srcPwd"), Help::md5(QStringLiteral("old")));
+    EXPECT_EQ(changes[0].form.value("newPwd"), Help::md5(QStringLiteral("new")));
+
+    EXPECT_FALSE(signIn(newVisitor(QStringLiteral("changer"), QStringLiteral("old"))).second);
+    EXPECT_TRUE(signIn(newVisitor(QStringLiteral("changer"), QStringLiteral("new"))).second);
+}
+
+TEST_F(AccountTest, RecoveryOfAnUnknownAccountIsRefused)
+{
+    const UserPtr user = newVisitor(QStringLiteral("nobody-here"), QString());
+    EXPECT_EQ(runSuccess([&](auto cb) { return DataManager::findPasswordWithUser(user, cb); }), std::make_pair(false, false));
+    EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("该用户不存在")});
+}
+
+TEST_F(AccountTest, UnreadableArchiveOrKeychainLosesOnlyThatItem)
+{
+    EXPECT_EQ(runSuccess([&](auto cb) {
+                  return DataManager::registWithUser(newVisitor(QStringLiteral("keeper"), QStringLiteral("p")), QString(), cb);
+              }),
+              std::make_pair(true, true));
+    ASSERT_TRUE(signIn(newVisitor(QStringLiteral("keeper"), QStringLiteral("p"))).second);
+
+    // A keychain file that cannot be read: still signed in, without password.
+    const QString keychainFile = platform::Keychain::shared().filePath();
+    {
+        QFile file(keychainFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("\x01\x02 not a keychain");
+    }
+    platform::Keychain::resetSharedForTesting();
+    const UserPtr user = DataManager::getUser();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->account, QStringLiteral("keeper"));
+    EXPECT_TRUE(user->pwd.isEmpty());
+
+    // An archive that cannot be read: nobody is signed in, nothing crashes.
+    platform::UserDefaults::standardUserDefaults().setObject(QByteArray("garbage"), QStringLiteral("User"));
+    EXPECT_FALSE(DataManager::getUser());
+    platform::Keychain::resetSharedForTesting();
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+// The positioning listener: datagrams to fixes, the notification, the switch
+// to the in-museum server and the senders it accepts.
+#include "ServiceTestSupport.h"
+
+#include "model/LocateItem.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include <cmath>
+
+namespace {
+
+const QString kWan = QStringLiteral("http://wan.example.org/");
+const QString kInside = QStringLiteral("http://10.0.0.8:8080/");
+
+class LocateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto& defaults = platform::UserDefaults::standardUserDefaults();
+        defaults.setObject(kInside, QString::fromLatin1(DataManager::kInMuseumServerKey));
+        defaults.setObject(QStringLiteral("127.0.0.1, ::1"), QString::fromLatin1(DataManager::kLocateSendersKey));
+        DataManager& manager = DataManager::shareDataManager();
+        manager.setWanAddress(kWan);
+        manager.setServerAddress(kWan);
+        manager.setLastInMuseumDate(0);
+        token = platform::NotificationCenter::defaultCenter().addObserver(
+            QString::fromLatin1(DataManager::kLocateNotification),
+            [this](const platform::Notification& n) { fixes.push_back(n.userInfo.value("locateItem").value<LocateItemPtr>()); });
+    }
+
+    void TearDown() override
+    {
+        platform::NotificationCenter::defaultCenter().removeObserver(token);
+        auto& defaults = platform::UserDefaults::standardUserDefaults();
+        defaults.removeObjectForKey(QString::fromLatin1(DataManager::kInMuseumServerKey));
+        defaults.removeObjectForKey(QString::fromLatin1(DataManager::kLocateSendersKey));
+    }
+
+    static void receive(const QByteArray& data, const QString& sender = QStringLiteral("127.0.0.1"))
+    {
+        DataManager::shareDataManager().udpSocketDidReceiveData(data, QHostAddress(sender));
+    }
+
+    // The start-up's check, every 1.0 s: back to the configured server when
+    // the last datagram is more than 5.0 s away.
+    static std::shared_ptr<platform::Timer> startSwitchBack()
+    {
+        return platform::Timer::scheduled(1.0, true, [](platform::Timer&) {
+            DataManager& manager = DataManager::shareDataManager();
+            if (std::fabs(platform::Clock::shared().now() - manager.lastInMuseumDate()) > 5.0) {
+                manager.setServerAddress(manager.wanAddress());
+            }
+        });
+    }
+
+    testsupport::VirtualClock clock;
+    platform::NotificationCenter::Token token = 0;
+    std::vector<LocateItemPtr> fixes;
+};
+
+TEST_F(LocateTest, FixSwitchesToTheInMuseumServerAndBack)
+{
+    auto timer = startSwitchBack();
+    clock.advance(1.0);
+    EXPECT_EQ(DataManager::shareDataManager().serverAddress(), kWan);
+
+    receive("0,3125,-625,0,3,5,192.168.1.20");
+    ASSERT_EQ(fixes.size(), 1u);
+    const LocateItemPtr fix = fixes[0];
+    EXPECT_EQ(fix->pt, QPointF(1000, 200));
+    EXPECT_TRUE(fix->isIn);
+    EXPECT_EQ(fix->floorType, 3);
+    EXPECT_EQ(fix->areaName, QStringLiteral("未来之路"));
+    EXPECT_EQ(fix->areaEnName, QStringLiteral("FUTURE PATHWAYS"));
+    EXPECT_EQ(DataManager::shareDataManager().serverAddress(), kInside);
+    EXPECT_DOUBLE_EQ(DataManager::shareDataManager().lastInMuseumDate(), clock.now());
+
+    // Still inside while the last datagram is at most 5.0 s old.
+    clock.advance(5.0);
+    EXPECT_EQ(DataManager::shareDataManager().serverAddress(), kInside);
+    clock.advance(1.0);
+    EXPECT_EQ(DataManager::shareDataManager().serverAddress(), kWan);
+
+    // An outside flag still switches to the in-museum server.
+    receive("0,3125,625,1,3,5,192.168.1.20");
+    ASSERT_EQ(fixes.size(), 2u);
+    EXPECT_FALSE(fixes[1]->isIn);
+    EXPECT_EQ(DataManager::shareDataManager().serverAddress(), kInside);
+    timer->invalidate();
+}
+
+TEST_F(LocateTest, ShortDatagramChangesNothing)
+{
+    receive("0,3125,-625,0,3,5");
+    receive("");
+    EXPECT_TRUE(fixes.empty());
+    EXPECT_EQ(DataManager::shareDataManager().serverAddress(), kWan);
+    EXPECT_EQ(DataManager::shareDataManager().lastInMuseumDate(), 0);
+}
+
+TEST_F(LocateTest, NotUtf8IsAFixAtTheOrigin)
+{
+    receive(QByteArray("\xff\xfe\xfd,1,2,3,4,5,6"));
+    ASSERT_EQ(fixes.size(), 1u);
+    EXPECT_EQ(fixes[0]->pt, QPointF(0, 0));
+    EXPECT_TRUE(fixes[0]->isIn);
+    EXPECT_EQ(DataManager::shareDataManager().serverAddress(), kInside);
+}
+
+TEST_F(LocateTest, OtherSendersAreDropped)
+{
+    receive("0,3125,-625,0,3,5,192.168.1.20", QStringLiteral("192.168.1.20"));
+    receive("0,3125,-625,0,3,5,192.168.1.20", QStringLiteral("::ffff:10.1.1.1"));
+    EXPECT_TRUE(fixes.empty());
+    EXPECT_EQ(DataManager::shareDataManager().serverAddress(), kWan);
+    EXPECT_EQ(DataManager::shareDataManager().lastInMuseumDate(), 0);
+
+    // The same sender as an IPv4-mapped address is the same sender.
+    receive("0,3125,-625,0,3,5,x", QStringLiteral("::ffff:127.0.0.1"));
+    receive("0,3125,-625,0,3,5,x", QStringLiteral("::1"));
+    EXPECT_EQ(fixes.size(), 2u);
+}
+
+TEST_F(LocateTest, NoSendersAcceptNothing)
+{
+    platform::UserDefaults::standardUserDefaults().setObject(QString(), QString::fromLatin1(DataManager::kLocateSendersKey));
+    receive("0,3125,-625,0,3,5,192.168.1.20");
+    EXPECT_TRUE(fixes.empty());
+}
+
+TEST_F(LocateTest, SettingsBundleNamesTheDemoSenderAndServer)
+{
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey(QString::fromLatin1(DataManager::kInMuseumServerKey));
+    defaults.removeObjectForKey(QString::fromLatin1(DataManager::kLocateSendersKey));
+    receive("0,3125,-625,0,3,5,192.168.1.20");
+    ASSERT_EQ(fixes.size(), 1u);
+    EXPECT_EQ(DataManager::shareDataManager().serverAddress(), QStringLiteral("http://127.0.0.1:18081/"));
+}
+
+TEST_F(LocateTest, RealDatagramOnLoopbackReachesAnObserver)
+{
+    DataManager::setLocatePortForTesting(0);
+    int failures = 0;
+    DataManager::startLocate([&](QVariant, bool ok) { failures += ok ? 0 : 1; });
+    QUdpSocket* listener = DataManager::shareDataManager().udpSocket();
+    ASSERT_TRUE(listener);
+    const quint16 port = listener->localPort();
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(failures, 0);
+
+    QUdpSocket sender;
+    sender.writeDatagram(QByteArray("0,6250,3125,0,2,8,127.0.0.1\n"), QHostAddress::LocalHost, port);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !fixes.empty(); }));
+    EXPECT_EQ(fixes[0]->pt, QPointF(2000, 1000));
+    EXPECT_EQ(fixes[0]->floorType, 2);
+    EXPECT_EQ(fixes[0]->areaName, QStringLiteral("缤纷生命"));
+    EXPECT_EQ(fixes[0]->ip, QStringLiteral("127.0.0.1\n"));
+
+    // A second start (every activation does one) fails to bind, reports it,
+    // and the socket keeps receiving.
+    DataManager::startLocate([&](QVariant, bool ok) { failures += ok ? 0 : 1; });
+    EXPECT_EQ(failures, 1);
+    sender.writeDatagram(QByteArray("0,0,0,0,1,1,a"), QHostAddress::LocalHost, port);
+    ASSERT_TRUE(testsupport::waitFor([&] { return fixes.size() == 2; }));
+
+    // Garbage on the wire: too few fields is no fix; a text of nothing but
+    // separators is a fix at the origin.
+    sender.writeDatagram(QByteArray("\x00\x01,,,", 5), QHostAddress::LocalHost, port);
+    sender.writeDatagram(QByteArray(9000, ','), QHostAddress::LocalHost, port);
+    sender.writeDatagram(QByteArray("0,0,0,0,1,2,end"), QHostAddress::LocalHost, port);
+    ASSERT_TRUE(testsupport::waitFor([&] { return fixes.size() == 4; }));
+    EXPECT_EQ(fixes[3]->areaType(), 2);
+
+    DataManager::stopLocate();
+    EXPECT_EQ(listener->state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(DataManager::shareDataManager().udpSocket(), listener);
+    DataManager::setLocatePortForTesting(DataManager::kLocatePort);
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+// Picture addresses, picture loads and uploads.
+#include "ServiceTestSupport.h"
+
+#include "MuseumServer.h"
+
+#include <QNetworkAccessManager>
+
+#include <QBuffer>
+#include <QImage>
+
+namespace {
+
+QByteArray encoded(QColor colour, int w, int h, const char* format)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A one-pixel GIF.
+QByteArray gifBytes()
+{
+    return QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+                      "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+                      35);
+}
+
+class PicturesTest : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        DataManager::shareDataManager().setServerAddress(server.url(QStringLiteral("/")).toString());
+    }
+
+    void serve(const QByteArray& path, const QByteArray& body, int status = 200)
+    {
+        TestHttpServer::Reply reply;
+        reply.status = status;
+        reply.body = body;
+        server.setReply(path, reply);
+    }
+};
+
+TEST_F(PicturesTest, Addresses)
+{
+    const QString base = server.url(QStringLiteral("/")).toString();
+    EXPECT_TRUE(DataManager::getImageURLWithPath(QString()).isNull());
+    EXPECT_EQ(DataManager::getImageURLWithPath(QStringLiteral("a/b.jpg")), base + QStringLiteral("museum/a/b.jpg"));
+    EXPECT_EQ(DataManager::getMovieURLWithPath(QStringLiteral("film/1.mp4")), base + QStringLiteral("museum/film/1.mp4"));
+}
+
+TEST_F(PicturesTest, OnePictureDecodesOrFails)
+{
+    serve("/museum/a/b.png", encoded(Qt::red, 7, 5, "PNG"));
+    serve("/museum/a/text.png", "not a picture");
+    struct Result {
+        int calls = 0;
+        platform::Image picture;
+        bool ok = false;
+    };
+    const auto load = [](const QString& path, Result& result) {
+        DataRequestPtr request = DataManager::loadPicWithPath(path, [&result](platform::Image picture, bool ok) {
+            ++result.calls;
+            result.picture = picture;
+            result.ok = ok;
+        });
+        EXPECT_TRUE(request->cache());
+        EXPECT_EQ(request->hud()->mode(), platform::ProgressHUD::Indeterminate);
+        request->startAsynchronous();
+        EXPECT_TRUE(testsupport::waitFor([&] { return result.calls > 0; }));
+    };
+
+    Result good;
+    load(QStringLiteral("a/b.png"), good);
+    EXPECT_TRUE(good.ok);
+    EXPECT_EQ(good.picture.qimage().size(), QSize(7, 5));
+
+    Result bad;
+    load(QStringLiteral("a/text.png"), bad);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_TRUE(bad.picture.isNull());
+
+    Result missing;
+    load(QStringLiteral("a/none.png"), missing);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.calls, 1);
+}
+
+TEST_F(PicturesTest, ListKeepsOrderSkipsNonPicturesAndKeepsGifBytes)
+{
+    serve("/museum/p/1.png", encoded(Qt::red, 3, 2, "PNG"));
+    serve("/museum/p/2.GIF", gifBytes());
+    serve("/museum/p/3.jpg", "<html>no</html>");
+    serve("/museum/p/4.jpg", encoded(Qt::blue, 4, 4, "JPEG"));
+    int calls = 0;
+    QList<DataManager::LoadedPicture> pictures;
+    bool ok = false;
+    DataQueuePtr queue = DataManager::loadPicsWithPaths(
+        {QStringLiteral("p/1.png"), QStringLiteral("p/2.GIF"), QStringLiteral("p/3.jpg"), QStringLiteral("p/4.jpg")},
+        [&](QList<DataManager::LoadedPicture> list, bool done) {
+            ++calls;
+            pictures = list;
+            ok = done;
+        });
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(queue->hud()->mode(), platform::ProgressHUD::AnnularDeterminate);
+    queue->go();
+    ASSERT_TRUE(testsupport::waitFor([&] { return calls > 0; }));
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(pictures.size(), 3);
+    ASSERT_TRUE(std::holds_alternative<platform::Image>(pictures[0]));
+    EXPECT_EQ(std::get<platform::Image>(pictures[0]).qimage().size(), QSize(3, 2));
+    ASSERT_TRUE(std::holds_alternative<QByteArray>(pictures[1]));
+    EXPECT_EQ(std::get<QByteArray>(pictures[1]), gifBytes());
+    ASSERT_TRUE(std::holds_alternative<platform::Image>(pictures[2]));
+    EXPECT_EQ(std::get<platform::Image>(pictures[2]).qimage().size(), QSize(4, 4));
+}
+
+TEST_F(PicturesTest, EmptyListFailsAtOnce)
+{
+    int calls = 0;
+    bool ok = true;
+    EXPECT_FALSE(DataManager::loadPicsWithPaths({}, [&](QList<DataManager::LoadedPicture> list, bool done) {
+        ++calls;
+        ok = done;
+        EXPECT_TRUE(list.isEmpty());
+    }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(ok);
+}
+
+class UploadTest : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        ASSERT_TRUE(museum.start()) << museum.error().toStdString();
+        DataManager::shareDataManager().setServerAddress(museum.baseUrl());
+    }
+    void TearDown() override
+    {
+        // Idle keep-alive connections would hold the server's stop.
+        DataRequest::networkManager()->clearConnectionCache();
+        museum.stop();
+        ServiceTest::TearDown();
+    }
+    static platform::Image picture(QColor colour)
+    {
+        QImage image(9, 9, QImage::Format_RGB32);
+        image.fill(colour);
+        return platform::Image::fromQImage(image);
+    }
+    museumserver::MuseumServer museum;
+};
+
+TEST_F(UploadTest, OnePictureGivesItsPath)
+{
+    int calls = 0;
+    QString path;
+    bool ok = false;
+    DataManager::postPic(picture(Qt::red), [&](QString p, bool done) {
+        ++calls;
+        path = p;
+        ok = done;
+    })->startAsynchronous();
+    ASSERT_TRUE(testsupport::waitFor([&] { return calls > 0; }));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(path.startsWith(QStringLiteral("upload/visitor/"))) << path.toStdString();
+    const auto requests = museum.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, QStringLiteral("POST"));
+    EXPECT_EQ(requests[0].path, QStringLiteral("museum/api/museum/addImg/community"));
+    EXPECT_EQ(requests[0].files, QStringList{QStringLiteral("imgfile")});
+}
+
+TEST_F(UploadTest, RefusedUploadShowsTheServersMessage)
+{
+    int calls = 0;
+    bool ok = true;
+    // No picture content: the demo museum refuses it.
+    DataManager::postPic(platform::Image(), [&](QString p, bool done) {
+        ++calls;
+        ok = done;
+        EXPECT_TRUE(p.isNull());
+    })->startAsynchronous();
+    ASSERT_TRUE(testsupport::waitFor([&] { return calls > 0; }));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("没有收到图片")});
+}
+
+TEST_F(UploadTest, BatchWithOneFailedUploadGivesTheOthers)
+{
+    int calls = 0;
+    QStringList paths;
+    bool ok = true;
+    DataManager::postPics({picture(Qt::red), platform::Image(), picture(Qt::blue)}, [&](QStringList p, bool done) {
+        ++calls;
+        paths = p;
+        ok = done;
+    })->go();
+    ASSERT_TRUE(testsupport::waitFor([&] { return calls > 0; }));
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(paths.size(), 2);
+    EXPECT_NE(paths[0], paths[1]);
+    EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("图片上传失败")});
+}
+
+TEST_F(UploadTest, EmptyBatchSucceedsWithNoPaths)
+{
+    int calls = 0;
+    bool ok = false;
+    DataManager::postPics({}, [&](QStringList p, bool done) {
+        ++calls;
+        ok = done;
+        EXPECT_TRUE(p.isEmpty());
+    })->go();
+    ASSERT_TRUE(testsupport::waitFor([&] { return calls > 0; }));
+    EXPECT_TRUE(ok);
+}
+
+} // namespace
