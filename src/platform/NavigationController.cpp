@@ -35,34 +35,14 @@ void NavigationController::viewDidLoad()
     }
 }
 
-void NavigationController::viewWillAppear(bool animated)
+std::vector<std::shared_ptr<ViewController>> NavigationController::childrenForAppearance() const
 {
-    if (auto top = topViewController()) {
-        top->beginAppearanceTransition(true, animated);
+    // Only the screen on top is on screen.
+    auto top = topViewController();
+    if (!top || !top->viewIfLoaded()) {
+        return {};
     }
-}
-
-void NavigationController::viewDidAppear(bool animated)
-{
-    (void)animated;
-    if (auto top = topViewController()) {
-        top->endAppearanceTransition();
-    }
-}
-
-void NavigationController::viewWillDisappear(bool animated)
-{
-    if (auto top = topViewController()) {
-        top->beginAppearanceTransition(false, animated);
-    }
-}
-
-void NavigationController::viewDidDisappear(bool animated)
-{
-    (void)animated;
-    if (auto top = topViewController()) {
-        top->endAppearanceTransition();
-    }
+    return {top};
 }
 
 std::shared_ptr<ViewController> NavigationController::topViewController() const

@@ -68,11 +68,8 @@ public:
     void viewDidLoad() override;
 
 protected:
-    bool forwardsAppearanceToChildren() const override { return false; }
-    void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
+    std::vector<std::shared_ptr<ViewController>> childrenForAppearance() const override;
+    bool managesChildAppearance() const override { return true; }
 
 private:
     enum class Direction { Push, Pop };

@@ -147,7 +147,7 @@ public:
         }
         for (auto it = animating_.begin(); it != animating_.end();) {
             View* v = *it;
-            if (v->propertyAnimations_.empty() && v->keyedAnimations_.empty() && !v->transition_) {
+            if (!v->needsFrames()) {
                 it = animating_.erase(it);
             } else {
                 ++it;
@@ -274,6 +274,12 @@ View::~View()
         s->item_->setParentItem(nullptr);
         if (auto* scene = s->item_->scene()) {
             scene->removeItem(s->item_.get());
+        }
+        if (s->transition_ && s->transition_->item) {
+            s->transition_->item->setParentItem(nullptr);
+            if (auto* scene = s->transition_->item->scene()) {
+                scene->removeItem(s->transition_->item.get());
+            }
         }
     }
     item_.reset();
@@ -1052,6 +1058,12 @@ void View::propertyWillChange(Property p, const QVariant& oldValue)
     }
     PropertyAnimation anim;
     auto existing = propertyAnimations_.find(p);
+    if (existing != propertyAnimations_.end() && existing->second.group == ctx->group) {
+        // Set again in the same block: one animation to the latest value.
+        existing->second.to = modelValue(p);
+        updatePresentation(Clock::shared().now());
+        return;
+    }
     anim.from = (ctx->options.beginFromCurrentState && existing != propertyAnimations_.end()) ? shownValue(p)
                                                                                                : oldValue;
     cancelPropertyAnimation(p);
@@ -1308,6 +1320,16 @@ QVariant View::animatedValue(const QString& keyPath) const
     return it != customAnimatedValues_.end() ? it->second : QVariant();
 }
 
+bool View::needsFrames() const
+{
+    if (!propertyAnimations_.empty() || transition_) {
+        return true;
+    }
+    // Finished animations that stay (removedOnCompletion off) need no frames.
+    return std::any_of(keyedAnimations_.begin(), keyedAnimations_.end(),
+                       [](const KeyedAnimation& k) { return !k.done; });
+}
+
 bool View::hasRunningAnimations() const
 {
     return !propertyAnimations_.empty() || !keyedAnimations_.empty() || transition_ != nullptr;
@@ -1482,11 +1504,11 @@ void View::addAnimation(const QString& key, const BasicAnimation& animation)
     LayerState shown = presentation_;
     k.from = animation.fromValue().isValid() ? animation.fromValue()
                                               : restingValue(shown, animation.keyPath(), customAnimatedValues_);
+    const double end = k.begin + animation.activeDuration();
     keyedAnimations_.push_back(std::move(k));
-    const double active = animation.activeDuration();
-    if (std::isfinite(active)) {
-        // The clock stops at the end so the stop call comes on time.
-        performAfterDelay(k.begin - now + active, [] {});
+    if (std::isfinite(end)) {
+        // The clock stops at the end so that the stop call comes on time.
+        performAfterDelay(end - now, [] {});
     }
     Animator::shared().watch(this);
     updatePresentation(now);

@@ -265,7 +265,8 @@ public:
     void removeAllAnimations();
     const BasicAnimation* animationForKey(const QString& key) const;
     std::vector<QString> animationKeys() const;
-    // True while a property animation (animate) or keyed animation runs.
+    // True while a property animation (animate), a transition or a keyed
+    // animation (finished ones kept on the view included) is on the view.
     bool hasRunningAnimations() const;
 
     // What is shown now.
@@ -324,6 +325,7 @@ private:
     void syncItemGeometry();
     void stopKeyed(KeyedAnimation& k, bool finished);
     bool isInteractionBlockedByAnimation() const;
+    bool needsFrames() const;
     QTransform itemTransform(const LayerState& s) const;
     void scheduleLayoutPass();
     static void runLayoutPass();

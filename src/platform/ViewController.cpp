@@ -113,15 +113,23 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated)
         lastAnimated_ = animated;
         viewWillDisappear(animated);
     }
-    if (!forwardsAppearanceToChildren() || !view_) {
-        return;
+    for (const auto& c : childrenForAppearance()) {
+        c->beginAppearanceTransition(appearing, animated);
     }
-    const auto children = children_;
-    for (const auto& c : children) {
+}
+
+std::vector<std::shared_ptr<ViewController>> ViewController::childrenForAppearance() const
+{
+    std::vector<std::shared_ptr<ViewController>> out;
+    if (!view_) {
+        return out;
+    }
+    for (const auto& c : children_) {
         if (c->view_ && c->view_->isDescendantOfView(view_.get())) {
-            c->beginAppearanceTransition(appearing, animated);
+            out.push_back(c);
         }
     }
+    return out;
 }
 
 void ViewController::endAppearanceTransition()
@@ -136,11 +144,7 @@ void ViewController::endAppearanceTransition()
     } else {
         return;
     }
-    if (!forwardsAppearanceToChildren()) {
-        return;
-    }
-    const auto children = children_;
-    for (const auto& c : children) {
+    for (const auto& c : childrenForAppearance()) {
         if (c->appearance_ == Appearance::Appearing || c->appearance_ == Appearance::Disappearing) {
             c->endAppearanceTransition();
         }
@@ -150,7 +154,7 @@ void ViewController::endAppearanceTransition()
 void ViewController::viewDidMoveToWindow(Window* window)
 {
     // A container that moves its children's views drives their appearance.
-    if (parent_ && !parent_->forwardsAppearanceToChildren()) {
+    if (parent_ && parent_->managesChildAppearance()) {
         return;
     }
     if (window && window->isVisible()) {

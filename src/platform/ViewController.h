@@ -74,8 +74,13 @@ public:
     bool isVisible() const { return appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing; }
 
 protected:
-    // A container that drives its children's appearance itself says so.
-    virtual bool forwardsAppearanceToChildren() const { return true; }
+    // The children that appear and disappear with this screen: by default
+    // those whose views are inside its view.
+    virtual std::vector<std::shared_ptr<ViewController>> childrenForAppearance() const;
+    // A container that moves its children's views in and out itself (the
+    // navigation) drives their appearance; true turns off the automatic
+    // calls when a child's view enters or leaves the window.
+    virtual bool managesChildAppearance() const { return false; }
 
 private:
     friend class View;

@@ -414,6 +414,4 @@ void Window::endSequenceIfDone()
     }
 }
 
-void Window::cancelViewTouches() {}
-
 } // namespace platform

@@ -76,7 +76,6 @@ private:
     void viewWillLeave(View* view);
     void deliver(TouchPhase phase, const TouchList& touches);
     void endSequenceIfDone();
-    void cancelViewTouches();
 
     std::unique_ptr<QGraphicsScene> scene_;
     std::unique_ptr<GraphicsView> view_;
