@@ -1,5 +1,6 @@
 #include "platform/Label.h"
 #include "platform/TableView.h"
+#include "platform/TableViewController.h"
 #include "platform/Window.h"
 #include "TestSupport.h"
 #include "ViewTestSupport.h"
@@ -299,4 +300,43 @@ TEST_F(TableViewTest, BackgroundViewStaysBehindAndInPlace)
     table->setContentOffset(QPointF(0, 500));
     EXPECT_EQ(bg->frame(), QRectF(0, 500, 320, 440)); // the visible area
     EXPECT_EQ(table->subviews().front(), bg);
+}
+
+namespace {
+
+class MenuList : public TableViewController {
+public:
+    QStringList items{"我的预约", "我的帖子", "我的回复", "系统消息"};
+    std::vector<int> chosen;
+
+    void viewDidLoad() override
+    {
+        tableView()->registerClass<TableViewCell>("AlertCell");
+        tableView()->setRowHeight(77);
+    }
+    int numberOfRowsInSection(TableView&, int) override { return int(items.size()); }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& ip) override
+    {
+        auto cell = table.dequeueReusableCell("AlertCell", ip);
+        cell->textLabel()->setText(items[ip.row]);
+        return cell;
+    }
+    void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override { chosen.push_back(ip.row); }
+};
+
+} // namespace
+
+TEST(TableViewControllerTest, LoadsItsRowsWhenItAppearsAndServesItsTable)
+{
+    testsupport::VirtualClock clock;
+    auto window = std::make_shared<Window>();
+    auto list = std::make_shared<MenuList>();
+    window->setRootViewController(list);
+    window->makeKeyAndVisible();
+    auto table = list->tableView();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 4);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 3})->textLabel()->text(), "系统消息");
+    testsupport::tapAt(*window, QPointF(100, 77 + 30));
+    EXPECT_EQ(list->chosen, std::vector<int>{1});
 }
