@@ -114,6 +114,38 @@ TEST(ViewAnimation, NewAnimationOfThePropertyReplacesTheOldOne)
     EXPECT_TRUE(*second);
 }
 
+TEST(ViewAnimation, ValueSetTwiceInOneBlockIsOneFinishedAnimation)
+{
+    testsupport::VirtualClock clock;
+    auto v = makeView();
+    std::optional<bool> finished;
+    AnimationOptions linear;
+    linear.curve = AnimationCurve::Linear;
+    View::animate(1.0, 0, linear, [&] {
+        v->setFrame(QRectF(100, 0, 100, 50));
+        v->setCenter(QPointF(250, 25));
+    }, [&](bool f) { finished = f; });
+    clock.advance(0.5);
+    EXPECT_NEAR(v->presentation().center.x(), 150, 1e-6); // from 50 to 250
+    clock.advance(0.5);
+    ASSERT_TRUE(finished.has_value());
+    EXPECT_TRUE(*finished);
+}
+
+TEST(ViewAnimation, ValueSetWithoutAnimationStopsTheRunningOne)
+{
+    testsupport::VirtualClock clock;
+    auto v = makeView();
+    std::optional<bool> finished;
+    View::animate(1.0, [&] { v->setAlpha(0.0); }, [&](bool f) { finished = f; });
+    clock.advance(0.5);
+    v->setAlpha(0.7);
+    EXPECT_DOUBLE_EQ(v->presentation().alpha, 0.7);
+    clock.advance(0);
+    ASSERT_TRUE(finished.has_value());
+    EXPECT_FALSE(*finished);
+}
+
 TEST(ViewAnimation, ZeroDurationOrNothingToAnimateCompletesOnTheNextPass)
 {
     testsupport::VirtualClock clock;
@@ -247,4 +279,57 @@ TEST(Transition, PushRunsForItsDurationAndThenCompletes)
     EXPECT_TRUE(*finished);
     EXPECT_FALSE(v->isTransitionRunning());
     EXPECT_EQ(QColor(window->snapshot().pixel(200, 190)).blue(), 255);
+}
+
+TEST(Transition, EveryKindEndsOnTimeAndAReplacedOneReportsUnfinished)
+{
+    using platform::TransitionDirection;
+    using platform::TransitionType;
+    struct Case {
+        TransitionType type;
+        TransitionDirection direction;
+    };
+    for (const Case& c : {Case{TransitionType::Fade, TransitionDirection::FromRight},
+                          Case{TransitionType::Push, TransitionDirection::FromLeft},
+                          Case{TransitionType::Push, TransitionDirection::FromRight},
+                          Case{TransitionType::Push, TransitionDirection::FromBottom},
+                          Case{TransitionType::FlipFromLeft, TransitionDirection::FromRight},
+                          Case{TransitionType::FlipFromRight, TransitionDirection::FromRight}}) {
+        testsupport::VirtualClock clock;
+        auto window = std::make_shared<platform::Window>();
+        auto v = std::make_shared<View>(QRectF(100, 100, 200, 100));
+        v->setBackgroundColor(Qt::red);
+        window->addSubview(v);
+        std::vector<bool> ends;
+        platform::Transition t;
+        t.type = c.type;
+        t.direction = c.direction;
+        t.duration = 0.4;
+        t.completion = [&](bool f) { ends.push_back(f); };
+        View::transition(v, t, [&] { v->setBackgroundColor(Qt::blue); });
+        clock.advance(0.1);
+        // A quarter of the way neither the old nor the new content alone shows.
+        const QImage mid = window->snapshot().copy(100, 100, 200, 100);
+        auto all = [&](QColor color) {
+            for (int y = 0; y < mid.height(); ++y) {
+                for (int x = 0; x < mid.width(); ++x) {
+                    if (QColor(mid.pixel(x, y)) != color) {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        };
+        EXPECT_FALSE(all(Qt::red)) << int(c.type) << int(c.direction);
+        EXPECT_FALSE(all(Qt::blue)) << int(c.type) << int(c.direction);
+        // A second one takes over from the first.
+        View::transition(v, t, [&] { v->setBackgroundColor(Qt::green); });
+        clock.advance(0);
+        EXPECT_EQ(ends, std::vector<bool>{false});
+        clock.advance(0.39);
+        EXPECT_EQ(ends, std::vector<bool>{false});
+        clock.advance(0.01);
+        EXPECT_EQ(ends, (std::vector<bool>{false, true}));
+        EXPECT_EQ(QColor(window->snapshot().pixel(200, 150)), QColor(Qt::green));
+    }
 }

@@ -192,3 +192,39 @@ TEST_F(NavigationTest, PushDuringATransitionWaitsForIt)
     EXPECT_FALSE(nav->isTransitioning());
     EXPECT_EQ(nav->viewControllers().size(), 3u);
 }
+
+TEST_F(NavigationTest, ASubclassOverridingAppearanceStillShowsItsTopScreen)
+{
+    struct Custom : NavigationController {
+        using NavigationController::NavigationController;
+        int appeared = 0;
+        void viewWillAppear(bool) override { ++appeared; } // the base is not called
+    };
+    Log seen;
+    auto top = std::make_shared<Screen>("top", &seen);
+    auto custom = std::make_shared<Custom>(top);
+    auto w = std::make_shared<Window>();
+    w->setRootViewController(custom);
+    w->makeKeyAndVisible();
+    EXPECT_EQ(custom->appeared, 1);
+    EXPECT_EQ(seen, (Log{"top.willMove", "top.didMove", "top.load", "top.willAppear", "top.didAppear"}));
+}
+
+TEST_F(NavigationTest, PresentedScreenCoversTheWindowAndGoesAway)
+{
+    auto picker = std::make_shared<Screen>("picker", &log);
+    bool presented = false, dismissed = false;
+    root->presentViewController(picker, true, [&] { presented = true; });
+    EXPECT_EQ(root->presentedViewController(), picker.get());
+    EXPECT_EQ(picker->presentingViewController(), root.get());
+    EXPECT_EQ(picker->view()->window(), window.get());
+    clock.advance(0.3);
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(picker->view()->frame(), QRectF(0, 0, 1024, 768));
+    picker->dismissViewController(false, [&] { dismissed = true; });
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(picker->view()->superview(), nullptr);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(log, (Log{"picker.load", "picker.willAppear", "picker.didAppear", "picker.willDisappear",
+                        "picker.didDisappear"}));
+}

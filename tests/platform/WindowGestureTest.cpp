@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QGraphicsView>
 #include <QTemporaryDir>
 
 using namespace platform;
@@ -250,4 +252,15 @@ TEST_F(WindowTest, SnapshotShowsTheViewsAndIsWrittenAsPng)
     const QString path = dir.filePath("window.png");
     ASSERT_TRUE(testsupport::writeSnapshot(*window, path));
     EXPECT_EQ(QImage(path).size(), QSize(1024, 768));
+}
+
+TEST_F(WindowTest, ScreenScalesToTheRealWindowKeepingTheAspect)
+{
+    window->show();
+    QGraphicsView* view = window->graphicsView();
+    view->resize(2048, 1000);
+    QCoreApplication::processEvents();
+    const QTransform t = view->transform();
+    EXPECT_NEAR(t.m11(), t.m22(), 1e-9);
+    EXPECT_NEAR(t.m22(), 1000.0 / 768.0, 0.01);
 }
