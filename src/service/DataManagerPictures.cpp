@@ -2,7 +2,10 @@
 // and the share screen.
 #include "service/DataManager.h"
 
+#include "model/PostItem.h"
 #include "platform/ProgressHUD.h"
+#include "platform/ShareService.h"
+#include "platform/Window.h"
 #include "service/Endpoint.h"
 #include "service/RemoteImageSize.h"
 
@@ -10,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QSizeF>
 
 Q_LOGGING_CATEGORY(lcPictures, "museum.pictures")
 
@@ -198,4 +202,64 @@ void DataManager::convertToPicPathWithRequest(const DataRequestPtr& request, Pic
             callback(path, ok);
         }
     });
+}
+
+void DataManager::loadPicsWithPosts(const QList<PostItemPtr>& posts, PictureSizesCallback callback)
+{
+    QStringList addresses;
+    for (const PostItemPtr& post : posts) {
+        if (post && !post->picPaths().isEmpty()) {
+            addresses.append(pictureAddress(post->picPaths().first()));
+        }
+    }
+    // No post with a picture: nothing to probe, the (empty) answer is ready.
+    if (addresses.isEmpty()) {
+        if (callback) {
+            callback({}, true);
+        }
+        return;
+    }
+    const int expected = int(addresses.size());
+    auto entries = std::make_shared<QList<QVariantMap>>();
+    for (const QString& address : addresses) {
+        RemoteImageSize::requestSizeFor(endpoint::makeURL(address), [entries, expected, callback](const QUrl& url, const QSizeF& size) {
+            entries->append({{QStringLiteral("imageSize"), size}, {QStringLiteral("imageUrl"), url.path()}});
+            if (entries->size() == expected && callback) {
+                callback(*entries, true);
+            }
+        });
+    }
+}
+
+void DataManager::shareWithTitle(const QString& title, const QString& content, const QString& picPath,
+                                 const std::shared_ptr<platform::View>& view)
+{
+    platform::ShareContent share;
+    share.content = content;
+    share.title = title;
+    share.imageUrl = picPath.isNull() ? QString() : getImageURLWithPath(picPath);
+    share.mediaType = 2;
+    platform::ShareService::shared().showShareView(
+        platform::ShareType::Any, view.get(), platform::PopoverArrowDirection::Up, share, true,
+        [](platform::ShareType, platform::ShareResponseState state, const QString&) {
+            platform::Window* key = platform::Window::keyWindow();
+            if (!key) {
+                return;
+            }
+            auto hud = platform::ProgressHUD::create(key);
+            hud->setMode(platform::ProgressHUD::Text);
+            hud->setRemoveFromSuperViewOnHide(true);
+            if (state == platform::ShareResponseState::Success) {
+                hud->setLabelText(QStringLiteral("发表成功"));
+            } else if (state == platform::ShareResponseState::Fail) {
+                hud->setLabelText(QStringLiteral("发布失败, 请稍后再试"));
+            }
+            if (auto window = key->sharedView()) {
+                window->addSubview(hud);
+            } else {
+                key->addSubview(hud);
+            }
+            hud->show(true);
+            hud->hide(true, 2.0);
+        });
 }

@@ -2,6 +2,8 @@
 #include "ServiceTestSupport.h"
 
 #include "MuseumServer.h"
+#include "model/PostItem.h"
+#include "platform/ShareService.h"
 
 #include <QNetworkAccessManager>
 
@@ -132,6 +134,102 @@ TEST_F(PicturesTest, EmptyListFailsAtOnce)
     }));
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(ok);
+}
+
+TEST_F(PicturesTest, SizesOfTheFirstPictureOfEachPost)
+{
+    serve("/museum/w/1.png", encoded(Qt::red, 30, 20, "PNG"));
+    serve("/museum/w/2.jpg", encoded(Qt::blue, 11, 17, "JPEG"));
+    const auto post = [](QStringList paths) {
+        auto item = std::make_shared<PostItem>();
+        item->setPicPaths(paths);
+        return item;
+    };
+    int calls = 0;
+    QList<QVariantMap> entries;
+    bool ok = false;
+    DataManager::loadPicsWithPosts({post({QStringLiteral("w/1.png"), QStringLiteral("w/ignored.png")}), post({}),
+                                    post({QStringLiteral("w/2.jpg")}), nullptr},
+                                   [&](QList<QVariantMap> list, bool done) {
+                                       ++calls;
+                                       entries = list;
+                                       ok = done;
+                                   });
+    ASSERT_TRUE(testsupport::waitFor([&] { return calls > 0; }));
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(entries.size(), 2);
+    QMap<QString, QSizeF> byUrl;
+    for (const QVariantMap& entry : entries) {
+        byUrl.insert(entry.value("imageUrl").toString(), entry.value("imageSize").toSizeF());
+    }
+    EXPECT_EQ(byUrl.value("/museum/w/1.png"), QSizeF(30, 20));
+    EXPECT_EQ(byUrl.value("/museum/w/2.jpg"), QSizeF(11, 17));
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(PicturesTest, PostsWithoutPicturesAnswerAtOnce)
+{
+    int calls = 0;
+    DataManager::loadPicsWithPosts({std::make_shared<PostItem>()}, [&](QList<QVariantMap> list, bool ok) {
+        ++calls;
+        EXPECT_TRUE(list.isEmpty());
+        EXPECT_TRUE(ok);
+    });
+    EXPECT_EQ(calls, 1);
+}
+
+class ShareTest : public PicturesTest {
+protected:
+    void SetUp() override
+    {
+        PicturesTest::SetUp();
+        platform::ShareService::shared().resetForTesting();
+        anchor = std::make_shared<platform::View>(QRectF(100, 100, 40, 40));
+        window->addSubview(anchor);
+    }
+    void TearDown() override
+    {
+        platform::ShareService::shared().resetForTesting();
+        PicturesTest::TearDown();
+    }
+    std::vector<QString> labels() const
+    {
+        std::vector<QString> texts;
+        for (const auto& hud : platform::ProgressHUD::allHUDsForView(window.get())) {
+            if (hud->mode() == platform::ProgressHUD::Text && hud->isShowing()) {
+                texts.push_back(hud->labelText());
+            }
+        }
+        return texts;
+    }
+    std::shared_ptr<platform::View> anchor;
+};
+
+TEST_F(ShareTest, SharesTitleTextAndPictureAddress)
+{
+    auto& service = platform::ShareService::shared();
+    service.registerApp(QStringLiteral("app"));
+    service.connectSinaWeibo(QStringLiteral("k"), QStringLiteral("s"), QStringLiteral("http://example.org/"));
+    DataManager::shareWithTitle(QStringLiteral("化石"), QStringLiteral("看到了恐龙"), QStringLiteral("a/b.jpg"), anchor);
+    ASSERT_TRUE(service.isShareViewVisible());
+    service.chooseService(platform::ShareType::SinaWeibo);
+    ASSERT_EQ(service.records().size(), 1u);
+    const platform::ShareContent& sent = service.records()[0].content;
+    EXPECT_EQ(sent.title, QStringLiteral("化石"));
+    EXPECT_EQ(sent.content, QStringLiteral("看到了恐龙"));
+    EXPECT_EQ(sent.imageUrl, DataManager::getImageURLWithPath(QStringLiteral("a/b.jpg")));
+    EXPECT_TRUE(sent.url.isEmpty());
+    EXPECT_EQ(sent.mediaType, 2);
+    const auto shown = labels();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("发表成功")), shown.end());
+    clock.advance(2.5);
+    EXPECT_TRUE(labels().empty());
+}
+
+TEST_F(ShareTest, FailureWithoutServicesAndNoPicture)
+{
+    DataManager::shareWithTitle(QStringLiteral("t"), QStringLiteral("c"), QString(), anchor);
+    EXPECT_EQ(labels(), std::vector<QString>{QStringLiteral("发布失败, 请稍后再试")});
 }
 
 class UploadTest : public ServiceTest {
