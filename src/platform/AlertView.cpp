@@ -170,8 +170,6 @@ void AlertView::show()
     setFrame(window->bounds());
     layoutIfNeeded();
     window->addSubview(self);
-    // Whatever was being typed loses the keyboard to the alert.
-    window->endEditing(true);
     auto& alerts = shownAlerts();
     alerts.erase(std::remove_if(alerts.begin(), alerts.end(), [](auto& w) { return w.expired(); }), alerts.end());
     alerts.push_back(self);

@@ -2,10 +2,81 @@
 
 #include "platform/GestureRecognizer.h"
 
+#include <QGraphicsItem>
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
 namespace platform {
+
+namespace detail {
+
+// The thin bars that show where the visible part lies in the content. They
+// are graphics items over the view's subviews, not views, so that they never
+// appear among a scroll view's subviews.
+class ScrollIndicatorItem : public QGraphicsItem {
+public:
+    ScrollIndicatorItem(ScrollView* owner, QGraphicsItem* parent)
+        : QGraphicsItem(parent)
+        , owner_(owner)
+    {
+        setAcceptedMouseButtons(Qt::NoButton);
+        setZValue(1e9);
+        setVisible(false);
+    }
+
+    QRectF boundingRect() const override { return owner_->bounds(); }
+
+    void refresh()
+    {
+        prepareGeometryChange();
+        update();
+    }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0, 0, 0, 90));
+        for (const QRectF& bar : bars()) {
+            painter->drawRoundedRect(bar, 1.25, 1.25);
+        }
+        painter->restore();
+    }
+
+private:
+    std::vector<QRectF> bars() const
+    {
+        std::vector<QRectF> out;
+        const QRectF b = owner_->bounds();
+        const EdgeInsets in = owner_->contentInset();
+        const QSizeF content = owner_->contentSize();
+        constexpr double kThickness = 2.5, kEdge = 3.0, kShortest = 36.0;
+        const double visibleH = b.height() - in.top - in.bottom;
+        if (owner_->showsVerticalScrollIndicator() && content.height() > visibleH && visibleH > 0) {
+            const double length = std::max(kShortest, visibleH * visibleH / content.height());
+            const double range = content.height() + in.top + in.bottom - b.height();
+            const double p = range > 0 ? std::clamp((b.top() + in.top) / range, 0.0, 1.0) : 0.0;
+            out.emplace_back(b.right() - kEdge - kThickness, b.top() + in.top + p * (visibleH - length), kThickness,
+                             length);
+        }
+        const double visibleW = b.width() - in.left - in.right;
+        if (owner_->showsHorizontalScrollIndicator() && content.width() > visibleW && visibleW > 0) {
+            const double length = std::max(kShortest, visibleW * visibleW / content.width());
+            const double range = content.width() + in.left + in.right - b.width();
+            const double p = range > 0 ? std::clamp((b.left() + in.left) / range, 0.0, 1.0) : 0.0;
+            out.emplace_back(b.left() + in.left + p * (visibleW - length), b.bottom() - kEdge - kThickness, length,
+                             kThickness);
+        }
+        return out;
+    }
+
+    ScrollView* owner_;
+};
+
+} // namespace detail
 
 namespace {
 
@@ -32,6 +103,7 @@ ScrollView::ScrollView(const QRectF& frame)
     pinch_->setEnabled(false);
     addGestureRecognizer(pan_);
     addGestureRecognizer(pinch_);
+    indicators_ = std::make_unique<detail::ScrollIndicatorItem>(this, layerItem());
 }
 
 ScrollView::~ScrollView()
@@ -39,6 +111,23 @@ ScrollView::~ScrollView()
     if (frameHandler_ != 0) {
         Clock::shared().removeFrameHandler(frameHandler_);
     }
+    Clock::shared().cancel(hideIndicators_);
+}
+
+void ScrollView::flashIndicators()
+{
+    constexpr double kShowFor = 0.5;
+    indicators_->setVisible(true);
+    indicators_->refresh();
+    Clock::shared().cancel(hideIndicators_);
+    hideIndicators_ = Clock::shared().schedule(Clock::shared().now() + kShowFor, [this] {
+        hideIndicators_ = 0;
+        if (dragging_ || decelerating_) {
+            flashIndicators();
+            return;
+        }
+        indicators_->setVisible(false);
+    });
 }
 
 // ---- geometry ----
@@ -119,6 +208,9 @@ void ScrollView::applyOffset(const QPointF& offset)
         return;
     }
     setBounds(QRectF(offset, b.size()));
+    if (dragging_ || decelerating_ || motion_ == Motion::ScrollAnimation) {
+        flashIndicators();
+    }
     contentOffsetDidChange();
     if (auto* d = delegate()) {
         auto hold = delegate_.lock();

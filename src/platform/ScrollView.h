@@ -14,6 +14,9 @@ namespace platform {
 
 class ScrollView;
 class PanGestureRecognizer;
+namespace detail {
+class ScrollIndicatorItem;
+}
 class PinchGestureRecognizer;
 
 // Distances from the edges of a rectangle, inwards.
@@ -188,6 +191,7 @@ private:
     void onPinch();
     void endDragging(const QPointF& velocity);
 
+    void flashIndicators();
     void startMotion(Motion motion, double duration);
     void stopMotion();
     void onFrame(double now);
@@ -230,6 +234,11 @@ private:
     QPointF velocity_;
     double fromZoom_ = 1.0, toZoom_ = 1.0;
     QPointF zoomAnchor_, zoomViewportPoint_;
+
+    // Drawn over the content while it moves, then hidden again.
+    friend class detail::ScrollIndicatorItem;
+    std::unique_ptr<detail::ScrollIndicatorItem> indicators_;
+    Clock::Id hideIndicators_ = 0;
 };
 
 } // namespace platform
