@@ -67,19 +67,38 @@ private:
 // shown in place of the view.
 class TransitionItem : public QGraphicsItem {
 public:
-    QRectF boundingRect() const override { return bounds; }
+    QRectF boundingRect() const override
+    {
+        if (transition.type == TransitionType::FlipFromLeft || transition.type == TransitionType::FlipFromRight) {
+            // The turning picture leans out of the view in perspective.
+            const double dx = bounds.width() / 4, dy = bounds.height() / 4;
+            return bounds.adjusted(-dx, -dy, dx, dy);
+        }
+        return bounds;
+    }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
+    void setBounds(const QRectF& b)
+    {
+        if (b != bounds) {
+            prepareGeometryChange();
+            bounds = b;
+        }
+    }
 
+    View* view = nullptr;
     Transition transition;
     QRectF bounds;
-    QImage oldPicture, newPicture;
+    // The old content as it was shown: only the part that was on screen,
+    // which is all that can show while it leaves. The new content is drawn
+    // live from the view.
+    QImage oldPicture;
+    QRectF oldRect;
     double progress = 0;
 };
 
 struct TransitionRun {
     Transition transition;
     double start = 0;
-    bool newCaptured = false;
     std::unique_ptr<TransitionItem> item;
     Clock::Id endEvent = 0;
 };
@@ -175,19 +194,29 @@ void TransitionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     const QRectF r = bounds;
     painter->save();
     painter->setClipRect(r, Qt::IntersectClip);
-    auto drawAt = [&](const QImage& img, const QPointF& offset, double opacity) {
-        if (img.isNull() || opacity <= 0) {
+    auto drawOld = [&](const QPointF& offset, double opacity) {
+        if (oldPicture.isNull() || opacity <= 0) {
             return;
         }
         painter->save();
         painter->setOpacity(painter->opacity() * opacity);
-        painter->drawImage(r.translated(offset), img);
+        painter->drawImage(oldRect.translated(offset), oldPicture);
+        painter->restore();
+    };
+    auto drawNew = [&](const QPointF& offset, double opacity) {
+        if (opacity <= 0) {
+            return;
+        }
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity);
+        painter->translate(offset);
+        view->renderInContext(*painter);
         painter->restore();
     };
     switch (transition.type) {
     case TransitionType::Fade:
-        drawAt(oldPicture, {}, 1 - p);
-        drawAt(newPicture, {}, p);
+        drawOld({}, 1 - p);
+        drawNew({}, p);
         break;
     case TransitionType::Push: {
         QPointF in; // where the new picture starts
@@ -205,8 +234,8 @@ void TransitionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
             in = QPointF(0, r.height());
             break;
         }
-        drawAt(oldPicture, -in * p, 1);
-        drawAt(newPicture, in * (1 - p), 1);
+        drawOld(-in * p, 1);
+        drawNew(in * (1 - p), 1);
         break;
     }
     case TransitionType::FlipFromLeft:
@@ -220,7 +249,11 @@ void TransitionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
         t.rotate(sign * (firstHalf ? angle : angle - 180.0), Qt::YAxis);
         t.translate(-r.center().x(), -r.center().y());
         painter->setTransform(t, true);
-        drawAt(firstHalf ? oldPicture : newPicture, {}, 1);
+        if (firstHalf) {
+            drawOld({}, 1);
+        } else {
+            drawNew({}, 1);
+        }
         break;
     }
     }
@@ -998,15 +1031,18 @@ void View::renderInContext(QPainter& painter)
     painter.restore();
 }
 
-QImage View::snapshotImage(double scale)
+QImage View::snapshotImage(double scale) { return renderRect(presentation_.bounds, scale); }
+
+QImage View::renderRect(const QRectF& rect, double scale)
 {
-    const QRectF b = presentation_.bounds;
-    const QSize px(std::max(1, int(std::ceil(b.width() * scale))), std::max(1, int(std::ceil(b.height() * scale))));
+    const QSize px(std::max(1, int(std::ceil(rect.width() * scale))),
+                   std::max(1, int(std::ceil(rect.height() * scale))));
     QImage image(px, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     painter.scale(scale, scale);
-    painter.translate(-b.topLeft());
+    painter.translate(-rect.topLeft());
     renderInContext(painter);
     painter.end();
     return image;
@@ -1269,13 +1305,9 @@ void View::updatePresentation(double now)
     presentation_ = s;
     if (transition_) {
         auto& tr = *transition_;
-        if (!tr.newCaptured) {
-            tr.newCaptured = true;
-            tr.item->newPicture = snapshotImage(2.0);
-        }
         const double d = tr.transition.duration > 0 ? tr.transition.duration : 0.25;
         tr.item->progress = std::clamp((now - tr.start) / d, 0.0, 1.0);
-        tr.item->bounds = s.bounds;
+        tr.item->setBounds(s.bounds);
         tr.item->setTransform(itemTransform(s));
         tr.item->setOpacity(s.alpha);
         tr.item->update();
@@ -1433,36 +1465,40 @@ void View::transition(const std::shared_ptr<View>& view, const Transition& trans
     view->addTransition(transition);
     performWithoutAnimation(changes);
     view->layoutIfNeeded();
-    if (view->transition_) {
-        view->transition_->newCaptured = true;
-        view->transition_->item->newPicture = view->snapshotImage(2.0);
-    }
 }
 
 void View::addTransition(const Transition& transition)
 {
     const double now = Clock::shared().now();
-    QImage old;
     if (transition_) {
-        // The running one gives way; what it shows now is the old picture.
+        // The running one gives way to the new one, unfinished.
         auto previous = std::move(transition_);
         Clock::shared().cancel(previous->endEvent);
-        old = previous->item->newPicture.isNull() ? previous->item->oldPicture : previous->item->newPicture;
         if (previous->transition.completion) {
             auto done = previous->transition.completion;
             performAfterDelay(0, [done] { done(false); });
         }
-        previous.reset();
-    } else {
-        old = snapshotImage(2.0);
+    }
+    // Only what is on screen of the old content can show while it leaves.
+    QRectF visible = presentation_.bounds;
+    if (Window* w = window()) {
+        visible = visible.intersected(convertRectFromView(w->bounds(), nullptr));
+    }
+    QImage old;
+    if (!visible.isEmpty()) {
+        // Sharp on a high-density screen when it stays small enough.
+        const double scale = visible.width() * visible.height() <= 1024.0 * 1024.0 ? 2.0 : 1.0;
+        old = renderRect(visible, scale);
     }
     auto run = std::make_unique<detail::TransitionRun>();
     run->transition = transition;
     run->start = now;
     run->item = std::make_unique<detail::TransitionItem>();
+    run->item->view = this;
     run->item->transition = transition;
     run->item->bounds = presentation_.bounds;
     run->item->oldPicture = old;
+    run->item->oldRect = visible;
     run->item->setAcceptedMouseButtons(Qt::NoButton);
     run->item->setTransform(itemTransform(presentation_));
     run->item->setOpacity(presentation_.alpha);

@@ -320,6 +320,7 @@ private:
     void cancelPropertyAnimation(Property p);
     static void finishGroup(const std::shared_ptr<detail::AnimationGroup>& group);
     void paintLayer(QPainter& painter);
+    QImage renderRect(const QRectF& rect, double scale);
     void updatePresentation(double now);
     void applyPresentationToItem();
     void syncItemGeometry();

@@ -333,3 +333,26 @@ TEST(Transition, EveryKindEndsOnTimeAndAReplacedOneReportsUnfinished)
         EXPECT_EQ(QColor(window->snapshot().pixel(200, 150)), QColor(Qt::green));
     }
 }
+
+TEST(Transition, PushOnAViewLargerThanTheScreen)
+{
+    // A floor picture far larger than the window: the old content is kept
+    // only as far as it was visible, the new one comes in whole.
+    testsupport::VirtualClock clock;
+    auto window = std::make_shared<platform::Window>();
+    auto floor = std::make_shared<View>(QRectF(0, 0, 4096, 3726));
+    floor->setBackgroundColor(Qt::red);
+    window->addSubview(floor);
+    platform::Transition t;
+    t.type = platform::TransitionType::Push;
+    t.direction = platform::TransitionDirection::FromTop;
+    t.duration = 1.0;
+    View::transition(floor, t, [&] { floor->setBackgroundColor(Qt::blue); });
+    clock.advance(0.1); // the new content has come 372.6 points down
+    QImage shot = window->snapshot();
+    EXPECT_EQ(QColor(shot.pixel(500, 100)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(shot.pixel(500, 700)), QColor(Qt::red));
+    clock.advance(0.4);
+    shot = window->snapshot();
+    EXPECT_EQ(QColor(shot.pixel(500, 700)), QColor(Qt::blue));
+}
