@@ -19,7 +19,9 @@ std::unique_ptr<LocalNotificationScheduler>& sharedSlot()
 LocalNotificationScheduler& LocalNotificationScheduler::shared()
 {
     auto& slot = sharedSlot();
-    if (!slot) {
+    // The platform's centre may have been made anew (a restart in tests);
+    // the scheduler follows it.
+    if (!slot || slot->center_ != &platform::LocalNotificationCenter::shared()) {
         slot = std::make_unique<LocalNotificationScheduler>(platform::LocalNotificationCenter::shared());
     }
     return *slot;
@@ -27,15 +29,26 @@ LocalNotificationScheduler& LocalNotificationScheduler::shared()
 
 void LocalNotificationScheduler::resetSharedForTesting() { sharedSlot().reset(); }
 
-LocalNotificationScheduler::LocalNotificationScheduler(platform::LocalNotificationCenter& center) : center_(center)
+LocalNotificationScheduler::LocalNotificationScheduler(platform::LocalNotificationCenter& center) : center_(&center)
 {
-    for (const platform::LocalNotification& n : center_.scheduledLocalNotifications()) {
+    for (const platform::LocalNotification& n : center.scheduledLocalNotifications()) {
         const QString key = n.userInfo.value(kNotificationKey).toString();
         if (!key.isEmpty()) {
             filed_.insert(key, n);
         }
     }
+    // A notification that fired has left the platform's list; forget its key.
+    fired_ = QObject::connect(&center, &platform::LocalNotificationCenter::notificationFired,
+                              [this](const platform::LocalNotification& n) {
+                                  const QString key = n.userInfo.value(kNotificationKey).toString();
+                                  const auto it = filed_.constFind(key);
+                                  if (it != filed_.constEnd() && it->identifier == n.identifier) {
+                                      filed_.remove(key);
+                                  }
+                              });
 }
+
+LocalNotificationScheduler::~LocalNotificationScheduler() { QObject::disconnect(fired_); }
 
 void LocalNotificationScheduler::scheduleNotification(double fireDate, const QString& key, const QString& alertBody,
                                                       const QString& alertAction, const QString& soundName,
@@ -51,11 +64,14 @@ void LocalNotificationScheduler::scheduleNotification(double fireDate, const QSt
     n.userInfo = userInfo;
     n.userInfo.insert(kNotificationKey, key);
     // A key filed twice keeps only the newer notification.
+    if (!center_) {
+        return;
+    }
     const auto previous = filed_.constFind(key);
     if (previous != filed_.constEnd()) {
-        center_.cancelLocalNotification(*previous);
+        center_->cancelLocalNotification(*previous);
     }
-    n.identifier = center_.scheduleLocalNotification(n);
+    n.identifier = center_->scheduleLocalNotification(n);
     if (!n.identifier.isEmpty()) {
         filed_.insert(key, n);
     } else {
@@ -66,16 +82,18 @@ void LocalNotificationScheduler::scheduleNotification(double fireDate, const QSt
 void LocalNotificationScheduler::cancelNotificationForKey(const QString& key)
 {
     const auto it = filed_.constFind(key);
-    if (it == filed_.constEnd()) {
+    if (it == filed_.constEnd() || !center_) {
         return;
     }
-    center_.cancelLocalNotification(*it);
+    center_->cancelLocalNotification(*it);
     filed_.remove(key);
 }
 
 void LocalNotificationScheduler::cancelAllNotifications()
 {
-    center_.cancelAllLocalNotifications();
+    if (center_) {
+        center_->cancelAllLocalNotifications();
+    }
     filed_.clear();
 }
 

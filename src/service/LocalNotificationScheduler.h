@@ -3,6 +3,8 @@
 #include "platform/LocalNotificationCenter.h"
 
 #include <QMap>
+#include <QMetaObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -27,6 +29,9 @@ public:
     static void resetSharedForTesting();
 
     explicit LocalNotificationScheduler(platform::LocalNotificationCenter& center);
+    ~LocalNotificationScheduler();
+    LocalNotificationScheduler(const LocalNotificationScheduler&) = delete;
+    LocalNotificationScheduler& operator=(const LocalNotificationScheduler&) = delete;
 
     // Schedules one notification firing once at `fireDate` (seconds since
     // 1970) in the device's time zone and files it under `key`, replacing one
@@ -42,9 +47,11 @@ public:
     // carries a key of this scheduler.
     void received(const QVariantMap& userInfo);
 
+    // Keys of the notifications still to fire.
     QStringList keys() const { return filed_.keys(); }
 
 private:
-    platform::LocalNotificationCenter& center_;
+    QPointer<platform::LocalNotificationCenter> center_;
+    QMetaObject::Connection fired_;
     QMap<QString, platform::LocalNotification> filed_;
 };

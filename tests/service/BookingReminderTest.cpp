@@ -138,6 +138,7 @@ TEST_F(BookingReminderTest, FiresOnceAtHalfAnHourBeforeTheSession)
     clock.advance(3600);
     EXPECT_EQ(fired.size(), 1u);
     QObject::disconnect(connection);
+    EXPECT_TRUE(LocalNotificationScheduler::shared().keys().isEmpty());
     EXPECT_TRUE(centre().scheduledLocalNotifications().isEmpty());
 }
 
@@ -156,7 +157,6 @@ TEST_F(BookingReminderTest, CancelledByIdAndAllAndStillListedAfterARestart)
 
     // A fresh start of the program finds the reminders and their keys again.
     platform::LocalNotificationCenter::resetSharedForTesting();
-    LocalNotificationScheduler::resetSharedForTesting();
     EXPECT_EQ(scheduledKeys(), QStringList({"1", "3"}));
     EXPECT_EQ(LocalNotificationScheduler::shared().keys(), QStringList({"1", "3"}));
     order->setSid(model::Value(3));
