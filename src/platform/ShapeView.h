@@ -16,7 +16,6 @@ class ShapeView;
 
 namespace detail {
 class ShapeItem;
-class MaskEffect;
 } // namespace detail
 
 enum class LineCap { Butt, Round, Square };
@@ -26,7 +25,8 @@ enum class LineJoin { Miter, Round, Bevel };
 // part from strokeStart to strokeEnd (fractions of its length) is stroked.
 // strokeEnd and strokeStart can be animated with the view's keyed animations
 // ("strokeEnd", "strokeStart"). The shape may reach outside the view's
-// bounds and is drawn there too.
+// bounds and is drawn there too (on the window; a view's own snapshotImage
+// shows only its drawing within bounds).
 class ShapeLayer {
 public:
     explicit ShapeLayer(ShapeView* view);
@@ -114,12 +114,5 @@ private:
     ShapeLayer shape_;
     std::unique_ptr<detail::ShapeItem> item_;
 };
-
-// Masks a view by a picture: only where the mask view's content (its
-// `contents` picture, placed by its frame and transform in the masked view's
-// bounds) is opaque does the view show. Sets the view's maskView and applies
-// it to what is drawn; a null mask removes it. Changes of the mask view's
-// geometry show on the next frame.
-void setLayerMask(View& view, std::shared_ptr<View> mask);
 
 } // namespace platform

@@ -1,3 +1,4 @@
+#include "platform/LayerMask.h"
 #include "platform/ShapeView.h"
 #include "platform/Window.h"
 #include "TestSupport.h"
