@@ -6,6 +6,7 @@
 #include "platform/DateFormat.h"
 
 #include <QDateTime>
+#include <QNetworkAccessManager>
 
 namespace {
 
@@ -40,6 +41,8 @@ protected:
 
     void TearDown() override
     {
+        // Idle keep-alive connections would hold the server's stop.
+        DataRequest::networkManager()->clearConnectionCache();
         museum.stop();
         PointsServiceTest::TearDown();
     }
