@@ -323,6 +323,9 @@ void ScrollView::setZoomScale(double scale, bool animated)
         return;
     }
     scale = std::clamp(scale, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
+    if (scale == zoomScale_ && motion_ != Motion::ZoomAnimation) {
+        return; // nothing changes, nobody is told
+    }
     stopMotion();
     const QPointF viewport(bounds().width() / 2, bounds().height() / 2);
     const QPointF origin = view->frame().topLeft();

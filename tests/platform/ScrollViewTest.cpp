@@ -114,6 +114,10 @@ TEST_F(ScrollViewTest, AnimatedZoomRunsOnTheClockAndEndsWithTheDelegateCall)
     EXPECT_FALSE(scroll->isZooming());
     EXPECT_EQ(recorder.endZoomScales, std::vector<double>{0.5});
     EXPECT_GE(recorder.zooms, 2);
+
+    scroll->setZoomScale(0.5, true); // already there
+    clock.advance(1.0);
+    EXPECT_EQ(recorder.endZoomScales.size(), 1u);
 }
 
 TEST_F(ScrollViewTest, AnEndOfZoomMayStartTheNextZoom)
