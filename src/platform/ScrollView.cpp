@@ -348,6 +348,8 @@ void ScrollView::setZoomScale(double scale, bool animated)
 
 void ScrollView::onPan()
 {
+    // A delegate may let go of the scroll view from its callback.
+    auto self = sharedView();
     switch (pan_->state()) {
     case GestureState::Began: {
         stopMotion();
@@ -434,6 +436,8 @@ void ScrollView::endDragging(const QPointF& velocity)
 
 void ScrollView::onPinch()
 {
+    // A delegate may let go of the scroll view from its callback.
+    auto self = sharedView();
     auto view = zoomView();
     switch (pinch_->state()) {
     case GestureState::Began: {
@@ -507,6 +511,8 @@ void ScrollView::stopMotion()
 
 void ScrollView::onFrame(double now)
 {
+    // A delegate may let go of the scroll view from its callback.
+    auto self = sharedView();
     const double elapsed = now - motionStart_;
     // Clock times are large numbers: allow for their rounding at the end.
     const double t = motionDuration_ > 0 && elapsed < motionDuration_ - 1e-6
