@@ -2,7 +2,10 @@
 
 #include "platform/Window.h"
 
+#include <QFocusEvent>
 #include <QGraphicsProxyWidget>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -37,6 +40,40 @@ public:
     }
     TextView* owner_;
     bool quiet_ = false;
+
+protected:
+    // As for text fields: the keyboard and the caret only for the first
+    // responder.
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (!editing()) {
+            e->ignore();
+            return;
+        }
+        QPlainTextEdit::mousePressEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        if (!editing()) {
+            e->ignore();
+            return;
+        }
+        QPlainTextEdit::mouseDoubleClickEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QPlainTextEdit::focusInEvent(e);
+        if (!editing()) {
+            QTimer::singleShot(0, this, [this] {
+                if (!editing()) {
+                    clearFocus();
+                }
+            });
+        }
+    }
+
+private:
+    bool editing() const { return owner_ && owner_->isFirstResponder(); }
 };
 
 } // namespace detail
