@@ -293,6 +293,25 @@ TEST_F(TableViewTest, HeightsHeadersAndPoints)
     EXPECT_EQ(table->indexPathForCell(table->cellForRowAtIndexPath({1, 1}).get()), (IndexPath{1, 1}));
 }
 
+TEST_F(TableViewTest, PlainSectionHeadersStayOnTopOfTheirSection)
+{
+    data.rows = QStringList({"a", "b"});
+    for (int i = 0; i < 30; ++i) {
+        data.secondSection << QStringLiteral("s%1").arg(i);
+    }
+    table->reloadData();
+    auto header = table->headerViewForSection(1);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->frame(), QRectF(0, 88, 320, 22));
+    table->setContentOffset(QPointF(0, 300));
+    EXPECT_EQ(header->frame(), QRectF(0, 300, 320, 22)); // pinned to the top
+    // Rows pass under it: the header is in front of the cells.
+    auto cell = table->cellForRowAtIndexPath(*table->indexPathForRowAtPoint({5, 305}));
+    const auto& subs = table->subviews();
+    EXPECT_GT(std::find(subs.begin(), subs.end(), header) - subs.begin(),
+              std::find(subs.begin(), subs.end(), cell) - subs.begin());
+}
+
 TEST_F(TableViewTest, BackgroundViewStaysBehindAndInPlace)
 {
     auto bg = std::make_shared<View>();
