@@ -289,6 +289,12 @@ View::View(const QRectF& frame)
 
 View::~View()
 {
+    if (mask_ && mask_->maskedView_ == this) {
+        mask_->maskedView_ = nullptr;
+    }
+    if (maskedView_ && maskedView_->mask_.get() == this) {
+        maskedView_ = nullptr;
+    }
     Animator::shared().forget(this);
     for (auto& [p, anim] : propertyAnimations_) {
         auto& m = anim.group->members;
@@ -437,7 +443,17 @@ void View::setContents(const QImage& image)
     setNeedsDisplay();
 }
 
-void View::setMaskView(std::shared_ptr<View> mask) { mask_ = std::move(mask); }
+void View::setMaskView(std::shared_ptr<View> mask)
+{
+    if (mask_ && mask_->maskedView_ == this) {
+        mask_->maskedView_ = nullptr;
+    }
+    mask_ = std::move(mask);
+    if (mask_) {
+        mask_->maskedView_ = this;
+    }
+    setNeedsDisplay();
+}
 
 // ---- hierarchy ----
 
@@ -920,9 +936,21 @@ void View::layoutIfNeeded()
     }
 }
 
-void View::setNeedsDisplay() { item_->update(); }
+void View::setNeedsDisplay()
+{
+    item_->update();
+    if (maskedView_) {
+        maskedView_->setNeedsDisplay();
+    }
+}
 
-void View::setNeedsDisplayInRect(const QRectF& rect) { item_->update(rect); }
+void View::setNeedsDisplayInRect(const QRectF& rect)
+{
+    item_->update(rect);
+    if (maskedView_) {
+        maskedView_->setNeedsDisplay();
+    }
+}
 
 void View::draw(QPainter& painter, const QRectF& rect)
 {
@@ -944,6 +972,46 @@ void View::sizeToFit()
 }
 
 void View::paintLayer(QPainter& painter)
+{
+    if (!mask_) {
+        paintOwnLayer(painter);
+        return;
+    }
+    // Masked: the layer is painted off screen, then only what the mask
+    // covers (by its alpha) is kept. Subviews are not masked.
+    const QRectF r = presentation_.bounds;
+    if (r.isEmpty()) {
+        return;
+    }
+    const double scale = std::clamp(std::sqrt(std::abs(painter.worldTransform().determinant())), 0.25, 4.0);
+    QImage layer(std::max(1, int(std::ceil(r.width() * scale))), std::max(1, int(std::ceil(r.height() * scale))),
+                 QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter p(&layer);
+    p.setRenderHints(painter.renderHints());
+    p.scale(scale, scale);
+    p.translate(-r.topLeft());
+    paintOwnLayer(p);
+    p.end();
+    QImage coverage(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    coverage.fill(Qt::transparent);
+    if (!mask_->hidden_) {
+        QPainter m(&coverage);
+        m.setRenderHints(painter.renderHints());
+        m.scale(scale, scale);
+        m.translate(-r.topLeft());
+        m.setTransform(mask_->itemTransform(mask_->presentation_), true);
+        m.setOpacity(mask_->presentation_.alpha);
+        mask_->renderInContext(m);
+    }
+    QPainter keep(&layer);
+    keep.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    keep.drawImage(0, 0, coverage);
+    keep.end();
+    painter.drawImage(r, layer);
+}
+
+void View::paintOwnLayer(QPainter& painter)
 {
     const LayerState& s = presentation_;
     const QRectF r = s.bounds;
@@ -1328,6 +1396,9 @@ void View::applyPresentationToItem()
     item_->setVisible(!hidden_);
     syncItemGeometry();
     item_->update();
+    if (maskedView_) {
+        maskedView_->setNeedsDisplay();
+    }
 }
 
 void View::syncItemGeometry()

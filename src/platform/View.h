@@ -139,8 +139,10 @@ public:
     // under the view's own drawing.
     QImage contents() const { return contents_; }
     void setContents(const QImage& image);
-    // A view whose picture masks this one (its alpha decides what shows). A
-    // hook: it is kept and positioned but not yet applied when painting.
+    // A view whose picture masks this one's own content (background, layer
+    // content and drawing; not the subviews): only what the mask covers
+    // shows, by the mask's alpha. The mask is placed by its frame in this
+    // view's bounds space and is not part of the view tree.
     std::shared_ptr<View> maskView() const { return mask_; }
     void setMaskView(std::shared_ptr<View> mask);
 
@@ -320,6 +322,7 @@ private:
     void cancelPropertyAnimation(Property p);
     static void finishGroup(const std::shared_ptr<detail::AnimationGroup>& group);
     void paintLayer(QPainter& painter);
+    void paintOwnLayer(QPainter& painter);
     QImage renderRect(const QRectF& rect, double scale);
     void updatePresentation(double now);
     void applyPresentationToItem();
@@ -351,6 +354,7 @@ private:
     double shadowOpacity_ = 0;
     QImage contents_;
     std::shared_ptr<View> mask_;
+    View* maskedView_ = nullptr; // the view this one masks
     bool needsLayout_ = false;
     // The controller whose root view this is (told when it enters or
     // leaves a window).

@@ -184,3 +184,22 @@ TEST(View, SizeToFitKeepsTheOrigin)
     v->sizeToFit();
     EXPECT_EQ(v->frame(), QRectF(10, 20, 40, 12));
 }
+
+TEST(View, MaskKeepsOnlyWhatItCoversAndFollowsItsMoves)
+{
+    auto window = std::make_shared<platform::Window>();
+    window->setBackgroundColor(Qt::white);
+    auto bar = std::make_shared<View>(QRectF(100, 100, 40, 200));
+    bar->setBackgroundColor(Qt::red);
+    window->addSubview(bar);
+    auto mask = std::make_shared<View>(QRectF(0, 0, 40, 200));
+    mask->setBackgroundColor(Qt::black);
+    bar->setMaskView(mask);
+    EXPECT_EQ(QColor(window->snapshot().pixel(120, 120)), QColor(Qt::red));
+
+    // Moved down by half: the top half of the bar no longer shows.
+    mask->setTransform(platform::makeTranslation(0, 100));
+    const QImage shot = window->snapshot();
+    EXPECT_EQ(QColor(shot.pixel(120, 120)), QColor(Qt::white));
+    EXPECT_EQ(QColor(shot.pixel(120, 250)), QColor(Qt::red));
+}
