@@ -16,6 +16,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTcpSocket>
 
 #include <memory>
@@ -550,6 +553,24 @@ TEST(MuseumServerControl, ControlPathIsOffUnlessEnabled)
     ASSERT_TRUE(normal);
     EXPECT_EQ(parse(normal->body).value("code").toInt(), 1);
     EXPECT_TRUE(server.insideBaseUrl().isEmpty());
+}
+
+TEST(MuseumServerLifecycle, QtClientReadsItAndStopIsQuick)
+{
+    // The guide's own HTTP stack (gzip, keep-alive) against the server, then
+    // a stop that must not wait for the client's idle connection.
+    MuseumServer server;
+    ASSERT_TRUE(server.start());
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(server.baseUrl() + "museum/app/museum/routes/recommend"))));
+    ASSERT_TRUE(testsupport::waitFor([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->error(), QNetworkReply::NoError);
+    EXPECT_EQ(QJsonDocument::fromJson(reply->readAll()).object().value("code").toInt(), 1);
+    QElapsedTimer timer;
+    timer.start();
+    server.stop();
+    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_FALSE(server.isRunning());
 }
 
 // ---- bad input -------------------------------------------------------------------------

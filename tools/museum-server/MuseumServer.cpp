@@ -178,7 +178,9 @@ struct MuseumServer::Impl {
 void MuseumServer::Impl::configure(httplib::Server& server, bool insideBase)
 {
     server.set_payload_max_length(16 * 1024 * 1024);
-    server.set_keep_alive_timeout(2);
+    // One request per connection: an idle keep-alive connection would hold
+    // stop() until its timeout, and tests stop a server after every case.
+    server.set_keep_alive_max_count(1);
     auto handler = [this, insideBase](const httplib::Request& req, httplib::Response& res) { serve(req, res, insideBase); };
     server.Get(".*", handler);
     server.Post(".*", handler);
