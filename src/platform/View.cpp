@@ -146,8 +146,16 @@ public:
 
     void watch(View* v)
     {
+        const bool idle = animating_.empty();
         animating_.insert(v);
-        if (!frameHandler_) {
+        const bool modeChanged = registeredVirtual_ != Clock::shared().isVirtual();
+        if (idle || !frameHandler_ || modeChanged) {
+            registeredVirtual_ = Clock::shared().isVirtual();
+            // Registered afresh so that the clock runs frames in the mode it
+            // is in now (a handler left from virtual time gets no real frames).
+            if (frameHandler_) {
+                Clock::shared().removeFrameHandler(frameHandler_);
+            }
             frameHandler_ = Clock::shared().addFrameHandler([this](double now) { onFrame(now); });
         }
     }
@@ -155,6 +163,10 @@ public:
     {
         animating_.erase(v);
         layoutPending_.erase(v);
+        if (animating_.empty() && frameHandler_) {
+            Clock::shared().removeFrameHandler(frameHandler_);
+            frameHandler_ = 0;
+        }
     }
     void onFrame(double now)
     {
@@ -186,6 +198,7 @@ private:
     std::vector<Context> stack_;
     std::set<View*> animating_;
     Clock::Id frameHandler_ = 0;
+    bool registeredVirtual_ = false;
 };
 
 void TransitionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

@@ -356,3 +356,22 @@ TEST(Transition, PushOnAViewLargerThanTheScreen)
     shot = window->snapshot();
     EXPECT_EQ(QColor(shot.pixel(500, 700)), QColor(Qt::blue));
 }
+
+TEST(ViewAnimation, RunsOnTheRealClockToo)
+{
+    // The application's clock: frames and the completion come from Qt timers.
+    auto v = makeView();
+    bool done = false;
+    double shownMidway = -1;
+    View::animate(0.2, [&] { v->setAlpha(0.0); }, [&](bool f) { done = f; });
+    testsupport::waitFor([&] {
+        const double a = v->presentation().alpha;
+        if (a > 0.0 && a < 1.0) {
+            shownMidway = a;
+        }
+        return done;
+    }, 3000);
+    EXPECT_TRUE(done);
+    EXPECT_GT(shownMidway, 0.0);
+    EXPECT_DOUBLE_EQ(v->presentation().alpha, 0.0);
+}
