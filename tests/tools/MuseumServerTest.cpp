@@ -377,6 +377,7 @@ TEST_F(MuseumServerTest, VisitsPraiseQuizAndHuntChangeWhatIsRead)
     // Sheet 5 has two questions, answers "B" and "A".
     EXPECT_EQ(post("/museum/app/study/questions/13/submit", {{"answer", "B"}, {"userId", "3"}, {"usedTime", "12"}}).value("code").toInt(), 1);
     EXPECT_EQ(get("/museum/app/study/5/finished?userId=3").value("code").toInt(), -1);
+    EXPECT_FALSE(get("/museum/app/study/statistics?userId=3&id=5").value("result").toObject().contains("usedTime"));
     EXPECT_EQ(post("/museum/app/study/questions/14/submit", {{"answer", "C"}, {"userId", "3"}, {"usedTime", "8"}}).value("code").toInt(), -2);
     EXPECT_EQ(get("/museum/app/study/5/finished?userId=3").value("result").toString(), QString("禄丰龙"));
     const QJsonObject stats = get("/museum/app/study/statistics?userId=3&id=5").value("result").toObject();

@@ -1709,19 +1709,24 @@ std::vector<Route> buildRoutes()
     add("GET", "app/study/statistics", [](D& d, Context& c) {
         const qint64 userId = c.params.integer("userId");
         const qint64 sheetId = c.params.integer("id", 0);
+        // A sheet has a time only once it is finished (the guide asks to
+        // finish a fully answered sheet that has none).
         Obj o;
         qint64 score = 0, time = 0;
+        bool finished = false;
         QString achievement;
         for (const Obj& s : d.sheets) {
             if (sheetId > 0 && s.value("id").toInteger() != sheetId) continue;
             score += d.sheetScore(userId, s);
-            time += d.sheetTime(userId, s);
             const Obj done = d.finishedSheets.value(userKey(userId, s.value("id").toInteger()));
-            if (!done.isEmpty()) achievement = done.value("achievement").toString();
+            if (done.isEmpty()) continue;
+            finished = true;
+            time += done.value("usedTime").toInteger();
+            achievement = done.value("achievement").toString();
         }
         if (sheetId > 0) o["id"] = sheetId;
         o["score"] = score;
-        o["usedTime"] = time;
+        if (finished) o["usedTime"] = time;
         if (!achievement.isEmpty()) o["achievement"] = achievement;
         return envelope(o);
     });
