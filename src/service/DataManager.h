@@ -23,6 +23,7 @@
 #include "model/OrderItem.h"
 #include "model/ScheduleItem.h"
 #include "model/SpecimenItem.h"
+#include "model/SystemInfoItem.h"
 #include "model/TourItem.h"
 #include "model/User.h"
 #include "model/VersionItem.h"
@@ -201,6 +202,17 @@ public:
     static constexpr const char* kUserKey = "User";
 
     // ---- Personal summary ----
+    using SystemInfoCallback = std::function<void(SystemInfoItemPtr info, bool ok)>;
+    // The unstarted batch of the visitor's summary: today's visits, saved
+    // routes, bookings, page 1 (30 a page) of the visitor's posts and of the
+    // replies, and the game records (asked, not read). The members keep their
+    // reply-code messages but show no overlay of their own. Saved routes
+    // without stops are left out and deleted on the server, but only when
+    // the route list itself was read in full from a successful reply of a
+    // batch that did not fail. A failing member reports (nothing, NO); when
+    // it was the last one outstanding the batch then completes and reports
+    // (item, YES) from what did arrive.
+    static DataQueuePtr loadMySystemInfoWithUser(const UserPtr& user, SystemInfoCallback callback);
 
     // ---- Extinct species and version check ----
     using ExtinctionsCallback = std::function<void(QList<ExtinctionItemPtr> extinctions, bool ok)>;
