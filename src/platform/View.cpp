@@ -302,6 +302,7 @@ View::View(const QRectF& frame)
 
 View::~View()
 {
+    dropPendingOld();
     if (mask_ && mask_->maskedView_ == this) {
         mask_->maskedView_ = nullptr;
     }
@@ -452,6 +453,7 @@ void View::setShadowOpacity(double o)
 
 void View::setContents(const QImage& image)
 {
+    contentWillChange();
     contents_ = image;
     setNeedsDisplay();
 }
@@ -1563,16 +1565,16 @@ void View::addTransition(const Transition& transition)
             performAfterDelay(0, [done] { done(false); });
         }
     }
-    // Only what is on screen of the old content can show while it leaves.
-    QRectF visible = presentation_.bounds;
-    if (Window* w = window()) {
-        visible = visible.intersected(convertRectFromView(w->bounds(), nullptr));
-    }
+    // The content as it was before this pass's changes when a subclass kept
+    // it, else as it is now.
     QImage old;
-    if (!visible.isEmpty()) {
-        // Sharp on a high-density screen when it stays small enough.
-        const double scale = visible.width() * visible.height() <= 1024.0 * 1024.0 ? 2.0 : 1.0;
-        old = renderRect(visible, scale);
+    QRectF visible;
+    if (hasPendingOld_) {
+        old = std::move(pendingOld_);
+        visible = pendingOldRect_;
+        dropPendingOld();
+    } else {
+        captureVisible(old, visible);
     }
     auto run = std::make_unique<detail::TransitionRun>();
     run->transition = transition;
@@ -1609,6 +1611,48 @@ void View::addTransition(const Transition& transition)
     }
     Animator::shared().watch(this);
     applyPresentationToItem();
+}
+
+void View::captureVisible(QImage& picture, QRectF& rect)
+{
+    // Only what is on screen of the old content can show while it leaves.
+    rect = presentation_.bounds;
+    if (Window* w = window()) {
+        rect = rect.intersected(convertRectFromView(w->bounds(), nullptr));
+    }
+    picture = QImage();
+    if (!rect.isEmpty()) {
+        // Sharp on a high-density screen when it stays small enough.
+        const double scale = rect.width() * rect.height() <= 1024.0 * 1024.0 ? 2.0 : 1.0;
+        picture = renderRect(rect, scale);
+    }
+}
+
+void View::contentWillChange()
+{
+    if (hasPendingOld_) {
+        return; // the first change of the pass keeps what was shown before it
+    }
+    Window* w = window();
+    if (!w || !w->isVisible() || hidden_) {
+        return;
+    }
+    captureVisible(pendingOld_, pendingOldRect_);
+    hasPendingOld_ = true;
+    pendingOldClear_ = performAfterDelay(0, [this] {
+        pendingOldClear_ = 0;
+        dropPendingOld();
+    });
+}
+
+void View::dropPendingOld()
+{
+    hasPendingOld_ = false;
+    pendingOld_ = QImage();
+    if (pendingOldClear_) {
+        Clock::shared().cancel(pendingOldClear_);
+        pendingOldClear_ = 0;
+    }
 }
 
 // ---- keyed animations ----

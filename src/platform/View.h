@@ -255,8 +255,11 @@ public:
     // and the old picture gives way to the new one as the transition says.
     static void transition(const std::shared_ptr<View>& view, const Transition& transition,
                            const std::function<void()>& changes);
-    // Starts a transition from the picture shown now: make the changes to
-    // the content right after this call.
+    // Starts a transition to the view's content from the picture it showed
+    // before this clock pass's content changes (subclasses keep it through
+    // contentWillChange), else from the picture shown now. Either order works
+    // for views whose setters call contentWillChange; for others make the
+    // changes right after this call.
     void addTransition(const Transition& transition);
     bool isTransitionRunning() const { return transition_ != nullptr; }
 
@@ -283,6 +286,12 @@ public:
     QGraphicsItem* layerItem() const;
 
 protected:
+    // Subclasses call this before they change what they show (a picture, a
+    // text). When the view is on a visible window, what it shows is kept until
+    // the next clock pass so that a transition added after the change still
+    // starts from it.
+    void contentWillChange();
+
     // Called when a key path that the platform does not know changes its
     // animated value (a view's own animatable value); repaints by default.
     virtual void animatedValueChanged(const QString& keyPath);
@@ -324,6 +333,8 @@ private:
     void paintLayer(QPainter& painter);
     void paintOwnLayer(QPainter& painter);
     QImage renderRect(const QRectF& rect, double scale);
+    void captureVisible(QImage& picture, QRectF& rect);
+    void dropPendingOld();
     void updatePresentation(double now);
     void applyPresentationToItem();
     void syncItemGeometry();
@@ -356,6 +367,11 @@ private:
     std::shared_ptr<View> mask_;
     View* maskedView_ = nullptr; // the view this one masks
     bool needsLayout_ = false;
+    // The content as shown before this pass's first content change.
+    bool hasPendingOld_ = false;
+    QImage pendingOld_;
+    QRectF pendingOldRect_;
+    Clock::Id pendingOldClear_ = 0;
     // The controller whose root view this is (told when it enters or
     // leaves a window).
     ViewController* controller_ = nullptr;

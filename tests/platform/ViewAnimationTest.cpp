@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <cmath>
 #include <optional>
 
@@ -374,4 +376,44 @@ TEST(ViewAnimation, RunsOnTheRealClockToo)
     EXPECT_TRUE(done);
     EXPECT_GT(shownMidway, 0.0);
     EXPECT_DOUBLE_EQ(v->presentation().alpha, 0.0);
+}
+
+TEST(Transition, AddedAfterTheChangeStartsFromWhatWasShownBefore)
+{
+    // The order of the original: set the new content, then add the transition.
+    struct Swatch : View {
+        using View::View;
+        QColor color = Qt::red;
+        void setColor(const QColor& c)
+        {
+            contentWillChange();
+            color = c;
+            setNeedsDisplay();
+        }
+        void draw(QPainter& p, const QRectF& r) override { p.fillRect(r, color); }
+    };
+    testsupport::VirtualClock clock;
+    auto window = std::make_shared<platform::Window>();
+    window->makeKeyAndVisible();
+    auto v = std::make_shared<Swatch>(QRectF(100, 100, 200, 100));
+    window->addSubview(v);
+    clock.advance(0);
+
+    v->setColor(Qt::blue);
+    platform::Transition t;
+    t.type = platform::TransitionType::Push;
+    t.direction = platform::TransitionDirection::FromTop;
+    t.duration = 1.0;
+    v->addTransition(t);
+    clock.advance(0.5);
+    const QImage mid = window->snapshot();
+    EXPECT_EQ(QColor(mid.pixel(200, 110)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(mid.pixel(200, 190)), QColor(Qt::red));
+
+    // In a later pass the kept picture is gone: a new transition starts from blue.
+    clock.advance(0.5);
+    v->addTransition(t);
+    v->setColor(Qt::green);
+    clock.advance(0.5);
+    EXPECT_EQ(QColor(window->snapshot().pixel(200, 190)), QColor(Qt::blue));
 }
