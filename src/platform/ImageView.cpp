@@ -61,6 +61,7 @@ ImageView::~ImageView() { removeFrameHandler(); }
 
 void ImageView::setImage(const Image& image)
 {
+    contentWillChange();
     image_ = image;
     setNeedsDisplay();
 }

@@ -41,12 +41,14 @@ void Label::changed()
 
 void Label::setText(const QString& text)
 {
+    contentWillChange();
     text_ = AttributedString(text);
     changed();
 }
 
 void Label::setAttributedText(const AttributedString& text)
 {
+    contentWillChange();
     text_ = text;
     changed();
 }
