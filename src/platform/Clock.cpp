@@ -53,6 +53,13 @@ void Clock::setVirtual(bool on, double start)
     } else {
         virtual_ = false;
     }
+    // Frames follow the mode: virtual time drives them from advance(), real
+    // time from the frame timer, for handlers registered in either mode.
+    if (virtual_ || frameHandlers_.empty()) {
+        frameTimer_.stop();
+    } else if (!frameTimer_.isActive()) {
+        frameTimer_.start();
+    }
     rearm();
 }
 

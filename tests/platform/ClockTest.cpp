@@ -90,3 +90,17 @@ TEST(Timer, InvalidatingFromItsOwnActionStopsIt)
     clock.advance(10.0);
     EXPECT_EQ(ticks, 2);
 }
+
+TEST(Clock, FrameHandlersRegisteredInVirtualTimeRunOnceRealTimeIsBack)
+{
+    int frames = 0;
+    Clock::Id id = 0;
+    {
+        testsupport::VirtualClock clock;
+        id = Clock::shared().addFrameHandler([&](double) { ++frames; });
+        clock.advance(0.1);
+        EXPECT_EQ(frames, 1);
+    }
+    EXPECT_TRUE(testsupport::waitFor([&] { return frames > 2; }, 2000));
+    Clock::shared().removeFrameHandler(id);
+}
