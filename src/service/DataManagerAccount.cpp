@@ -27,10 +27,10 @@ QString currentServer() { return DataManager::shareDataManager().serverAddress()
 // the password in the keychain.
 void storeSignedInUser(const User& user)
 {
-    platform::Keychain& keychain = platform::Keychain::shared();
-    if (user.pwd.isEmpty()) {
-        keychain.deleteItem(kPasswordService);
-    } else if (!keychain.setItem({kPasswordService, user.account, user.pwd.toUtf8()})) {
+    // A user without a password (its keychain item was unreadable) leaves
+    // the item as it is; getUser only takes an item of the same account.
+    if (!user.pwd.isEmpty() &&
+        !platform::Keychain::shared().setItem({kPasswordService, user.account, user.pwd.toUtf8()})) {
         qCWarning(lcAccount) << "the visitor's password could not be stored in the keychain";
     }
     platform::UserDefaults::standardUserDefaults().setObject(

@@ -178,6 +178,21 @@ TEST_F(PicturesTest, PostsWithoutPicturesAnswerAtOnce)
     EXPECT_EQ(calls, 1);
 }
 
+// Nothing to upload: no request at all.
+TEST_F(PicturesTest, EmptyUploadBatchSucceedsWithNoPaths)
+{
+    int calls = 0;
+    bool ok = false;
+    DataManager::postPics({}, [&](QStringList p, bool done) {
+        ++calls;
+        ok = done;
+        EXPECT_TRUE(p.isEmpty());
+    })->go();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(server.total(), 0);
+}
+
 class ShareTest : public PicturesTest {
 protected:
     void SetUp() override
@@ -306,19 +321,6 @@ TEST_F(UploadTest, BatchWithOneFailedUploadGivesTheOthers)
     ASSERT_EQ(paths.size(), 2);
     EXPECT_NE(paths[0], paths[1]);
     EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("图片上传失败")});
-}
-
-TEST_F(UploadTest, EmptyBatchSucceedsWithNoPaths)
-{
-    int calls = 0;
-    bool ok = false;
-    DataManager::postPics({}, [&](QStringList p, bool done) {
-        ++calls;
-        ok = done;
-        EXPECT_TRUE(p.isEmpty());
-    })->go();
-    ASSERT_TRUE(testsupport::waitFor([&] { return calls > 0; }));
-    EXPECT_TRUE(ok);
 }
 
 } // namespace
