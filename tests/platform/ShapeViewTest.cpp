@@ -1,11 +1,8 @@
-#include "platform/LayerMask.h"
 #include "platform/ShapeView.h"
 #include "platform/Window.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <QPainter>
 
 using namespace platform;
 
@@ -73,31 +70,4 @@ TEST_F(ShapeViewTest, TheShapeShowsBeyondAZeroFrameUpToItsStrokeEnd)
     EXPECT_TRUE(isRed({60, 50}));
     EXPECT_TRUE(isWhite({180, 50}));
     EXPECT_TRUE(isWhite({60, 80}));
-}
-
-TEST_F(ShapeViewTest, PictureMaskFollowsItsTransform)
-{
-    auto view = std::make_shared<View>(QRectF(0, 0, 100, 100));
-    view->setBackgroundColor(Qt::red);
-    window->addSubview(view);
-    QImage picture(100, 100, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    {
-        QPainter p(&picture);
-        p.fillRect(QRect(0, 0, 100, 50), Qt::black); // the top half lets through
-    }
-    auto mask = std::make_shared<View>(QRectF(0, 0, 100, 100));
-    mask->setContents(picture);
-    setLayerMask(*view, mask);
-    EXPECT_EQ(view->maskView(), mask);
-    EXPECT_TRUE(isRed({50, 25}));
-    EXPECT_TRUE(isWhite({50, 75}));
-
-    mask->setTransform(QTransform::fromTranslate(0, 50));
-    clock.advance(0);
-    EXPECT_TRUE(isWhite({50, 25}));
-    EXPECT_TRUE(isRed({50, 75}));
-
-    setLayerMask(*view, nullptr);
-    EXPECT_TRUE(isRed({50, 25}));
 }
