@@ -286,8 +286,9 @@ TEST_F(AccountTest, ChangePasswordThenSignInWithTheNewOne)
                   return DataManager::registWithUser(newVisitor(QStringLiteral("changer"), QStringLiteral("old")), QString(), cb);
               }),
               std::make_pair(true, true));
-    auto [user, ok] = signIn(newVisitor(QStringLiteral("changer"), QStringLiteral("old")));
-    ASSERT_TRUE(ok);
+    const auto signedIn = signIn(newVisitor(QStringLiteral("changer"), QStringLiteral("old")));
+    ASSERT_TRUE(signedIn.second);
+    const UserPtr user = signedIn.first;
 
     // The form carries the old password as typed.
     user->pwd = QStringLiteral("old");
