@@ -32,7 +32,7 @@ void CustomRouteItem::readRoutes(const QJsonValue& result, QList<CustomRouteItem
 
 QString CustomRouteItem::routsWithInfoItems(const QList<InfoItemPtr>& stops)
 {
-    QString text;
+    QString text = QStringLiteral(""); // empty, not null: "%@" of it is empty too
     for (const InfoItemPtr& stop : stops) {
         text += QString::number(stop->type()) + QLatin1Char(',') + QString::number(stop->sid().longLongValue()) +
                 QLatin1Char(';');

@@ -161,7 +161,7 @@ void PostItem::insertPinnedPosts(PageItem<PostItem>& page, const QList<PostItemP
 
 QString PostItem::picsText(const QStringList& paths)
 {
-    QString text;
+    QString text = QStringLiteral(""); // empty, not null: "%@" of it is empty too
     for (const QString& path : paths) {
         text += path + QLatin1Char(',');
     }

@@ -31,6 +31,7 @@ TEST(Routs, TypeCommaIdSemicolonPerStop)
 {
     EXPECT_EQ(CustomRouteItem::routsWithInfoItems({stop(0, 12), stop(1, 34)}), "0,12;1,34;");
     EXPECT_EQ(CustomRouteItem::routsWithInfoItems({}), "");
+    EXPECT_FALSE(CustomRouteItem::routsWithInfoItems({}).isNull()); // goes into URLs as an empty value
     auto textId = stop(8, 0);
     textId->setSid(model::Value("56"));
     EXPECT_EQ(CustomRouteItem::routsWithInfoItems({textId}), "8,56;");
