@@ -574,6 +574,17 @@ TEST(MuseumServerLifecycle, QtClientReadsItAndStopIsQuick)
     EXPECT_FALSE(server.isRunning());
 }
 
+TEST(MuseumServerLifecycle, ATakenPortFailsToStart)
+{
+    MuseumServer first;
+    ASSERT_TRUE(first.start());
+    museumserver::Options options;
+    options.port = first.port();
+    MuseumServer second(options);
+    EXPECT_FALSE(second.start());
+    EXPECT_FALSE(second.error().isEmpty());
+}
+
 // ---- bad input -------------------------------------------------------------------------
 
 TEST_F(MuseumServerTest, UnknownPathsAnswer404WithAMessage)

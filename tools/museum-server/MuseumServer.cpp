@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -177,6 +179,12 @@ struct MuseumServer::Impl {
 
 void MuseumServer::Impl::configure(httplib::Server& server, bool insideBase)
 {
+    // The library's default adds SO_REUSEPORT, which would let a second
+    // server share the port unnoticed; a taken port must fail to bind.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     server.set_payload_max_length(16 * 1024 * 1024);
     // One request per connection: an idle keep-alive connection would hold
     // stop() until its timeout, and tests stop a server after every case.
