@@ -1,12 +1,63 @@
 #include "app/GuideApplication.h"
 
 #include "platform/Clock.h"
+#include "platform/Font.h"
+#include "platform/Label.h"
+#include "platform/UserDefaults.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
+#include "service/DataManager.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QImage>
+
+namespace {
+
+// The first screen until the map takes its place: the guide's name and the
+// server it talks to.
+class StartViewController : public platform::ViewController {
+public:
+    void viewDidLoad() override
+    {
+        auto root = view();
+        root->setBackgroundColor(QColor(32, 48, 58));
+        auto title = std::make_shared<platform::Label>(QRectF(0, 300, 1024, 80));
+        title->setText(QStringLiteral("自然博物馆导览"));
+        title->setFont(platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 48));
+        title->setTextColor(Qt::white);
+        title->setTextAlignment(platform::TextAlignment::Center);
+        root->addSubview(title);
+        auto server = std::make_shared<platform::Label>(QRectF(0, 400, 1024, 30));
+        server->setText(DataManager::shareDataManager().serverAddress());
+        server->setFont(platform::Font::fontWithName(QStringLiteral("HelveticaNeue-Light"), 18));
+        server->setTextColor(QColor(206, 206, 206));
+        server->setTextAlignment(platform::TextAlignment::Center);
+        root->addSubview(server);
+    }
+};
+
+// The server addresses: the command line wins over the settings, whose
+// defaults come from the settings bundle when nothing is set yet.
+void configureServer(const QString& server, const QString& inside)
+{
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    if (defaults.stringForKey(DataManager::kServerAddressKey).isEmpty()) {
+        DataManager::registerDefaultsFromSettingsBundle();
+    }
+    if (!server.isEmpty()) {
+        defaults.setObject(server, DataManager::kServerAddressKey);
+    }
+    if (!inside.isEmpty()) {
+        defaults.setObject(inside, DataManager::kInMuseumServerKey);
+    }
+    const QString address = defaults.stringForKey(DataManager::kServerAddressKey);
+    auto& manager = DataManager::shareDataManager();
+    manager.setWanAddress(address);
+    manager.setServerAddress(address);
+}
+
+} // namespace
 
 int runGuide(int argc, char** argv)
 {
@@ -22,9 +73,11 @@ int runGuide(int argc, char** argv)
     parser.addOptions({screenshot, server, inside});
     parser.process(app);
 
+    configureServer(parser.value(server), parser.value(inside));
+
     auto window = std::make_shared<platform::Window>();
     window->setBackgroundColor(Qt::white);
-    window->setRootViewController(std::make_shared<platform::ViewController>());
+    window->setRootViewController(std::make_shared<StartViewController>());
     window->makeKeyAndVisible();
 
     if (parser.isSet(screenshot)) {
