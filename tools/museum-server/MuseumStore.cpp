@@ -192,8 +192,6 @@ struct MuseumStore::Data {
         QString etag;
     };
     QHash<QString, Cached> pictureCache;
-    PictureMaker* pictures = nullptr;
-
     qint64 nextId = 1;  // one counter for every record made at run time
 
     // ---- lookups -----------------------------------------------------------
@@ -693,7 +691,6 @@ bool MuseumStore::load(const QString& dataDir, const QString& uploadDir, QString
     data->uploadDir = QDir(uploadDir).absolutePath();
     data->loadTime = QDateTime::currentDateTimeUtc();
     data->loadTime = data->loadTime.addMSecs(-data->loadTime.time().msec());
-    data->pictures = m_pictures.get();
 
     QJsonObject floors, exhibits, accounts, booking, community, study, games, routes, visits, messages, version;
     const std::pair<const char*, QJsonObject*> files[] = {
@@ -1590,7 +1587,9 @@ std::vector<Route> buildRoutes()
         return envelope(list);
     });
     add("GET", "app/museum/routes/praise/guide", [](D& d, Context&) { return envelope(d.pathOfPoints(d.praiseRouteStops)); });
-    auto startOf = [](D& d, const Params& p, int firstFloor) {
+    // Where a computed path starts: the visitor's point, or the floor's stairs
+    // when the guide has no position (x and y left out).
+    auto startOf = [](D& d, const Params& p) {
         const qint64 floor = p.integer("fCode");
         if (floor < 1 || floor > 5) throw BadParam{"fCode"};
         double x = p.real("x", 0), y = p.real("y", 0);
@@ -1599,13 +1598,12 @@ std::vector<Route> buildRoutes()
             x = stairs.at(0).toDouble();
             y = stairs.at(1).toDouble();
         }
-        Q_UNUSED(firstFloor);
         return MuseumStore::Data::Spot{static_cast<int>(floor), x, y};
     };
     add("GET", "app/museum/routes/pathfinding", [startOf](D& d, Context& c) {
         const Obj* target = d.point(c.params.integer("cid"));
         if (!target) throw Refused{-1, QStringLiteral("目标点不存在")};
-        return envelope(d.pathThrough(startOf(d, c.params, 0), {d.spotOf(*target)}));
+        return envelope(d.pathThrough(startOf(d, c.params), {d.spotOf(*target)}));
     });
     add("GET", "app/museum/routes/customroute", [startOf](D& d, Context& c) {
         std::vector<MuseumStore::Data::Spot> stops;
@@ -1614,7 +1612,7 @@ std::vector<Route> buildRoutes()
             if (parts.size() != 2) throw BadParam{"routs"};
             if (const Obj* p = d.point(segmentId(parts[1], "routs"))) stops.push_back(d.spotOf(*p));
         }
-        return envelope(d.pathThrough(startOf(d, c.params, 0), stops));
+        return envelope(d.pathThrough(startOf(d, c.params), stops));
     });
     add("POST", "app/museum/routes/customroute", [](D& d, Context& c) {
         const qint64 userId = c.params.integer("userId");
