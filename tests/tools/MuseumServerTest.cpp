@@ -11,6 +11,8 @@
 #include <QtEndian>
 #include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
@@ -469,6 +471,15 @@ TEST_F(MuseumServerTest, AnUploadedPictureComesBackByteForByte)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->status, 200);
     EXPECT_EQ(back->body, jpeg.toStdString());
+
+    // The client's file name never becomes a path on the server.
+    auto escaping = client->Post("/museum/api/museum/addImg/community",
+                                 httplib::MultipartFormDataItems{{"imgfile", jpeg.toStdString(), "../../escape.jpg", "image/jpeg"}});
+    ASSERT_EQ(parse(escaping->body).value("code").toInt(), 1);
+    const QDir uploads(server->uploadDir());
+    EXPECT_EQ(uploads.entryList(QDir::Files).size(), 2);
+    EXPECT_FALSE(QFile::exists(uploads.filePath("../../escape.jpg")));
+    EXPECT_FALSE(parse(escaping->body).value("result").toString().contains("escape"));
 
     auto empty = client->Post("/museum/api/museum/addImg/community",
                               httplib::MultipartFormDataItems{{"imgfile", "", "testImage1.jpg", "image/jpeg"}});
