@@ -83,17 +83,16 @@ DataRequestPtr DataManager::loginWithUser(const std::shared_ptr<User>& user, Use
                                           {currentServer(), kAccountsPath + QStringLiteral("/login"),
                                            endpoint::queryValue(given.account), Help::md5(given.pwd),
                                            endpoint::queryValue(given.mac)});
-    const bool autoLogin = given.isAutoLogin;
-    return requestWithURL(endpoint::makeURL(text), [callback, autoLogin](const DataRequestPtr& request, bool ok) {
+    return requestWithURL(endpoint::makeURL(text), [callback, user](const DataRequestPtr& request, bool ok) {
         if (!ok) {
             if (callback) {
                 callback(nullptr, false);
             }
             return;
         }
-        convertToUserWithRequest(request, [callback, autoLogin](std::shared_ptr<User> signedIn, bool parsed) {
+        convertToUserWithRequest(request, [callback, user](std::shared_ptr<User> signedIn, bool parsed) {
             if (parsed && signedIn) {
-                signedIn->isAutoLogin = autoLogin;
+                signedIn->isAutoLogin = user->isAutoLogin;
                 storeSignedInUser(*signedIn);
             }
             if (callback) {
