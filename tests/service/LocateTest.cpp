@@ -26,6 +26,9 @@ protected:
         defaults.setObject(kInside, QString::fromLatin1(DataManager::kInMuseumServerKey));
         defaults.setObject(QStringLiteral("127.0.0.1, ::1"), QString::fromLatin1(DataManager::kLocateSendersKey));
         DataManager& manager = DataManager::shareDataManager();
+        savedWan = manager.wanAddress();
+        savedServer = manager.serverAddress();
+        savedDate = manager.lastInMuseumDate();
         manager.setWanAddress(kWan);
         manager.setServerAddress(kWan);
         manager.setLastInMuseumDate(0);
@@ -37,6 +40,11 @@ protected:
     void TearDown() override
     {
         platform::NotificationCenter::defaultCenter().removeObserver(token);
+        // The shared instance is left as it was found.
+        DataManager& manager = DataManager::shareDataManager();
+        manager.setWanAddress(savedWan);
+        manager.setServerAddress(savedServer);
+        manager.setLastInMuseumDate(savedDate);
         auto& defaults = platform::UserDefaults::standardUserDefaults();
         defaults.removeObjectForKey(QString::fromLatin1(DataManager::kInMuseumServerKey));
         defaults.removeObjectForKey(QString::fromLatin1(DataManager::kLocateSendersKey));
@@ -60,6 +68,9 @@ protected:
     }
 
     testsupport::VirtualClock clock;
+    QString savedWan;
+    QString savedServer;
+    double savedDate = 0;
     platform::NotificationCenter::Token token = 0;
     std::vector<LocateItemPtr> fixes;
 };
@@ -182,6 +193,7 @@ TEST_F(LocateTest, RealDatagramOnLoopbackReachesAnObserver)
     EXPECT_EQ(listener->state(), QAbstractSocket::UnconnectedState);
     EXPECT_EQ(DataManager::shareDataManager().udpSocket(), listener);
     DataManager::setLocatePortForTesting(DataManager::kLocatePort);
+    DataManager::shareDataManager().setUdpSocket(nullptr);
 }
 
 } // namespace
