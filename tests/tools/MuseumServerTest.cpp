@@ -585,6 +585,18 @@ TEST(MuseumServerLifecycle, QtClientReadsItAndStopIsQuick)
     EXPECT_FALSE(server.isRunning());
 }
 
+TEST(MuseumServerLifecycle, StopRightAfterStartEnds)
+{
+    for (int i = 0; i < 20; ++i) {
+        museumserver::Options options;
+        options.insidePort = 0;
+        MuseumServer server(options);
+        ASSERT_TRUE(server.start());
+        server.stop();
+        EXPECT_FALSE(server.isRunning());
+    }
+}
+
 TEST(MuseumServerLifecycle, ATakenPortFailsToStart)
 {
     MuseumServer first;

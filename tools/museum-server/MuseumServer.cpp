@@ -426,8 +426,14 @@ bool MuseumServer::start()
     }
     d->outsideThread = std::thread([server = d->outside.get()] { server->listen_after_bind(); });
     if (d->inside) d->insideThread = std::thread([server = d->inside.get()] { server->listen_after_bind(); });
-    // The sockets listen from the bind on, so connections made before the
-    // accept loops run simply wait in the backlog.
+    // The library ignores a stop() that comes before its accept loop runs
+    // (the loop would then never end), so start() returns only once both
+    // loops are up. Connections made meanwhile wait in the backlog.
+    for (httplib::Server* server : {d->outside.get(), d->inside.get()}) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (server && !server->is_running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     d->running = true;
     return true;
 }
