@@ -32,22 +32,21 @@ QString userIdText(const UserPtr& user) { return userId(user).description(); }
 
 DataRequestPtr postsRequest(const QString& text, int channel, DataManager::PostPageCallback callback)
 {
-    return DataManager::requestWithURL(endpoint::makeURL(text),
-                                       [channel, callback](const DataRequestPtr& request, bool ok) {
-                                           if (!ok) {
-                                               if (callback) {
-                                                   callback(nullptr, false);
-                                               }
-                                               return;
-                                           }
-                                           DataManager::convertToPostsWithRequest(request, channel, callback);
-                                       });
+    return DataManager::requestWithURL(
+        endpoint::makeURL(text), [channel, callback](const DataRequestPtr& request, bool ok) {
+            if (!ok) {
+                if (callback) {
+                    callback(nullptr, false);
+                }
+                return;
+            }
+            DataManager::convertToPostsWithRequest(request, channel, callback);
+        });
 }
 
 DataRequestPtr successRequest(const QString& text, DataManager::SuccessCallback callback)
 {
-    return DataManager::requestWithURL(
-        endpoint::makeURL(text),
+    return DataManager::requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<bool>(std::move(callback), &DataManager::convertToSuccessWithRequest));
 }
 
@@ -61,7 +60,7 @@ DataRequestPtr formRequest(const QString& text, const Form& form, DataManager::S
 // Uploads the post's pictures; once all are stored, the post goes out as a
 // form whose "pics" field lists their paths.
 DataQueuePtr sendPost(const PostItemPtr& post, const QString& address,
-                      const std::function<Form(const QString& pics)>& form, DataManager::SuccessCallback callback)
+    const std::function<Form(const QString& pics)>& form, DataManager::SuccessCallback callback)
 {
     return DataManager::postPics(post->images(), [address, form, callback](QStringList paths, bool ok) {
         if (!ok) {
@@ -76,8 +75,8 @@ DataQueuePtr sendPost(const PostItemPtr& post, const QString& address,
 
 // Keyword or author search of a channel: the author wins; neither gives no
 // request. `pageFirst` orders the complaint list's query as it expects.
-DataRequestPtr searchRequest(int channel, int parseChannel, bool pageFirst, const QString& keyword,
-                             const UserPtr& user, long page, long pageSize, DataManager::PostPageCallback callback)
+DataRequestPtr searchRequest(int channel, int parseChannel, bool pageFirst, const QString& keyword, const UserPtr& user,
+    long page, long pageSize, DataManager::PostPageCallback callback)
 {
     const QString paging = pageFirst ? QStringLiteral("%@%@/posts?currentpage=%li&pagesize=%li")
                                      : QStringLiteral("%@%@/posts?pagesize=%li&currentpage=%li");
@@ -86,11 +85,11 @@ DataRequestPtr searchRequest(int channel, int parseChannel, bool pageFirst, cons
     QString text;
     if (!keyword.isNull()) {
         text = endpoint::format(paging + QStringLiteral("&title=%@"),
-                                {server(), path(channel), first, second, endpoint::queryValue(keyword)});
+            {server(), path(channel), first, second, endpoint::queryValue(keyword)});
     }
     if (user && !user->sid.isNil()) {
-        text = endpoint::format(paging + QStringLiteral("&userId=%li"),
-                                {server(), path(channel), first, second, user->sid});
+        text = endpoint::format(
+            paging + QStringLiteral("&userId=%li"), {server(), path(channel), first, second, user->sid});
     }
     if (text.isNull()) {
         return nullptr;
@@ -98,19 +97,20 @@ DataRequestPtr searchRequest(int channel, int parseChannel, bool pageFirst, cons
     return postsRequest(text, parseChannel, std::move(callback));
 }
 
-DataRequestPtr replyRequest(int channel, const PostItemPtr& post, const UserPtr& user,
-                            DataManager::SuccessCallback callback)
+DataRequestPtr replyRequest(
+    int channel, const PostItemPtr& post, const UserPtr& user, DataManager::SuccessCallback callback)
 {
     const QString text = endpoint::format("%@%@/%li/reply", {server(), path(channel), post->sid()});
-    return formRequest(text, {{"userId", userIdText(user)}, {"replyContent", post->replyContent()}},
-                       std::move(callback));
+    return formRequest(
+        text, {{"userId", userIdText(user)}, {"replyContent", post->replyContent()}}, std::move(callback));
 }
 
 // The deletion path of a channel: 4, then 3, then 1; null for any other.
 QString deletionPath(int postType, bool reply)
 {
     if (postType == PostItem::TakePhotoChannel) {
-        return reply ? QStringLiteral("museum/web/cc/takingphotoReply") : QStringLiteral("museum/web/cc/takingphotoPost");
+        return reply ? QStringLiteral("museum/web/cc/takingphotoReply")
+                     : QStringLiteral("museum/web/cc/takingphotoPost");
     }
     if (postType == PostItem::ExpertChannel) {
         return reply ? QStringLiteral("museum/web/cc/specialistReply") : QStringLiteral("museum/web/cc/specialistPost");
@@ -121,8 +121,8 @@ QString deletionPath(int postType, bool reply)
     return QString();
 }
 
-DataRequestPtr deleteRequest(const PostItemPtr& item, const UserPtr& user, bool reply,
-                             DataManager::SuccessCallback callback)
+DataRequestPtr deleteRequest(
+    const PostItemPtr& item, const UserPtr& user, bool reply, DataManager::SuccessCallback callback)
 {
     const QString family = deletionPath(item->postType(), reply);
     if (family.isNull()) {
@@ -138,36 +138,33 @@ DataRequestPtr deleteRequest(const PostItemPtr& item, const UserPtr& user, bool 
 
 DataRequestPtr DataManager::loadComplainWithType(int type, long page, long pageSize, PostPageCallback callback)
 {
-    const QString text =
-        type == 0 ? endpoint::format("%@%@/posts?currentpage=%li&pagesize=%li",
-                                     {server(), path(PostItem::ComplainChannel), page, pageSize})
-                  : endpoint::format("%@%@/posts?currentpage=%li&pagesize=%li&sourcetype=%i",
-                                     {server(), path(PostItem::ComplainChannel), page, pageSize, type});
+    const QString text = type == 0 ? endpoint::format("%@%@/posts?currentpage=%li&pagesize=%li",
+                                         {server(), path(PostItem::ComplainChannel), page, pageSize})
+                                   : endpoint::format("%@%@/posts?currentpage=%li&pagesize=%li&sourcetype=%i",
+                                         {server(), path(PostItem::ComplainChannel), page, pageSize, type});
     return postsRequest(text, PostItem::TakePhotoChannel, std::move(callback));
 }
 
 DataRequestPtr DataManager::loadActivityPostWithStick(bool stick, long page, long pageSize, PostPageCallback callback)
 {
-    const QString text =
-        stick ? endpoint::format("%@%@/posts?pagesize=%li&currentpage=%li&stick=%i",
-                                 {server(), path(PostItem::ActivityPartyChannel), pageSize, page, 1})
-              : endpoint::format("%@%@/posts?pagesize=%li&currentpage=%li",
-                                 {server(), path(PostItem::ActivityPartyChannel), pageSize, page});
+    const QString text = stick ? endpoint::format("%@%@/posts?pagesize=%li&currentpage=%li&stick=%i",
+                                     {server(), path(PostItem::ActivityPartyChannel), pageSize, page, 1})
+                               : endpoint::format("%@%@/posts?pagesize=%li&currentpage=%li",
+                                     {server(), path(PostItem::ActivityPartyChannel), pageSize, page});
     return postsRequest(text, PostItem::ActivityPartyChannel, std::move(callback));
 }
 
-DataRequestPtr DataManager::loadPostsWithInterestGroup(const InterestGroupItemPtr& group, int catalog, long page,
-                                                       long pagesize, PostPageCallback callback)
+DataRequestPtr DataManager::loadPostsWithInterestGroup(
+    const InterestGroupItemPtr& group, int catalog, long page, long pagesize, PostPageCallback callback)
 {
     const int channel = PostItem::InterestGroupChannel;
     const QString listText = endpoint::format("%@%@/%li/posts?pagesize=%li&currentpage=%li&type=%i",
-                                              {server(), path(channel), group->sid(), pagesize, page, catalog});
+        {server(), path(channel), group->sid(), pagesize, page, catalog});
     if (page > 1) {
         return postsRequest(listText, channel, std::move(callback));
     }
-    const QString pinnedText =
-        endpoint::format("%@%@/posts?pagesize=%li&currentpage=%li&type=%i&interestgroupId=%li",
-                         {server(), path(channel), pagesize, page, 1, group->sid()});
+    const QString pinnedText = endpoint::format("%@%@/posts?pagesize=%li&currentpage=%li&type=%i&interestgroupId=%li",
+        {server(), path(channel), pagesize, page, 1, group->sid()});
     DataRequestPtr pinnedRequest = requestWithURL(
         endpoint::makeURL(pinnedText), [listText, channel, callback](const DataRequestPtr& request, bool ok) {
             if (!ok) {
@@ -198,50 +195,48 @@ DataRequestPtr DataManager::loadPostsWithInterestGroup(const InterestGroupItemPt
     return pinnedRequest;
 }
 
-DataRequestPtr DataManager::loadExpertPostWithSubject(const ExpertSubjectItemPtr& subject, int catalogType, long page,
-                                                      long pageSize, PostPageCallback callback)
+DataRequestPtr DataManager::loadExpertPostWithSubject(
+    const ExpertSubjectItemPtr& subject, int catalogType, long page, long pageSize, PostPageCallback callback)
 {
     const int channel = PostItem::ExpertChannel;
-    const QString text =
-        (subject && !subject->key().isNull())
-            ? endpoint::format("%@%@/posts?pagesize=%li&currentpage=%li&subjectkey=%@&type=%i",
-                               {server(), path(channel), pageSize, page, endpoint::queryValue(subject->key()),
-                                catalogType})
-            : endpoint::format("%@%@/posts?pagesize=%li&currentpage=%li&type=%i",
-                               {server(), path(channel), pageSize, page, catalogType});
+    const QString text = (subject && !subject->key().isNull())
+        ? endpoint::format("%@%@/posts?pagesize=%li&currentpage=%li&subjectkey=%@&type=%i",
+              {server(), path(channel), pageSize, page, endpoint::queryValue(subject->key()), catalogType})
+        : endpoint::format("%@%@/posts?pagesize=%li&currentpage=%li&type=%i",
+              {server(), path(channel), pageSize, page, catalogType});
     return postsRequest(text, channel, std::move(callback));
 }
 
 // ---- Searches ----
 
-DataRequestPtr DataManager::loadComplainWithKeyword(const QString& keyword, const UserPtr& user, long page,
-                                                    long pageSize, PostPageCallback callback)
+DataRequestPtr DataManager::loadComplainWithKeyword(
+    const QString& keyword, const UserPtr& user, long page, long pageSize, PostPageCallback callback)
 {
     // The complaint family is searched under the complaint path and parsed
     // as channel 4.
     return searchRequest(PostItem::ComplainChannel, PostItem::TakePhotoChannel, true, keyword, user, page, pageSize,
-                         std::move(callback));
+        std::move(callback));
 }
 
-DataRequestPtr DataManager::loadInterestPostWithKeyword(const QString& keyword, const UserPtr& user, long page,
-                                                        long pagesize, PostPageCallback callback)
+DataRequestPtr DataManager::loadInterestPostWithKeyword(
+    const QString& keyword, const UserPtr& user, long page, long pagesize, PostPageCallback callback)
 {
-    return searchRequest(PostItem::InterestGroupChannel, PostItem::InterestGroupChannel, false, keyword, user, page, pagesize,
-                         std::move(callback));
+    return searchRequest(PostItem::InterestGroupChannel, PostItem::InterestGroupChannel, false, keyword, user, page,
+        pagesize, std::move(callback));
 }
 
-DataRequestPtr DataManager::loadActivityPostWithKeyword(const QString& keyword, const UserPtr& user, long page,
-                                                        long pageSize, PostPageCallback callback)
+DataRequestPtr DataManager::loadActivityPostWithKeyword(
+    const QString& keyword, const UserPtr& user, long page, long pageSize, PostPageCallback callback)
 {
-    return searchRequest(PostItem::ActivityPartyChannel, PostItem::ActivityPartyChannel, false, keyword, user, page, pageSize,
-                         std::move(callback));
+    return searchRequest(PostItem::ActivityPartyChannel, PostItem::ActivityPartyChannel, false, keyword, user, page,
+        pageSize, std::move(callback));
 }
 
-DataRequestPtr DataManager::loadExpertPostWithKeyword(const QString& keyword, const UserPtr& user, long page,
-                                                      long pageSize, PostPageCallback callback)
+DataRequestPtr DataManager::loadExpertPostWithKeyword(
+    const QString& keyword, const UserPtr& user, long page, long pageSize, PostPageCallback callback)
 {
-    return searchRequest(PostItem::ExpertChannel, PostItem::ExpertChannel, false, keyword, user, page, pageSize,
-                         std::move(callback));
+    return searchRequest(
+        PostItem::ExpertChannel, PostItem::ExpertChannel, false, keyword, user, page, pageSize, std::move(callback));
 }
 
 // ---- New posts ----
@@ -250,16 +245,24 @@ DataQueuePtr DataManager::postTakePhoto(const PostItemPtr& post, SuccessCallback
 {
     const QString address = endpoint::format("%@%@/post", {server(), path(PostItem::TakePhotoChannel)});
     const Form head{{"title", post->title()}, {"postContent", post->content()}, {"userId", userIdText(post->user())}};
-    return sendPost(post, address, [head](const QString& pics) { return head + Form{{"pics", pics}}; },
-                    std::move(callback));
+    return sendPost(
+        post, address,
+        [head](const QString& pics) {
+            return head + Form{{"pics", pics}};
+        },
+        std::move(callback));
 }
 
 DataQueuePtr DataManager::postComplain(const PostItemPtr& post, SuccessCallback callback)
 {
     const QString address = endpoint::format("%@%@/post", {server(), path(PostItem::ComplainChannel)});
     const Form head{{"title", post->title()}, {"postContent", post->content()}, {"userId", userIdText(post->user())}};
-    return sendPost(post, address, [head](const QString& pics) { return head + Form{{"pics", pics}}; },
-                    std::move(callback));
+    return sendPost(
+        post, address,
+        [head](const QString& pics) {
+            return head + Form{{"pics", pics}};
+        },
+        std::move(callback));
 }
 
 DataQueuePtr DataManager::postActivityWithPost(const PostItemPtr& post, const UserPtr&, SuccessCallback callback)
@@ -268,8 +271,12 @@ DataQueuePtr DataManager::postActivityWithPost(const PostItemPtr& post, const Us
     // is who the activity post is sent for.
     const QString address = endpoint::format("%@%@/post", {server(), path(PostItem::ActivityPartyChannel)});
     const Form head{{"title", post->title()}, {"postContent", post->content()}, {"userId", userIdText(post->user())}};
-    return sendPost(post, address, [head](const QString& pics) { return head + Form{{"pics", pics}}; },
-                    std::move(callback));
+    return sendPost(
+        post, address,
+        [head](const QString& pics) {
+            return head + Form{{"pics", pics}};
+        },
+        std::move(callback));
 }
 
 DataQueuePtr DataManager::postInterestWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback)
@@ -277,8 +284,12 @@ DataQueuePtr DataManager::postInterestWithPost(const PostItemPtr& post, const Us
     const QString address =
         endpoint::format("%@%@/%li/post", {server(), path(PostItem::InterestGroupChannel), post->typeId()});
     const Form head{{"userId", userIdText(user)}, {"postContent", post->content()}, {"title", post->title()}};
-    return sendPost(post, address, [head](const QString& pics) { return head + Form{{"pics", pics}}; },
-                    std::move(callback));
+    return sendPost(
+        post, address,
+        [head](const QString& pics) {
+            return head + Form{{"pics", pics}};
+        },
+        std::move(callback));
 }
 
 DataQueuePtr DataManager::postExpertWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback)
@@ -286,33 +297,36 @@ DataQueuePtr DataManager::postExpertWithPost(const PostItemPtr& post, const User
     const QString address = endpoint::format("%@%@/post", {server(), path(PostItem::ExpertChannel)});
     const Form head{{"userId", userIdText(user)}, {"postContent", post->content()}, {"title", post->title()}};
     const QString score = post->score().description();
-    return sendPost(post, address,
-                    [head, score](const QString& pics) { return head + Form{{"pics", pics}, {"score", score}}; },
-                    std::move(callback));
+    return sendPost(
+        post, address,
+        [head, score](const QString& pics) {
+            return head + Form{{"pics", pics}, {"score", score}};
+        },
+        std::move(callback));
 }
 
 // ---- Replies ----
 
-DataRequestPtr DataManager::replyTakephotoWithPost(const PostItemPtr& post, const UserPtr& user,
-                                                   SuccessCallback callback)
+DataRequestPtr DataManager::replyTakephotoWithPost(
+    const PostItemPtr& post, const UserPtr& user, SuccessCallback callback)
 {
     return replyRequest(PostItem::TakePhotoChannel, post, user, std::move(callback));
 }
 
-DataRequestPtr DataManager::replyComplainWithPost(const PostItemPtr& post, const UserPtr& user,
-                                                  SuccessCallback callback)
+DataRequestPtr DataManager::replyComplainWithPost(
+    const PostItemPtr& post, const UserPtr& user, SuccessCallback callback)
 {
     return replyRequest(PostItem::ComplainChannel, post, user, std::move(callback));
 }
 
-DataRequestPtr DataManager::replyInterestWithPost(const PostItemPtr& post, const UserPtr& user,
-                                                  SuccessCallback callback)
+DataRequestPtr DataManager::replyInterestWithPost(
+    const PostItemPtr& post, const UserPtr& user, SuccessCallback callback)
 {
     return replyRequest(PostItem::InterestGroupChannel, post, user, std::move(callback));
 }
 
-DataRequestPtr DataManager::replyActivityWithPost(const PostItemPtr& post, const UserPtr& user,
-                                                  SuccessCallback callback)
+DataRequestPtr DataManager::replyActivityWithPost(
+    const PostItemPtr& post, const UserPtr& user, SuccessCallback callback)
 {
     return replyRequest(PostItem::ActivityPartyChannel, post, user, std::move(callback));
 }
@@ -324,18 +338,18 @@ DataRequestPtr DataManager::replyExpertWithPost(const PostItemPtr& post, const U
 
 // ---- Replies of a post, post detail ----
 
-DataRequestPtr DataManager::loadReplyWithPost(const PostItemPtr& post, long page, long pageSize,
-                                              PostPageCallback callback)
+DataRequestPtr DataManager::loadReplyWithPost(
+    const PostItemPtr& post, long page, long pageSize, PostPageCallback callback)
 {
     const int channel = post->postType();
     QString text;
     if (channel == PostItem::ExhibitCommentChannel) {
         // A comment's replies are the comments of the entity it is about.
         text = endpoint::format("%@%@/%li/comment?type=%i&currentpage=%li&pagesize=%li",
-                                {server(), path(channel), post->postEntityId(), post->postEntityType(), page, pageSize});
+            {server(), path(channel), post->postEntityId(), post->postEntityType(), page, pageSize});
     } else if (channel != PostItem::MixedChannel && !path(channel).isNull()) {
-        text = endpoint::format("%@%@/%li/replys?currentpage=%li&pagesize=%li",
-                                {server(), path(channel), post->sid(), page, pageSize});
+        text = endpoint::format(
+            "%@%@/%li/replys?currentpage=%li&pagesize=%li", {server(), path(channel), post->sid(), page, pageSize});
     } else {
         return nullptr;
     }
@@ -355,43 +369,43 @@ DataRequestPtr DataManager::loadPostWithReply(const PostItemPtr& item, PostCallb
     if (item->postType() == PostItem::CommunityExhibitChannel) {
         item->setPostType(PostItem::ExhibitCommentChannel);
     }
-    const QString text = endpoint::format("%@%@?id=%li&type=%i&currentpage=1&pagesize=30",
-                                          {server(), kReplyDetailPath, item->sid(), item->postType()});
+    const QString text = endpoint::format(
+        "%@%@?id=%li&type=%i&currentpage=1&pagesize=30", {server(), kReplyDetailPath, item->sid(), item->postType()});
     return requestWithURL(endpoint::makeURL(text),
-                          endpoint::thenParse<PostItemPtr>(std::move(callback), &DataManager::convertToPostWithRequest));
+        endpoint::thenParse<PostItemPtr>(std::move(callback), &DataManager::convertToPostWithRequest));
 }
 
 // ---- Interest groups ----
 
 DataRequestPtr DataManager::loadInterestGroupWithPage(long page, long pagesize, GroupPageCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%i?currentpage=%li&pagesize=%li",
-                                          {server(), path(PostItem::InterestGroupChannel), 2, page, pagesize});
-    return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<GroupPageItemPtr>(
-                                                       std::move(callback), &DataManager::convertToGroupWithRequest));
+    const QString text = endpoint::format(
+        "%@%@/%i?currentpage=%li&pagesize=%li", {server(), path(PostItem::InterestGroupChannel), 2, page, pagesize});
+    return requestWithURL(endpoint::makeURL(text),
+        endpoint::thenParse<GroupPageItemPtr>(std::move(callback), &DataManager::convertToGroupWithRequest));
 }
 
-DataRequestPtr DataManager::joinInterestGroup(const InterestGroupItemPtr& group, const UserPtr& user,
-                                              SuccessCallback callback)
+DataRequestPtr DataManager::joinInterestGroup(
+    const InterestGroupItemPtr& group, const UserPtr& user, SuccessCallback callback)
 {
     const QString text =
         endpoint::format("%@%@/%li/join", {server(), path(PostItem::InterestGroupChannel), group->sid()});
     return formRequest(text, {{"userId", userIdText(user)}, {"type", QStringLiteral("0")}}, std::move(callback));
 }
 
-DataRequestPtr DataManager::quitInterestGroup(const InterestGroupItemPtr& group, const UserPtr& user,
-                                              SuccessCallback callback)
+DataRequestPtr DataManager::quitInterestGroup(
+    const InterestGroupItemPtr& group, const UserPtr& user, SuccessCallback callback)
 {
     const QString text =
         endpoint::format("%@%@/%li/exit", {server(), path(PostItem::InterestGroupChannel), group->sid()});
     return formRequest(text, {{"userId", userIdText(user)}}, std::move(callback));
 }
 
-DataRequestPtr DataManager::loadInterestGroupIsJoinedWithUser(const UserPtr& user, const InterestGroupItemPtr& group,
-                                                              SuccessCallback callback)
+DataRequestPtr DataManager::loadInterestGroupIsJoinedWithUser(
+    const UserPtr& user, const InterestGroupItemPtr& group, SuccessCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li/post/check?userId=%li",
-                                          {server(), path(PostItem::InterestGroupChannel), group->sid(), userId(user)});
+    const QString text = endpoint::format(
+        "%@%@/%li/post/check?userId=%li", {server(), path(PostItem::InterestGroupChannel), group->sid(), userId(user)});
     return successRequest(text, std::move(callback));
 }
 
@@ -408,56 +422,52 @@ DataRequestPtr DataManager::loadExpertSubject(ExpertSubjectsCallback callback)
 {
     const QString text = endpoint::format("%@%@", {server(), kSubjectsPath});
     return requestWithURL(endpoint::makeURL(text),
-                          endpoint::thenParse<QList<ExpertSubjectItemPtr>>(
-                              std::move(callback), &DataManager::convertToExpertSubjectsWithRequest));
+        endpoint::thenParse<QList<ExpertSubjectItemPtr>>(
+            std::move(callback), &DataManager::convertToExpertSubjectsWithRequest));
 }
 
 DataRequestPtr DataManager::loadExpertWithSubject(const ExpertSubjectItemPtr& subject, ExpertsCallback callback)
 {
     // The key is one path segment, whatever characters it holds.
-    const QString text = endpoint::format("%@%@/%@/specialist",
-                                          {server(), kCommunityPath, endpoint::queryValue(subject->key())});
-    return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<QList<ExpertItemPtr>>(
-                                                       std::move(callback), &DataManager::convertToExpertsWithRequest));
+    const QString text =
+        endpoint::format("%@%@/%@/specialist", {server(), kCommunityPath, endpoint::queryValue(subject->key())});
+    return requestWithURL(endpoint::makeURL(text),
+        endpoint::thenParse<QList<ExpertItemPtr>>(std::move(callback), &DataManager::convertToExpertsWithRequest));
 }
 
 // ---- Comments on points ----
 
-DataRequestPtr DataManager::loadCommentWithInfoItem(const InfoItemPtr& item, long page, long pageSize,
-                                                    PostPageCallback callback)
+DataRequestPtr DataManager::loadCommentWithInfoItem(
+    const InfoItemPtr& item, long page, long pageSize, PostPageCallback callback)
 {
-    const QString text =
-        endpoint::format("%@%@/%li/comment?pagesize=%li&currentpage=%li&type=%i",
-                         {server(), path(PostItem::ExhibitCommentChannel), item->relationId(), pageSize, page,
-                          item->type()});
+    const QString text = endpoint::format("%@%@/%li/comment?pagesize=%li&currentpage=%li&type=%i",
+        {server(), path(PostItem::ExhibitCommentChannel), item->relationId(), pageSize, page, item->type()});
     return postsRequest(text, PostItem::TakePhotoChannel, std::move(callback));
 }
 
-DataRequestPtr DataManager::postCommentWithInfoItem(const InfoItemPtr& item, const UserPtr& user,
-                                                    const PostItemPtr& post, SuccessCallback callback)
+DataRequestPtr DataManager::postCommentWithInfoItem(
+    const InfoItemPtr& item, const UserPtr& user, const PostItemPtr& post, SuccessCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li/comment?type=%i", {server(), path(PostItem::ExhibitCommentChannel),
-                                                                      item->relationId(), item->type()});
+    const QString text = endpoint::format("%@%@/%li/comment?type=%i",
+        {server(), path(PostItem::ExhibitCommentChannel), item->relationId(), item->type()});
     return formRequest(text,
-                       {{"userId", userIdText(user)},
-                        {"content", post->replyContent()},
-                        {"type", QString::number(item->type())}},
-                       std::move(callback));
+        {{"userId", userIdText(user)}, {"content", post->replyContent()}, {"type", QString::number(item->type())}},
+        std::move(callback));
 }
 
 // ---- The visitor's own posts and replies ----
 
 DataRequestPtr DataManager::loadPostWithUser(const UserPtr& user, long page, long pagesize, PostPageCallback callback)
 {
-    const QString text = endpoint::format("%@%@?userId=%li&currentpage=%li&pagesize=%li",
-                                          {server(), kOwnPostsPath, userId(user), page, pagesize});
+    const QString text = endpoint::format(
+        "%@%@?userId=%li&currentpage=%li&pagesize=%li", {server(), kOwnPostsPath, userId(user), page, pagesize});
     return postsRequest(text, PostItem::MixedChannel, std::move(callback));
 }
 
 DataRequestPtr DataManager::loadReplyWithUser(const UserPtr& user, long page, long pagesize, PostPageCallback callback)
 {
-    const QString text = endpoint::format("%@%@?userId=%li&currentpage=%li&pagesize=%li",
-                                          {server(), kOwnReplysPath, userId(user), page, pagesize});
+    const QString text = endpoint::format(
+        "%@%@?userId=%li&currentpage=%li&pagesize=%li", {server(), kOwnReplysPath, userId(user), page, pagesize});
     return postsRequest(text, PostItem::MixedChannel, std::move(callback));
 }
 
@@ -468,8 +478,8 @@ DataRequestPtr DataManager::deleteWithPostItem(const PostItemPtr& item, const Us
     return deleteRequest(item, user, false, std::move(callback));
 }
 
-DataRequestPtr DataManager::deleteReplyWithPostItem(const PostItemPtr& item, const UserPtr& user,
-                                                    SuccessCallback callback)
+DataRequestPtr DataManager::deleteReplyWithPostItem(
+    const PostItemPtr& item, const UserPtr& user, SuccessCallback callback)
 {
     return deleteRequest(item, user, true, std::move(callback));
 }
@@ -478,26 +488,27 @@ DataRequestPtr DataManager::postPriaseWithPost(const PostItemPtr& post, const Us
 {
     const QString text = endpoint::format("%@%@", {server(), kPraisePath});
     return formRequest(text,
-                       {{"userId", userIdText(user)},
-                        {"type", QString::number(post->postType())},
-                        {"postId", post->sid().description()}},
-                       std::move(callback));
+        {{"userId", userIdText(user)}, {"type", QString::number(post->postType())},
+            {"postId", post->sid().description()}},
+        std::move(callback));
 }
 
 DataRequestPtr DataManager::postBrowseWithPost(const PostItemPtr& post, SuccessCallback callback)
 {
     const QString text = endpoint::format("%@%@", {server(), kBrowsePath});
-    DataRequestPtr request = requestWithURL(endpoint::makeURL(text), [callback](const DataRequestPtr& request, bool ok) {
-        if (!callback) {
-            return;
-        }
-        if (!ok) {
-            callback(false, true);
-            return;
-        }
-        convertToSuccessWithRequest(request, [callback](bool success, bool) { callback(success, true); });
-    });
-    endpoint::setFormPost(request, {{"type", QString::number(post->postType())}, {"postId", post->sid().description()}});
+    DataRequestPtr request =
+        requestWithURL(endpoint::makeURL(text), [callback](const DataRequestPtr& request, bool ok) {
+            if (!callback) {
+                return;
+            }
+            if (!ok) {
+                callback(false, true);
+                return;
+            }
+            convertToSuccessWithRequest(request, [callback](bool success, bool) { callback(success, true); });
+        });
+    endpoint::setFormPost(
+        request, {{"type", QString::number(post->postType())}, {"postId", post->sid().description()}});
     request->setShowHUD(false);
     request->setShowError(false);
     return request;
@@ -505,22 +516,21 @@ DataRequestPtr DataManager::postBrowseWithPost(const PostItemPtr& post, SuccessC
 
 // ---- Parsers ----
 
-void DataManager::convertToPostsWithRequest(const DataRequestPtr& request, int postType,
-                                            const PostPageCallback& callback)
+void DataManager::convertToPostsWithRequest(
+    const DataRequestPtr& request, int postType, const PostPageCallback& callback)
 {
-    endpoint::parseRequest<PostPageItemPtr>(request, callback,
-                                            [postType](const QJsonObject& json, PostPageItemPtr& result) {
-                                                auto page = std::make_shared<PageItem<PostItem>>();
-                                                PostItem::readPage(json.value("result"), postType, *page);
-                                                result = page;
-                                            });
+    endpoint::parseRequest<PostPageItemPtr>(
+        request, callback, [postType](const QJsonObject& json, PostPageItemPtr& result) {
+            auto page = std::make_shared<PageItem<PostItem>>();
+            PostItem::readPage(json.value("result"), postType, *page);
+            result = page;
+        });
 }
 
 void DataManager::convertToPostWithRequest(const DataRequestPtr& request, const PostCallback& callback)
 {
-    endpoint::parseRequest<PostItemPtr>(request, callback, [](const QJsonObject& json, PostItemPtr& result) {
-        result = PostItem::fromDetail(json.value("result"));
-    });
+    endpoint::parseRequest<PostItemPtr>(request, callback,
+        [](const QJsonObject& json, PostItemPtr& result) { result = PostItem::fromDetail(json.value("result")); });
 }
 
 void DataManager::convertToGroupWithRequest(const DataRequestPtr& request, const GroupPageCallback& callback)
@@ -532,8 +542,8 @@ void DataManager::convertToGroupWithRequest(const DataRequestPtr& request, const
     });
 }
 
-void DataManager::convertToExpertSubjectsWithRequest(const DataRequestPtr& request,
-                                                     const ExpertSubjectsCallback& calback)
+void DataManager::convertToExpertSubjectsWithRequest(
+    const DataRequestPtr& request, const ExpertSubjectsCallback& calback)
 {
     endpoint::parseRequest<QList<ExpertSubjectItemPtr>>(
         request, calback, [](const QJsonObject& json, QList<ExpertSubjectItemPtr>& result) {
@@ -543,18 +553,18 @@ void DataManager::convertToExpertSubjectsWithRequest(const DataRequestPtr& reque
 
 void DataManager::convertToExpertsWithRequest(const DataRequestPtr& request, const ExpertsCallback& callback)
 {
-    endpoint::parseRequest<QList<ExpertItemPtr>>(request, callback,
-                                                 [](const QJsonObject& json, QList<ExpertItemPtr>& result) {
-                                                     ExpertItem::readExperts(json.value("result"), result);
-                                                 });
+    endpoint::parseRequest<QList<ExpertItemPtr>>(
+        request, callback, [](const QJsonObject& json, QList<ExpertItemPtr>& result) {
+            ExpertItem::readExperts(json.value("result"), result);
+        });
 }
 
 void DataManager::convertToCommentWithRequest(const DataRequestPtr& request, const CommentPageCallback& callback)
 {
-    endpoint::parseRequest<CommentPageItemPtr>(request, callback,
-                                               [](const QJsonObject& json, CommentPageItemPtr& result) {
-                                                   auto page = std::make_shared<PageItem<CommentContent>>();
-                                                   CommentContent::readPage(json.value("result"), *page);
-                                                   result = page;
-                                               });
+    endpoint::parseRequest<CommentPageItemPtr>(
+        request, callback, [](const QJsonObject& json, CommentPageItemPtr& result) {
+            auto page = std::make_shared<PageItem<CommentContent>>();
+            CommentContent::readPage(json.value("result"), *page);
+            result = page;
+        });
 }

@@ -30,25 +30,25 @@ model::Value userId(const UserPtr& user) { return user ? user->sid : model::Valu
 DataRequestPtr DataManager::loadGameThemes(GameThemesCallback callback)
 {
     const QString text = endpoint::format("%@%@", {server(), kThemesPath});
-    return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<QList<GameThemeItemPtr>>(
-                                                       std::move(callback), &DataManager::convertToThemesWithRequest));
+    return requestWithURL(endpoint::makeURL(text),
+        endpoint::thenParse<QList<GameThemeItemPtr>>(std::move(callback), &DataManager::convertToThemesWithRequest));
 }
 
-DataRequestPtr DataManager::loadGameTasksWithTheme(const GameThemeItemPtr& theme, const UserPtr& user,
-                                                   GameTasksCallback callback)
+DataRequestPtr DataManager::loadGameTasksWithTheme(
+    const GameThemeItemPtr& theme, const UserPtr& user, GameTasksCallback callback)
 {
-    const QString text =
-        user ? endpoint::format("%@%@/%li/taskList?userId=%i", {server(), kGamesPath, theme->sid(), user->sid})
-             : endpoint::format("%@%@/%li/taskList", {server(), kGamesPath, theme->sid()});
-    return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<QList<GameTaskItemPtr>>(
-                                                       std::move(callback), &DataManager::convertToTasksWithRequest));
+    const QString text = user
+        ? endpoint::format("%@%@/%li/taskList?userId=%i", {server(), kGamesPath, theme->sid(), user->sid})
+        : endpoint::format("%@%@/%li/taskList", {server(), kGamesPath, theme->sid()});
+    return requestWithURL(endpoint::makeURL(text),
+        endpoint::thenParse<QList<GameTaskItemPtr>>(std::move(callback), &DataManager::convertToTasksWithRequest));
 }
 
 DataRequestPtr DataManager::loadExhibitsWithGameTheme(const GameThemeItemPtr& theme, PointsCallback callback)
 {
     const QString text = endpoint::format("%@%@/%li/exhibitList", {server(), kGamesPath, theme->sid()});
-    return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<QList<InfoItemPtr>>(
-                                                       std::move(callback), &DataManager::convertToInfosWithGameRequest));
+    return requestWithURL(endpoint::makeURL(text),
+        endpoint::thenParse<QList<InfoItemPtr>>(std::move(callback), &DataManager::convertToInfosWithGameRequest));
 }
 
 DataRequestPtr DataManager::postGameStart(const GameTaskItemPtr& task, const UserPtr& user, SuccessCallback callback)
@@ -65,19 +65,18 @@ DataRequestPtr DataManager::postGameStart(const GameTaskItemPtr& task, const Use
             callback(false, false);
             return;
         }
-        convertToSuccessWithRequest(request, [callback](bool success, bool parsed) {
-            callback(success, parsed && success);
-        });
+        convertToSuccessWithRequest(
+            request, [callback](bool success, bool parsed) { callback(success, parsed && success); });
     });
 }
 
-DataRequestPtr DataManager::loadCheckWithGameTask(const GameTaskItemPtr& task, const UserPtr& user,
-                                                  const InfoItemPtr& infoItem, SuccessCallback callback)
+DataRequestPtr DataManager::loadCheckWithGameTask(
+    const GameTaskItemPtr& task, const UserPtr& user, const InfoItemPtr& infoItem, SuccessCallback callback)
 {
     const QString text = endpoint::format("%@%@/%li/check?userId=%li&exhibitId=%li",
-                                          {server(), kGamesPath, task->sid(), userId(user), infoItem->relationId()});
-    DataRequestPtr request = requestWithURL(
-        endpoint::makeURL(text), endpoint::thenParse<bool>(std::move(callback), &DataManager::convertToSuccessWithRequest));
+        {server(), kGamesPath, task->sid(), userId(user), infoItem->relationId()});
+    DataRequestPtr request = requestWithURL(endpoint::makeURL(text),
+        endpoint::thenParse<bool>(std::move(callback), &DataManager::convertToSuccessWithRequest));
     request->setCache(false);
     return request;
 }
@@ -120,34 +119,30 @@ GamePtr DataManager::getGame()
 
 void DataManager::convertToThemesWithRequest(const DataRequestPtr& request, const GameThemesCallback& callback)
 {
-    endpoint::parseRequest<QList<GameThemeItemPtr>>(request, callback,
-                                                    [](const QJsonObject& json, QList<GameThemeItemPtr>& result) {
-                                                        GameThemeItem::readThemes(json.value("result"), result);
-                                                    });
+    endpoint::parseRequest<QList<GameThemeItemPtr>>(
+        request, callback, [](const QJsonObject& json, QList<GameThemeItemPtr>& result) {
+            GameThemeItem::readThemes(json.value("result"), result);
+        });
 }
 
 void DataManager::convertToTasksWithRequest(const DataRequestPtr& request, const GameTasksCallback& callback)
 {
-    endpoint::parseRequest<QList<GameTaskItemPtr>>(request, callback,
-                                                   [](const QJsonObject& json, QList<GameTaskItemPtr>& result) {
-                                                       QList<GameTaskItemPtr> tasks;
-                                                       GameTaskItem::readTasks(json.value("result"), tasks);
-                                                       result = tasks;
-                                                   });
+    endpoint::parseRequest<QList<GameTaskItemPtr>>(
+        request, callback, [](const QJsonObject& json, QList<GameTaskItemPtr>& result) {
+            QList<GameTaskItemPtr> tasks;
+            GameTaskItem::readTasks(json.value("result"), tasks);
+            result = tasks;
+        });
 }
 
 void DataManager::convertToInfosWithGameRequest(const DataRequestPtr& request, const PointsCallback& callback)
 {
     endpoint::parseRequest<QList<InfoItemPtr>>(request, callback,
-                                               [](const QJsonObject& json, QList<InfoItemPtr>& result) {
-                                                   Game::readExhibits(json.value("result"), result);
-                                               });
+        [](const QJsonObject& json, QList<InfoItemPtr>& result) { Game::readExhibits(json.value("result"), result); });
 }
 
 void DataManager::convertToGameRecordWithRequest(const DataRequestPtr& request, const GameRecordsCallback& callback)
 {
     endpoint::parseRequest<QList<GameRecordItemPtr>>(request, callback,
-                                                     [](const QJsonObject& json, QList<GameRecordItemPtr>& result) {
-                                                         result = GameRecordItem::readRecords(json);
-                                                     });
+        [](const QJsonObject& json, QList<GameRecordItemPtr>& result) { result = GameRecordItem::readRecords(json); });
 }

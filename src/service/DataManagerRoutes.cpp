@@ -25,8 +25,7 @@ bool isZero(const QPointF& point) { return point.x() == 0 && point.y() == 0; }
 
 DataRequestPtr pathRequest(const QString& text, DataManager::PointsCallback callback)
 {
-    return DataManager::requestWithURL(
-        endpoint::makeURL(text),
+    return DataManager::requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<QList<InfoItemPtr>>(std::move(callback), &DataManager::convertToInfosWithRecommedRequest));
 }
 
@@ -43,25 +42,25 @@ DataRequestPtr DataManager::loadRouteWithKeyword(const QString& keyword, PointsC
 {
     const QString text =
         endpoint::format("%@%@?keyword=%@", {server(), kSearchKeywordPath, endpoint::queryValue(keyword)});
-    return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<QList<InfoItemPtr>>(
-                                                       std::move(callback), &DataManager::convertToInfosWithRequest));
+    return requestWithURL(endpoint::makeURL(text),
+        endpoint::thenParse<QList<InfoItemPtr>>(std::move(callback), &DataManager::convertToInfosWithRequest));
 }
 
 DataRequestPtr DataManager::loadFacilityWithFloor(int floor, const QPointF& point, PointsCallback callback)
 {
-    const QString text = isZero(point) ? endpoint::format("%@%@?fCode=%i", {server(), kPublicsPath, floor})
-                                       : endpoint::format("%@%@?fCode=%i&x=%f&y=%f",
-                                                          {server(), kPublicsPath, floor, point.x(), point.y()});
-    return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<QList<InfoItemPtr>>(
-                                                       std::move(callback), &DataManager::convertToInfosWithRequest));
+    const QString text = isZero(point)
+        ? endpoint::format("%@%@?fCode=%i", {server(), kPublicsPath, floor})
+        : endpoint::format("%@%@?fCode=%i&x=%f&y=%f", {server(), kPublicsPath, floor, point.x(), point.y()});
+    return requestWithURL(endpoint::makeURL(text),
+        endpoint::thenParse<QList<InfoItemPtr>>(std::move(callback), &DataManager::convertToInfosWithRequest));
 }
 
 DataRequestPtr DataManager::loadRecommendRoutes(RecommendRoutesCallback callback)
 {
     const QString text = endpoint::format("%@%@", {server(), kRecommendPath});
     return requestWithURL(endpoint::makeURL(text),
-                          endpoint::thenParse<QList<RecommendRouteItemPtr>>(
-                              std::move(callback), &DataManager::convertToRecommendRouteWithRequest));
+        endpoint::thenParse<QList<RecommendRouteItemPtr>>(
+            std::move(callback), &DataManager::convertToRecommendRouteWithRequest));
 }
 
 DataRequestPtr DataManager::loadInfoItemsWithRecommendRoute(const RecommendRouteItemPtr& route, PointsCallback callback)
@@ -73,8 +72,7 @@ DataRequestPtr DataManager::loadPraiseRoute(PointsCallback callback)
 {
     const QString text = endpoint::format("%@%@", {server(), kPraisePath});
     return requestWithURL(endpoint::makeURL(text),
-                          endpoint::thenParse<QList<InfoItemPtr>>(std::move(callback),
-                                                                  &DataManager::convertToInfosWithPraiseRequest));
+        endpoint::thenParse<QList<InfoItemPtr>>(std::move(callback), &DataManager::convertToInfosWithPraiseRequest));
 }
 
 DataRequestPtr DataManager::loadPraiseRouteInfoItems(PointsCallback callback)
@@ -82,60 +80,57 @@ DataRequestPtr DataManager::loadPraiseRouteInfoItems(PointsCallback callback)
     return pathRequest(endpoint::format("%@%@", {server(), kPraiseGuidePath}), std::move(callback));
 }
 
-DataRequestPtr DataManager::loadPathWithFloor(int floor, const QPointF& point, const InfoItemPtr& target,
-                                              PointsCallback callback)
+DataRequestPtr DataManager::loadPathWithFloor(
+    int floor, const QPointF& point, const InfoItemPtr& target, PointsCallback callback)
 {
-    const QString text =
-        isZero(point)
-            ? endpoint::format("%@%@?fCode=%i&type=%i&cid=%li&isIn=%i",
-                               {server(), kPathfindingPath, floor, target->type(), target->sid(), 1})
-            : endpoint::format("%@%@?x=%f&y=%f&fCode=%i&type=%i&cid=%li&isIn=%i",
-                               {server(), kPathfindingPath, point.x(), point.y(), floor, target->type(), target->sid(), 1});
+    const QString text = isZero(point)
+        ? endpoint::format("%@%@?fCode=%i&type=%i&cid=%li&isIn=%i",
+              {server(), kPathfindingPath, floor, target->type(), target->sid(), 1})
+        : endpoint::format("%@%@?x=%f&y=%f&fCode=%i&type=%i&cid=%li&isIn=%i",
+              {server(), kPathfindingPath, point.x(), point.y(), floor, target->type(), target->sid(), 1});
     return pathRequest(text, std::move(callback));
 }
 
-DataRequestPtr DataManager::loadCustomRouteWithFloor(int floor, const QPointF& point, const QList<InfoItemPtr>& routes,
-                                                     PointsCallback callback)
+DataRequestPtr DataManager::loadCustomRouteWithFloor(
+    int floor, const QPointF& point, const QList<InfoItemPtr>& routes, PointsCallback callback)
 {
     const QString text = endpoint::format("%@%@?x=%f&y=%f&fCode=%i&routs=%@&isIn=%i",
-                                          {server(), kCustomRoutePath, point.x(), point.y(), floor,
-                                           CustomRouteItem::routsWithInfoItems(routes), 1});
+        {server(), kCustomRoutePath, point.x(), point.y(), floor, CustomRouteItem::routsWithInfoItems(routes), 1});
     return pathRequest(text, std::move(callback));
 }
 
-void DataManager::postCustomRoutes(const QList<InfoItemPtr>& routes, const UserPtr& user, const QString& routeName,
-                                   SuccessCallback callback)
+void DataManager::postCustomRoutes(
+    const QList<InfoItemPtr>& routes, const UserPtr& user, const QString& routeName, SuccessCallback callback)
 {
     const QString text = endpoint::format("%@%@", {server(), kCustomRoutePath});
-    DataRequestPtr request = requestWithURL(
-        endpoint::makeURL(text), endpoint::thenParse<bool>(std::move(callback), &DataManager::convertToSuccessWithRequest));
-    endpoint::setFormPost(request, {{"userId", (user ? user->sid : model::Value()).description()},
-                                    {"routeName", routeName},
-                                    {"routs", CustomRouteItem::routsWithInfoItems(routes)}});
+    DataRequestPtr request = requestWithURL(endpoint::makeURL(text),
+        endpoint::thenParse<bool>(std::move(callback), &DataManager::convertToSuccessWithRequest));
+    endpoint::setFormPost(request,
+        {{"userId", (user ? user->sid : model::Value()).description()}, {"routeName", routeName},
+            {"routs", CustomRouteItem::routsWithInfoItems(routes)}});
     startSuccessRequest(request);
 }
 
 DataRequestPtr DataManager::loadUserCustomRouteWithUser(const UserPtr& user, CustomRoutesCallback callback)
 {
-    const QString text =
-        endpoint::format("%@%@/%i", {server(), kUserListPath, user ? user->sid : model::Value()});
-    return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<QList<CustomRouteItemPtr>>(
-                                                       std::move(callback), &DataManager::convertToRoutesWithRequest));
+    const QString text = endpoint::format("%@%@/%i", {server(), kUserListPath, user ? user->sid : model::Value()});
+    return requestWithURL(endpoint::makeURL(text),
+        endpoint::thenParse<QList<CustomRouteItemPtr>>(std::move(callback), &DataManager::convertToRoutesWithRequest));
 }
 
 void DataManager::deleteCustomRoute(const CustomRouteItemPtr& route, SuccessCallback callback)
 {
     const QString text = endpoint::format("%@%@/%i", {server(), kCustomRoutePath, route->sid()});
-    DataRequestPtr request = requestWithURL(
-        endpoint::makeURL(text), endpoint::thenParse<bool>(std::move(callback), &DataManager::convertToSuccessWithRequest));
+    DataRequestPtr request = requestWithURL(endpoint::makeURL(text),
+        endpoint::thenParse<bool>(std::move(callback), &DataManager::convertToSuccessWithRequest));
     endpoint::setFormPost(request, {});
     startSuccessRequest(request);
 }
 
 // ---- Parsers ----
 
-void DataManager::convertToRecommendRouteWithRequest(const DataRequestPtr& request,
-                                                     const RecommendRoutesCallback& callback)
+void DataManager::convertToRecommendRouteWithRequest(
+    const DataRequestPtr& request, const RecommendRoutesCallback& callback)
 {
     endpoint::parseRequest<QList<RecommendRouteItemPtr>>(
         request, callback, [](const QJsonObject& json, QList<RecommendRouteItemPtr>& result) {
@@ -147,24 +142,24 @@ void DataManager::convertToRecommendRouteWithRequest(const DataRequestPtr& reque
 
 void DataManager::convertToInfosWithRecommedRequest(const DataRequestPtr& request, const PointsCallback& callback)
 {
-    endpoint::parseRequest<QList<InfoItemPtr>>(request, callback,
-                                               [](const QJsonObject& json, QList<InfoItemPtr>& result) {
-                                                   routepoints::readPathPoints(json.value("result"), result);
-                                               });
+    endpoint::parseRequest<QList<InfoItemPtr>>(
+        request, callback, [](const QJsonObject& json, QList<InfoItemPtr>& result) {
+            routepoints::readPathPoints(json.value("result"), result);
+        });
 }
 
 void DataManager::convertToInfosWithPraiseRequest(const DataRequestPtr& request, const PointsCallback& callback)
 {
-    endpoint::parseRequest<QList<InfoItemPtr>>(request, callback,
-                                               [](const QJsonObject& json, QList<InfoItemPtr>& result) {
-                                                   routepoints::readPraiseStops(json.value("result"), result);
-                                               });
+    endpoint::parseRequest<QList<InfoItemPtr>>(
+        request, callback, [](const QJsonObject& json, QList<InfoItemPtr>& result) {
+            routepoints::readPraiseStops(json.value("result"), result);
+        });
 }
 
 void DataManager::convertToRoutesWithRequest(const DataRequestPtr& request, const CustomRoutesCallback& callback)
 {
-    endpoint::parseRequest<QList<CustomRouteItemPtr>>(request, callback,
-                                                      [](const QJsonObject& json, QList<CustomRouteItemPtr>& result) {
-                                                          CustomRouteItem::readRoutes(json.value("result"), result);
-                                                      });
+    endpoint::parseRequest<QList<CustomRouteItemPtr>>(
+        request, callback, [](const QJsonObject& json, QList<CustomRouteItemPtr>& result) {
+            CustomRouteItem::readRoutes(json.value("result"), result);
+        });
 }

@@ -14,14 +14,16 @@ const char* const kStudyPath = "museum/app/study";
 
 QString server() { return DataManager::shareDataManager().serverAddress(); }
 
-// The user's id written with "%@": its digits, "(null)" without one.
-model::Value userId(const UserPtr& user) { return user ? user->sid : model::Value(); }
+// An id written with "%@" (its digits; "(null)" when absent), escaped so
+// that whatever an id holds stays one path segment or query value.
+QString idText(const model::Value& id) { return endpoint::queryValue(id.description()); }
+QString userId(const UserPtr& user) { return idText(user ? user->sid : model::Value()); }
 
 bool hasId(const model::Value& id) { return id.longLongValue() >= 1; }
 
 template <class T>
 DataRequestPtr parsedRequest(const QString& text, std::function<void(T, bool)> callback,
-                             void (*parser)(const DataRequestPtr&, const std::function<void(T, bool)>&))
+    void (*parser)(const DataRequestPtr&, const std::function<void(T, bool)>&))
 {
     return DataManager::requestWithURL(endpoint::makeURL(text), endpoint::thenParse<T>(std::move(callback), parser));
 }
@@ -30,27 +32,29 @@ DataRequestPtr parsedRequest(const QString& text, std::function<void(T, bool)> c
 
 DataRequestPtr DataManager::loadLearnBookItemsWithUser(const UserPtr& user, LearnBooksCallback callback)
 {
-    const QString text = (user && hasId(user->sid)) ? endpoint::format("%@%@?userId=%@", {server(), kStudyPath, user->sid})
-                                                    : endpoint::format("%@%@", {server(), kStudyPath});
-    return parsedRequest<QList<LearnBookItemPtr>>(text, std::move(callback),
-                                                  &DataManager::convertToLearnBookItemsWithRequest);
+    const QString text = (user && hasId(user->sid))
+        ? endpoint::format("%@%@?userId=%@", {server(), kStudyPath, idText(user->sid)})
+        : endpoint::format("%@%@", {server(), kStudyPath});
+    return parsedRequest<QList<LearnBookItemPtr>>(
+        text, std::move(callback), &DataManager::convertToLearnBookItemsWithRequest);
 }
 
-DataRequestPtr DataManager::loadQuestionItemsForLearnBookID(const model::Value& book, const UserPtr& user,
-                                                            QuestionsCallback callback)
-{
-    const QString text = endpoint::format("%@%@/%@/questions?userId=%@", {server(), kStudyPath, book, userId(user)});
-    return parsedRequest<QList<QuestionItemPtr>>(text, std::move(callback),
-                                                 &DataManager::convertToQuestionItemsWithRequest);
-}
-
-DataRequestPtr DataManager::loadScoreAndTimeForLearnBookItems(const QList<LearnBookItemPtr>& sheets,
-                                                              const UserPtr& user, LearnBooksCallback callback)
+DataRequestPtr DataManager::loadQuestionItemsForLearnBookID(
+    const model::Value& book, const UserPtr& user, QuestionsCallback callback)
 {
     const QString text =
-        sheets.size() == 1
-            ? endpoint::format("%@%@/statistics?userId=%@&id=%@", {server(), kStudyPath, userId(user), sheets.first()->sid()})
-            : endpoint::format("%@%@/statistics?userId=%@&id=", {server(), kStudyPath, userId(user)});
+        endpoint::format("%@%@/%@/questions?userId=%@", {server(), kStudyPath, idText(book), userId(user)});
+    return parsedRequest<QList<QuestionItemPtr>>(
+        text, std::move(callback), &DataManager::convertToQuestionItemsWithRequest);
+}
+
+DataRequestPtr DataManager::loadScoreAndTimeForLearnBookItems(
+    const QList<LearnBookItemPtr>& sheets, const UserPtr& user, LearnBooksCallback callback)
+{
+    const QString text = sheets.size() == 1
+        ? endpoint::format(
+              "%@%@/statistics?userId=%@&id=%@", {server(), kStudyPath, userId(user), idText(sheets.first()->sid())})
+        : endpoint::format("%@%@/statistics?userId=%@&id=", {server(), kStudyPath, userId(user)});
     return requestWithURL(endpoint::makeURL(text), [sheets, callback](const DataRequestPtr& request, bool ok) {
         if (!ok) {
             if (callback) {
@@ -67,12 +71,11 @@ DataRequestPtr DataManager::loadScoreAndTimeForLearnBookItems(const QList<LearnB
     });
 }
 
-DataRequestPtr DataManager::loadScoreAndTimeForLearnBookID(const model::Value& book,
-                                                           const QList<QuestionItemPtr>& questions, const UserPtr& user,
-                                                           QuestionsCallback callback)
+DataRequestPtr DataManager::loadScoreAndTimeForLearnBookID(
+    const model::Value& book, const QList<QuestionItemPtr>& questions, const UserPtr& user, QuestionsCallback callback)
 {
     const QString text =
-        endpoint::format("%@%@/%@/usedTimeList?userId=%@", {server(), kStudyPath, book, userId(user)});
+        endpoint::format("%@%@/%@/usedTimeList?userId=%@", {server(), kStudyPath, idText(book), userId(user)});
     return requestWithURL(endpoint::makeURL(text), [questions, callback](const DataRequestPtr& request, bool ok) {
         if (!ok) {
             if (callback) {
@@ -80,60 +83,62 @@ DataRequestPtr DataManager::loadScoreAndTimeForLearnBookID(const model::Value& b
             }
             return;
         }
-        convertToTimeQuestionItemsWithRequest(request,
-                                              [questions, callback](QList<QuestionItemPtr> records, bool parsed) {
-                                                  QuestionItem::applyUsedTimes(questions, records);
-                                                  if (callback) {
-                                                      callback(questions, parsed);
-                                                  }
-                                              });
+        convertToTimeQuestionItemsWithRequest(
+            request, [questions, callback](QList<QuestionItemPtr> records, bool parsed) {
+                QuestionItem::applyUsedTimes(questions, records);
+                if (callback) {
+                    callback(questions, parsed);
+                }
+            });
     });
 }
 
-DataRequestPtr DataManager::postUserAnswerForQuestionItem(const QuestionItemPtr& question, const UserPtr& user,
-                                                          SuccessCallback callback)
+DataRequestPtr DataManager::postUserAnswerForQuestionItem(
+    const QuestionItemPtr& question, const UserPtr& user, SuccessCallback callback)
 {
-    const QString text = endpoint::format("%@%@/questions/%@/submit", {server(), kStudyPath, question->sid()});
-    DataRequestPtr request = parsedRequest<bool>(text, std::move(callback),
-                                                 &DataManager::convertToPostUserAnswerSuccessWithRequest);
-    endpoint::setFormPost(request, {{"answer", question->myAnswerNumber()},
-                                    {"userId", userId(user).description()},
-                                    {"usedTime", question->usedTime()}});
+    const QString text = endpoint::format("%@%@/questions/%@/submit", {server(), kStudyPath, idText(question->sid())});
+    DataRequestPtr request =
+        parsedRequest<bool>(text, std::move(callback), &DataManager::convertToPostUserAnswerSuccessWithRequest);
+    endpoint::setFormPost(request,
+        {{"answer", question->myAnswerNumber()}, {"userId", (user ? user->sid : model::Value()).description()},
+            {"usedTime", question->usedTime()}});
     return request;
 }
 
-DataRequestPtr DataManager::postFinishAllQuestionsForLearnBookID(const model::Value& book, const UserPtr& user,
-                                                                 AchievementCallback callback)
+DataRequestPtr DataManager::postFinishAllQuestionsForLearnBookID(
+    const model::Value& book, const UserPtr& user, AchievementCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%@/finished?userId=%@", {server(), kStudyPath, book, userId(user)});
+    const QString text =
+        endpoint::format("%@%@/%@/finished?userId=%@", {server(), kStudyPath, idText(book), userId(user)});
     return parsedRequest<QJsonValue>(text, std::move(callback), &DataManager::convertToAchievementWithRequest);
 }
 
-DataRequestPtr DataManager::refreshOneLearnBookForLearnBookID(const model::Value& book, const UserPtr& user,
-                                                              SuccessCallback callback)
+DataRequestPtr DataManager::refreshOneLearnBookForLearnBookID(
+    const model::Value& book, const UserPtr& user, SuccessCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%@/reAnswer?userId=%@", {server(), kStudyPath, book, userId(user)});
+    const QString text =
+        endpoint::format("%@%@/%@/reAnswer?userId=%@", {server(), kStudyPath, idText(book), userId(user)});
     return parsedRequest<bool>(text, std::move(callback), &DataManager::convertToSuccessWithRequest);
 }
 
 DataRequestPtr DataManager::loadAllRankItemsForLearnBookID(const model::Value& book, RankItemsCallback callback)
 {
-    const QString text = hasId(book) ? endpoint::format("%@%@/rankingList?id=%@", {server(), kStudyPath, book})
+    const QString text = hasId(book) ? endpoint::format("%@%@/rankingList?id=%@", {server(), kStudyPath, idText(book)})
                                      : endpoint::format("%@%@/rankingList", {server(), kStudyPath});
     return parsedRequest<QList<RankItemPtr>>(text, std::move(callback), &DataManager::convertToRankItemsWithRequest);
 }
 
-DataRequestPtr DataManager::loadMyRankItemForLearnBookID(const model::Value& book, const UserPtr& user,
-                                                         RankItemCallback callback)
+DataRequestPtr DataManager::loadMyRankItemForLearnBookID(
+    const model::Value& book, const UserPtr& user, RankItemCallback callback)
 {
-    const QString text =
-        hasId(book) ? endpoint::format("%@%@/myRankingInfo?userId=%@&id=%@", {server(), kStudyPath, userId(user), book})
-                    : endpoint::format("%@%@/myRankingInfo?userId=%@", {server(), kStudyPath, userId(user)});
+    const QString text = hasId(book)
+        ? endpoint::format("%@%@/myRankingInfo?userId=%@&id=%@", {server(), kStudyPath, userId(user), idText(book)})
+        : endpoint::format("%@%@/myRankingInfo?userId=%@", {server(), kStudyPath, userId(user)});
     return parsedRequest<RankItemPtr>(text, std::move(callback), &DataManager::convertToMyRankItemWithRequest);
 }
 
-DataQueuePtr DataManager::loadAllRankInfoForLearnBookID(const model::Value& book, const UserPtr& user,
-                                                        RankInfoCallback callback)
+DataQueuePtr DataManager::loadAllRankInfoForLearnBookID(
+    const model::Value& book, const UserPtr& user, RankInfoCallback callback)
 {
     DataRequestPtr ranks = loadAllRankItemsForLearnBookID(book, [](QList<RankItemPtr>, bool) {});
     DataRequestPtr mine = loadMyRankItemForLearnBookID(book, user, [](RankItemPtr, bool) {});
@@ -157,8 +162,8 @@ DataQueuePtr DataManager::loadAllRankInfoForLearnBookID(const model::Value& book
                     own = parsed;
                 }
             });
-            convertToLearnBookItemsWithRequest(requests.at(2),
-                                               [&books](QList<LearnBookItemPtr> parsed, bool) { books = parsed; });
+            convertToLearnBookItemsWithRequest(
+                requests.at(2), [&books](QList<LearnBookItemPtr> parsed, bool) { books = parsed; });
         }
         const QList<RankItemPtr> merged = RankItem::mergeRankList(list, own);
         if (callback) {
@@ -171,40 +176,39 @@ DataQueuePtr DataManager::loadAllRankInfoForLearnBookID(const model::Value& book
 
 void DataManager::convertToLearnBookItemsWithRequest(const DataRequestPtr& request, const LearnBooksCallback& callback)
 {
-    endpoint::parseRequest<QList<LearnBookItemPtr>>(request, callback,
-                                                    [](const QJsonObject& json, QList<LearnBookItemPtr>& result) {
-                                                        LearnBookItem::readSheets(json.value("result"), result);
-                                                    });
+    endpoint::parseRequest<QList<LearnBookItemPtr>>(
+        request, callback, [](const QJsonObject& json, QList<LearnBookItemPtr>& result) {
+            LearnBookItem::readSheets(json.value("result"), result);
+        });
 }
 
 void DataManager::convertToQuestionItemsWithRequest(const DataRequestPtr& request, const QuestionsCallback& callback)
 {
-    endpoint::parseRequest<QList<QuestionItemPtr>>(request, callback,
-                                                   [](const QJsonObject& json, QList<QuestionItemPtr>& result) {
-                                                       QuestionItem::readQuestions(json.value("result"), result);
-                                                   });
+    endpoint::parseRequest<QList<QuestionItemPtr>>(
+        request, callback, [](const QJsonObject& json, QList<QuestionItemPtr>& result) {
+            QuestionItem::readQuestions(json.value("result"), result);
+        });
 }
 
-void DataManager::convertToLearnBookScoresWithRequest(const DataRequestPtr& request,
-                                                      const LearnBooksCallback& callback)
+void DataManager::convertToLearnBookScoresWithRequest(const DataRequestPtr& request, const LearnBooksCallback& callback)
 {
-    endpoint::parseRequest<QList<LearnBookItemPtr>>(request, callback,
-                                                    [](const QJsonObject& json, QList<LearnBookItemPtr>& result) {
-                                                        LearnBookItem::readScores(json.value("result"), result);
-                                                    });
+    endpoint::parseRequest<QList<LearnBookItemPtr>>(
+        request, callback, [](const QJsonObject& json, QList<LearnBookItemPtr>& result) {
+            LearnBookItem::readScores(json.value("result"), result);
+        });
 }
 
-void DataManager::convertToTimeQuestionItemsWithRequest(const DataRequestPtr& request,
-                                                        const QuestionsCallback& callback)
+void DataManager::convertToTimeQuestionItemsWithRequest(
+    const DataRequestPtr& request, const QuestionsCallback& callback)
 {
-    endpoint::parseRequest<QList<QuestionItemPtr>>(request, callback,
-                                                   [](const QJsonObject& json, QList<QuestionItemPtr>& result) {
-                                                       QuestionItem::readUsedTimes(json.value("result"), result);
-                                                   });
+    endpoint::parseRequest<QList<QuestionItemPtr>>(
+        request, callback, [](const QJsonObject& json, QList<QuestionItemPtr>& result) {
+            QuestionItem::readUsedTimes(json.value("result"), result);
+        });
 }
 
-void DataManager::convertToPostUserAnswerSuccessWithRequest(const DataRequestPtr& request,
-                                                            const SuccessCallback& callback)
+void DataManager::convertToPostUserAnswerSuccessWithRequest(
+    const DataRequestPtr& request, const SuccessCallback& callback)
 {
     convertToJsonWithRequest(request, [&](const QJsonObject& json, const QString&, bool ok) {
         bool success = false;
@@ -222,17 +226,16 @@ void DataManager::convertToPostUserAnswerSuccessWithRequest(const DataRequestPtr
 
 void DataManager::convertToAchievementWithRequest(const DataRequestPtr& request, const AchievementCallback& callback)
 {
-    endpoint::parseRequest<QJsonValue>(request, callback, [](const QJsonObject& json, QJsonValue& result) {
-        result = json.value("result");
-    });
+    endpoint::parseRequest<QJsonValue>(
+        request, callback, [](const QJsonObject& json, QJsonValue& result) { result = json.value("result"); });
 }
 
 void DataManager::convertToRankItemsWithRequest(const DataRequestPtr& request, const RankItemsCallback& callback)
 {
-    endpoint::parseRequest<QList<RankItemPtr>>(request, callback,
-                                               [](const QJsonObject& json, QList<RankItemPtr>& result) {
-                                                   RankItem::readRankList(json.value("result"), result);
-                                               });
+    endpoint::parseRequest<QList<RankItemPtr>>(
+        request, callback, [](const QJsonObject& json, QList<RankItemPtr>& result) {
+            RankItem::readRankList(json.value("result"), result);
+        });
 }
 
 void DataManager::convertToMyRankItemWithRequest(const DataRequestPtr& request, const RankItemCallback& callback)

@@ -134,7 +134,7 @@ TEST(PostListEntry, MissingEntityTypeIsMinusOneInListsAndZeroInDetails)
 TEST(PostListEntry, WrongKindsAreReadingFailures)
 {
     for (const char* object : {R"({"pics":"a.jpg"})", R"({"title":["x"]})", R"({"type":{}})", R"({"id":[1]})",
-                               R"({"createTime":[1]})", R"({"postDate":{}})"}) {
+             R"({"createTime":[1]})", R"({"postDate":{}})"}) {
         SCOPED_TRACE(object);
         EXPECT_THROW(listPost(object), model::ReadError);
     }
@@ -260,7 +260,7 @@ TEST(InterestGroups, PageOfGroups)
          "userId":2,"creator":"恐龙迷","portrait":"p2.png","lastUserId":4,"lastUserName":"王研究员",
          "totalPostNum":"4","lastPostDate":"2024-05-06 07:08:09"},
         {"id":2}]})"),
-                                page);
+        page);
     ASSERT_EQ(page.datas().size(), 2);
     const InterestGroupItemPtr g = page.datas().at(0);
     EXPECT_EQ(g->sid().longLongValue(), 1);
@@ -312,7 +312,7 @@ TEST(Comments, PageWithoutTotal)
     PageItem<CommentContent> page;
     CommentContent::readPage(json(R"({"total":9,"pagesize":10,"currentpage":2,"data":[
         {"id":3,"contents":"好看","userId":1,"userName":"小游客","createDate":"2024-05-06 07:08:09"}]})"),
-                             page);
+        page);
     EXPECT_TRUE(page.total().isNil());
     EXPECT_EQ(page.pageSize().longLongValue(), 10);
     EXPECT_EQ(page.currentPage().longLongValue(), 2);

@@ -24,8 +24,8 @@ QJsonValue json(const char* text)
 TEST(GameThemes, ReadInOrderKeepingWhatCameBeforeAFailure)
 {
     QList<GameThemeItemPtr> themes;
-    GameThemeItem::readThemes(json(R"([{"id":1,"title":"恐龙探秘","titlePic":"t.jpg","introduction":"i"},{"id":2}])"),
-                              themes);
+    GameThemeItem::readThemes(
+        json(R"([{"id":1,"title":"恐龙探秘","titlePic":"t.jpg","introduction":"i"},{"id":2}])"), themes);
     ASSERT_EQ(themes.size(), 2);
     EXPECT_EQ(themes[0]->title(), QStringLiteral("恐龙探秘"));
     EXPECT_EQ(themes[0]->titlePic(), "t.jpg");
@@ -45,7 +45,7 @@ TEST(GameTasks, FieldsAndStatus)
     QList<GameTaskItemPtr> tasks;
     GameTaskItem::readTasks(json(R"([{"id":1,"tid":"2","title":"寻找暴君","prompt":"p","titlePic":"t.jpg",
                                      "description":"d","score":30,"status":true},{"id":2,"status":0},{"id":3}])"),
-                            tasks);
+        tasks);
     ASSERT_EQ(tasks.size(), 3);
     EXPECT_EQ(tasks[0]->tid().description(), "2");
     EXPECT_EQ(tasks[0]->desc(), "d");
@@ -61,7 +61,7 @@ TEST(GameExhibits, PointsUnscaled)
     QList<InfoItemPtr> exhibits;
     Game::readExhibits(json(R"([{"id":9,"title":"霸王龙","icon":"i.png","relationshipId":1,"gameTaskId":"4",
                                  "x":1520.5,"y":980,"floorCode":2}])"),
-                       exhibits);
+        exhibits);
     ASSERT_EQ(exhibits.size(), 1);
     const InfoItemPtr e = exhibits.first();
     EXPECT_EQ(e->sid().longLongValue(), 9);
@@ -120,8 +120,8 @@ TEST(GameArchive, TaskAndGameRoundTrip)
     game->setCraftInfos(exhibits);
 
     const platform::ArchiveValue taskArchive = platform::ArchiveValue::fromObject(task);
-    EXPECT_EQ(taskArchive.objectKeys(), QStringList({"sid", "tid", "title", "prompt", "titlePic", "desc", "score",
-                                                     "status", "blurImage"}));
+    EXPECT_EQ(taskArchive.objectKeys(),
+        QStringList({"sid", "tid", "title", "prompt", "titlePic", "desc", "score", "status", "blurImage"}));
 
     const QByteArray data = platform::KeyedArchiver::archivedDataWithRootObject(game);
     const GamePtr back = platform::KeyedUnarchiver::unarchiveObjectWithData<Game>(data);

@@ -44,7 +44,7 @@ TEST(RecommendRoutes, StopsInOrderAndRoutesWithoutStops)
         {"id":1,"title":"恐龙之旅","introduction":"i","routeRooms":[{"id":2,"name":"霸王龙","icon":"a.png","type":"1"},
                                                                {"id":3,"name":"三角龙","type":0}]},
         {"id":2,"title":"空"}])"),
-                                   routes);
+        routes);
     ASSERT_EQ(routes.size(), 2);
     EXPECT_EQ(routes[0]->title(), QStringLiteral("恐龙之旅"));
     EXPECT_EQ(routes[0]->introduction(), "i");
@@ -62,7 +62,7 @@ TEST(CustomRoutes, StopsTakeTheirIdAndTypeFromTheEntity)
     QList<CustomRouteItemPtr> routes;
     CustomRouteItem::readRoutes(json(R"([{"id":4,"title":"我的路线1","createDate":86400000,
         "list":[{"id":99,"type":7,"name":"霸王龙","titlePic":"t.png","entityId":12,"entityType":"1"}]}])"),
-                                routes);
+        routes);
     ASSERT_EQ(routes.size(), 1);
     EXPECT_EQ(routes[0]->sid().longLongValue(), 4);
     EXPECT_EQ(routes[0]->title(), QStringLiteral("我的路线1"));
@@ -89,8 +89,8 @@ TEST(RoutePoints, PathPointsAndPraiseStops)
     EXPECT_EQ(points[1]->pt().x(), -999);
 
     QList<InfoItemPtr> stops;
-    routepoints::readPraiseStops(json(R"([{"id":5,"name":"n","icon":"i","praiseNum":"12","floorCode":1,"type":8}])"),
-                                 stops);
+    routepoints::readPraiseStops(
+        json(R"([{"id":5,"name":"n","icon":"i","praiseNum":"12","floorCode":1,"type":8}])"), stops);
     ASSERT_EQ(stops.size(), 1);
     EXPECT_EQ(stops[0]->praise().description(), "12");
     EXPECT_EQ(stops[0]->type(), 8);

@@ -41,7 +41,7 @@ TEST(LearnBooks, SheetList)
     LearnBookItem::readSheets(json(R"({"data":[
         {"id":1,"name":"恐龙学习单","icon":"i.png","knowledge":"k","bgpic":"bg.jpg","score":"80","userTime":125},
         {"id":2,"name":"昆虫"}]})"),
-                              sheets);
+        sheets);
     ASSERT_EQ(sheets.size(), 2);
     EXPECT_EQ(sheets[0]->sid().longLongValue(), 1);
     EXPECT_EQ(sheets[0]->name(), QStringLiteral("恐龙学习单"));
@@ -56,8 +56,8 @@ TEST(LearnBooks, SheetList)
     EXPECT_EQ(sheets[1]->score().longLongValue(), 0);
 
     QList<LearnBookItemPtr> partial;
-    EXPECT_THROW(LearnBookItem::readSheets(json(R"({"data":[{"id":1},{"id":2,"score":[1]}]})"), partial),
-                 model::ReadError);
+    EXPECT_THROW(
+        LearnBookItem::readSheets(json(R"({"data":[{"id":1},{"id":2,"score":[1]}]})"), partial), model::ReadError);
     EXPECT_EQ(partial.size(), 1);
     QList<LearnBookItemPtr> none;
     LearnBookItem::readSheets(json("{}"), none);
@@ -105,7 +105,7 @@ TEST(Questions, OrderedBySortWithTheirOptions)
         {"id":10,"sort":"1","question":"a?","realanswer":"B","myAnswer":"A","isFinished":1,
          "answers":[{"id":1,"name":"猫","number":"A"},{"id":2,"name":"狗","number":"B"}]},
         {"id":20,"sort":2,"isFinished":"0"}]})"),
-                                questions);
+        questions);
     ASSERT_EQ(questions.size(), 3);
     EXPECT_EQ(questions[0]->sid().longLongValue(), 10);
     EXPECT_EQ(questions[1]->sid().longLongValue(), 20);
@@ -133,7 +133,7 @@ TEST(Questions, UsedTimesMatchedById)
     QuestionItem::readUsedTimes(json(R"([{"id":2,"sort":2,"usedTime":12,"score":5},
                                          {"id":1,"sort":1,"usedTime":"8","score":"0"},
                                          {"id":2,"sort":3,"usedTime":13,"score":6}])"),
-                                records);
+        records);
     ASSERT_EQ(records.size(), 3);
     EXPECT_EQ(records[0]->sid().longLongValue(), 1);
 
@@ -162,7 +162,7 @@ TEST(Ranks, ListAndOwnEntry)
     QList<RankItemPtr> list;
     RankItem::readRankList(json(R"({"data":[{"id":"5","userName":"A","score":"90","usedTime":60,"date":0},
                                              {"userName":7}]})"),
-                           list);
+        list);
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[0]->sid().longLongValue(), 5);
     EXPECT_EQ(list[0]->score().longLongValue(), 90);
@@ -196,7 +196,7 @@ TEST(Ranks, MergeAndMark)
         int length;
         QList<int> mine;
         int expectedLength;
-        QList<int> marked;  // positions marked as the visitor's
+        QList<int> marked; // positions marked as the visitor's
         bool ownAppended;
     };
     const Case cases[] = {

@@ -52,9 +52,8 @@ class CommunityServiceTest : public DemoMuseumTest {
 protected:
     PostPage groupPage(qint64 groupId, long page, bool* ok = nullptr)
     {
-        auto [result, parsed] = run<PostPage>([&](auto cb) {
-            return DataManager::loadPostsWithInterestGroup(group(groupId), 0, page, 30, cb);
-        });
+        auto [result, parsed] = run<PostPage>(
+            [&](auto cb) { return DataManager::loadPostsWithInterestGroup(group(groupId), 0, page, 30, cb); });
         if (ok) {
             *ok = parsed;
         }
@@ -74,25 +73,23 @@ TEST_F(CommunityServiceTest, ChannelListsAskTheirPathsAndCarryTheirChannel)
     auto subject = std::make_shared<ExpertSubjectItem>();
     subject->setKey("paleontology");
     const Case cases[] = {
-        {"complaints of every kind",
-         [](auto cb) { return DataManager::loadComplainWithType(0, 1, 30, cb); },
-         "museum/app/community/complain/posts", {{"currentpage", "1"}, {"pagesize", "30"}}, 4},
-        {"complaints only",
-         [](auto cb) { return DataManager::loadComplainWithType(6, 1, 30, cb); },
-         "museum/app/community/complain/posts", {{"currentpage", "1"}, {"pagesize", "30"}, {"sourcetype", "6"}}, 4},
-        {"activity party",
-         [](auto cb) { return DataManager::loadActivityPostWithStick(false, 1, 30, cb); },
-         "museum/app/community/activityparty/posts", {{"pagesize", "30"}, {"currentpage", "1"}}, 2},
-        {"pinned activities",
-         [](auto cb) { return DataManager::loadActivityPostWithStick(true, 1, 30, cb); },
-         "museum/app/community/activityparty/posts", {{"pagesize", "30"}, {"currentpage", "1"}, {"stick", "1"}}, 2},
+        {"complaints of every kind", [](auto cb) { return DataManager::loadComplainWithType(0, 1, 30, cb); },
+            "museum/app/community/complain/posts", {{"currentpage", "1"}, {"pagesize", "30"}}, 4},
+        {"complaints only", [](auto cb) { return DataManager::loadComplainWithType(6, 1, 30, cb); },
+            "museum/app/community/complain/posts", {{"currentpage", "1"}, {"pagesize", "30"}, {"sourcetype", "6"}}, 4},
+        {"activity party", [](auto cb) { return DataManager::loadActivityPostWithStick(false, 1, 30, cb); },
+            "museum/app/community/activityparty/posts", {{"pagesize", "30"}, {"currentpage", "1"}}, 2},
+        {"pinned activities", [](auto cb) { return DataManager::loadActivityPostWithStick(true, 1, 30, cb); },
+            "museum/app/community/activityparty/posts", {{"pagesize", "30"}, {"currentpage", "1"}, {"stick", "1"}}, 2},
         {"experts of a subject",
-         [subject](auto cb) { return DataManager::loadExpertPostWithSubject(subject, 1, 1, 30, cb); },
-         "museum/app/community/specialist/posts",
-         {{"pagesize", "30"}, {"currentpage", "1"}, {"subjectkey", "paleontology"}, {"type", "1"}}, 3},
+            [subject](auto cb) { return DataManager::loadExpertPostWithSubject(subject, 1, 1, 30, cb); },
+            "museum/app/community/specialist/posts",
+            {{"pagesize", "30"}, {"currentpage", "1"}, {"subjectkey", "paleontology"}, {"type", "1"}}, 3},
         {"experts of every subject",
-         [](auto cb) { return DataManager::loadExpertPostWithSubject(std::make_shared<ExpertSubjectItem>(), 1, 1, 30, cb); },
-         "museum/app/community/specialist/posts", {{"pagesize", "30"}, {"currentpage", "1"}, {"type", "1"}}, 3},
+            [](auto cb) {
+                return DataManager::loadExpertPostWithSubject(std::make_shared<ExpertSubjectItem>(), 1, 1, 30, cb);
+            },
+            "museum/app/community/specialist/posts", {{"pagesize", "30"}, {"currentpage", "1"}, {"type", "1"}}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,9 +130,9 @@ TEST_F(CommunityServiceTest, GroupFirstPageHasThePinnedPostsInFront)
         EXPECT_EQ(p->postType(), 1);
     }
     EXPECT_EQ(seen("museum/app/community/interestgroup/posts").query,
-              (QMap<QString, QString>{{"pagesize", "30"}, {"currentpage", "1"}, {"type", "1"}, {"interestgroupId", "1"}}));
+        (QMap<QString, QString>{{"pagesize", "30"}, {"currentpage", "1"}, {"type", "1"}, {"interestgroupId", "1"}}));
     EXPECT_EQ(seen("museum/app/community/interestgroup/1/posts").query,
-              (QMap<QString, QString>{{"pagesize", "30"}, {"currentpage", "1"}, {"type", "0"}}));
+        (QMap<QString, QString>{{"pagesize", "30"}, {"currentpage", "1"}, {"type", "0"}}));
 
     museum.clearRequests();
     const PostPage second = groupPage(1, 2);
@@ -170,19 +167,19 @@ TEST_F(CommunityServiceTest, GroupFirstPageFailures)
 TEST_F(CommunityServiceTest, SearchKeepsTheKeywordInsideItsValueAndPrefersTheAuthor)
 {
     const QString keyword = QStringLiteral("恐龙 & x=1#?");
-    const auto [found, ok] = run<PostPage>(
-        [&](auto cb) { return DataManager::loadInterestPostWithKeyword(keyword, nullptr, 1, 30, cb); });
+    const auto [found, ok] =
+        run<PostPage>([&](auto cb) { return DataManager::loadInterestPostWithKeyword(keyword, nullptr, 1, 30, cb); });
     EXPECT_TRUE(ok);
     const auto query = seen("museum/app/community/interestgroup/posts").query;
     EXPECT_EQ(query.value("title"), keyword);
     EXPECT_EQ(query.size(), 3);
 
     // The author wins over the keyword.
-    const auto [byAuthor, authorOk] = run<PostPage>(
-        [&](auto cb) { return DataManager::loadActivityPostWithKeyword("x", visitor(1), 1, 30, cb); });
+    const auto [byAuthor, authorOk] =
+        run<PostPage>([&](auto cb) { return DataManager::loadActivityPostWithKeyword("x", visitor(1), 1, 30, cb); });
     ASSERT_TRUE(authorOk);
     EXPECT_EQ(seen("museum/app/community/activityparty/posts").query,
-              (QMap<QString, QString>{{"pagesize", "30"}, {"currentpage", "1"}, {"userId", "1"}}));
+        (QMap<QString, QString>{{"pagesize", "30"}, {"currentpage", "1"}, {"userId", "1"}}));
     EXPECT_EQ(ids(byAuthor), QList<qint64>{9});
 
     // The empty keyword is a search for everything; a user without an id is no author.
@@ -196,7 +193,7 @@ TEST_F(CommunityServiceTest, SearchKeepsTheKeywordInsideItsValueAndPrefersTheAut
         [&](auto cb) { return DataManager::loadComplainWithKeyword(QStringLiteral("雨伞"), nullptr, 2, 10, cb); });
     EXPECT_TRUE(complaintsOk);
     EXPECT_EQ(seen("museum/app/community/complain/posts").query,
-              (QMap<QString, QString>{{"currentpage", "2"}, {"pagesize", "10"}, {"title", QStringLiteral("雨伞")}}));
+        (QMap<QString, QString>{{"currentpage", "2"}, {"pagesize", "10"}, {"title", QStringLiteral("雨伞")}}));
 
     // Neither keyword nor author: no request.
     EXPECT_FALSE(DataManager::loadComplainWithKeyword(QString(), nullptr, 1, 30, [](PostPage, bool) {}));
@@ -252,13 +249,15 @@ TEST_F(CommunityServiceTest, ReplyThenDeleteIt)
 {
     const PostItemPtr post = postWith(1, 2);
     post->setReplyContent(QStringLiteral("我也去看过 & 很喜欢"));
-    const auto [sent, sentOk] = run<bool>([&](auto cb) { return DataManager::replyInterestWithPost(post, visitor(3), cb); });
+    const auto [sent, sentOk] =
+        run<bool>([&](auto cb) { return DataManager::replyInterestWithPost(post, visitor(3), cb); });
     EXPECT_TRUE(sent);
     EXPECT_TRUE(sentOk);
     EXPECT_EQ(seen("museum/app/community/interestgroup/2/reply").form,
-              (QMap<QString, QString>{{"userId", "3"}, {"replyContent", post->replyContent()}}));
+        (QMap<QString, QString>{{"userId", "3"}, {"replyContent", post->replyContent()}}));
 
-    const auto [replies, repliesOk] = run<PostPage>([&](auto cb) { return DataManager::loadReplyWithPost(post, 1, 30, cb); });
+    const auto [replies, repliesOk] =
+        run<PostPage>([&](auto cb) { return DataManager::loadReplyWithPost(post, 1, 30, cb); });
     ASSERT_TRUE(repliesOk);
     const PostItemPtr mine = find(replies, post->replyContent());
     ASSERT_TRUE(mine);
@@ -269,7 +268,8 @@ TEST_F(CommunityServiceTest, ReplyThenDeleteIt)
         run<bool>([&](auto cb) { return DataManager::deleteReplyWithPostItem(mine, visitor(3), cb); });
     EXPECT_TRUE(deleted);
     EXPECT_TRUE(deletedOk);
-    const auto [after, afterOk] = run<PostPage>([&](auto cb) { return DataManager::loadReplyWithPost(post, 1, 30, cb); });
+    const auto [after, afterOk] =
+        run<PostPage>([&](auto cb) { return DataManager::loadReplyWithPost(post, 1, 30, cb); });
     ASSERT_TRUE(afterOk);
     EXPECT_FALSE(find(after, post->replyContent()));
 }
@@ -329,7 +329,8 @@ TEST_F(CommunityServiceTest, PostsWithoutPicturesAndWithTheUserArgument)
     post->setContent(QStringLiteral("有什么用？"));
     post->setScore(model::Value(20));
     post->setUser(visitor(2));
-    const auto [asked, askedOk] = runQueue([&](auto cb) { return DataManager::postExpertWithPost(post, visitor(3), cb); });
+    const auto [asked, askedOk] =
+        runQueue([&](auto cb) { return DataManager::postExpertWithPost(post, visitor(3), cb); });
     EXPECT_TRUE(asked);
     EXPECT_TRUE(askedOk);
     const auto form = seen("museum/app/community/specialist/post").form;
@@ -365,7 +366,8 @@ TEST_F(CommunityServiceTest, ARefusedPostIsNoSuccess)
     auto post = std::make_shared<PostItem>();
     post->setTypeId(model::Value(1));
     post->setContent("x");
-    const auto [success, ok] = runQueue([&](auto cb) { return DataManager::postInterestWithPost(post, visitor(3), cb); });
+    const auto [success, ok] =
+        runQueue([&](auto cb) { return DataManager::postInterestWithPost(post, visitor(3), cb); });
     EXPECT_FALSE(success);
     EXPECT_FALSE(ok);
 }
@@ -386,7 +388,8 @@ TEST_F(CommunityServiceTest, AFailedUploadSendsNoPost)
 
 TEST_F(CommunityServiceTest, PostDetail)
 {
-    const auto [post, ok] = run<PostItemPtr>([](auto cb) { return DataManager::loadPostWithReply(postWith(1, 1), cb); });
+    const auto [post, ok] =
+        run<PostItemPtr>([](auto cb) { return DataManager::loadPostWithReply(postWith(1, 1), cb); });
     ASSERT_TRUE(ok);
     ASSERT_TRUE(post);
     EXPECT_EQ(post->sid().longLongValue(), 1);
@@ -396,46 +399,50 @@ TEST_F(CommunityServiceTest, PostDetail)
 
     // A community exhibit post is asked for as an exhibit comment.
     const PostItemPtr exhibitPost = postWith(55, 24);
-    const auto [detail, detailOk] = run<PostItemPtr>([&](auto cb) { return DataManager::loadPostWithReply(exhibitPost, cb); });
+    const auto [detail, detailOk] =
+        run<PostItemPtr>([&](auto cb) { return DataManager::loadPostWithReply(exhibitPost, cb); });
     EXPECT_TRUE(detailOk);
     EXPECT_EQ(exhibitPost->postType(), 5);
     EXPECT_EQ(seen("museum/app/community/replyDetail").query,
-              (QMap<QString, QString>{{"id", "24"}, {"type", "5"}, {"currentpage", "1"}, {"pagesize", "30"}}));
+        (QMap<QString, QString>{{"id", "24"}, {"type", "5"}, {"currentpage", "1"}, {"pagesize", "30"}}));
 }
 
 TEST_F(CommunityServiceTest, GroupsJoinCheckAndExit)
 {
-    const auto [page, ok] = run<GroupPageItemPtr>([](auto cb) { return DataManager::loadInterestGroupWithPage(1, 30, cb); });
+    const auto [page, ok] =
+        run<GroupPageItemPtr>([](auto cb) { return DataManager::loadInterestGroupWithPage(1, 30, cb); });
     ASSERT_TRUE(ok);
     ASSERT_EQ(page->datas().size(), 4);
     EXPECT_EQ(page->datas().first()->name(), QStringLiteral("恐龙爱好者"));
     EXPECT_EQ(page->datas().first()->user()->nickname, QStringLiteral("恐龙迷"));
     EXPECT_TRUE(page->datas().first()->date().isValid());
     EXPECT_EQ(seen("museum/app/community/interestgroup/2").query,
-              (QMap<QString, QString>{{"currentpage", "1"}, {"pagesize", "30"}}));
+        (QMap<QString, QString>{{"currentpage", "1"}, {"pagesize", "30"}}));
 
     auto check = [&] {
-        return run<bool>([](auto cb) { return DataManager::loadInterestGroupIsJoinedWithUser(visitor(3), group(1), cb); });
+        return run<bool>(
+            [](auto cb) { return DataManager::loadInterestGroupIsJoinedWithUser(visitor(3), group(1), cb); });
     };
     EXPECT_EQ(check(), std::make_pair(false, true));
     EXPECT_EQ(run<bool>([](auto cb) { return DataManager::joinInterestGroup(group(1), visitor(3), cb); }),
-              std::make_pair(true, true));
+        std::make_pair(true, true));
     EXPECT_EQ(seen("museum/app/community/interestgroup/1/join").form,
-              (QMap<QString, QString>{{"userId", "3"}, {"type", "0"}}));
+        (QMap<QString, QString>{{"userId", "3"}, {"type", "0"}}));
     EXPECT_EQ(check(), std::make_pair(true, true));
     EXPECT_EQ(run<bool>([](auto cb) { return DataManager::quitInterestGroup(group(1), visitor(3), cb); }),
-              std::make_pair(true, true));
+        std::make_pair(true, true));
     EXPECT_EQ(seen("museum/app/community/interestgroup/1/exit").form, (QMap<QString, QString>{{"userId", "3"}}));
     EXPECT_EQ(check(), std::make_pair(false, true));
 
     EXPECT_EQ(run<bool>([](auto cb) { return DataManager::postVoteWithInterestGroup(group(2), cb); }),
-              std::make_pair(true, true));
+        std::make_pair(true, true));
     EXPECT_EQ(seen("museum/app/community/interestgroup/2/vote").method, "POST");
 }
 
 TEST_F(CommunityServiceTest, SubjectsAndExperts)
 {
-    const auto [subjects, ok] = run<QList<ExpertSubjectItemPtr>>([](auto cb) { return DataManager::loadExpertSubject(cb); });
+    const auto [subjects, ok] =
+        run<QList<ExpertSubjectItemPtr>>([](auto cb) { return DataManager::loadExpertSubject(cb); });
     ASSERT_TRUE(ok);
     ASSERT_EQ(subjects.size(), 4);
     EXPECT_EQ(subjects.first()->key(), "paleontology");
@@ -464,13 +471,14 @@ TEST_F(CommunityServiceTest, CommentsOnAPoint)
     ASSERT_TRUE(ok);
     EXPECT_EQ(before->datas().size(), 1);
     EXPECT_EQ(seen("museum/app/sharing/exhibit/6/comment").query,
-              (QMap<QString, QString>{{"pagesize", "30"}, {"currentpage", "1"}, {"type", "1"}}));
+        (QMap<QString, QString>{{"pagesize", "30"}, {"currentpage", "1"}, {"type", "1"}}));
 
     auto comment = std::make_shared<PostItem>();
     comment->setContent("not this");
     comment->setReplyContent(QStringLiteral("真壮观"));
-    EXPECT_EQ(run<bool>([&](auto cb) { return DataManager::postCommentWithInfoItem(exhibit, visitor(2), comment, cb); }),
-              std::make_pair(true, true));
+    EXPECT_EQ(
+        run<bool>([&](auto cb) { return DataManager::postCommentWithInfoItem(exhibit, visitor(2), comment, cb); }),
+        std::make_pair(true, true));
     const auto form = seen("museum/app/sharing/exhibit/6/comment").form;
     EXPECT_EQ(form, (QMap<QString, QString>{{"userId", "2"}, {"content", QStringLiteral("真壮观")}, {"type", "1"}}));
 
@@ -485,7 +493,8 @@ TEST_F(CommunityServiceTest, CommentsOnAPoint)
 
 TEST_F(CommunityServiceTest, OwnPostsAndRepliesCarryTheirOwnChannels)
 {
-    const auto [posts, ok] = run<PostPage>([](auto cb) { return DataManager::loadPostWithUser(visitor(1), 1, 30, cb); });
+    const auto [posts, ok] =
+        run<PostPage>([](auto cb) { return DataManager::loadPostWithUser(visitor(1), 1, 30, cb); });
     ASSERT_TRUE(ok);
     QSet<int> channels;
     for (const PostItemPtr& p : posts->datas()) {
@@ -494,7 +503,7 @@ TEST_F(CommunityServiceTest, OwnPostsAndRepliesCarryTheirOwnChannels)
     }
     EXPECT_GT(channels.size(), 2);
     EXPECT_EQ(seen("museum/app/community/posts").query,
-              (QMap<QString, QString>{{"userId", "1"}, {"currentpage", "1"}, {"pagesize", "30"}}));
+        (QMap<QString, QString>{{"userId", "1"}, {"currentpage", "1"}, {"pagesize", "30"}}));
 
     const auto [replies, repliesOk] =
         run<PostPage>([](auto cb) { return DataManager::loadReplyWithUser(visitor(1), 1, 30, cb); });
@@ -513,12 +522,13 @@ TEST_F(CommunityServiceTest, DeletingByChannel)
         EXPECT_FALSE(DataManager::deleteReplyWithPostItem(postWith(channel, 1), visitor(1), cb)) << channel;
     }
     EXPECT_EQ(target(DataManager::deleteWithPostItem(postWith(3, 11), visitor(1), cb)),
-              "/museum/web/cc/specialistPost/11/delete?userId=1");
+        "/museum/web/cc/specialistPost/11/delete?userId=1");
     EXPECT_EQ(target(DataManager::deleteReplyWithPostItem(postWith(4, 11), visitor(1), cb)),
-              "/museum/web/cc/takingphotoReply/11/delete?userId=1");
+        "/museum/web/cc/takingphotoReply/11/delete?userId=1");
 
     // Post 15 is a snapshot of visitor 1.
-    const auto [deleted, ok] = run<bool>([](auto cb) { return DataManager::deleteWithPostItem(postWith(4, 15), visitor(1), cb); });
+    const auto [deleted, ok] =
+        run<bool>([](auto cb) { return DataManager::deleteWithPostItem(postWith(4, 15), visitor(1), cb); });
     EXPECT_TRUE(deleted);
     EXPECT_TRUE(ok);
     const auto [page, listed] = run<PostPage>([](auto cb) { return DataManager::loadComplainWithType(4, 1, 30, cb); });
@@ -530,28 +540,31 @@ TEST_F(CommunityServiceTest, LikesAndViews)
 {
     const PostItemPtr post = postWith(1, 2);
     EXPECT_EQ(run<bool>([&](auto cb) { return DataManager::postPriaseWithPost(post, visitor(3), cb); }),
-              std::make_pair(true, true));
+        std::make_pair(true, true));
     EXPECT_EQ(seen("museum/app/community/praise").form,
-              (QMap<QString, QString>{{"userId", "3"}, {"type", "1"}, {"postId", "2"}}));
+        (QMap<QString, QString>{{"userId", "3"}, {"type", "1"}, {"postId", "2"}}));
     // A second like is refused with a success code other than 1.
     EXPECT_EQ(run<bool>([&](auto cb) { return DataManager::postPriaseWithPost(post, visitor(3), cb); }),
-              std::make_pair(false, true));
+        std::make_pair(false, true));
 
     const DataRequestPtr silent = DataManager::postBrowseWithPost(post, nullptr);
     EXPECT_FALSE(silent->showHUD());
     EXPECT_FALSE(silent->showError());
-    EXPECT_EQ(run<bool>([&](auto cb) { return DataManager::postBrowseWithPost(post, cb); }), std::make_pair(true, true));
+    EXPECT_EQ(
+        run<bool>([&](auto cb) { return DataManager::postBrowseWithPost(post, cb); }), std::make_pair(true, true));
     EXPECT_EQ(seen("museum/app/community/brows").form, (QMap<QString, QString>{{"type", "1"}, {"postId", "2"}}));
 
     museum.setFault("museum/app/community/brows", museumserver::Fault::drop());
-    EXPECT_EQ(run<bool>([&](auto cb) { return DataManager::postBrowseWithPost(post, cb); }), std::make_pair(false, true));
+    EXPECT_EQ(
+        run<bool>([&](auto cb) { return DataManager::postBrowseWithPost(post, cb); }), std::make_pair(false, true));
     EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(CommunityServiceTest, UnreadableRepliesAreFailures)
 {
     museum.setFault("museum/app/community/activityparty/posts", museumserver::Fault::malformed());
-    const auto [page, ok] = run<PostPage>([](auto cb) { return DataManager::loadActivityPostWithStick(false, 1, 30, cb); });
+    const auto [page, ok] =
+        run<PostPage>([](auto cb) { return DataManager::loadActivityPostWithStick(false, 1, 30, cb); });
     EXPECT_FALSE(page);
     EXPECT_FALSE(ok);
     settle();

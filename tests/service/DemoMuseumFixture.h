@@ -38,8 +38,7 @@ protected:
     }
 
     // Starts the request `make` returns and waits for its one callback.
-    template <class T, class Make>
-    std::pair<T, bool> run(Make make)
+    template <class T, class Make> std::pair<T, bool> run(Make make)
     {
         std::pair<T, bool> got{T{}, false};
         int calls = 0;
@@ -60,8 +59,7 @@ protected:
 
     // The same for an operation that starts its request itself (or returns
     // a batch, started here).
-    template <class T, class Make>
-    std::pair<T, bool> runStarted(Make make)
+    template <class T, class Make> std::pair<T, bool> runStarted(Make make)
     {
         std::pair<T, bool> got{T{}, false};
         int calls = 0;
@@ -85,7 +83,10 @@ protected:
     }
 
     // Gives a second callback, if any, the chance to arrive.
-    void settleCalls() { testsupport::waitFor([] { return false; }, 50); }
+    void settleCalls()
+    {
+        testsupport::waitFor([] { return false; }, 50);
+    }
 
     static UserPtr visitor(qint64 sid)
     {

@@ -34,8 +34,7 @@ protected:
 
     // Answers the request `make` returns with `body` and returns what its
     // callback got, with the messages shown.
-    template <class T, class Make>
-    std::pair<T, bool> answer(const QByteArray& body, Make make, bool showError = true)
+    template <class T, class Make> std::pair<T, bool> answer(const QByteArray& body, Make make, bool showError = true)
     {
         std::pair<T, bool> got{T{}, false};
         int calls = 0;
@@ -71,8 +70,7 @@ TEST_F(FamilyRepliesTest, CommunityParsers)
     }
     {
         // The same with errors off: no message.
-        const auto [page, ok] =
-            answer<PostPageItemPtr>(R"({"code":1,"result":{"data":[1]}})", channelList, false);
+        const auto [page, ok] = answer<PostPageItemPtr>(R"({"code":1,"result":{"data":[1]}})", channelList, false);
         EXPECT_FALSE(ok);
         EXPECT_TRUE(shown.empty());
     }
@@ -92,17 +90,16 @@ TEST_F(FamilyRepliesTest, CommunityParsers)
         EXPECT_FALSE(ok);
     }
     {
-        const auto [groups, ok] = answer<GroupPageItemPtr>(
-            R"({"code":1,"result":{"data":[{"id":1,"createTime":{}}]}})",
+        const auto [groups, ok] = answer<GroupPageItemPtr>(R"({"code":1,"result":{"data":[{"id":1,"createTime":{}}]}})",
             [](auto cb) { return DataManager::loadInterestGroupWithPage(1, 30, cb); });
         EXPECT_FALSE(groups);
         EXPECT_FALSE(ok);
     }
     {
         // Subjects read before the failure are handed over.
-        const auto [subjects, ok] = answer<QList<ExpertSubjectItemPtr>>(
-            R"({"code":1,"result":[{"key":"a","value":"甲"},5]})",
-            [](auto cb) { return DataManager::loadExpertSubject(cb); });
+        const auto [subjects, ok] =
+            answer<QList<ExpertSubjectItemPtr>>(R"({"code":1,"result":[{"key":"a","value":"甲"},5]})",
+                [](auto cb) { return DataManager::loadExpertSubject(cb); });
         EXPECT_FALSE(ok);
         ASSERT_EQ(subjects.size(), 1);
         EXPECT_EQ(subjects.first()->key(), "a");
@@ -119,9 +116,8 @@ TEST_F(FamilyRepliesTest, CommunityParsers)
         // A success code other than 1 is a false result, still ok.
         auto group = std::make_shared<InterestGroupItem>();
         group->setSid(model::Value(1));
-        const auto [joined, ok] = answer<bool>(R"({"code":-3})", [&](auto cb) {
-            return DataManager::loadInterestGroupIsJoinedWithUser(visitor(1), group, cb);
-        });
+        const auto [joined, ok] = answer<bool>(R"({"code":-3})",
+            [&](auto cb) { return DataManager::loadInterestGroupIsJoinedWithUser(visitor(1), group, cb); });
         EXPECT_FALSE(joined);
         EXPECT_TRUE(ok);
     }
@@ -141,7 +137,8 @@ TEST_F(FamilyRepliesTest, CommentPages)
             gotOk = ok;
         });
     });
-    server.setJson("/comments", R"({"code":1,"result":{"pagesize":10,"currentpage":1,"data":[{"id":1,"contents":"c"}]}})");
+    server.setJson(
+        "/comments", R"({"code":1,"result":{"pagesize":10,"currentpage":1,"data":[{"id":1,"contents":"c"}]}})");
     request->startAsynchronous();
     ASSERT_TRUE(testsupport::waitFor([&] { return calls > 0; }));
     EXPECT_TRUE(gotOk);
@@ -153,24 +150,22 @@ TEST_F(FamilyRepliesTest, CommentPages)
 TEST_F(FamilyRepliesTest, StudyParsers)
 {
     {
-        const auto [sheets, ok] = answer<QList<LearnBookItemPtr>>(
-            R"({"code":1,"result":{"data":[{"id":1,"name":"a"},3]}})",
-            [](auto cb) { return DataManager::loadLearnBookItemsWithUser(nullptr, cb); });
+        const auto [sheets, ok] =
+            answer<QList<LearnBookItemPtr>>(R"({"code":1,"result":{"data":[{"id":1,"name":"a"},3]}})",
+                [](auto cb) { return DataManager::loadLearnBookItemsWithUser(nullptr, cb); });
         EXPECT_FALSE(ok);
         EXPECT_EQ(sheets.size(), 1);
         EXPECT_EQ(shown.size(), 1u);
     }
     {
-        const auto [questions, ok] = answer<QList<QuestionItemPtr>>(R"({"code":1})", [](auto cb) {
-            return DataManager::loadQuestionItemsForLearnBookID(model::Value(1), visitor(1), cb);
-        });
+        const auto [questions, ok] = answer<QList<QuestionItemPtr>>(R"({"code":1})",
+            [](auto cb) { return DataManager::loadQuestionItemsForLearnBookID(model::Value(1), visitor(1), cb); });
         EXPECT_TRUE(ok);
         EXPECT_TRUE(questions.isEmpty());
     }
     {
-        const auto [questions, ok] = answer<QList<QuestionItemPtr>>(R"({"code":1,"result":"x"})", [](auto cb) {
-            return DataManager::loadQuestionItemsForLearnBookID(model::Value(1), visitor(1), cb);
-        });
+        const auto [questions, ok] = answer<QList<QuestionItemPtr>>(R"({"code":1,"result":"x"})",
+            [](auto cb) { return DataManager::loadQuestionItemsForLearnBookID(model::Value(1), visitor(1), cb); });
         EXPECT_FALSE(ok);
     }
     {
@@ -187,32 +182,28 @@ TEST_F(FamilyRepliesTest, StudyParsers)
         auto sheet = std::make_shared<LearnBookItem>();
         sheet->setSid(model::Value(1));
         sheet->setUsedTime("5");
-        const auto [sheets, ok] = answer<QList<LearnBookItemPtr>>(R"({"code":1,"result":[7]})", [&](auto cb) {
-            return DataManager::loadScoreAndTimeForLearnBookItems({sheet}, visitor(1), cb);
-        });
+        const auto [sheets, ok] = answer<QList<LearnBookItemPtr>>(R"({"code":1,"result":[7]})",
+            [&](auto cb) { return DataManager::loadScoreAndTimeForLearnBookItems({sheet}, visitor(1), cb); });
         EXPECT_FALSE(ok);
         ASSERT_EQ(sheets.size(), 1);
         EXPECT_EQ(sheet->usedTime(), "5");
     }
     {
-        const auto [rank, ok] = answer<RankItemPtr>(
-            R"({"code":1,"result":{"userName":"A","score":{}}})",
+        const auto [rank, ok] = answer<RankItemPtr>(R"({"code":1,"result":{"userName":"A","score":{}}})",
             [](auto cb) { return DataManager::loadMyRankItemForLearnBookID(model::Value(), visitor(1), cb); });
         EXPECT_FALSE(ok);
         ASSERT_TRUE(rank); // as far as read
         EXPECT_EQ(rank->userName(), "A");
     }
     {
-        const auto [ranks, ok] = answer<QList<RankItemPtr>>(
-            R"({"code":1,"result":{"data":[{"userName":"A"},[]]}})",
+        const auto [ranks, ok] = answer<QList<RankItemPtr>>(R"({"code":1,"result":{"data":[{"userName":"A"},[]]}})",
             [](auto cb) { return DataManager::loadAllRankItemsForLearnBookID(model::Value(2), cb); });
         EXPECT_FALSE(ok);
         EXPECT_EQ(ranks.size(), 1);
     }
     {
-        const auto [achievement, ok] = answer<QJsonValue>(R"({"code":1,"result":"三角龙"})", [](auto cb) {
-            return DataManager::postFinishAllQuestionsForLearnBookID(model::Value(1), visitor(1), cb);
-        });
+        const auto [achievement, ok] = answer<QJsonValue>(R"({"code":1,"result":"三角龙"})",
+            [](auto cb) { return DataManager::postFinishAllQuestionsForLearnBookID(model::Value(1), visitor(1), cb); });
         EXPECT_TRUE(ok);
         EXPECT_EQ(achievement.toString(), QStringLiteral("三角龙"));
     }
@@ -229,30 +220,29 @@ TEST_F(FamilyRepliesTest, TreasureHuntParsers)
         EXPECT_EQ(themes.size(), 1);
     }
     {
-        const auto [tasks, ok] = answer<QList<GameTaskItemPtr>>(
-            R"({"code":1,"result":[{"id":1},{"id":[2]}]})",
+        const auto [tasks, ok] = answer<QList<GameTaskItemPtr>>(R"({"code":1,"result":[{"id":1},{"id":[2]}]})",
             [&](auto cb) { return DataManager::loadGameTasksWithTheme(theme, nullptr, cb); });
         EXPECT_FALSE(ok);
         EXPECT_TRUE(tasks.isEmpty());
     }
     {
-        const auto [exhibits, ok] = answer<QList<InfoItemPtr>>(
-            R"({"code":1,"result":[{"id":1,"x":1.5,"y":2},{"x":"far"},{"x":[]}]})",
-            [&](auto cb) { return DataManager::loadExhibitsWithGameTheme(theme, cb); });
+        const auto [exhibits, ok] =
+            answer<QList<InfoItemPtr>>(R"({"code":1,"result":[{"id":1,"x":1.5,"y":2},{"x":"far"},{"x":[]}]})",
+                [&](auto cb) { return DataManager::loadExhibitsWithGameTheme(theme, cb); });
         EXPECT_FALSE(ok);
         EXPECT_EQ(exhibits.size(), 2);
     }
     {
-        const auto [records, ok] = answer<QList<GameRecordItemPtr>>(
-            R"({"code":1,"result":{"gameTasks":[{"title":"t"}]}})",
-            [](auto cb) { return DataManager::loadGameStatisticalWithUser(visitor(1), cb); });
+        const auto [records, ok] =
+            answer<QList<GameRecordItemPtr>>(R"({"code":1,"result":{"gameTasks":[{"title":"t"}]}})",
+                [](auto cb) { return DataManager::loadGameStatisticalWithUser(visitor(1), cb); });
         EXPECT_TRUE(ok);
         EXPECT_TRUE(records.isEmpty());
     }
     {
-        const auto [records, ok] = answer<QList<GameRecordItemPtr>>(
-            R"({"code":1,"gameTasks":[{"title":"t"},{"compelteDate":{}}]})",
-            [](auto cb) { return DataManager::loadGameStatisticalWithUser(visitor(1), cb); });
+        const auto [records, ok] =
+            answer<QList<GameRecordItemPtr>>(R"({"code":1,"gameTasks":[{"title":"t"},{"compelteDate":{}}]})",
+                [](auto cb) { return DataManager::loadGameStatisticalWithUser(visitor(1), cb); });
         EXPECT_FALSE(ok);
         EXPECT_TRUE(records.isEmpty());
     }
@@ -261,16 +251,16 @@ TEST_F(FamilyRepliesTest, TreasureHuntParsers)
 TEST_F(FamilyRepliesTest, RouteAndMessageParsers)
 {
     {
-        const auto [routes, ok] = answer<QList<RecommendRouteItemPtr>>(
-            R"({"code":1,"result":[{"id":1},{"routeRooms":"x"}]})",
-            [](auto cb) { return DataManager::loadRecommendRoutes(cb); });
+        const auto [routes, ok] =
+            answer<QList<RecommendRouteItemPtr>>(R"({"code":1,"result":[{"id":1},{"routeRooms":"x"}]})",
+                [](auto cb) { return DataManager::loadRecommendRoutes(cb); });
         EXPECT_FALSE(ok);
         EXPECT_TRUE(routes.isEmpty());
     }
     {
-        const auto [points, ok] = answer<QList<InfoItemPtr>>(
-            R"({"code":1,"result":[{"fCode":1,"x":1,"y":2},{"fCode":[]}]})",
-            [](auto cb) { return DataManager::loadPraiseRouteInfoItems(cb); });
+        const auto [points, ok] =
+            answer<QList<InfoItemPtr>>(R"({"code":1,"result":[{"fCode":1,"x":1,"y":2},{"fCode":[]}]})",
+                [](auto cb) { return DataManager::loadPraiseRouteInfoItems(cb); });
         EXPECT_FALSE(ok);
         EXPECT_EQ(points.size(), 1);
     }
@@ -281,9 +271,9 @@ TEST_F(FamilyRepliesTest, RouteAndMessageParsers)
         EXPECT_EQ(stops.size(), 1);
     }
     {
-        const auto [routes, ok] = answer<QList<CustomRouteItemPtr>>(
-            R"({"code":1,"result":[{"id":1,"list":[]},{"list":[{"entityId":{}}]}]})",
-            [](auto cb) { return DataManager::loadUserCustomRouteWithUser(visitor(1), cb); });
+        const auto [routes, ok] =
+            answer<QList<CustomRouteItemPtr>>(R"({"code":1,"result":[{"id":1,"list":[]},{"list":[{"entityId":{}}]}]})",
+                [](auto cb) { return DataManager::loadUserCustomRouteWithUser(visitor(1), cb); });
         EXPECT_FALSE(ok);
         EXPECT_EQ(routes.size(), 1);
     }
@@ -294,8 +284,8 @@ TEST_F(FamilyRepliesTest, RouteAndMessageParsers)
         EXPECT_TRUE(messages.isEmpty());
     }
     {
-        const auto [messages, ok] = answer<QList<MessageItemPtr>>(
-            R"({"code":1,"result":{"id":1}})", [](auto cb) { return DataManager::loadMessageWithLocateItem(nullptr, cb); });
+        const auto [messages, ok] = answer<QList<MessageItemPtr>>(R"({"code":1,"result":{"id":1}})",
+            [](auto cb) { return DataManager::loadMessageWithLocateItem(nullptr, cb); });
         EXPECT_FALSE(ok);
         EXPECT_TRUE(messages.isEmpty());
         EXPECT_EQ(shown.size(), 1u);

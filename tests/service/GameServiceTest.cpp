@@ -37,7 +37,8 @@ protected:
     }
     static void clearStoredGame()
     {
-        platform::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(DataManager::kGameTaskKey));
+        platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+            QString::fromLatin1(DataManager::kGameTaskKey));
     }
 };
 
@@ -78,22 +79,22 @@ TEST_F(GameServiceTest, ThemesTasksAndExhibits)
 TEST_F(GameServiceTest, StartReportsTheServersOutcome)
 {
     EXPECT_EQ(run<bool>([](auto cb) { return DataManager::postGameStart(task(3), visitor(1), cb); }),
-              std::make_pair(true, true));
+        std::make_pair(true, true));
     EXPECT_EQ(seen("museum/app/museum/games/3/start").query, (QMap<QString, QString>{{"userId", "1"}}));
 
     // A task that does not exist, an unknown visitor, a network failure:
     // no start.
     EXPECT_EQ(run<bool>([](auto cb) { return DataManager::postGameStart(task(99), visitor(1), cb); }),
-              std::make_pair(false, false));
+        std::make_pair(false, false));
     EXPECT_EQ(run<bool>([](auto cb) { return DataManager::postGameStart(task(3), nullptr, cb); }),
-              std::make_pair(false, false));
+        std::make_pair(false, false));
     EXPECT_EQ(seen("museum/app/museum/games/3/start").query, (QMap<QString, QString>{{"userId", "0"}}));
     museum.setFault("museum/app/museum/games/3/start", museumserver::Fault::drop());
     EXPECT_EQ(run<bool>([](auto cb) { return DataManager::postGameStart(task(3), visitor(1), cb); }),
-              std::make_pair(false, false));
+        std::make_pair(false, false));
     museum.setFault("museum/app/museum/games/3/start", museumserver::Fault::withCode(-2, "busy"));
     EXPECT_EQ(run<bool>([](auto cb) { return DataManager::postGameStart(task(3), visitor(1), cb); }),
-              std::make_pair(false, false));
+        std::make_pair(false, false));
 }
 
 TEST_F(GameServiceTest, CheckAndRecords)
@@ -103,16 +104,19 @@ TEST_F(GameServiceTest, CheckAndRecords)
     EXPECT_EQ(target(check), "/museum/app/museum/games/3/check?userId=2&exhibitId=4");
 
     ASSERT_EQ(run<bool>([](auto cb) { return DataManager::postGameStart(task(3), visitor(2), cb); }),
-              std::make_pair(true, true));
+        std::make_pair(true, true));
     // The wrong exhibit (code -2), then the right one.
-    EXPECT_EQ(run<bool>([](auto cb) { return DataManager::loadCheckWithGameTask(task(3), visitor(2), exhibit(1), cb); }),
-              std::make_pair(false, true));
-    EXPECT_EQ(run<bool>([](auto cb) { return DataManager::loadCheckWithGameTask(task(3), visitor(2), exhibit(4), cb); }),
-              std::make_pair(true, true));
+    EXPECT_EQ(
+        run<bool>([](auto cb) { return DataManager::loadCheckWithGameTask(task(3), visitor(2), exhibit(1), cb); }),
+        std::make_pair(false, true));
+    EXPECT_EQ(
+        run<bool>([](auto cb) { return DataManager::loadCheckWithGameTask(task(3), visitor(2), exhibit(4), cb); }),
+        std::make_pair(true, true));
     settle();
     museum.setFault("museum/app/museum/games/3/check", museumserver::Fault::withCode(0, "x"));
-    EXPECT_EQ(run<bool>([](auto cb) { return DataManager::loadCheckWithGameTask(task(3), visitor(2), exhibit(4), cb); }),
-              std::make_pair(false, false));
+    EXPECT_EQ(
+        run<bool>([](auto cb) { return DataManager::loadCheckWithGameTask(task(3), visitor(2), exhibit(4), cb); }),
+        std::make_pair(false, false));
 
     const auto [records, ok] =
         run<QList<GameRecordItemPtr>>([](auto cb) { return DataManager::loadGameStatisticalWithUser(visitor(2), cb); });
@@ -172,7 +176,7 @@ TEST_F(GameServiceTest, UnreadableStoredHuntIsNoHunt)
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     const QString key = QString::fromLatin1(DataManager::kGameTaskKey);
     for (const QVariant& junk : {QVariant(QByteArray("not an archive")), QVariant(QByteArray()), QVariant(42),
-                                 QVariant(QStringLiteral("text"))}) {
+             QVariant(QStringLiteral("text"))}) {
         defaults.setObject(junk, key);
         EXPECT_FALSE(DataManager::getGame()) << junk.toString().toStdString();
     }

@@ -46,17 +46,17 @@ TEST_F(RoutesServiceTest, QueriesOfThePathOperations)
     const Case cases[] = {
         {DataManager::loadFacilityWithFloor(2, QPointF(0, 0), cb), "/museum/app/museum/routes/publics?fCode=2"},
         {DataManager::loadFacilityWithFloor(2, QPointF(2672, 2504), cb),
-         "/museum/app/museum/routes/publics?fCode=2&x=2672.000000&y=2504.000000"},
+            "/museum/app/museum/routes/publics?fCode=2&x=2672.000000&y=2504.000000"},
         {DataManager::loadPathWithFloor(3, QPointF(0, 0), point(1, 7), cb),
-         "/museum/app/museum/routes/pathfinding?fCode=3&type=1&cid=7&isIn=1"},
+            "/museum/app/museum/routes/pathfinding?fCode=3&type=1&cid=7&isIn=1"},
         {DataManager::loadPathWithFloor(3, QPointF(1.5, 2), point(1, 7), cb),
-         "/museum/app/museum/routes/pathfinding?x=1.500000&y=2.000000&fCode=3&type=1&cid=7&isIn=1"},
+            "/museum/app/museum/routes/pathfinding?x=1.500000&y=2.000000&fCode=3&type=1&cid=7&isIn=1"},
         {DataManager::loadCustomRouteWithFloor(1, QPointF(0, 0), {}, cb),
-         "/museum/app/museum/routes/customroute?x=0.000000&y=0.000000&fCode=1&routs=&isIn=1"},
+            "/museum/app/museum/routes/customroute?x=0.000000&y=0.000000&fCode=1&routs=&isIn=1"},
         {DataManager::loadCustomRouteWithFloor(1, QPointF(10, 20), {point(0, 12), point(1, 34)}, cb),
-         "/museum/app/museum/routes/customroute?x=10.000000&y=20.000000&fCode=1&routs=0,12;1,34;&isIn=1"},
+            "/museum/app/museum/routes/customroute?x=10.000000&y=20.000000&fCode=1&routs=0,12;1,34;&isIn=1"},
         {DataManager::loadRouteWithKeyword(QStringLiteral("霸王 龙&x=1"), cb),
-         "/museum/app/museum/routes/searchKeyword?keyword=%E9%9C%B8%E7%8E%8B%20%E9%BE%99%26x%3D1"},
+            "/museum/app/museum/routes/searchKeyword?keyword=%E9%9C%B8%E7%8E%8B%20%E9%BE%99%26x%3D1"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(target(c.request).toStdString(), c.target);
@@ -65,8 +65,8 @@ TEST_F(RoutesServiceTest, QueriesOfThePathOperations)
 
 TEST_F(RoutesServiceTest, SearchFacilitiesAndPaths)
 {
-    const auto [found, ok] = run<QList<InfoItemPtr>>(
-        [](auto cb) { return DataManager::loadRouteWithKeyword(QStringLiteral("龙"), cb); });
+    const auto [found, ok] =
+        run<QList<InfoItemPtr>>([](auto cb) { return DataManager::loadRouteWithKeyword(QStringLiteral("龙"), cb); });
     ASSERT_TRUE(ok);
     ASSERT_FALSE(found.isEmpty());
     EXPECT_EQ(seen("museum/app/museum/routes/searchKeyword").query.value("keyword"), QStringLiteral("龙"));
@@ -137,7 +137,7 @@ TEST_F(RoutesServiceTest, SaveListAndDeleteOwnRoutes)
     EXPECT_TRUE(saved);
     EXPECT_TRUE(savedOk);
     EXPECT_EQ(seen("museum/app/museum/routes/customroute").form,
-              (QMap<QString, QString>{{"userId", "2"}, {"routeName", name}, {"routs", "1,2;0,12;"}}));
+        (QMap<QString, QString>{{"userId", "2"}, {"routeName", name}, {"routs", "1,2;0,12;"}}));
 
     const CustomRouteItemPtr mine = titled(routesOf(2), name);
     ASSERT_TRUE(mine);
@@ -149,7 +149,7 @@ TEST_F(RoutesServiceTest, SaveListAndDeleteOwnRoutes)
     EXPECT_TRUE(deleted);
     EXPECT_TRUE(deletedOk);
     EXPECT_EQ(seen(QStringLiteral("museum/app/museum/routes/customroute/%1").arg(mine->sid().longLongValue())).method,
-              "POST");
+        "POST");
     EXPECT_FALSE(titled(routesOf(2), name));
     EXPECT_EQ(routesOf(2).size(), 1);
 }
@@ -158,9 +158,9 @@ TEST_F(RoutesServiceTest, TheServerDecidesHowManyRoutesAVisitorKeeps)
 {
     // Visitor 1 keeps two routes; the third is taken, the fourth refused.
     EXPECT_EQ(runStarted<bool>([](auto cb) { DataManager::postCustomRoutes({}, visitor(1), "3", cb); }),
-              std::make_pair(true, true));
+        std::make_pair(true, true));
     EXPECT_EQ(runStarted<bool>([](auto cb) { DataManager::postCustomRoutes({}, visitor(1), "4", cb); }),
-              std::make_pair(false, false));
+        std::make_pair(false, false));
     EXPECT_EQ(routesOf(1).size(), 3);
 }
 

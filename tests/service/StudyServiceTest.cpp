@@ -39,17 +39,20 @@ protected:
         return questions;
     }
 
-    std::pair<bool, bool> answer(const QuestionItemPtr& question, const QString& number, const QString& time, qint64 user)
+    std::pair<bool, bool> answer(
+        const QuestionItemPtr& question, const QString& number, const QString& time, qint64 user)
     {
         question->setMyAnswerNumber(number);
         question->setUsedTime(time);
-        return run<bool>([&](auto cb) { return DataManager::postUserAnswerForQuestionItem(question, visitor(user), cb); });
+        return run<bool>(
+            [&](auto cb) { return DataManager::postUserAnswerForQuestionItem(question, visitor(user), cb); });
     }
 };
 
 TEST_F(StudyServiceTest, SheetList)
 {
-    const auto [sheets, ok] = run<Sheets>([](auto cb) { return DataManager::loadLearnBookItemsWithUser(visitor(2), cb); });
+    const auto [sheets, ok] =
+        run<Sheets>([](auto cb) { return DataManager::loadLearnBookItemsWithUser(visitor(2), cb); });
     ASSERT_TRUE(ok);
     ASSERT_EQ(sheets.size(), 5);
     EXPECT_EQ(sheets[0]->name(), QStringLiteral("起源之谜学习单"));
@@ -82,13 +85,12 @@ TEST_F(StudyServiceTest, AnswerFinishAndReset)
     // Right, and wrong (code -2): both are a submitted answer.
     EXPECT_EQ(answer(questions[0], "B", "12", 1), std::make_pair(true, true));
     EXPECT_EQ(seen("museum/app/study/questions/1/submit").form,
-              (QMap<QString, QString>{{"answer", "B"}, {"userId", "1"}, {"usedTime", "12"}}));
+        (QMap<QString, QString>{{"answer", "B"}, {"userId", "1"}, {"usedTime", "12"}}));
     EXPECT_EQ(answer(questions[1], "A", "20", 1), std::make_pair(true, true));
 
     // Finishing before every question is answered is refused.
-    const auto [early, earlyOk] = run<QJsonValue>([](auto cb) {
-        return DataManager::postFinishAllQuestionsForLearnBookID(model::Value(1), visitor(1), cb);
-    });
+    const auto [early, earlyOk] = run<QJsonValue>(
+        [](auto cb) { return DataManager::postFinishAllQuestionsForLearnBookID(model::Value(1), visitor(1), cb); });
     EXPECT_FALSE(earlyOk);
     EXPECT_TRUE(early.isUndefined() || early.isNull());
     settle();
@@ -103,17 +105,15 @@ TEST_F(StudyServiceTest, AnswerFinishAndReset)
     EXPECT_EQ(questions[1]->score().longLongValue(), 0);
     EXPECT_EQ(questions[1]->usedTime(), "20");
 
-    const auto [achievement, finished] = run<QJsonValue>([](auto cb) {
-        return DataManager::postFinishAllQuestionsForLearnBookID(model::Value(1), visitor(1), cb);
-    });
+    const auto [achievement, finished] = run<QJsonValue>(
+        [](auto cb) { return DataManager::postFinishAllQuestionsForLearnBookID(model::Value(1), visitor(1), cb); });
     EXPECT_TRUE(finished);
     EXPECT_EQ(achievement.toString(), QStringLiteral("三角龙"));
 
     auto sheet = std::make_shared<LearnBookItem>();
     sheet->setSid(model::Value(1));
-    const auto [scored, scoredOk] = run<Sheets>([&](auto cb) {
-        return DataManager::loadScoreAndTimeForLearnBookItems({sheet}, visitor(1), cb);
-    });
+    const auto [scored, scoredOk] =
+        run<Sheets>([&](auto cb) { return DataManager::loadScoreAndTimeForLearnBookItems({sheet}, visitor(1), cb); });
     ASSERT_TRUE(scoredOk);
     ASSERT_EQ(scored.size(), 1);
     EXPECT_EQ(scored[0], sheet);
@@ -122,9 +122,9 @@ TEST_F(StudyServiceTest, AnswerFinishAndReset)
     EXPECT_EQ(seen("museum/app/study/statistics").query, (QMap<QString, QString>{{"userId", "1"}, {"id", "1"}}));
 
     EXPECT_EQ(run<bool>([](auto cb) {
-                  return DataManager::refreshOneLearnBookForLearnBookID(model::Value(1), visitor(1), cb);
-              }),
-              std::make_pair(true, true));
+        return DataManager::refreshOneLearnBookForLearnBookID(model::Value(1), visitor(1), cb);
+    }),
+        std::make_pair(true, true));
     for (const QuestionItemPtr& q : questionsOf(1, 1)) {
         EXPECT_FALSE(q->isFinished());
     }
