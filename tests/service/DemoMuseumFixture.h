@@ -24,13 +24,6 @@ protected:
 
     void TearDown() override
     {
-        // The server's stop is lost when it comes before its accept loop has
-        // started; a test that sent nothing makes sure the loop runs.
-        if (museum.requests().empty()) {
-            DataRequestPtr probe = DataManager::loadExpertSubject([](QList<ExpertSubjectItemPtr>, bool) {});
-            probe->setShowHUD(false);
-            probe->startSynchronous();
-        }
         // Idle keep-alive connections would hold the server's stop.
         DataRequest::networkManager()->clearConnectionCache();
         museum.stop();
