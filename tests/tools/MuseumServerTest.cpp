@@ -22,6 +22,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -193,6 +194,24 @@ TEST_F(MuseumServerTest, PagesCountFromOneAndSliceTheList)
     EXPECT_EQ(second.value("data")[0].toObject().value("id").toInt(), 4);
 }
 
+TEST_F(MuseumServerTest, HugePageNumbersGiveAnEmptyPageAtOnce)
+{
+    // Page times size would overflow; the answer must still be an empty page, quickly.
+    QElapsedTimer timer;
+    timer.start();
+    for (const char* query : {"currentpage=3&pagesize=4611686018427387904", "currentpage=9223372036854775807&pagesize=2",
+                              "currentpage=2&pagesize=9223372036854775807"}) {
+        const QJsonObject page =
+            get(std::string("/museum/app/community/interestgroup/2?") + query).value("result").toObject();
+        EXPECT_EQ(page.value("total").toInt(), 4) << query;
+        EXPECT_TRUE(page.value("data").toArray().isEmpty()) << query;
+    }
+    const QJsonObject whole = get("/museum/app/community/interestgroup/2?currentpage=1&pagesize=9223372036854775807")
+                                  .value("result").toObject();
+    EXPECT_EQ(whole.value("data").toArray().size(), 4);
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
 TEST_F(MuseumServerTest, KeysAreSpelledAsTheGuideReadsThem)
 {
     // A treasure-hunt point carries "gameTaskId " with its trailing blank.
@@ -209,6 +228,35 @@ TEST_F(MuseumServerTest, KeysAreSpelledAsTheGuideReadsThem)
     EXPECT_TRUE(activity.contains("bookdDate"));
     EXPECT_FALSE(activity.contains("bookDate"));
     EXPECT_TRUE(get("/museum/app/museum/games/statistical?userId=1").value("gameTasks")[0].toObject().contains("compelteDate"));
+}
+
+// ---- positions of booking places -----------------------------------------------
+
+struct PositionCase {
+    std::string path;
+    int floorCode;
+    int x, y;
+};
+
+TEST_F(MuseumServerTest, BookingPlacesHaveAPositionByFilmActivityOrTheirOwnPoint)
+{
+    // The booking screens name the film (7) or activity (5); route stops and
+    // search hits name the place's own point, of the same type.
+    const std::vector<PositionCase> cases = {
+        {"/museum/app/museum/informationPoints/7/1/position", 1, 564, 1371},    // film 1
+        {"/museum/app/museum/informationPoints/7/52/position", 1, 564, 1371},   // its theatre's point
+        {"/museum/app/museum/informationPoints/5/1/position", 2, 3491, 1023},   // activity 1
+        {"/museum/app/museum/informationPoints/5/54/position", 2, 3491, 1023},  // its room's point
+        {"/museum/app/museum/informationPoints/5/56/position", 2, 2117, 2739},
+    };
+    for (const PositionCase& c : cases) {
+        const QJsonObject where = get(c.path).value("result").toObject();
+        EXPECT_EQ(where.value("floorCode").toInt(), c.floorCode) << c.path;
+        EXPECT_EQ(where.value("x").toInt(), c.x) << c.path;
+        EXPECT_EQ(where.value("y").toInt(), c.y) << c.path;
+    }
+    // A point of another type is not taken for a place.
+    EXPECT_FALSE(get("/museum/app/museum/informationPoints/7/54/position").contains("result"));
 }
 
 // ---- data set ----------------------------------------------------------------
@@ -595,6 +643,44 @@ TEST(MuseumServerLifecycle, StopRightAfterStartEnds)
         server.stop();
         EXPECT_FALSE(server.isRunning());
     }
+}
+
+TEST(MuseumServerLifecycle, ResetRemovesOnlyTheServersOwnUploads)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile mine(QDir(folder.path()).filePath("holiday.jpg"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("not the server's");
+    mine.close();
+
+    // Before start there is no folder: nothing is removed, not even from
+    // the working directory.
+    const QString workingDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    MuseumServer early;
+    EXPECT_FALSE(early.reset());
+    QDir::setCurrent(workingDir);
+    EXPECT_TRUE(mine.exists());
+
+    museumserver::Options options;
+    options.uploadDir = folder.path();
+    MuseumServer server(options);
+    ASSERT_TRUE(server.start());
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    httplib::Client client("127.0.0.1", server.port());
+    auto res = client.Post("/museum/api/museum/addImg/community",
+                           httplib::MultipartFormDataItems{{"imgfile", png.toStdString(), "testImage1.jpg", "image/jpeg"}});
+    ASSERT_TRUE(res);
+    ASSERT_EQ(parse(res->body).value("code").toInt(), 1);
+    ASSERT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(server.reset());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"holiday.jpg"});
 }
 
 TEST(MuseumServerLifecycle, ATakenPortFailsToStart)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/socket.h>
@@ -504,7 +505,17 @@ void MuseumServer::clearRequests()
 
 bool MuseumServer::reset()
 {
-    for (const QString& name : QDir(d->uploadDir).entryList(QDir::Files)) QDir(d->uploadDir).remove(name);
+    // Before start() there are no folders yet (an empty name would be the
+    // working directory), and a folder given with --uploads may hold other
+    // files: only the names the server gave its uploads go.
+    if (d->dataDir.isEmpty() || d->uploadDir.isEmpty()) {
+        d->error = QStringLiteral("the server has not been started");
+        return false;
+    }
+    static const QRegularExpression ownName(QStringLiteral("^[0-9a-f-]{36}\\.(jpg|png|gif)$"));
+    QDir uploads(d->uploadDir);
+    for (const QString& name : uploads.entryList(QDir::Files))
+        if (ownName.match(name).hasMatch()) uploads.remove(name);
     return d->store.load(d->dataDir, d->uploadDir, &d->error);
 }
 

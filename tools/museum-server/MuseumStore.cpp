@@ -124,8 +124,15 @@ Obj pageOf(const Arr& all, qint64 page, qint64 pageSize)
     if (page < 1) page = 1;
     if (pageSize < 1) pageSize = 20;
     Arr data;
-    const qint64 first = (page - 1) * pageSize;
-    for (qint64 i = first; i < all.size() && i < first + pageSize; ++i) data.append(all.at(i));
+    // Pages past the end are empty. The test comes before any product, so a
+    // huge page number or size from the query cannot overflow into a long loop.
+    const qint64 count = all.size();
+    const qint64 pages = count == 0 ? 0 : (count - 1) / pageSize + 1;
+    if (page <= pages) {
+        const qint64 first = (page - 1) * pageSize;
+        const qint64 last = std::min(count, first + std::min(pageSize, count));
+        for (qint64 i = first; i < last; ++i) data.append(all.at(i));
+    }
     Obj result;
     result["total"] = all.size();
     result["pagesize"] = pageSize;
@@ -912,16 +919,19 @@ std::vector<Route> buildRoutes()
         const qint64 type = segmentId(c.args[0], "type");
         const qint64 id = segmentId(c.args[1], "id");
         Obj o;
-        // Booking places are asked by the film (7) or activity (5) they show.
+        // Booking places are asked by the film (7) or activity (5) they show;
+        // a place's own point (a route stop, a search hit) by its point id.
+        const Obj* p = d.point(id);
+        const bool placePoint = p && toInt(p->value("type")) == type;
         const Obj* where = nullptr;
-        if (type == 7 || type == 5) {
+        if ((type == 7 || type == 5) && !placePoint) {
             if (const Obj* item = d.bookable(type == 7 ? 0 : 1, id)) where = d.place(item->value("placeId").toInteger());
             if (where) {
                 o["x"] = where->value("x");
                 o["y"] = where->value("y");
                 o["floorCode"] = where->value("floor");
             }
-        } else if (const Obj* p = d.point(id)) {
+        } else if (p) {
             o["x"] = p->value("x");
             o["y"] = p->value("y");
             o["floorCode"] = p->value("floor");
