@@ -11,12 +11,37 @@ QString textForm(const QJsonObject& o, const char* key) { return read::scalar(o,
 
 } // namespace
 
+namespace {
+
+// The number an id stands for: a JSON number, or a text that reads as a
+// number in full. Other texts (and anything else) stand for no number.
+bool idNumber(const Value& id, double* number)
+{
+    const QJsonValue& v = id.json();
+    if (v.isDouble()) {
+        *number = v.toDouble();
+        return true;
+    }
+    bool ok = false;
+    if (v.isString()) {
+        *number = v.toString().trimmed().toDouble(&ok);
+    }
+    return ok;
+}
+
+} // namespace
+
 bool model::sameId(const Value& a, const Value& b)
 {
     if (a.isNil() || b.isNil()) {
         return false;
     }
-    return a.json() == b.json() || a.doubleValue() == b.doubleValue();
+    if (a.json() == b.json()) {
+        return true;
+    }
+    double x = 0;
+    double y = 0;
+    return idNumber(a, &x) && idNumber(b, &y) && x == y;
 }
 
 void LearnBookItem::readSheets(const QJsonValue& result, QList<LearnBookItemPtr>& into)

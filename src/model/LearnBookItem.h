@@ -57,7 +57,7 @@ private:
 using LearnBookItemPtr = std::shared_ptr<LearnBookItem>;
 
 namespace model {
-// Ids compared as numbers (3 and "3" are the same id); an absent id equals
-// nothing.
+// Ids compared as numbers (3 and "3" are the same id); a text that is no
+// number equals only itself, and an absent id equals nothing.
 bool sameId(const Value& a, const Value& b);
 } // namespace model

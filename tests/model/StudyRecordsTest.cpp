@@ -97,6 +97,41 @@ TEST(LearnBooks, ScoresGoToTheSheetAskedForOrToTheSheetsOfTheSameId)
     EXPECT_TRUE(unmatched[1]->score().isNil());
 }
 
+TEST(LearnBooks, IdsAreTheSameOnlyWhenTheyNameTheSameNumberOrText)
+{
+    struct Case {
+        model::Value a;
+        model::Value b;
+        bool same;
+    };
+    const Case cases[] = {
+        {model::Value(3), model::Value(3), true},
+        {model::Value(3), model::Value("3"), true},
+        {model::Value("3"), model::Value(" 3"), true},
+        {model::Value(3), model::Value(4), false},
+        {model::Value("abc"), model::Value("abc"), true},
+        {model::Value("abc"), model::Value("xyz"), false},
+        {model::Value("abc"), model::Value(0), false},
+        {model::Value("3abc"), model::Value(3), false},
+        {model::Value(), model::Value(), false},
+        {model::Value(), model::Value(0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a.description().toStdString() + " / " + c.b.description().toStdString());
+        EXPECT_EQ(model::sameId(c.a, c.b), c.same);
+        EXPECT_EQ(model::sameId(c.b, c.a), c.same);
+    }
+
+    // A sheet whose id is no number takes no record of another such id.
+    const QList<LearnBookItemPtr> sheets{sheet(1), sheet(2)};
+    sheets[0]->setSid(model::Value("a"));
+    QList<LearnBookItemPtr> records;
+    LearnBookItem::readScores(json(R"([{"id":"b","usedTime":300,"score":90},{"id":2,"usedTime":7,"score":1}])"), records);
+    LearnBookItem::applyScores(sheets, records);
+    EXPECT_TRUE(sheets[0]->usedTime().isNull());
+    EXPECT_EQ(sheets[1]->usedTime(), "7");
+}
+
 TEST(Questions, OrderedBySortWithTheirOptions)
 {
     QList<QuestionItemPtr> questions;
