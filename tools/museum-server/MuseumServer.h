@@ -10,7 +10,7 @@
 //     museumserver::MuseumServer server(options);
 //     server.start();                           // runs on its own threads
 //     QString base = server.baseUrl();          // "http://127.0.0.1:<port>/"
-//     server.setFault("museum/bg/extinction", museumserver::Fault::code(-5, "维护中"));
+//     server.setFault("museum/bg/extinction", museumserver::Fault::withCode(-5, "维护中"));
 //     server.stop();
 
 #include <QByteArray>
