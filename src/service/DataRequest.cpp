@@ -124,9 +124,12 @@ QString DataRequest::safeText(const QString& text) const
     const QString bare = url_.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
     result.replace(full, bare);
     result.replace(encoded, bare);
-    if (url_.hasQuery()) {
-        result.replace(url_.query(QUrl::FullyEncoded), QStringLiteral("..."));
-        result.replace(url_.query(QUrl::PrettyDecoded), QStringLiteral("..."));
+    // An empty query ("...?") has nothing to hide, and replacing an empty
+    // text would put the mark between every character.
+    for (const QString& query : {url_.query(QUrl::FullyEncoded), url_.query(QUrl::PrettyDecoded)}) {
+        if (!query.isEmpty()) {
+            result.replace(query, QStringLiteral("..."));
+        }
     }
     return result;
 }

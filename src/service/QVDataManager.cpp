@@ -1,5 +1,6 @@
 #include "service/QVDataManager.h"
 
+#include "platform/DateFormat.h"
 #include "platform/ProgressHUD.h"
 #include "platform/Window.h"
 
@@ -214,7 +215,7 @@ QString QVDataManager::cacheSize()
             total += entry.size();
         }
     }
-    return QLocale::c().formattedDataSize(total, 1, QLocale::DataSizeSIFormat);
+    return platform::formatByteCount(total);
 }
 
 void QVDataManager::clearCache()

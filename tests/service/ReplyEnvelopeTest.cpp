@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
+#include <cstdlib>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -380,11 +382,29 @@ TEST(SettingsDefaults, MissingBundleRegistersNothing)
     DataManager::setSettingsBundlePath(QString());
 }
 
+// The shared instance lives for the whole process, and other tests of this
+// program use it (a positioning datagram stamps its lastInMuseumDate), so its
+// state on first use is checked in a process of its own, where this is the
+// first use whatever ran before.
 TEST(SharedInstance, OneInstanceStartingOutsideTheMuseum)
 {
-    DataManager& first = DataManager::shareDataManager();
-    EXPECT_EQ(&first, &DataManager::shareDataManager());
-    EXPECT_EQ(first.lastInMuseumDate(), 0.0);
-    first.setServerAddress("http://127.0.0.1:18080/");
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh run of this program, not a fork of this one
+    EXPECT_EXIT(
+        {
+            DataManager& first = DataManager::shareDataManager();
+            const bool same = &first == &DataManager::shareDataManager();
+            std::_Exit(!same ? 2 : first.lastInMuseumDate() == 0.0 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+
+    // In this process: one instance, and what is set on it stays; the address
+    // is put back for the tests that follow.
+    DataManager& shared = DataManager::shareDataManager();
+    EXPECT_EQ(&shared, &DataManager::shareDataManager());
+    const QString saved = shared.serverAddress();
+    shared.setServerAddress("http://127.0.0.1:18080/");
     EXPECT_EQ(DataManager::shareDataManager().serverAddress(), "http://127.0.0.1:18080/");
+    shared.setServerAddress(saved);
 }

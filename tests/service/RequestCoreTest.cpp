@@ -128,6 +128,25 @@ TEST_F(RequestCoreTest, TransportFailureShowsTheNetworkErrorForErrorDur)
     EXPECT_TRUE(platform::ProgressHUD::allHUDsForView(window.get()).empty());
 }
 
+TEST_F(RequestCoreTest, ErrorTextOfAnAddressWithAnEmptyQueryIsKeptWhole)
+{
+    // Nothing listens on port 1: the same refusal with and without a bare "?".
+    auto describe = [](const char* address) {
+        Calls calls;
+        auto request = QVDataManager::requestWithURL(QUrl(address), [&](const DataRequestPtr&, bool ok) {
+            calls.oks.push_back(ok);
+        });
+        request->setShowError(false);
+        request->startAsynchronous();
+        EXPECT_TRUE(calls.waitFor());
+        EXPECT_EQ(calls.oks, std::vector<bool>{false});
+        return request->errorDescription();
+    };
+    const QString plain = describe("http://127.0.0.1:1/x");
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_EQ(describe("http://127.0.0.1:1/x?"), plain);
+}
+
 TEST_F(RequestCoreTest, FailureWithShowErrorOffShowsNothingButHidesTheOverlay)
 {
     server.setReply("/drop", dropped());
@@ -676,12 +695,22 @@ TEST_F(CacheTest, BodyWithoutHeadersIsNoAnswer)
 
 TEST_F(CacheTest, CacheSizeAddsFileSizesAs64BitValues)
 {
-    EXPECT_EQ(QVDataManager::cacheSize(), "0 bytes");
+    // The platform's file style: decimal units, "Zero KB" for nothing.
+    EXPECT_EQ(QVDataManager::cacheSize(), "Zero KB");
     server.setReply("/s", cacheable(QByteArray(1500, 'z')));
     loadCached("/s");
-    EXPECT_NE(QVDataManager::cacheSize(), "0 bytes");
+    EXPECT_NE(QVDataManager::cacheSize(), "Zero KB");
     QVDataManager::clearCache();
-    EXPECT_EQ(QVDataManager::cacheSize(), "0 bytes");
+    EXPECT_EQ(QVDataManager::cacheSize(), "Zero KB");
+
+    // Every entry of the store counts, whatever its name.
+    {
+        QFile loose(QDir(permanentStore()).filePath("loose.bin"));
+        ASSERT_TRUE(loose.open(QIODevice::WriteOnly));
+        loose.write(QByteArray(1500000, 'l'));
+    }
+    EXPECT_EQ(QVDataManager::cacheSize(), "1.5 MB");
+    QVDataManager::clearCache();
 
     // Two sparse files of 3 GB: a 32-bit sum would wrap.
     for (const char* name : {"big1.bin", "big2.bin"}) {
@@ -689,7 +718,12 @@ TEST_F(CacheTest, CacheSizeAddsFileSizesAs64BitValues)
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
         ASSERT_TRUE(big.resize(3000000000LL));
     }
-    EXPECT_EQ(QVDataManager::cacheSize(), "6.0 GB");
+    EXPECT_EQ(QVDataManager::cacheSize(), "6 GB");
     QVDataManager::clearCache();
-    EXPECT_EQ(QVDataManager::cacheSize(), "0 bytes");
+    EXPECT_EQ(QVDataManager::cacheSize(), "Zero KB");
+
+    // A store folder that is gone counts nothing.
+    ASSERT_TRUE(QDir(permanentStore()).removeRecursively());
+    EXPECT_EQ(QVDataManager::cacheSize(), "Zero KB");
+    DataDownloadCache::sharedCache()->setStoragePath(DataDownloadCache::sharedCache()->storagePath());
 }
