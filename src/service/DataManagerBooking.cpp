@@ -27,6 +27,7 @@ struct ItemKey {
     model::Value id;
     int type = -1;
     QString bookDate; // null unless the item is a booking
+    bool known = false; // a film, an activity or a booking was given
 };
 
 ItemKey keyOf(const DataManager::BookingItem& item)
@@ -35,13 +36,16 @@ ItemKey keyOf(const DataManager::BookingItem& item)
     if (const auto* film = std::get_if<FilmItemPtr>(&item); film && *film) {
         key.id = (*film)->sid();
         key.type = 0;
+        key.known = true;
     } else if (const auto* activity = std::get_if<ActivityItemPtr>(&item); activity && *activity) {
         key.id = (*activity)->sid();
         key.type = 1;
+        key.known = true;
     } else if (const auto* order = std::get_if<OrderItemPtr>(&item); order && *order) {
         key.id = (*order)->cid();
         key.type = (*order)->preorderType();
         key.bookDate = (*order)->bookDate();
+        key.known = true;
     }
     return key;
 }
@@ -190,7 +194,9 @@ void DataManager::postPreorderBrowseCountWithItem(const BookingItem& item, Booki
     if (!key.id.isNil()) {
         values.append({"cId", key.id.description()});
     }
-    values.append({"type", QString::number(key.type < 0 ? 2 : key.type)});
+    // A booking's own type goes out as it is, even a negative one; only an
+    // item that is none of the three is counted as type 2.
+    values.append({"type", QString::number(key.known ? key.type : 2)});
     endpoint::setFormPost(request, values);
     request->setShowHUD(false);
     request->startAsynchronous();

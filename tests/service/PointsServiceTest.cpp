@@ -182,6 +182,37 @@ TEST_F(PointsServiceTest, PostsSendTheirForms)
     EXPECT_TRUE(server.seen()[1].body.startsWith("infoId=31&mac="));
 }
 
+TEST_F(PointsServiceTest, ViewCounterTakesIdAndTypeFromTheItem)
+{
+    auto film = std::make_shared<FilmItem>();
+    film->setSid(model::Value(3));
+    auto activity = std::make_shared<ActivityItem>();
+    activity->setSid(model::Value(4));
+    auto oddBooking = std::make_shared<OrderItem>();
+    oddBooking->setCid(model::Value(9));
+    oddBooking->setPreorderType(-1);
+    const struct {
+        const char* name;
+        DataManager::BookingItem item;
+        QMap<QString, QString> form;
+    } cases[] = {
+        {"film", film, {{"cId", "3"}, {"type", "0"}}},
+        {"activity", activity, {{"cId", "4"}, {"type", "1"}}},
+        {"booking of a negative type", oddBooking, {{"cId", "9"}, {"type", "-1"}}},
+        {"nothing", OrderItemPtr(), {{"type", "2"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = server.seen().size();
+        int calls = 0;
+        ASSERT_TRUE(answer("/museum/app/museum/book/browse", R"({"code":1})",
+                           [&] { DataManager::postPreorderBrowseCountWithItem(c.item, [&](bool) { ++calls; }); },
+                           &calls));
+        ASSERT_EQ(server.seen().size(), before + 1);
+        EXPECT_EQ(formOf(server.seen().back().body), c.form);
+    }
+}
+
 TEST_F(PointsServiceTest, VisitPostNeedsASignedInVisitor)
 {
     EXPECT_EQ(DataManager::postTourWithInfoItem(point(1, 31), {}), nullptr);
