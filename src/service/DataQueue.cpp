@@ -124,7 +124,8 @@ void DataQueue::startProbes()
         const DataRequest* member = request.get();
         auto done = [weak, member](DataRequest* probe) {
             auto queue = weak.lock();
-            if (!queue || queue->ended_) {
+            // A probe cancelled with its batch must not start the downloads.
+            if (!queue || queue->ended_ || queue->cancelling_) {
                 return;
             }
             bool ok = false;

@@ -421,6 +421,26 @@ TEST_F(BatchTest, CancelReportsOneFailureWithoutAMessage)
     EXPECT_TRUE(messages().empty());
 }
 
+TEST_F(BatchTest, CancelWhileSizesAreLearntStartsNoDownload)
+{
+    server.setJson("/s1", R"({"code":1})");
+    server.setJson("/s2", R"({"code":1})");
+    auto requests = plainRequests({"/s1", "/s2"});
+    int started = 0;
+    for (const auto& request : requests) {
+        request->setStartedBlock([&] { ++started; });
+    }
+    Calls calls;
+    auto queue = QVDataManager::requestWithRequests(requests, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+    queue->go(); // the size probes are out
+    queue->cancelAllOperations();
+    drainEvents();
+    EXPECT_EQ(calls.oks, std::vector<bool>{false});
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(server.count("GET", "/s1") + server.count("GET", "/s2"), 0);
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(BatchTest, MembersKeepTheirOwnWrapperCheck)
 {
     server.setJson("/refused", R"({"code":-4,"msg":"拒绝"})");
