@@ -93,8 +93,8 @@ void send(const DataRequestPtr& request)
 
 } // namespace
 
-DataManagerTest::DataManagerTest()
-    : platform::TableViewController(platform::TableViewStyle::Plain)
+DataManagerTest::DataManagerTest(platform::TableViewStyle style)
+    : platform::TableViewController(style)
 {
 }
 

@@ -15,7 +15,7 @@
 // program opens it as its only screen when started with --debug-screen.
 class DataManagerTest : public platform::TableViewController {
 public:
-    DataManagerTest();
+    explicit DataManagerTest(platform::TableViewStyle style = platform::TableViewStyle::Plain);
     ~DataManagerTest() override;
 
     // The row titles, set when the view loads.
