@@ -1,5 +1,6 @@
 #include "model/User.h"
 
+#include "model/RecordReading.h"
 #include "platform/Keychain.h"
 #include "platform/KeyedArchiver.h"
 
@@ -156,7 +157,9 @@ QString User::confirmUser(const User& user, bool needPwd)
 void User::readSignIn(const QJsonValue& result, User& user)
 {
     const QJsonObject object = model::objectOf(result);
-    user.sid = model::value(object, QStringLiteral("uid"));
+    // Other operations write the id into their addresses: a list or an
+    // object here is a reading failure, not a signed-in visitor.
+    user.sid = model::read::scalar(object, QStringLiteral("uid"));
     user.account = model::value(object, QStringLiteral("account")).stringValue();
     user.pwd = model::value(object, QStringLiteral("pwd")).stringValue();
     user.nickname = model::value(object, QStringLiteral("nickname")).stringValue();

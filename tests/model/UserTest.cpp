@@ -198,6 +198,16 @@ TEST(UserSignInReaderTest, ReadsKeysAndFailsOnWrongKinds)
 
     User listResult;
     EXPECT_THROW(User::readSignIn(parse(R"({"result":[1]})"), listResult), model::ReadError);
+
+    // An id that is a list or an object could not go into any address.
+    for (const char* reply : {R"({"result":{"uid":[7],"account":"ef"}})", R"({"result":{"uid":{"id":7}}})"}) {
+        User wrongId;
+        EXPECT_THROW(User::readSignIn(parse(reply), wrongId), model::ReadError) << reply;
+        EXPECT_TRUE(wrongId.sid.isNil()) << reply;
+    }
+    User textId;
+    User::readSignIn(parse(R"({"result":{"uid":"9"}})"), textId);
+    EXPECT_EQ(textId.sid.longLongValue(), 9);
 }
 
 } // namespace
