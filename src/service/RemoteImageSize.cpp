@@ -184,22 +184,24 @@ void RemoteImageSize::onData()
         return;
     }
     data_ += reply_->readAll();
-    if (!completion_) {
+    if (!completion_ || headerUnreadable_) {
         return;
     }
     QSizeF size;
     switch (examine(data_, type_, &size)) {
     case Header::NeedMore:
         return;
+    case Header::Unreadable:
+        // A decoder still reads pictures whose header the walk cannot
+        // follow (stray bytes before a marker): the whole picture decides.
+        qCDebug(lcImageSize) << "unreadable picture header from" << url_.toDisplayString();
+        headerUnreadable_ = true;
+        return;
     case Header::Found:
         report(size);
         break;
-    case Header::Unreadable:
-        qCDebug(lcImageSize) << "unreadable picture header from" << url_.toDisplayString();
-        report(QSizeF());
-        break;
     }
-    // Known (or hopeless): the rest of the picture is not needed.
+    // The size is known: the rest of the picture is not needed.
     reply_->abort();
 }
 

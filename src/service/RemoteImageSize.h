@@ -23,7 +23,7 @@ public:
     enum class Header {
         NeedMore,   // not enough bytes yet (or the type is still open)
         Found,      // the size is known
-        Unreadable, // the header contradicts itself; more bytes cannot help
+        Unreadable, // the header walk cannot go on; only the whole picture can tell
     };
 
     // Examines `bytes` from the start. `type` is the picture type once known
@@ -51,5 +51,6 @@ private:
     Completion completion_;
     QByteArray data_;
     QString type_;
+    bool headerUnreadable_ = false;
     QPointer<QNetworkReply> reply_;
 };

@@ -44,6 +44,16 @@ QByteArray jpegFile(int w, int h)
     return bytes;
 }
 
+// A JPEG with two stray bytes between its APP0 segment and the next marker:
+// the segment walk cannot follow it, a decoder skips them.
+QByteArray jpegWithStrayBytes(int w, int h)
+{
+    QByteArray bytes = encoded(picture(w, h), "JPEG");
+    const int app0Length = (quint8(bytes[4]) << 8) | quint8(bytes[5]);
+    bytes.insert(4 + app0Length, QByteArray("\x00\x00", 2));
+    return bytes;
+}
+
 // A one-pixel GIF on a logical screen of w x h.
 QByteArray gifFile(int w, int h)
 {
@@ -121,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExamineCase{"JpegWithApp0AndApp1", jpegFile(123, 45), H::Found, QSizeF(123, 45), "JPG"},
         ExamineCase{"JpegFiveBytes", jpegFile(123, 45).left(5), H::NeedMore, {}, "JPG"},
         ExamineCase{"JpegLengthOffMarker", QByteArray("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\x00\x00", 10), H::Unreadable, {}, "JPG"},
+        ExamineCase{"JpegStrayBytesBeforeMarker", jpegWithStrayBytes(12, 8), H::Unreadable, {}, "JPG"},
         ExamineCase{"JpegZeroLength", QByteArray("\xFF\xD8\xFF\xE0\x00\x00\x00\x00", 8), H::Unreadable, {}, "JPG"},
         ExamineCase{"JpegFrameCutShort", QByteArray("\xFF\xD8\xFF\xE0\x00\x02\xFF\xC0\x00\x11\x08\x00", 12), H::NeedMore, {}, "JPG"},
         ExamineCase{"JpegProgressiveFrame", QByteArray("\xFF\xD8\xFF\xE0\x00\x02\xFF\xC2\x00\x11\x08\x01\x02\x03\x04", 15), H::Found,
@@ -308,10 +319,26 @@ TEST(RemoteImageSizeTest, HostileHeaderEndsWithoutSize)
     auto answer = std::make_shared<Answer>();
     RemoteImageSize::requestSizeFor(server.url(QStringLiteral("/p")), record(answer));
     ASSERT_TRUE(server.waitForRequest());
+    // The header tells nothing and the whole picture does not decode.
     server.send(file.left(60));
+    server.send(file.mid(60));
     ASSERT_TRUE(testsupport::waitFor([&] { return answer->calls > 0; }));
     EXPECT_EQ(answer->size, QSizeF());
-    EXPECT_TRUE(testsupport::waitFor([&] { return server.disconnected(); }));
+    EXPECT_TRUE(testsupport::waitFor([] { return RemoteImageSize::runningCount() == 0; }));
+    EXPECT_EQ(answer->calls, 1);
+}
+
+TEST(RemoteImageSizeTest, UnreadableHeaderFallsBackToDecoding)
+{
+    const QByteArray file = jpegWithStrayBytes(21, 34);
+    PictureServer server(file.size());
+    auto answer = std::make_shared<Answer>();
+    RemoteImageSize::requestSizeFor(server.url(QStringLiteral("/p.jpg")), record(answer));
+    ASSERT_TRUE(server.waitForRequest());
+    server.send(file);
+    ASSERT_TRUE(testsupport::waitFor([&] { return answer->calls > 0; }));
+    EXPECT_EQ(answer->size, QSizeF(21, 34));
+    EXPECT_TRUE(testsupport::waitFor([] { return RemoteImageSize::runningCount() == 0; }));
     EXPECT_EQ(answer->calls, 1);
 }
 
