@@ -139,7 +139,8 @@ void DataRequest::startAsynchronous() { start(); }
 void DataRequest::startSynchronous()
 {
     start();
-    while (state_ != State::Finished) {
+    // A request that did not start (cancelled before) has nothing to wait for.
+    while (state_ == State::Running) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
     }
 }

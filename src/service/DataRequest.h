@@ -66,7 +66,8 @@ public:
     bool hasFileParts() const { return !fileParts_.isEmpty(); }
 
     void startAsynchronous();
-    // Called on the main thread, returns once the request has reported.
+    // Called on the main thread, returns once the request has reported (at
+    // once for a request that already ran or was cancelled before it started).
     void startSynchronous();
     // A running request reports a failure (RequestCancelledErrorType) at once;
     // an unstarted one will never run.

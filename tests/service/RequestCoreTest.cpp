@@ -269,6 +269,16 @@ TEST_F(RequestCoreTest, SynchronousStartReturnsAfterTheCallback)
     drainEvents();
     EXPECT_EQ(calls.count(), 1);
     EXPECT_EQ(server.total(), 1);
+
+    // Cancelled before it started: returns at once, never runs.
+    auto cancelled = DataManager::requestWithURL(server.url("/sync"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
+    cancelled->cancel();
+    cancelled->startSynchronous();
+    drainEvents();
+    EXPECT_EQ(calls.count(), 1);
+    EXPECT_EQ(server.total(), 1);
 }
 
 TEST_F(RequestCoreTest, BadURLFailsWithoutNetwork)
