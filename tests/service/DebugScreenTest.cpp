@@ -10,12 +10,32 @@
 #include "platform/UserDefaults.h"
 #include "service/DataManagerTest.h"
 
+#include <QMutex>
 #include <QNetworkAccessManager>
 
 namespace {
 
+// The debug screen's lines; the museum server logs from its own threads, so
+// the handler takes a lock and keeps only the screen's category.
+QMutex logLock;
 QStringList capturedLog;
-void captureLog(QtMsgType, const QMessageLogContext&, const QString& text) { capturedLog.append(text); }
+void captureLog(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    if (context.category && QLatin1String(context.category) == QLatin1String("museum.debug")) {
+        QMutexLocker hold(&logLock);
+        capturedLog.append(text);
+    }
+}
+QStringList logSince(int from)
+{
+    QMutexLocker hold(&logLock);
+    return capturedLog.mid(from);
+}
+int logSize()
+{
+    QMutexLocker hold(&logLock);
+    return int(capturedLog.size());
+}
 
 class DebugScreenTest : public ServiceTest {
 protected:
@@ -27,7 +47,10 @@ protected:
         screen = std::make_shared<DataManagerTest>();
         window->setRootViewController(screen);
         window->makeKeyAndVisible();
-        capturedLog.clear();
+        {
+            QMutexLocker hold(&logLock);
+            capturedLog.clear();
+        }
         previous = qInstallMessageHandler(captureLog);
     }
 
@@ -118,7 +141,7 @@ TEST_F(DebugScreenTest, TappedRowsSendTheirRequestsAndLogTheResults)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         const size_t before = museum.requests().size();
-        const int logged = capturedLog.size();
+        const int logged = logSize();
         tapRow(c.row);
         if (c.request) {
             ASSERT_TRUE(testsupport::waitFor([&] { return !seenSince(before).isEmpty(); }));
@@ -127,8 +150,8 @@ TEST_F(DebugScreenTest, TappedRowsSendTheirRequestsAndLogTheResults)
         }
         if (c.log) {
             ASSERT_TRUE(testsupport::waitFor([&] {
-                return !capturedLog.mid(logged).filter(QString::fromUtf8(c.log)).isEmpty();
-            })) << capturedLog.mid(logged).join("\n").toStdString();
+                return !logSince(logged).filter(QString::fromUtf8(c.log)).isEmpty();
+            })) << logSince(logged).join("\n").toStdString();
         }
         drainEvents();
         if (!c.request) {
