@@ -3,6 +3,8 @@
 #include "model/OrderItem.h"
 #include "model/ScheduleItem.h"
 
+#include "JsonTestSupport.h"
+
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -11,10 +13,7 @@
 
 namespace {
 
-QJsonValue json(const char* text)
-{
-    return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
-}
+using testsupport::json;
 
 QJsonObject object(const char* text) { return json(text).toObject(); }
 

@@ -5,6 +5,8 @@
 #include "model/InterestGroupItem.h"
 #include "model/PostItem.h"
 
+#include "JsonTestSupport.h"
+
 #include <QJsonDocument>
 #include <QTimeZone>
 
@@ -12,13 +14,7 @@
 
 namespace {
 
-QJsonValue json(const char* text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("{\"v\":") + text + "}", &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
-    return doc.object().value("v");
-}
+using testsupport::json;
 
 QDateTime local(const char* text) { return QDateTime::fromString(text, "yyyy-MM-dd HH:mm:ss"); }
 

@@ -6,6 +6,8 @@
 #include "platform/KeyedArchiver.h"
 #include "platform/UserDefaults.h"
 
+#include "JsonTestSupport.h"
+
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -14,10 +16,7 @@
 
 namespace {
 
-QJsonValue json(const char* text)
-{
-    return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
-}
+using testsupport::json;
 
 QJsonObject object(const char* text) { return json(text).toObject(); }
 

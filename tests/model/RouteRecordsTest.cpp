@@ -3,19 +3,15 @@
 #include "model/MessageItem.h"
 #include "model/RecommendRouteItem.h"
 
+#include "JsonTestSupport.h"
+
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QJsonValue json(const char* text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("{\"v\":") + text + "}", &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
-    return doc.object().value("v");
-}
+using testsupport::json;
 
 InfoItemPtr stop(int type, qint64 id)
 {

@@ -1,5 +1,7 @@
 #include "model/Value.h"
 
+#include "JsonTestSupport.h"
+
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -7,11 +9,7 @@
 using model::Value;
 
 namespace {
-QJsonValue json(const char* text)
-{
-    // Wrap so scalars parse as well.
-    return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
-}
+using testsupport::json;
 } // namespace
 
 TEST(Value, ConversionsFollowTheLooseNumberRules)
