@@ -144,6 +144,31 @@ public:
     void pop() { stack_.pop_back(); }
     bool enabled_ = true;
 
+    // One animation block: the changes made in `changes` animate as `ctx`
+    // says, and `completion` runs once all of them have finished.
+    void runBlock(Context ctx, const std::function<void()>& changes, std::function<void(bool)> completion)
+    {
+        auto group = std::make_shared<AnimationGroup>();
+        group->completion = std::move(completion);
+        ctx.group = group;
+        push(ctx);
+        if (changes) {
+            changes();
+        }
+        pop();
+        if (group->members.empty() || ctx.duration <= 0 || !enabled_) {
+            // Nothing to wait for: the completion runs on the next clock pass.
+            group->done = true;
+            if (group->completion) {
+                auto done = group->completion;
+                performAfterDelay(ctx.duration > 0 ? 0.0 : ctx.delay, [done] { done(true); });
+            }
+            return;
+        }
+        const double end = Clock::shared().now() + ctx.delay + ctx.duration;
+        group->event = Clock::shared().schedule(end, [group] { View::finishGroup(group); });
+    }
+
     void watch(View* v)
     {
         const bool idle = animating_.empty();
@@ -1458,30 +1483,11 @@ bool View::hasRunningAnimations() const
 void View::animate(double duration, double delay, const AnimationOptions& options,
                    const std::function<void()>& changes, std::function<void(bool)> completion)
 {
-    Animator& animator = Animator::shared();
-    auto group = std::make_shared<detail::AnimationGroup>();
-    group->completion = std::move(completion);
     Animator::Context ctx;
     ctx.duration = duration;
     ctx.delay = std::max(0.0, delay);
     ctx.options = options;
-    ctx.group = group;
-    animator.push(ctx);
-    if (changes) {
-        changes();
-    }
-    animator.pop();
-    if (group->members.empty() || duration <= 0 || !animator.enabled_) {
-        // Nothing to wait for: the completion runs on the next clock pass.
-        group->done = true;
-        if (group->completion) {
-            auto done = group->completion;
-            performAfterDelay(duration > 0 ? 0.0 : ctx.delay, [done] { done(true); });
-        }
-        return;
-    }
-    const double end = Clock::shared().now() + ctx.delay + duration;
-    group->event = Clock::shared().schedule(end, [group] { View::finishGroup(group); });
+    Animator::shared().runBlock(std::move(ctx), changes, std::move(completion));
 }
 
 void View::animate(double duration, const std::function<void()>& changes, std::function<void(bool)> completion)
@@ -1493,9 +1499,6 @@ void View::animateWithSpring(double duration, double delay, double damping, doub
                              const AnimationOptions& options, const std::function<void()>& changes,
                              std::function<void(bool)> completion)
 {
-    Animator& animator = Animator::shared();
-    auto group = std::make_shared<detail::AnimationGroup>();
-    group->completion = std::move(completion);
     Animator::Context ctx;
     ctx.duration = duration;
     ctx.delay = std::max(0.0, delay);
@@ -1503,22 +1506,7 @@ void View::animateWithSpring(double duration, double delay, double damping, doub
     ctx.spring = true;
     ctx.damping = damping;
     ctx.velocity = initialVelocity;
-    ctx.group = group;
-    animator.push(ctx);
-    if (changes) {
-        changes();
-    }
-    animator.pop();
-    if (group->members.empty() || duration <= 0 || !animator.enabled_) {
-        group->done = true;
-        if (group->completion) {
-            auto done = group->completion;
-            performAfterDelay(duration > 0 ? 0.0 : ctx.delay, [done] { done(true); });
-        }
-        return;
-    }
-    const double end = Clock::shared().now() + ctx.delay + duration;
-    group->event = Clock::shared().schedule(end, [group] { View::finishGroup(group); });
+    Animator::shared().runBlock(std::move(ctx), changes, std::move(completion));
 }
 
 void View::performWithoutAnimation(const std::function<void()>& changes)
