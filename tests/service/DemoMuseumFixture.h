@@ -81,12 +81,7 @@ protected:
         testsupport::waitFor([] { return false; }, 50);
     }
 
-    static UserPtr visitor(qint64 sid)
-    {
-        auto user = std::make_shared<User>();
-        user->sid = model::Value(sid);
-        return user;
-    }
+    static UserPtr visitor(qint64 sid) { return testsupport::visitor(sid); }
 
     static platform::Image picture(QColor colour)
     {
@@ -115,12 +110,7 @@ protected:
         return n;
     }
 
-    // The path and query of a request's URL, as the server would see them.
-    static QString target(const DataRequestPtr& request)
-    {
-        const QUrl url = request->url();
-        return url.path(QUrl::FullyEncoded) + (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded) : QString());
-    }
+    static QString target(const DataRequestPtr& request) { return testsupport::target(request); }
 
     museumserver::MuseumServer museum;
 };

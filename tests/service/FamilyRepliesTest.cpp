@@ -7,22 +7,8 @@
 
 #include "model/LocateItem.h"
 
-namespace {
-
-UserPtr visitor(qint64 sid)
-{
-    auto user = std::make_shared<User>();
-    user->sid = model::Value(sid);
-    return user;
-}
-
-QString target(const DataRequestPtr& request)
-{
-    const QUrl url = request->url();
-    return url.path(QUrl::FullyEncoded) + (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded) : QString());
-}
-
-} // namespace
+using testsupport::target;
+using testsupport::visitor;
 
 class FamilyRepliesTest : public ServiceTest {
 protected:

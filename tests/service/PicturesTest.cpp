@@ -1,4 +1,5 @@
 // Picture addresses, picture loads and uploads.
+#include "DemoMuseumFixture.h"
 #include "ServiceTestSupport.h"
 
 #include "MuseumServer.h"
@@ -247,28 +248,14 @@ TEST_F(ShareTest, FailureWithoutServicesAndNoPicture)
     EXPECT_EQ(labels(), std::vector<QString>{QStringLiteral("发布失败, 请稍后再试")});
 }
 
-class UploadTest : public ServiceTest {
+class UploadTest : public DemoMuseumTest {
 protected:
-    void SetUp() override
-    {
-        ServiceTest::SetUp();
-        ASSERT_TRUE(museum.start()) << museum.error().toStdString();
-        DataManager::shareDataManager().setServerAddress(museum.baseUrl());
-    }
-    void TearDown() override
-    {
-        // Idle keep-alive connections would hold the server's stop.
-        DataRequest::networkManager()->clearConnectionCache();
-        museum.stop();
-        ServiceTest::TearDown();
-    }
     static platform::Image picture(QColor colour)
     {
         QImage image(9, 9, QImage::Format_RGB32);
         image.fill(colour);
         return platform::Image::fromQImage(image);
     }
-    museumserver::MuseumServer museum;
 };
 
 TEST_F(UploadTest, OnePictureGivesItsPath)

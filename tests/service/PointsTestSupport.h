@@ -42,12 +42,7 @@ protected:
         platform::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(DataManager::kUserKey));
     }
 
-    // The path and query of a request's URL, as the server would see them.
-    static QString target(const DataRequestPtr& request)
-    {
-        const QUrl url = request->url();
-        return url.path(QUrl::FullyEncoded) + (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded) : QString());
-    }
+    static QString target(const DataRequestPtr& request) { return testsupport::target(request); }
 
     // Runs a request against a canned reply and waits for its callback.
     template <class Start>

@@ -3,6 +3,7 @@
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 
+#include "model/User.h"
 #include "platform/ProgressHUD.h"
 #include "platform/Window.h"
 #include "service/DataManager.h"
@@ -13,6 +14,25 @@
 
 #include <memory>
 #include <vector>
+
+namespace testsupport {
+
+// A visitor known only by an id.
+inline UserPtr visitor(qint64 sid)
+{
+    auto user = std::make_shared<User>();
+    user->sid = model::Value(sid);
+    return user;
+}
+
+// The path and query of a request's URL, as the server would see them.
+inline QString target(const DataRequestPtr& request)
+{
+    const QUrl url = request->url();
+    return url.path(QUrl::FullyEncoded) + (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded) : QString());
+}
+
+} // namespace testsupport
 
 // A key window, the loopback server, virtual time and an empty download
 // cache for every test.
