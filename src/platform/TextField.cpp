@@ -5,10 +5,9 @@
 #include "platform/ScrollView.h"
 #include "platform/Window.h"
 
-#include <QFocusEvent>
+#include "platform/TextInputEditor.h"
+
 #include <QGraphicsProxyWidget>
-#include <QMouseEvent>
-#include <QTimer>
 #include <QLineEdit>
 #include <QPalette>
 
@@ -120,10 +119,10 @@ std::pair<TextRange, QString> textDifference(const QString& before, const QStrin
     return difference(before, after);
 }
 
-class LineEdit : public QLineEdit {
+class LineEdit : public TextInputEditor<QLineEdit, TextField> {
 public:
     explicit LineEdit(TextField* owner)
-        : owner_(owner)
+        : TextInputEditor(owner)
     {
         setFrame(false);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -138,42 +137,6 @@ public:
             }
         });
     }
-    TextField* owner_;
-
-protected:
-    // The editor takes the keyboard only as its field's first responder: a
-    // click that reaches it under an overlay, or before the touch made the
-    // field the first responder, gives it neither the caret nor the focus.
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (!editing()) {
-            e->ignore();
-            return;
-        }
-        QLineEdit::mousePressEvent(e);
-    }
-    void mouseDoubleClickEvent(QMouseEvent* e) override
-    {
-        if (!editing()) {
-            e->ignore();
-            return;
-        }
-        QLineEdit::mouseDoubleClickEvent(e);
-    }
-    void focusInEvent(QFocusEvent* e) override
-    {
-        QLineEdit::focusInEvent(e);
-        if (!editing()) {
-            QTimer::singleShot(0, this, [this] {
-                if (!editing()) {
-                    clearFocus();
-                }
-            });
-        }
-    }
-
-private:
-    bool editing() const { return owner_ && owner_->isFirstResponder(); }
 };
 
 } // namespace detail

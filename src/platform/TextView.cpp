@@ -1,11 +1,9 @@
 #include "platform/TextView.h"
 
+#include "platform/TextInputEditor.h"
 #include "platform/Window.h"
 
-#include <QFocusEvent>
 #include <QGraphicsProxyWidget>
-#include <QMouseEvent>
-#include <QTimer>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -16,10 +14,10 @@ namespace platform {
 
 namespace detail {
 
-class PlainTextEdit : public QPlainTextEdit {
+class PlainTextEdit : public TextInputEditor<QPlainTextEdit, TextView> {
 public:
     explicit PlainTextEdit(TextView* owner)
-        : owner_(owner)
+        : TextInputEditor(owner)
     {
         setFrameShape(QFrame::NoFrame);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -38,42 +36,7 @@ public:
         setPlainText(text);
         quiet_ = false;
     }
-    TextView* owner_;
     bool quiet_ = false;
-
-protected:
-    // As for text fields: the keyboard and the caret only for the first
-    // responder.
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (!editing()) {
-            e->ignore();
-            return;
-        }
-        QPlainTextEdit::mousePressEvent(e);
-    }
-    void mouseDoubleClickEvent(QMouseEvent* e) override
-    {
-        if (!editing()) {
-            e->ignore();
-            return;
-        }
-        QPlainTextEdit::mouseDoubleClickEvent(e);
-    }
-    void focusInEvent(QFocusEvent* e) override
-    {
-        QPlainTextEdit::focusInEvent(e);
-        if (!editing()) {
-            QTimer::singleShot(0, this, [this] {
-                if (!editing()) {
-                    clearFocus();
-                }
-            });
-        }
-    }
-
-private:
-    bool editing() const { return owner_ && owner_->isFirstResponder(); }
 };
 
 } // namespace detail
