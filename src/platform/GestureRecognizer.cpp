@@ -156,13 +156,16 @@ void GestureRecognizer::setState(GestureState state)
     const bool starting = state_ == GestureState::Possible &&
                           (state == GestureState::Began || state == GestureState::Recognized);
     if (starting) {
-        if (!shouldBegin()) {
+        auto failInstead = [this] {
             state_ = GestureState::Failed;
             waitingForDependency_ = false;
             notifyDependents(GestureState::Failed);
             if (Window* w = view_ ? view_->window() : nullptr) {
                 w->recognizerDidChangeState(*this, false);
             }
+        };
+        if (!shouldBegin()) {
+            failInstead();
             return;
         }
         for (const auto& weak : requiredToFail_) {
@@ -174,12 +177,7 @@ void GestureRecognizer::setState(GestureState state)
             }
             if (other && other->state_ != GestureState::Failed && other->state_ != GestureState::Cancelled) {
                 // The one it waits on has succeeded.
-                state_ = GestureState::Failed;
-                waitingForDependency_ = false;
-                notifyDependents(GestureState::Failed);
-                if (Window* w = view_ ? view_->window() : nullptr) {
-                    w->recognizerDidChangeState(*this, false);
-                }
+                failInstead();
                 return;
             }
         }
