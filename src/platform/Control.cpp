@@ -6,6 +6,18 @@
 
 namespace platform {
 
+namespace {
+
+// The touch with `identifier` among `touches`, or none.
+const Touch* findTouch(const TouchList& touches, int identifier)
+{
+    auto it = std::find_if(touches.begin(), touches.end(),
+                           [identifier](const auto& t) { return t->identifier() == identifier; });
+    return it == touches.end() ? nullptr : it->get();
+}
+
+} // namespace
+
 Control::Control(const QRectF& frame) : View(frame) {}
 
 Control::~Control() = default;
@@ -153,13 +165,12 @@ void Control::touchesMoved(const TouchList& touches)
     if (!enabled_ || trackedTouch_ < 0) {
         return;
     }
-    auto it = std::find_if(touches.begin(), touches.end(),
-                           [this](const auto& t) { return t->identifier() == trackedTouch_; });
-    if (it == touches.end()) {
+    const Touch* tracked = findTouch(touches, trackedTouch_);
+    if (!tracked) {
         return;
     }
     auto keep = sharedView();
-    const Touch& touch = **it;
+    const Touch& touch = *tracked;
     const bool wasInside = touchInside_;
     touchInside_ = pointInside(touch.locationInView(this));
     setHighlighted(touchInside_);
@@ -178,13 +189,12 @@ void Control::touchesEnded(const TouchList& touches)
     if (trackedTouch_ < 0) {
         return;
     }
-    auto it = std::find_if(touches.begin(), touches.end(),
-                           [this](const auto& t) { return t->identifier() == trackedTouch_; });
-    if (it == touches.end()) {
+    const Touch* tracked = findTouch(touches, trackedTouch_);
+    if (!tracked) {
         return;
     }
     auto keep = sharedView();
-    const Touch& touch = **it;
+    const Touch& touch = *tracked;
     trackedTouch_ = -1;
     touchInside_ = pointInside(touch.locationInView(this));
     if (tracking_) {
