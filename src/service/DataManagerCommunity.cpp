@@ -73,6 +73,19 @@ DataQueuePtr sendPost(const PostItemPtr& post, const QString& address,
     });
 }
 
+// A new post of `channel`, sent for its own author.
+DataQueuePtr sendAuthorsPost(const PostItemPtr& post, int channel, DataManager::SuccessCallback callback)
+{
+    const QString address = endpoint::format("%@%@/post", {server(), path(channel)});
+    const Form head{{"title", post->title()}, {"postContent", post->content()}, {"userId", userIdText(post->user())}};
+    return sendPost(
+        post, address,
+        [head](const QString& pics) {
+            return head + Form{{"pics", pics}};
+        },
+        std::move(callback));
+}
+
 // Keyword or author search of a channel: the author wins; neither gives no
 // request. `pageFirst` orders the complaint list's query as it expects.
 DataRequestPtr searchRequest(int channel, int parseChannel, bool pageFirst, const QString& keyword, const UserPtr& user,
@@ -243,40 +256,19 @@ DataRequestPtr DataManager::loadExpertPostWithKeyword(
 
 DataQueuePtr DataManager::postTakePhoto(const PostItemPtr& post, SuccessCallback callback)
 {
-    const QString address = endpoint::format("%@%@/post", {server(), path(PostItem::TakePhotoChannel)});
-    const Form head{{"title", post->title()}, {"postContent", post->content()}, {"userId", userIdText(post->user())}};
-    return sendPost(
-        post, address,
-        [head](const QString& pics) {
-            return head + Form{{"pics", pics}};
-        },
-        std::move(callback));
+    return sendAuthorsPost(post, PostItem::TakePhotoChannel, std::move(callback));
 }
 
 DataQueuePtr DataManager::postComplain(const PostItemPtr& post, SuccessCallback callback)
 {
-    const QString address = endpoint::format("%@%@/post", {server(), path(PostItem::ComplainChannel)});
-    const Form head{{"title", post->title()}, {"postContent", post->content()}, {"userId", userIdText(post->user())}};
-    return sendPost(
-        post, address,
-        [head](const QString& pics) {
-            return head + Form{{"pics", pics}};
-        },
-        std::move(callback));
+    return sendAuthorsPost(post, PostItem::ComplainChannel, std::move(callback));
 }
 
 DataQueuePtr DataManager::postActivityWithPost(const PostItemPtr& post, const UserPtr&, SuccessCallback callback)
 {
     // The composer passes the visitor as the post's author too; the author
     // is who the activity post is sent for.
-    const QString address = endpoint::format("%@%@/post", {server(), path(PostItem::ActivityPartyChannel)});
-    const Form head{{"title", post->title()}, {"postContent", post->content()}, {"userId", userIdText(post->user())}};
-    return sendPost(
-        post, address,
-        [head](const QString& pics) {
-            return head + Form{{"pics", pics}};
-        },
-        std::move(callback));
+    return sendAuthorsPost(post, PostItem::ActivityPartyChannel, std::move(callback));
 }
 
 DataQueuePtr DataManager::postInterestWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback)
