@@ -312,6 +312,26 @@ template <class Fn> void forEachInSubtree(View* v, const Fn& fn)
     }
 }
 
+// The index among `parent`'s subviews that puts `view` right below
+// (`offset` 0) or right above (`offset` 1) `sibling`, counted once `view`
+// has left its own place there; -1 when `sibling` is not a subview.
+int indexBeside(const View& parent, const std::shared_ptr<View>& view, const View* sibling, int offset)
+{
+    const auto& subviews = parent.subviews();
+    auto it = std::find_if(subviews.begin(), subviews.end(), [&](const auto& s) { return s.get() == sibling; });
+    if (it == subviews.end()) {
+        return -1;
+    }
+    int index = int(it - subviews.begin()) + offset;
+    if (view && view->superview() == &parent) {
+        auto cur = std::find(subviews.begin(), subviews.end(), view);
+        if (cur - subviews.begin() < index) {
+            --index;
+        }
+    }
+    return index;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -512,34 +532,20 @@ void View::insertSubview(const std::shared_ptr<View>& view, int index) { attachS
 
 void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling)
 {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& s) { return s.get() == sibling; });
-    if (it == subviews_.end()) {
+    const int index = indexBeside(*this, view, sibling, 0);
+    if (index < 0) {
         addSubview(view);
         return;
-    }
-    int index = int(it - subviews_.begin());
-    if (view && view->superview_ == this) {
-        auto cur = std::find(subviews_.begin(), subviews_.end(), view);
-        if (cur - subviews_.begin() < index) {
-            --index;
-        }
     }
     attachSubview(view, index);
 }
 
 void View::insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling)
 {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& s) { return s.get() == sibling; });
-    if (it == subviews_.end()) {
+    const int index = indexBeside(*this, view, sibling, 1);
+    if (index < 0) {
         addSubview(view);
         return;
-    }
-    int index = int(it - subviews_.begin()) + 1;
-    if (view && view->superview_ == this) {
-        auto cur = std::find(subviews_.begin(), subviews_.end(), view);
-        if (cur - subviews_.begin() < index) {
-            --index;
-        }
     }
     attachSubview(view, index);
 }
