@@ -20,6 +20,9 @@ struct DatagramCase {
     QString ip = QString();
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DatagramCase& c, std::ostream* os) { *os << c.name; }
+
 class LocateDatagramTest : public ::testing::TestWithParam<DatagramCase> {};
 
 TEST_P(LocateDatagramTest, ReadsFieldsAsTheTableSays)

@@ -75,6 +75,9 @@ struct ExamineCase {
     const char* type;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ExamineCase& c, std::ostream* os) { *os << c.name; }
+
 class ExamineTest : public ::testing::TestWithParam<ExamineCase> {};
 
 TEST_P(ExamineTest, ReadsHeader)
