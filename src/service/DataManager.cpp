@@ -120,6 +120,36 @@ QString textOrPlaceholder(const Envelope& envelope)
     return envelope.hasText ? envelope.text : QStringLiteral("(null)");
 }
 
+// A request whose reply envelope decides the outcome: a code `succeeded`
+// accepts reaches the callback as success; any other shows
+// `messageFor(envelope)` (when the request shows errors) and fails.
+DataRequestPtr envelopeRequest(const QUrl& url, DataManager::RequestCallback callback, bool (*succeeded)(int code),
+    QString (*messageFor)(const Envelope& envelope))
+{
+    return QVDataManager::requestWithURL(url, [callback, succeeded, messageFor](const DataRequestPtr& request, bool ok) {
+        if (!ok) {
+            if (callback) {
+                callback(request, false);
+            }
+            return;
+        }
+        const Envelope envelope = readEnvelope(request->responseData());
+        if (succeeded(envelope.code)) {
+            if (callback) {
+                callback(request, true);
+            }
+            return;
+        }
+        const QString message = messageFor(envelope);
+        if (request->showError()) {
+            DataManager::showMessage(message, request->errorDur());
+        }
+        if (callback) {
+            callback(request, false);
+        }
+    });
+}
+
 } // namespace
 
 QJsonObject JSONObjecNoNulltWithData(const QByteArray& data, int options, QString* error)
@@ -199,58 +229,22 @@ void DataManager::registerDefaultsFromSettingsBundle()
 
 DataRequestPtr DataManager::requestWithURL(const QUrl& url, RequestCallback callback)
 {
-    return QVDataManager::requestWithURL(url, [callback](const DataRequestPtr& request, bool ok) {
-        if (!ok) {
-            if (callback) {
-                callback(request, false);
-            }
-            return;
-        }
-        const Envelope envelope = readEnvelope(request->responseData());
-        if (inCodeSet(envelope.code, kSuccessCodes)) {
-            if (callback) {
-                callback(request, true);
-            }
-            return;
-        }
-        const QString message =
-            inCodeSet(envelope.code, kMessageCodes)
-                ? envelope.text
-                : QStringLiteral("接口错误: code %1, %2").arg(envelope.code).arg(textOrPlaceholder(envelope));
-        if (request->showError()) {
-            showMessage(message, request->errorDur());
-        }
-        if (callback) {
-            callback(request, false);
-        }
-    });
+    return envelopeRequest(
+        url, std::move(callback), [](int code) { return inCodeSet(code, kSuccessCodes); },
+        [](const Envelope& envelope) {
+            return inCodeSet(envelope.code, kMessageCodes)
+                       ? envelope.text
+                       : QStringLiteral("接口错误: code %1, %2").arg(envelope.code).arg(textOrPlaceholder(envelope));
+        });
 }
 
 DataRequestPtr DataManager::requestBookWithURL(const QUrl& url, RequestCallback callback)
 {
-    return QVDataManager::requestWithURL(url, [callback](const DataRequestPtr& request, bool ok) {
-        if (!ok) {
-            if (callback) {
-                callback(request, false);
-            }
-            return;
-        }
-        const Envelope envelope = readEnvelope(request->responseData());
-        if (envelope.code == 1) {
-            if (callback) {
-                callback(request, true);
-            }
-            return;
-        }
-        const QString message =
-            (envelope.code >= -6 && envelope.code <= -1) ? envelope.text : textOrPlaceholder(envelope);
-        if (request->showError()) {
-            showMessage(message, request->errorDur());
-        }
-        if (callback) {
-            callback(request, false);
-        }
-    });
+    return envelopeRequest(
+        url, std::move(callback), [](int code) { return code == 1; },
+        [](const Envelope& envelope) {
+            return (envelope.code >= -6 && envelope.code <= -1) ? envelope.text : textOrPlaceholder(envelope);
+        });
 }
 
 void DataManager::convertToJsonWithRequest(const DataRequestPtr& request, const JsonCallback& callback)
