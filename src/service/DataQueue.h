@@ -17,7 +17,7 @@
 //
 // On top of that it carries the request core's flags; `go` answers the whole
 // batch from the download cache when it can.
-class DataQueue : public std::enable_shared_from_this<DataQueue> {
+class DataQueue : public std::enable_shared_from_this<DataQueue>, public RequestCoreFlags {
 public:
     using Hook = std::function<void()>;
     using RequestHook = std::function<void(const DataRequestPtr& request)>;
@@ -56,26 +56,10 @@ public:
     void setQueueCompletedBlock(Hook hook) { completedHook_ = std::move(hook); }
     void setProgressBlock(ProgressHook hook) { progressHook_ = std::move(hook); }
 
-    // The request core's flags.
-    std::shared_ptr<platform::ProgressHUD> hud() const { return hud_; }
-    void setHud(std::shared_ptr<platform::ProgressHUD> hud) { hud_ = std::move(hud); }
+    // The request core's flags (the rest in RequestCoreFlags).
     bool cache() const { return cache_; }
     void setCache(bool cache) { cache_ = cache; }
     bool useCache() const { return useCache_; }
-    int cachePolicy() const { return cachePolicy_; }
-    void setCachePolicy(int policy) { cachePolicy_ = policy; }
-    int cacheStoragePolicy() const { return cacheStoragePolicy_; }
-    void setCacheStoragePolicy(int policy) { cacheStoragePolicy_ = policy; }
-    double secondsToCache() const { return secondsToCache_; }
-    void setSecondsToCache(double seconds) { secondsToCache_ = seconds; }
-    bool showHUD() const { return showHUD_; }
-    void setShowHUD(bool show) { showHUD_ = show; }
-    std::shared_ptr<platform::View> hudSuperView() const { return hudSuperView_.lock(); }
-    void setHudSuperView(const std::shared_ptr<platform::View>& view) { hudSuperView_ = view; }
-    double errorDur() const { return errorDur_; }
-    void setErrorDur(double seconds) { errorDur_ = seconds; }
-    bool showError() const { return showError_; }
-    void setShowError(bool show) { showError_ = show; }
 
 protected:
     DataQueue();
@@ -115,16 +99,8 @@ private:
     Hook completedHook_;
     ProgressHook progressHook_;
 
-    std::shared_ptr<platform::ProgressHUD> hud_;
     bool cache_ = false;
     bool useCache_ = false;
-    int cachePolicy_ = 4;
-    int cacheStoragePolicy_ = 0;
-    double secondsToCache_ = 0;
-    bool showHUD_ = false;
-    std::weak_ptr<platform::View> hudSuperView_;
-    double errorDur_ = 2.0;
-    bool showError_ = false;
 };
 
 using DataQueuePtr = std::shared_ptr<DataQueue>;

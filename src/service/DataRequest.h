@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/RequestCoreFlags.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -29,7 +31,7 @@ class ProgressHUD;
 //
 // A running request keeps itself alive until it has reported, so a caller
 // that starts it and lets go of it still gets its callback.
-class DataRequest : public std::enable_shared_from_this<DataRequest> {
+class DataRequest : public std::enable_shared_from_this<DataRequest>, public RequestCoreFlags {
 public:
     // Error codes of a failed request.
     enum ErrorType {
@@ -97,12 +99,7 @@ public:
     // Download cache of this request.
     std::shared_ptr<DataDownloadCache> downloadCache() const { return downloadCache_; }
     void setDownloadCache(std::shared_ptr<DataDownloadCache> cache) { downloadCache_ = std::move(cache); }
-    int cachePolicy() const { return cachePolicy_; }
-    void setCachePolicy(int policy) { cachePolicy_ = policy; }
-    int cacheStoragePolicy() const { return cacheStoragePolicy_; }
-    void setCacheStoragePolicy(int policy) { cacheStoragePolicy_ = policy; }
-    double secondsToCache() const { return secondsToCache_; }
-    void setSecondsToCache(double seconds) { secondsToCache_ = seconds; }
+    // Its policies are in RequestCoreFlags.
     bool didUseCachedResponse() const { return didUseCachedResponse_; }
     // When set, the body is written to this file instead of kept in memory.
     QString downloadDestinationPath() const { return downloadDestinationPath_; }
@@ -113,21 +110,11 @@ public:
     void setCompletionBlock(Hook hook) { completionHook_ = std::move(hook); }
     void setBytesReceivedBlock(BytesHook hook) { bytesHook_ = std::move(hook); }
 
-    // The request core's flags.
-    std::shared_ptr<platform::ProgressHUD> hud() const { return hud_; }
-    void setHud(std::shared_ptr<platform::ProgressHUD> hud) { hud_ = std::move(hud); }
+    // The request core's flags (the rest in RequestCoreFlags).
     bool cache() const { return cache_; }
     // YES attaches the shared download cache (ignoring the server's
     // cache-control headers); NO detaches any download cache.
     void setCache(bool cache);
-    bool showHUD() const { return showHUD_; }
-    void setShowHUD(bool show) { showHUD_ = show; }
-    std::shared_ptr<platform::View> hudSuperView() const { return hudSuperView_.lock(); }
-    void setHudSuperView(const std::shared_ptr<platform::View>& view) { hudSuperView_ = view; }
-    double errorDur() const { return errorDur_; }
-    void setErrorDur(double seconds) { errorDur_ = seconds; }
-    bool showError() const { return showError_; }
-    void setShowError(bool show) { showError_ = show; }
 
     // Fills the response from the stored answer without running the request
     // (a batch answered from the cache).
@@ -184,9 +171,6 @@ private:
     std::shared_ptr<DataRequest> self_;
 
     std::shared_ptr<DataDownloadCache> downloadCache_;
-    int cachePolicy_ = 4;
-    int cacheStoragePolicy_ = 0;
-    double secondsToCache_ = 0;
     bool didUseCachedResponse_ = false;
     QString downloadDestinationPath_;
 
@@ -196,12 +180,7 @@ private:
     BytesHook bytesHook_;
     QueueHooks queueHooks_;
 
-    std::shared_ptr<platform::ProgressHUD> hud_;
     bool cache_ = false;
-    bool showHUD_ = false;
-    std::weak_ptr<platform::View> hudSuperView_;
-    double errorDur_ = 2.0;
-    bool showError_ = false;
 };
 
 using DataRequestPtr = std::shared_ptr<DataRequest>;
