@@ -7,6 +7,7 @@
 #include "platform/ViewController.h"
 #include "platform/Window.h"
 #include "service/DataManager.h"
+#include "service/DataManagerTest.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -70,14 +71,20 @@ int runGuide(int argc, char** argv)
     QCommandLineOption screenshot("screenshot", "Render, write a PNG of the screen to <file> and exit.", "file");
     QCommandLineOption server("server", "Museum server address (ends in /).", "url");
     QCommandLineOption inside("inside-server", "In-museum server address (ends in /).", "url");
-    parser.addOptions({screenshot, server, inside});
+    // A developer's aid only: none of the visitor's screens leads to it.
+    QCommandLineOption debugScreen("debug-screen", "Open the debug screen that fires server operations.");
+    parser.addOptions({screenshot, server, inside, debugScreen});
     parser.process(app);
 
     configureServer(parser.value(server), parser.value(inside));
 
     auto window = std::make_shared<platform::Window>();
     window->setBackgroundColor(Qt::white);
-    window->setRootViewController(std::make_shared<StartViewController>());
+    if (parser.isSet(debugScreen)) {
+        window->setRootViewController(std::make_shared<DataManagerTest>());
+    } else {
+        window->setRootViewController(std::make_shared<StartViewController>());
+    }
     window->makeKeyAndVisible();
 
     if (parser.isSet(screenshot)) {
