@@ -65,6 +65,9 @@ int runGuide(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("MuseumGuide");
     QCoreApplication::setApplicationName("museum-guide");
+    // The version check offers an update only for a published version other
+    // than this one.
+    QCoreApplication::setApplicationVersion(QStringLiteral(MUSEUM_GUIDE_VERSION));
 
     QCommandLineParser parser;
     parser.addHelpOption();
