@@ -11,6 +11,7 @@ namespace {
 
 const char* const kExtinctionPath = "museum/bg/extinction";
 const char* const kVersionPath = "api/v2/app/version/";
+constexpr double kExtinctionFailureDur = 2.0;
 
 // A setting of the version check. The settings defaults are registered at
 // start-up only when no server address is stored, so a missing key is read
@@ -38,14 +39,18 @@ void DataManager::convertToExtinctionsWithRequest(const DataRequestPtr& request,
 {
     convertToJsonWithRequest(request, [&](const QJsonObject& json, const QString& error, bool ok) {
         QList<ExtinctionItemPtr> items;
-        if (!ok) {
-            endpoint::reportFailure(request.get(), error);
-        } else {
-            ok = endpoint::parseGuard(request.get(),
-                                      [&] { items = ExtinctionItem::readExtinctions(json.value("result")); });
+        QString failure = error;
+        if (ok) {
+            ok = endpoint::parseGuard(
+                nullptr, [&] { items = ExtinctionItem::readExtinctions(json.value("result")); }, &failure);
         }
         if (!ok) {
             items.clear();
+            // This list's reading failure stays its own fixed time, whatever
+            // the request's errorDur.
+            if (request && request->showError()) {
+                showMessage(failure, kExtinctionFailureDur);
+            }
         }
         if (callback) {
             callback(items, ok);

@@ -135,6 +135,21 @@ TEST_F(ExtinctionVersionTest, ReadingFailureFollowsTheErrorDisplay)
     EXPECT_TRUE(none.isEmpty());
 }
 
+// The list's reading failure stays 2 s, not the request's errorDur.
+TEST_F(ExtinctionVersionTest, ReadingFailureShowsForTwoSecondsWhateverTheErrorDuration)
+{
+    server.setJson("/museum/bg/extinction", R"({"code": 1, "result": [5]})");
+    const auto [items, ok] = run<Extinctions>([](auto cb) { return DataManager::loadExtinctions(cb); },
+                                              [](const DataRequestPtr& request) { request->setErrorDur(30.0); });
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(items.isEmpty());
+    ASSERT_EQ(messages().size(), 1u);
+    clock.advance(1.9);
+    EXPECT_EQ(messages().size(), 1u);
+    clock.advance(0.2);
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(ExtinctionVersionTest, VersionRecordFromTheDemoServiceWithTheSettingsToken)
 {
     museumserver::MuseumServer museum;
