@@ -129,6 +129,7 @@ TEST_F(ApplicationTest, LocalNotificationCallsGoToTheSharedCentre)
 TEST_F(ApplicationTest, QtApplicationStateChangesBecomeActivationAndResigning)
 {
     app().attachToGuiApplication();
+    app().setApplicationState(Application::State::Inactive); // whatever earlier tests left
     delegate->events.clear();
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(app().applicationState(), Application::State::Active);
