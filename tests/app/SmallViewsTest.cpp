@@ -1,0 +1,125 @@
+#include "TestSupport.h"
+
+#include "app/CustomPopoverBackgroundView.h"
+#include "app/GlowLabel.h"
+#include "app/NoArrowPopoverBackgroundView.h"
+#include "app/QVTextField.h"
+
+#include "platform/PopoverController.h"
+#include "platform/ViewController.h"
+#include "platform/Window.h"
+
+#include <QLineEdit>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The label drawn on a transparent picture at one pixel per point.
+QImage render(platform::Label& label)
+{
+    QImage image(label.bounds().size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    label.draw(painter, label.bounds());
+    return image;
+}
+
+// The bounding box of the pixels that pass the test.
+template <class Test>
+QRect boxOf(const QImage& image, Test test)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (test(image.pixelColor(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+TEST(GlowLabelTest, BlackTextGetsAWhiteRimOnAllFourSides)
+{
+    GlowLabel label(QRectF(0, 0, 200, 60));
+    label.setText(QStringLiteral("MMMM"));
+    label.setTextColor(Qt::black);
+    label.setTextAlignment(platform::TextAlignment::Center);
+    const QImage image = render(label);
+
+    const QRect dark = boxOf(image, [](const QColor& c) { return c.alpha() > 200 && c.lightness() < 60; });
+    const QRect light = boxOf(image, [](const QColor& c) { return c.alpha() > 100 && c.lightness() > 200; });
+    ASSERT_FALSE(dark.isEmpty());
+    ASSERT_FALSE(light.isEmpty());
+    // The rim reaches about two points beyond the text on every side.
+    EXPECT_LT(light.left(), dark.left());
+    EXPECT_GT(light.right(), dark.right());
+    EXPECT_LT(light.top(), dark.top());
+    EXPECT_GT(light.bottom(), dark.bottom());
+    EXPECT_LE(dark.left() - light.left(), 4);
+    EXPECT_LE(light.bottom() - dark.bottom(), 4);
+
+    // A plain label draws no rim.
+    platform::Label plain(QRectF(0, 0, 200, 60));
+    plain.setText(QStringLiteral("MMMM"));
+    plain.setTextColor(Qt::black);
+    plain.setTextAlignment(platform::TextAlignment::Center);
+    EXPECT_TRUE(boxOf(render(plain), [](const QColor& c) { return c.alpha() > 100 && c.lightness() > 200; })
+                    .isEmpty());
+}
+
+TEST(QVTextFieldTest, PlaceholderIsGrey)
+{
+    QVTextField field(QRectF(0, 0, 200, 30));
+    field.setPlaceholder(QStringLiteral("请输入手机号"));
+    field.setTextAlignment(platform::TextAlignment::Center);
+    EXPECT_EQ(field.placeholderColor(), QVTextField::placeholderGrey());
+    EXPECT_EQ(field.editor()->palette().color(QPalette::PlaceholderText), QVTextField::placeholderGrey());
+    EXPECT_EQ(field.editor()->placeholderText(), QStringLiteral("请输入手机号"));
+    EXPECT_TRUE(field.editor()->alignment() & Qt::AlignHCenter);
+}
+
+template <class Background>
+class ArrowlessBackgroundTest : public ::testing::Test {};
+using Backgrounds = ::testing::Types<NoArrowPopoverBackgroundView, CustomPopoverBackgroundView>;
+TYPED_TEST_SUITE(ArrowlessBackgroundTest, Backgrounds);
+
+TYPED_TEST(ArrowlessBackgroundTest, ReportsConstantsWhateverItIsGiven)
+{
+    TypeParam background;
+    background.setArrowOffset(37);
+    background.setArrowDirection(platform::PopoverArrowDirection::Left);
+    EXPECT_DOUBLE_EQ(background.arrowOffset(), 0);
+    EXPECT_EQ(background.arrowDirection(), platform::PopoverArrowDirection::Any);
+    EXPECT_DOUBLE_EQ(background.arrowHeight(), 0);
+    EXPECT_DOUBLE_EQ(background.arrowBase(), 0);
+    EXPECT_EQ(background.contentViewInsets(), platform::EdgeInsets());
+    EXPECT_DOUBLE_EQ(TypeParam::arrowHeightForClass(), 0);
+    EXPECT_DOUBLE_EQ(TypeParam::arrowBaseForClass(), 0);
+    EXPECT_EQ(TypeParam::contentViewInsetsForClass(), platform::EdgeInsets());
+}
+
+TYPED_TEST(ArrowlessBackgroundTest, ContentFillsThePopoverPanel)
+{
+    testsupport::VirtualClock clock;
+    platform::Window window;
+    window.makeKeyAndVisible();
+    auto anchor = std::make_shared<platform::View>(QRectF(400, 300, 40, 40));
+    window.addSubview(anchor);
+    auto content = std::make_shared<platform::ViewController>();
+    auto popover = std::make_shared<platform::PopoverController>(content);
+    popover->setPopoverBackgroundViewClass<TypeParam>();
+    popover->setPopoverContentSize(QSizeF(140, 87));
+    popover->presentPopoverFromRect(anchor->bounds(), anchor.get(), platform::PopoverArrowDirection::Up, false);
+    ASSERT_TRUE(popover->isPopoverVisible());
+    EXPECT_EQ(popover->popoverFrame().size(), QSizeF(140, 87));
+    EXPECT_EQ(content->view()->frame().size(), QSizeF(140, 87));
+    popover->dismissPopoverAnimated(false);
+}
+
+TEST(PopoverBackgroundLookTest, OnlyTheCustomBackgroundIsInvisible)
+{
+    EXPECT_DOUBLE_EQ(CustomPopoverBackgroundView().alpha(), 0.0);
+    EXPECT_DOUBLE_EQ(NoArrowPopoverBackgroundView().alpha(), 1.0);
+}
