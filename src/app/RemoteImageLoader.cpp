@@ -1,0 +1,522 @@
+#include "app/RemoteImageLoader.h"
+
+#include "platform/Application.h"
+#include "service/DataRequest.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// One picture is decoded at a time in the whole process.
+std::mutex& decodingLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Runs `fn` on the main thread and returns once it has run.
+void runOnMainThreadAndWait(const std::function<void()>& fn)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+}
+
+void runOnMainQueue(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+// The shared loader, never destroyed: queued loads hold their targets and
+// the loader serves them for the life of the process.
+std::shared_ptr<RemoteImageLoader>& sharedLoaderSlot()
+{
+    static auto* slot = new std::shared_ptr<RemoteImageLoader>();
+    return *slot;
+}
+
+} // namespace
+
+// ---- RemoteImageConnection ----
+
+std::shared_ptr<RemoteImageConnection> RemoteImageConnection::initWithURL(const QUrl& url, RemoteImageCachePtr cache,
+                                                                          std::shared_ptr<void> target,
+                                                                          RemoteImageSuccess success,
+                                                                          RemoteImageFailure failure)
+{
+    return std::shared_ptr<RemoteImageConnection>(
+        new RemoteImageConnection(url, std::move(cache), std::move(target), success, failure));
+}
+
+RemoteImageConnection::RemoteImageConnection(const QUrl& url, RemoteImageCachePtr cache, std::shared_ptr<void> target,
+                                             RemoteImageSuccess success, RemoteImageFailure failure)
+    : url_(url), cache_(std::move(cache)), target_(std::move(target)), success_(success), failure_(failure)
+{
+}
+
+RemoteImageConnection::~RemoteImageConnection()
+{
+    disarmTimeout();
+    if (connection_) {
+        connection_->disconnect();
+        connection_->abort();
+        connection_->deleteLater();
+    }
+}
+
+bool RemoteImageConnection::isResourceFile() const
+{
+    if (!url_.isLocalFile()) {
+        return false;
+    }
+    const QString dir = QDir(platform::Image::resourcesDir()).absolutePath() + QLatin1Char('/');
+    return QDir::cleanPath(url_.toLocalFile()).startsWith(dir);
+}
+
+platform::Image RemoteImageConnection::cachedImage() const
+{
+    if (isResourceFile()) {
+        const QString dir = QDir(platform::Image::resourcesDir()).absolutePath() + QLatin1Char('/');
+        return platform::Image::named(QDir::cleanPath(url_.toLocalFile()).mid(dir.size()));
+    }
+    return cache_ ? cache_->objectForKey(url_) : platform::Image();
+}
+
+void RemoteImageConnection::start()
+{
+    if (loading_ && !cancelled_) {
+        return;
+    }
+    loading_ = true;
+    cancelled_ = false;
+    if (url_.isEmpty()) {
+        cacheImage(platform::Image());
+        return;
+    }
+    const platform::Image cached = cachedImage();
+    if (!cached.isNull()) {
+        auto self = shared_from_this();
+        runOnMainQueue([self, cached] { self->cacheImage(cached); });
+        return;
+    }
+    QNetworkRequest request(url_);
+    // The in-memory cache is the only one.
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkReply* reply = DataRequest::networkManager()->get(request);
+    connection_ = reply;
+    data_.clear();
+    auto self = shared_from_this();
+    // The reply holds the download while it runs, as a connection holds its
+    // delegate.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [self] { self->connectionDidReceiveResponse(); });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [self, reply] {
+        self->connectionDidReceiveData(reply->readAll());
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [self, reply] {
+        if (self->connection_ != reply) {
+            return;
+        }
+        // An answer from the server, error page or not, is a finished
+        // download; only a failure to get one is a failure.
+        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() ||
+                              reply->error() == QNetworkReply::NoError;
+        if (answered) {
+            self->connectionDidReceiveData(reply->readAll());
+            self->connectionDidFinishLoading();
+        } else {
+            self->connectionDidFailWithError(
+                RemoteImageError{QStringLiteral("QNetworkReply"), int(reply->error()), reply->errorString()});
+        }
+    });
+    armTimeout();
+}
+
+void RemoteImageConnection::armTimeout()
+{
+    disarmTimeout();
+    std::shared_ptr<RemoteImageLoader> loader = RemoteImageLoader::sharedLoader();
+    const double seconds = loader->loadingTimeout();
+    std::weak_ptr<RemoteImageConnection> weak = weak_from_this();
+    timeout_ = platform::Clock::shared().schedule(platform::Clock::shared().now() + seconds, [weak] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        self->timeout_ = 0;
+        if (self->connection_) {
+            self->connectionDidFailWithError(RemoteImageError{QStringLiteral("QNetworkReply"),
+                                                              int(QNetworkReply::TimeoutError),
+                                                              QStringLiteral("The request timed out.")});
+        }
+    });
+}
+
+void RemoteImageConnection::disarmTimeout()
+{
+    if (timeout_) {
+        platform::Clock::shared().cancel(timeout_);
+        timeout_ = 0;
+    }
+}
+
+void RemoteImageConnection::dropConnection()
+{
+    disarmTimeout();
+    if (connection_) {
+        QNetworkReply* reply = connection_;
+        connection_ = nullptr;
+        reply->disconnect();
+        if (!reply->isFinished()) {
+            reply->abort();
+        }
+        reply->deleteLater();
+    }
+    data_.clear();
+}
+
+void RemoteImageConnection::cancel()
+{
+    cancelled_ = true;
+    dropConnection();
+}
+
+void RemoteImageConnection::connectionDidReceiveResponse()
+{
+    data_.clear();
+    // The time-out counts idle time.
+    armTimeout();
+}
+
+void RemoteImageConnection::connectionDidReceiveData(const QByteArray& bytes)
+{
+    if (bytes.isEmpty()) {
+        return;
+    }
+    data_.append(bytes);
+    armTimeout();
+}
+
+void RemoteImageConnection::connectionDidFinishLoading()
+{
+    const QByteArray bytes = data_;
+    dropConnection();
+    auto self = shared_from_this();
+    QThreadPool::globalInstance()->start([self, bytes]() mutable {
+        self->processDataInBackground(bytes);
+        // The last hold is let go on the main thread, where the download's
+        // timer and reply live.
+        runOnMainQueue([keep = std::move(self)] {});
+    });
+}
+
+void RemoteImageConnection::connectionDidFailWithError(const RemoteImageError& error)
+{
+    dropConnection();
+    loadFailedWithError(error);
+}
+
+void RemoteImageConnection::processDataInBackground(const QByteArray& data)
+{
+    std::lock_guard<std::mutex> lock(decodingLock());
+    auto self = shared_from_this();
+    if (cancelled_) {
+        runOnMainThreadAndWait([self] { self->cacheImage(platform::Image()); });
+        return;
+    }
+    const platform::Image decoded = platform::Image::imageWithData(data);
+    if (!decoded.isNull()) {
+        // Drawing it once here keeps the decompression off the main thread.
+        const QImage source = decoded.qimage();
+        QImage drawn(source.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            painter.drawImage(QPointF(0, 0), source);
+        }
+        const platform::Image picture = platform::Image::fromQImage(drawn, decoded.scale());
+        runOnMainThreadAndWait([self, picture] { self->cacheImage(picture); });
+        return;
+    }
+    runOnMainThreadAndWait([self] {
+        self->loadFailedWithError(
+            RemoteImageError{RemoteImageLoader::errorDomain(), 0, QStringLiteral("Invalid image data")});
+    });
+}
+
+void RemoteImageConnection::cacheImage(const platform::Image& image)
+{
+    if (cancelled_) {
+        loading_ = false;
+        cancelled_ = false;
+        return;
+    }
+    if (!image.isNull() && !url_.isEmpty() && !isResourceFile() && cache_) {
+        cache_->setObject(image, url_);
+    }
+    QVariantMap userInfo;
+    if (!image.isNull()) {
+        userInfo.insert(QStringLiteral("image"), QVariant::fromValue(image));
+        userInfo.insert(QStringLiteral("URL"), url_);
+    }
+    if (cache_) {
+        userInfo.insert(QStringLiteral("cache"), QVariant::fromValue(cache_));
+    }
+    loading_ = false;
+    auto keep = shared_from_this();
+    platform::NotificationCenter::defaultCenter().post(RemoteImageLoadDidFinish, target_.get(), userInfo);
+}
+
+void RemoteImageConnection::loadFailedWithError(const RemoteImageError& error)
+{
+    loading_ = false;
+    cancelled_ = false;
+    QVariantMap userInfo;
+    userInfo.insert(QStringLiteral("URL"), url_);
+    userInfo.insert(QStringLiteral("error"), QVariant::fromValue(error));
+    auto keep = shared_from_this();
+    platform::NotificationCenter::defaultCenter().post(RemoteImageLoadDidFail, target_.get(), userInfo);
+}
+
+// ---- RemoteImageLoader ----
+
+std::shared_ptr<RemoteImageLoader> RemoteImageLoader::sharedLoader()
+{
+    auto& slot = sharedLoaderSlot();
+    if (!slot) {
+        slot = std::make_shared<RemoteImageLoader>();
+    }
+    return slot;
+}
+
+std::shared_ptr<RemoteImageLoader> QVRemoteImageLoader::sharedLoader()
+{
+    auto& slot = sharedLoaderSlot();
+    if (!slot) {
+        slot = std::make_shared<QVRemoteImageLoader>();
+    }
+    return slot;
+}
+
+RemoteImageCachePtr RemoteImageLoader::defaultCache()
+{
+    static RemoteImageCachePtr cache;
+    if (!cache) {
+        cache = std::make_shared<RemoteImageCache>();
+        std::weak_ptr<RemoteImageCache> weak = cache;
+        platform::NotificationCenter::defaultCenter().addObserver(
+            platform::Application::didReceiveMemoryWarningNotification(), [weak](const platform::Notification&) {
+                if (auto c = weak.lock()) {
+                    c->removeAllObjects();
+                }
+            });
+    }
+    return cache;
+}
+
+RemoteImageLoader::RemoteImageLoader() : cache_(defaultCache())
+{
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(RemoteImageLoadDidFinish, [this](const platform::Notification& n) { imageLoaded(n); }, this);
+    center.addObserver(RemoteImageLoadDidFail, [this](const platform::Notification& n) { imageFailed(n); }, this);
+}
+
+RemoteImageLoader::~RemoteImageLoader() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+
+void RemoteImageLoader::loadImageWithURL(const QUrl& url, std::shared_ptr<void> target, RemoteImageSuccess success,
+                                         RemoteImageFailure failure)
+{
+    const platform::Image cached = cache_ ? cache_->objectForKey(url) : platform::Image();
+    if (!cached.isNull()) {
+        cancelLoadingImagesForTarget(target.get(), success);
+        if (success) {
+            runOnMainQueue([target, success, cached, url] { success(target.get(), cached, url); });
+        }
+        return;
+    }
+    auto connection = RemoteImageConnection::initWithURL(url, cache_, std::move(target), success, failure);
+    // Ahead of every waiting load: the newest request is served first.
+    auto waiting = std::find_if(connections_.begin(), connections_.end(),
+                                [](const RemoteImageConnectionPtr& c) { return !c->isLoading(); });
+    connections_.insert(waiting, connection);
+    updateQueue();
+}
+
+void RemoteImageLoader::loadImageWithURL(const QUrl& url, std::shared_ptr<void> target, RemoteImageSuccess action)
+{
+    loadImageWithURL(url, std::move(target), action, nullptr);
+}
+
+void RemoteImageLoader::loadImageWithURL(const QUrl& url) { loadImageWithURL(url, nullptr, nullptr, nullptr); }
+
+template <class Match> void RemoteImageLoader::cancelAndRemove(Match match)
+{
+    for (int i = int(connections_.size()) - 1; i >= 0; --i) {
+        if (i >= int(connections_.size())) {
+            continue;
+        }
+        RemoteImageConnectionPtr c = connections_[size_t(i)];
+        if (match(*c)) {
+            c->cancel();
+            removeConnection(c.get());
+        }
+    }
+}
+
+void RemoteImageLoader::removeConnection(const RemoteImageConnection* connection)
+{
+    auto it = std::find_if(connections_.begin(), connections_.end(),
+                           [connection](const RemoteImageConnectionPtr& c) { return c.get() == connection; });
+    if (it != connections_.end()) {
+        connections_.erase(it);
+    }
+}
+
+void RemoteImageLoader::cancelLoadingURL(const QUrl& url, const void* target, RemoteImageSuccess action)
+{
+    cancelAndRemove([&](const RemoteImageConnection& c) {
+        return c.URL() == url && c.target().get() == target && c.success() == action;
+    });
+}
+
+void RemoteImageLoader::cancelLoadingURL(const QUrl& url, const void* target)
+{
+    cancelAndRemove([&](const RemoteImageConnection& c) { return c.URL() == url && c.target().get() == target; });
+}
+
+void RemoteImageLoader::cancelLoadingURL(const QUrl& url)
+{
+    cancelAndRemove([&](const RemoteImageConnection& c) { return c.URL() == url; });
+}
+
+void RemoteImageLoader::cancelLoadingImagesForTarget(const void* target, RemoteImageSuccess action)
+{
+    const auto queue = connections_;
+    for (const auto& c : queue) {
+        if (c->target().get() == target && c->success() == action) {
+            c->cancel();
+        }
+    }
+}
+
+void RemoteImageLoader::cancelLoadingImagesForTarget(const void* target)
+{
+    const auto queue = connections_;
+    for (const auto& c : queue) {
+        if (c->target().get() == target) {
+            c->cancel();
+        }
+    }
+}
+
+QUrl RemoteImageLoader::URLForTarget(const void* target, RemoteImageSuccess action) const
+{
+    for (auto it = connections_.rbegin(); it != connections_.rend(); ++it) {
+        if ((*it)->target().get() == target && (*it)->success() == action) {
+            return (*it)->URL();
+        }
+    }
+    return {};
+}
+
+QUrl RemoteImageLoader::URLForTarget(const void* target) const
+{
+    for (auto it = connections_.rbegin(); it != connections_.rend(); ++it) {
+        if ((*it)->target().get() == target) {
+            return (*it)->URL();
+        }
+    }
+    return {};
+}
+
+void RemoteImageLoader::imageLoaded(const platform::Notification& notification)
+{
+    const QUrl url = notification.userInfo.value(QStringLiteral("URL")).toUrl();
+    const platform::Image image = notification.userInfo.value(QStringLiteral("image")).value<platform::Image>();
+    int i = int(connections_.size()) - 1;
+    while (i >= 0) {
+        i = std::min(i, int(connections_.size()) - 1);
+        if (i < 0) {
+            break;
+        }
+        RemoteImageConnectionPtr c = connections_[size_t(i)];
+        if (c->URL() != url) {
+            --i;
+            continue;
+        }
+        // An older request of the same target and action is dropped.
+        for (int j = i - 1; j >= 0; --j) {
+            RemoteImageConnectionPtr older = connections_[size_t(j)];
+            if (older->target().get() == c->target().get() && older->success() == c->success()) {
+                older->cancel();
+                connections_.erase(connections_.begin() + j);
+                --i;
+            }
+        }
+        c->cancel();
+        if (c->success() && c->target()) {
+            c->success()(c->target().get(), image, c->URL());
+        }
+        auto it = std::find(connections_.begin(), connections_.end(), c);
+        if (it != connections_.end()) {
+            i = int(it - connections_.begin());
+            connections_.erase(it);
+        }
+        --i;
+    }
+    updateQueue();
+}
+
+void RemoteImageLoader::imageFailed(const platform::Notification& notification)
+{
+    const QUrl url = notification.userInfo.value(QStringLiteral("URL")).toUrl();
+    const RemoteImageError error = notification.userInfo.value(QStringLiteral("error")).value<RemoteImageError>();
+    for (int i = int(connections_.size()) - 1; i >= 0; --i) {
+        if (i >= int(connections_.size())) {
+            continue;
+        }
+        RemoteImageConnectionPtr c = connections_[size_t(i)];
+        if (c->URL() != url) {
+            continue;
+        }
+        c->cancel();
+        if (c->failure() && c->target()) {
+            c->failure()(c->target().get(), error, c->URL());
+        }
+        removeConnection(c.get());
+    }
+    updateQueue();
+}
+
+void RemoteImageLoader::updateQueue()
+{
+    unsigned count = 0;
+    const auto queue = connections_;
+    for (const auto& c : queue) {
+        if (c->isLoading()) {
+            continue;
+        }
+        if (std::find(connections_.begin(), connections_.end(), c) == connections_.end()) {
+            continue; // served or removed meanwhile
+        }
+        if (c->isInCache()) {
+            c->start();
+        } else if (count < concurrentLoads_) {
+            c->start();
+            ++count;
+        }
+    }
+}

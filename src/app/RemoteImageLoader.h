@@ -1,0 +1,176 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/Image.h"
+#include "platform/NotificationCenter.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include <QNetworkReply>
+
+// Posted by a download on the default notification centre with its target as
+// object: "image" (platform::Image), "URL" (QUrl) and "cache" when it has one.
+inline const QString RemoteImageLoadDidFinish = QStringLiteral("RemoteImageLoadDidFinish");
+// The same for a failure: "URL" and "error" (RemoteImageError).
+inline const QString RemoteImageLoadDidFail = QStringLiteral("RemoteImageLoadDidFail");
+
+// Why a picture could not be had.
+struct RemoteImageError {
+    QString domain;
+    int code = 0;
+    QString localizedDescription;
+};
+
+// The in-memory picture store, keyed by picture address. Main thread only.
+class RemoteImageCache {
+public:
+    platform::Image objectForKey(const QUrl& url) const { return images_.value(url); }
+    void setObject(const platform::Image& image, const QUrl& url) { images_.insert(url, image); }
+    void removeObjectForKey(const QUrl& url) { images_.remove(url); }
+    void removeAllObjects() { images_.clear(); }
+    int count() const { return int(images_.size()); }
+
+private:
+    QHash<QUrl, platform::Image> images_;
+};
+using RemoteImageCachePtr = std::shared_ptr<RemoteImageCache>;
+
+// What a load tells its target. Targets and actions are compared by
+// identity: the address of the target object and the function pointer.
+// A target is given as the object the actions expect behind the void*.
+using RemoteImageSuccess = void (*)(void* target, const platform::Image& image, const QUrl& url);
+using RemoteImageFailure = void (*)(void* target, const RemoteImageError& error, const QUrl& url);
+
+// One request for one picture: downloads it on the main thread's network
+// manager, decodes it on a background thread (one picture at a time in the
+// whole process) and reports through the notifications above.
+class RemoteImageConnection : public std::enable_shared_from_this<RemoteImageConnection> {
+public:
+    static std::shared_ptr<RemoteImageConnection> initWithURL(const QUrl& url, RemoteImageCachePtr cache,
+                                                              std::shared_ptr<void> target,
+                                                              RemoteImageSuccess success,
+                                                              RemoteImageFailure failure);
+    ~RemoteImageConnection();
+    RemoteImageConnection(const RemoteImageConnection&) = delete;
+    RemoteImageConnection& operator=(const RemoteImageConnection&) = delete;
+
+    QNetworkReply* connection() const { return connection_; }
+    QByteArray data() const { return data_; }
+    QUrl URL() const { return url_; }
+    RemoteImageCachePtr cache() const { return cache_; }
+    // Held strongly: a target with a queued load lives until the load is
+    // served or removed.
+    const std::shared_ptr<void>& target() const { return target_; }
+    RemoteImageSuccess success() const { return success_; }
+    RemoteImageFailure failure() const { return failure_; }
+    bool isLoading() const { return loading_; }
+    bool isCancelled() const { return cancelled_; }
+
+    // A picture of the resources folder for a file address inside it, else
+    // the cache's picture for the address (null when none).
+    platform::Image cachedImage() const;
+    bool isInCache() const { return !cachedImage().isNull(); }
+
+    void start();
+    // Stops the download (no further reports from it); loading stays as it was.
+    void cancel();
+    // The completion, on the main thread; a null picture completes with none.
+    void cacheImage(const platform::Image& image);
+    void loadFailedWithError(const RemoteImageError& error);
+    // Runs on a background thread under the decoding lock.
+    void processDataInBackground(const QByteArray& data);
+
+    // The network reply's events.
+    void connectionDidReceiveResponse();
+    void connectionDidReceiveData(const QByteArray& bytes);
+    void connectionDidFinishLoading();
+    void connectionDidFailWithError(const RemoteImageError& error);
+
+private:
+    RemoteImageConnection(const QUrl& url, RemoteImageCachePtr cache, std::shared_ptr<void> target,
+                          RemoteImageSuccess success, RemoteImageFailure failure);
+    void dropConnection();
+    void armTimeout();
+    void disarmTimeout();
+    bool isResourceFile() const;
+
+    QPointer<QNetworkReply> connection_;
+    QByteArray data_;
+    QUrl url_;
+    RemoteImageCachePtr cache_;
+    std::shared_ptr<void> target_;
+    RemoteImageSuccess success_ = nullptr;
+    RemoteImageFailure failure_ = nullptr;
+    bool loading_ = false;
+    // Read by the decoding thread.
+    std::atomic<bool> cancelled_{false};
+    platform::Clock::Id timeout_ = 0;
+};
+using RemoteImageConnectionPtr = std::shared_ptr<RemoteImageConnection>;
+
+// The queue of picture loads, with the in-memory cache they fill. Main
+// thread only.
+class RemoteImageLoader {
+public:
+    // The one loader of the process (it lives as long as the process);
+    // whichever class asks first decides its class.
+    static std::shared_ptr<RemoteImageLoader> sharedLoader();
+    // The one picture cache, emptied on every low-memory warning.
+    static RemoteImageCachePtr defaultCache();
+
+    static QString errorDomain() { return QStringLiteral("RemoteImageLoader"); }
+
+    RemoteImageLoader();
+    virtual ~RemoteImageLoader();
+    RemoteImageLoader(const RemoteImageLoader&) = delete;
+    RemoteImageLoader& operator=(const RemoteImageLoader&) = delete;
+
+    RemoteImageCachePtr cache() const { return cache_; }
+    unsigned concurrentLoads() const { return concurrentLoads_; }
+    double loadingTimeout() const { return loadingTimeout_; }
+    // The queue in service order.
+    const std::vector<RemoteImageConnectionPtr>& connections() const { return connections_; }
+
+    void loadImageWithURL(const QUrl& url, std::shared_ptr<void> target, RemoteImageSuccess success,
+                          RemoteImageFailure failure);
+    void loadImageWithURL(const QUrl& url, std::shared_ptr<void> target, RemoteImageSuccess action);
+    void loadImageWithURL(const QUrl& url);
+
+    void cancelLoadingURL(const QUrl& url, const void* target, RemoteImageSuccess action);
+    void cancelLoadingURL(const QUrl& url, const void* target);
+    void cancelLoadingURL(const QUrl& url);
+    // Cancelled loads stay in the queue.
+    void cancelLoadingImagesForTarget(const void* target, RemoteImageSuccess action);
+    void cancelLoadingImagesForTarget(const void* target);
+    // The URL of the newest queued load of the target (and action); empty when none.
+    QUrl URLForTarget(const void* target, RemoteImageSuccess action) const;
+    QUrl URLForTarget(const void* target) const;
+
+    void imageLoaded(const platform::Notification& notification);
+    void imageFailed(const platform::Notification& notification);
+    // One pass: starts at most concurrentLoads waiting downloads.
+    void updateQueue();
+
+private:
+    template <class Match> void cancelAndRemove(Match match);
+    void removeConnection(const RemoteImageConnection* connection);
+
+    RemoteImageCachePtr cache_;
+    unsigned concurrentLoads_ = 2;
+    double loadingTimeout_ = 60.0;
+    std::vector<RemoteImageConnectionPtr> connections_;
+};
+
+// The loader as the screens name it; the same single loader.
+class QVRemoteImageLoader : public RemoteImageLoader {
+public:
+    static std::shared_ptr<RemoteImageLoader> sharedLoader();
+};

@@ -1,0 +1,445 @@
+#include "../service/TestHttpServer.h"
+
+#include "MuseumServer.h"
+#include "TestSupport.h"
+
+#include "app/ActivityIndicatorView.h"
+#include "app/RemoteImageLoader.h"
+#include "app/RemoteImageView.h"
+#include "platform/Application.h"
+#include "service/DataManager.h"
+#include "service/DataRequest.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray pngBytes(const QColor& color, int width = 8, int height = 6)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A target that records what the loader tells it.
+struct Recorder {
+    std::vector<std::pair<platform::Image, QUrl>> images;
+    std::vector<std::pair<RemoteImageError, QUrl>> errors;
+
+    static void success(void* target, const platform::Image& image, const QUrl& url)
+    {
+        static_cast<Recorder*>(target)->images.push_back({image, url});
+    }
+    static void failure(void* target, const RemoteImageError& error, const QUrl& url)
+    {
+        static_cast<Recorder*>(target)->errors.push_back({error, url});
+    }
+};
+
+class RemoteImageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loader = QVRemoteImageLoader::sharedLoader();
+        loader->cache()->removeAllObjects();
+        ASSERT_TRUE(loader->connections().empty());
+        red = pngBytes(Qt::red);
+        blue = pngBytes(Qt::blue, 10, 4);
+        serve("/a.png", red);
+        serve("/b.png", blue);
+    }
+
+    void TearDown() override
+    {
+        server.release();
+        while (!loader->connections().empty()) {
+            loader->cancelLoadingURL(loader->connections().front()->URL());
+        }
+        loader->cache()->removeAllObjects();
+        DataRequest::networkManager()->clearConnectionCache();
+    }
+
+    void serve(const QByteArray& path, const QByteArray& body, bool hold = false, int status = 200)
+    {
+        TestHttpServer::Reply reply;
+        reply.status = status;
+        reply.body = body;
+        reply.hold = hold;
+        reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray(status == 200 ? "image/png" : "text/html")));
+        server.setReply(path, reply);
+    }
+
+    bool queueDrained()
+    {
+        return testsupport::waitFor([&] { return loader->connections().empty(); });
+    }
+
+    template <class V> std::shared_ptr<V> makeView()
+    {
+        return std::make_shared<V>(QRectF(0, 0, 100, 80));
+    }
+
+    TestHttpServer server;
+    std::shared_ptr<RemoteImageLoader> loader;
+    QByteArray red, blue;
+};
+
+TEST_F(RemoteImageTest, OneSharedLoaderWithItsSettings)
+{
+    EXPECT_EQ(RemoteImageLoader::sharedLoader(), QVRemoteImageLoader::sharedLoader());
+    EXPECT_EQ(loader->cache(), RemoteImageLoader::defaultCache());
+    EXPECT_EQ(loader->concurrentLoads(), 2u);
+    EXPECT_DOUBLE_EQ(loader->loadingTimeout(), 60.0);
+
+    QVRemoteImageView qv(QRectF(0, 0, 10, 10));
+    EXPECT_FALSE(qv.showActivityIndicator());
+    EXPECT_EQ(qv.activityIndicatorStyle(), 2);
+    EXPECT_DOUBLE_EQ(qv.crossfadeDuration(), 0.4);
+    EXPECT_TRUE(qv.firstUseCache());
+    RemoteImageView plain(QRectF(0, 0, 10, 10));
+    EXPECT_TRUE(plain.showActivityIndicator()); // no picture yet
+}
+
+TEST_F(RemoteImageTest, FirstDownloadOfAUrlServesEveryViewWaitingForIt)
+{
+    serve("/a.png", red, true);
+    auto first = makeView<QVRemoteImageView>();
+    auto second = makeView<QVRemoteImageView>();
+    first->setImageURL(server.url("/a.png"));
+    second->setImageURL(server.url("/a.png"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 2; }));
+    ASSERT_EQ(loader->connections().size(), 2u);
+    EXPECT_TRUE(loader->connections()[0]->isLoading());
+    EXPECT_TRUE(loader->connections()[1]->isLoading());
+    EXPECT_EQ(first->imageURL(), server.url("/a.png"));
+
+    server.release();
+    ASSERT_TRUE(queueDrained());
+    EXPECT_EQ(first->image(), platform::Image::imageWithData(red));
+    EXPECT_EQ(second->image(), platform::Image::imageWithData(red));
+    EXPECT_FALSE(loader->cache()->objectForKey(server.url("/a.png")).isNull());
+    EXPECT_TRUE(first->imageURL().isEmpty());
+}
+
+TEST_F(RemoteImageTest, ReusedViewShowsItsNewPictureAndDropsTheOldLoad)
+{
+    serve("/a.png", red, true);
+    auto cell = makeView<QVRemoteImageView>();
+    cell->setImageURL(server.url("/a.png"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 1; }));
+
+    // The screens' pattern: cancel the view's loads, then give it the new address.
+    loader->cancelLoadingImagesForTarget(cell.get());
+    ASSERT_EQ(loader->connections().size(), 1u);
+    EXPECT_TRUE(loader->connections()[0]->isCancelled());
+    EXPECT_EQ(loader->connections()[0]->connection(), nullptr);
+    cell->setImageURL(server.url("/b.png"));
+
+    ASSERT_TRUE(queueDrained());
+    EXPECT_EQ(cell->image(), platform::Image::imageWithData(blue));
+    server.release();
+    testsupport::waitFor([] { return false; }, 50);
+    EXPECT_EQ(cell->image(), platform::Image::imageWithData(blue));
+}
+
+TEST_F(RemoteImageTest, LoadsAskedForOneAfterAnotherAllStartAtOnce)
+{
+    // One target each: a served load drops the older loads of its own target
+    // and action.
+    std::vector<std::shared_ptr<Recorder>> recorders;
+    for (int i = 0; i < 10; ++i) {
+        const QByteArray path = "/p" + QByteArray::number(i) + ".png";
+        serve(path, red, true);
+        recorders.push_back(std::make_shared<Recorder>());
+        loader->loadImageWithURL(server.url(QString::fromLatin1(path)), recorders.back(), &Recorder::success,
+                                 &Recorder::failure);
+    }
+    ASSERT_EQ(loader->connections().size(), 10u);
+    for (const auto& c : loader->connections()) {
+        EXPECT_TRUE(c->isLoading());
+    }
+    // The network layer opens a few connections per host at once; the rest
+    // wait there, not in the queue.
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        server.release();
+        return loader->connections().empty();
+    }));
+    for (const auto& r : recorders) {
+        EXPECT_EQ(r->images.size(), 1u);
+        EXPECT_TRUE(r->errors.empty());
+    }
+    EXPECT_EQ(loader->cache()->count(), 10);
+}
+
+TEST_F(RemoteImageTest, ServedLoadDropsOlderLoadsOfItsTargetAndAction)
+{
+    serve("/a.png", red, true);
+    auto recorder = std::make_shared<Recorder>();
+    loader->loadImageWithURL(server.url("/a.png"), recorder, &Recorder::success, &Recorder::failure);
+    loader->loadImageWithURL(server.url("/b.png"), recorder, &Recorder::success, &Recorder::failure);
+    ASSERT_TRUE(queueDrained());
+    ASSERT_EQ(recorder->images.size(), 1u);
+    EXPECT_EQ(recorder->images[0].second, server.url("/b.png"));
+}
+
+TEST_F(RemoteImageTest, OnePassStartsAtMostTwoWaitingDownloadsButAnyCachedOne)
+{
+    for (const char* path : {"/w1.png", "/w2.png", "/w3.png", "/w4.png"}) {
+        serve(path, red, true);
+        loader->loadImageWithURL(server.url(QString::fromLatin1(path)));
+    }
+    ASSERT_EQ(loader->connections().size(), 4u);
+    // Cancelled completions return every load to waiting.
+    for (const auto& c : loader->connections()) {
+        c->cancel();
+        c->cacheImage(platform::Image());
+        ASSERT_FALSE(c->isLoading());
+        ASSERT_FALSE(c->isCancelled());
+    }
+    const auto queue = loader->connections();
+    loader->cache()->setObject(platform::Image::imageWithData(blue), queue[3]->URL());
+    loader->updateQueue();
+    EXPECT_TRUE(queue[0]->isLoading());
+    EXPECT_TRUE(queue[1]->isLoading());
+    EXPECT_FALSE(queue[2]->isLoading());
+    EXPECT_TRUE(queue[3]->isLoading()); // in the cache: started without counting
+    loader->updateQueue();
+    EXPECT_TRUE(queue[2]->isLoading());
+}
+
+TEST_F(RemoteImageTest, NewLoadGoesAheadOfWaitingLoads)
+{
+    serve("/w1.png", red, true);
+    serve("/w2.png", red, true);
+    loader->loadImageWithURL(server.url("/w1.png"));
+    loader->loadImageWithURL(server.url("/w2.png"));
+    loader->connections()[1]->cancel();
+    loader->connections()[1]->cacheImage(platform::Image()); // w2 waits again
+    serve("/w3.png", red, true);
+    loader->loadImageWithURL(server.url("/w3.png"));
+    ASSERT_EQ(loader->connections().size(), 3u);
+    EXPECT_EQ(loader->connections()[0]->URL(), server.url("/w1.png"));
+    EXPECT_EQ(loader->connections()[1]->URL(), server.url("/w3.png"));
+    EXPECT_EQ(loader->connections()[2]->URL(), server.url("/w2.png"));
+}
+
+TEST_F(RemoteImageTest, CachedPictureShowsAtOnceWithoutFadeOrRequest)
+{
+    const platform::Image picture = platform::Image::imageWithData(red);
+    loader->cache()->setObject(picture, server.url("/a.png"));
+    auto view = makeView<QVRemoteImageView>();
+    view->setImageURL(server.url("/a.png"));
+    EXPECT_EQ(view->image(), picture);
+    EXPECT_FALSE(view->isTransitionRunning());
+    EXPECT_TRUE(view->firstUseCache());
+    EXPECT_TRUE(loader->connections().empty());
+    EXPECT_EQ(server.total(), 0);
+}
+
+TEST_F(RemoteImageTest, CachedPictureIsNotReplacedByAnOlderLoadOfTheView)
+{
+    serve("/a.png", red, true);
+    auto cell = makeView<QVRemoteImageView>();
+    auto other = makeView<QVRemoteImageView>();
+    cell->setImageURL(server.url("/a.png"));
+    loader->cancelLoadingImagesForTarget(cell.get());
+    loader->cache()->setObject(platform::Image::imageWithData(blue), server.url("/b.png"));
+    cell->setImageURL(server.url("/b.png"));
+    other->setImageURL(server.url("/a.png"));
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        server.release();
+        return loader->connections().empty();
+    }));
+    EXPECT_EQ(other->image(), platform::Image::imageWithData(red));
+    EXPECT_EQ(cell->image(), platform::Image::imageWithData(blue));
+}
+
+TEST_F(RemoteImageTest, OnlyTheFirstDownloadedPictureFadesIn)
+{
+    testsupport::VirtualClock clock;
+    auto view = makeView<QVRemoteImageView>();
+    view->setImageURL(server.url("/a.png"));
+    ASSERT_TRUE(queueDrained());
+    EXPECT_EQ(view->image(), platform::Image::imageWithData(red));
+    EXPECT_TRUE(view->isTransitionRunning());
+    EXPECT_FALSE(view->firstUseCache());
+    clock.advance(0.39);
+    EXPECT_TRUE(view->isTransitionRunning());
+    clock.advance(0.02);
+    EXPECT_FALSE(view->isTransitionRunning());
+    view->imageFromCache(platform::Image::imageWithData(blue));
+    EXPECT_FALSE(view->isTransitionRunning());
+    EXPECT_EQ(view->image(), platform::Image::imageWithData(blue));
+}
+
+TEST_F(RemoteImageTest, MemoryWarningEmptiesTheCacheSoTheNextUseDownloadsAgain)
+{
+    auto view = makeView<QVRemoteImageView>();
+    view->setImageURL(server.url("/a.png"));
+    ASSERT_TRUE(queueDrained());
+    EXPECT_EQ(loader->cache()->count(), 1);
+
+    platform::Application::shared().didReceiveMemoryWarning();
+    EXPECT_EQ(loader->cache()->count(), 0);
+    view->setImageURL(server.url("/a.png"));
+    EXPECT_EQ(loader->connections().size(), 1u);
+    ASSERT_TRUE(queueDrained());
+    EXPECT_EQ(server.count("GET", "/a.png"), 2);
+}
+
+TEST_F(RemoteImageTest, BytesThatAreNoPictureFailWithInvalidImageData)
+{
+    serve("/broken.png", "<html>error</html>", false, 500);
+    auto view = makeView<QVRemoteImageView>();
+    const platform::Image before = platform::Image::imageWithData(blue);
+    view->setImage(before);
+    view->setImageURL(server.url("/broken.png"));
+    auto recorder = std::make_shared<Recorder>();
+    loader->loadImageWithURL(server.url("/broken.png"), recorder, &Recorder::success, &Recorder::failure);
+    ASSERT_TRUE(queueDrained());
+    ASSERT_EQ(recorder->errors.size(), 1u);
+    EXPECT_EQ(recorder->errors[0].first.localizedDescription, QStringLiteral("Invalid image data"));
+    EXPECT_EQ(recorder->errors[0].first.domain, RemoteImageLoader::errorDomain());
+    EXPECT_EQ(recorder->errors[0].first.code, 0);
+    EXPECT_EQ(recorder->errors[0].second, server.url("/broken.png"));
+    EXPECT_TRUE(recorder->images.empty());
+    EXPECT_EQ(view->image(), before);
+    EXPECT_EQ(loader->cache()->count(), 0);
+}
+
+TEST_F(RemoteImageTest, NetworkFailureRemovesEveryLoadOfTheUrl)
+{
+    TestHttpServer::Reply drop;
+    drop.drop = true;
+    server.setReply("/gone.png", drop);
+    auto recorder = std::make_shared<Recorder>();
+    loader->loadImageWithURL(server.url("/gone.png"), recorder, &Recorder::success, &Recorder::failure);
+    loader->loadImageWithURL(server.url("/gone.png"), recorder, &Recorder::success, &Recorder::failure);
+    ASSERT_TRUE(queueDrained());
+    EXPECT_EQ(recorder->errors.size(), 2u);
+    EXPECT_TRUE(recorder->images.empty());
+}
+
+TEST_F(RemoteImageTest, DownloadTimesOutAfterSixtyIdleSeconds)
+{
+    testsupport::VirtualClock clock;
+    serve("/slow.png", red, true);
+    auto recorder = std::make_shared<Recorder>();
+    loader->loadImageWithURL(server.url("/slow.png"), recorder, &Recorder::success, &Recorder::failure);
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 1; }));
+    clock.advance(59.9);
+    EXPECT_TRUE(recorder->errors.empty());
+    EXPECT_EQ(loader->connections().size(), 1u);
+    clock.advance(0.2);
+    ASSERT_EQ(recorder->errors.size(), 1u);
+    EXPECT_EQ(recorder->errors[0].first.code, int(QNetworkReply::TimeoutError));
+    EXPECT_TRUE(loader->connections().empty());
+}
+
+TEST_F(RemoteImageTest, SpinnerTurnsWhileWaitingAndStopsOnArrival)
+{
+    serve("/a.png", red, true);
+    auto view = makeView<RemoteImageView>();
+    view->setImageURL(server.url("/a.png"));
+    auto spinner = view->activityView();
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(spinner->superview(), view.get());
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_FALSE(spinner->isHidden());
+    EXPECT_EQ(spinner->activityIndicatorViewStyle(), 2);
+    EXPECT_EQ(spinner->center(), QPointF(50, 40));
+    view->setFrame(QRectF(0, 0, 60, 30));
+    view->layoutIfNeeded();
+    EXPECT_EQ(spinner->center(), QPointF(30, 15));
+
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 1; }));
+    server.release();
+    ASSERT_TRUE(queueDrained());
+    EXPECT_FALSE(spinner->isAnimating());
+    EXPECT_TRUE(spinner->isHidden());
+    EXPECT_EQ(view->image(), platform::Image::imageWithData(red));
+
+    view->setActivityIndicatorStyle(0);
+    EXPECT_FALSE(view->activityView());
+    EXPECT_EQ(spinner->superview(), nullptr);
+}
+
+TEST_F(RemoteImageTest, NoUrlCompletesAtOnceWithNoPicture)
+{
+    auto view = makeView<RemoteImageView>();
+    view->setImageURL(QUrl());
+    EXPECT_FALSE(view->activityView());
+    EXPECT_TRUE(loader->connections().empty());
+    EXPECT_TRUE(view->image().isNull());
+}
+
+TEST_F(RemoteImageTest, OrdinaryImageViewOnlyFillsTheCache)
+{
+    serve("/a.png", red, true);
+    auto view = std::make_shared<platform::ImageView>(QRectF(0, 0, 10, 10));
+    setImageURL(view, server.url("/a.png"));
+    EXPECT_EQ(imageURL(view.get()), server.url("/a.png"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 1; }));
+    server.release();
+    ASSERT_TRUE(queueDrained());
+    EXPECT_TRUE(view->image().isNull());
+    EXPECT_FALSE(loader->cache()->objectForKey(server.url("/a.png")).isNull());
+    EXPECT_TRUE(imageURL(view.get()).isEmpty());
+}
+
+TEST_F(RemoteImageTest, CacheHitOfTheLoaderAnswersOnTheMainQueue)
+{
+    loader->cache()->setObject(platform::Image::imageWithData(red), server.url("/a.png"));
+    auto recorder = std::make_shared<Recorder>();
+    loader->loadImageWithURL(server.url("/a.png"), recorder, &Recorder::success);
+    EXPECT_TRUE(recorder->images.empty()); // not before the caller returns
+    ASSERT_TRUE(testsupport::waitFor([&] { return recorder->images.size() == 1; }));
+    EXPECT_EQ(recorder->images[0].second, server.url("/a.png"));
+    EXPECT_TRUE(loader->connections().empty());
+}
+
+TEST_F(RemoteImageTest, CancelOperationsRemoveOrKeepLoads)
+{
+    serve("/a.png", red, true);
+    serve("/b.png", blue, true);
+    auto r1 = std::make_shared<Recorder>();
+    auto r2 = std::make_shared<Recorder>();
+    loader->loadImageWithURL(server.url("/a.png"), r1, &Recorder::success);
+    loader->loadImageWithURL(server.url("/b.png"), r1, &Recorder::success);
+    loader->loadImageWithURL(server.url("/a.png"), r2, &Recorder::success);
+    EXPECT_EQ(loader->URLForTarget(r1.get()), server.url("/b.png"));
+    EXPECT_EQ(loader->URLForTarget(r1.get(), &Recorder::success), server.url("/b.png"));
+    EXPECT_TRUE(loader->URLForTarget(r1.get(), nullptr).isEmpty());
+
+    loader->cancelLoadingURL(server.url("/a.png"), r1.get());
+    EXPECT_EQ(loader->connections().size(), 2u);
+    loader->cancelLoadingImagesForTarget(r2.get());
+    EXPECT_EQ(loader->connections().size(), 2u); // kept, cancelled
+    loader->cancelLoadingURL(server.url("/a.png"));
+    ASSERT_EQ(loader->connections().size(), 1u);
+    EXPECT_EQ(loader->connections()[0]->URL(), server.url("/b.png"));
+}
+
+TEST_F(RemoteImageTest, PictureOfTheDemoMuseum)
+{
+    museumserver::MuseumServer museum;
+    ASSERT_TRUE(museum.start()) << museum.error().toStdString();
+    DataManager::shareDataManager().setServerAddress(museum.baseUrl());
+    auto view = makeView<QVRemoteImageView>();
+    loader->cancelLoadingImagesForTarget(view.get());
+    view->setImageURL(QUrl(DataManager::getImageURLWithPath(QStringLiteral("upload/community/group-1.jpg"))));
+    EXPECT_TRUE(queueDrained());
+    EXPECT_FALSE(view->image().isNull());
+    DataRequest::networkManager()->clearConnectionCache();
+    museum.stop();
+}
+
+} // namespace
