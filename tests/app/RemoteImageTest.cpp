@@ -443,3 +443,21 @@ TEST_F(RemoteImageTest, PictureOfTheDemoMuseum)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RemoteImageTest, PictureOfTheResourcesFolderComesFromThereNotTheCache)
+{
+    const QUrl url = QUrl::fromLocalFile(platform::Image::resourcesDir() + "/images/order_arrow.png");
+    auto recorder = std::make_shared<Recorder>();
+    loader->loadImageWithURL(url, recorder, &Recorder::success, &Recorder::failure);
+    ASSERT_EQ(loader->connections().size(), 1u);
+    EXPECT_TRUE(loader->connections()[0]->isInCache());
+    ASSERT_TRUE(queueDrained());
+    ASSERT_EQ(recorder->images.size(), 1u);
+    EXPECT_EQ(recorder->images[0].first, platform::Image::named("images/order_arrow.png"));
+    EXPECT_EQ(loader->cache()->count(), 0);
+    EXPECT_EQ(server.total(), 0);
+}
+
+} // namespace
