@@ -432,12 +432,15 @@ TEST_F(RemoteImageTest, PictureOfTheDemoMuseum)
 {
     museumserver::MuseumServer museum;
     ASSERT_TRUE(museum.start()) << museum.error().toStdString();
+    const QString previous = DataManager::shareDataManager().serverAddress();
     DataManager::shareDataManager().setServerAddress(museum.baseUrl());
     auto view = makeView<QVRemoteImageView>();
     loader->cancelLoadingImagesForTarget(view.get());
     view->setImageURL(QUrl(DataManager::getImageURLWithPath(QStringLiteral("upload/community/group-1.jpg"))));
     EXPECT_TRUE(queueDrained());
     EXPECT_FALSE(view->image().isNull());
+    EXPECT_TRUE(view->firstUseCache() == false);
+    DataManager::shareDataManager().setServerAddress(previous);
     DataRequest::networkManager()->clearConnectionCache();
     museum.stop();
 }
