@@ -13,6 +13,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <mutex>
 
 namespace {
@@ -24,20 +26,37 @@ std::mutex& decodingLock()
     return lock;
 }
 
-// Runs `fn` on the main thread and returns once it has run.
-void runOnMainThreadAndWait(const std::function<void()>& fn)
+// Runs `fn` on the main thread and returns once it has run, or once the
+// application is closing down (its main thread runs no more events then, and
+// waits for the pool threads).
+void runOnMainThreadAndWait(std::function<void()> fn)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
         fn();
         return;
     }
-    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    QMetaObject::invokeMethod(
+        app,
+        [fn = std::move(fn), done] {
+            fn();
+            done->set_value();
+        },
+        Qt::QueuedConnection);
+    while (ran.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (!QCoreApplication::instance() || QCoreApplication::closingDown()) {
+            return;
+        }
+    }
 }
 
 void runOnMainQueue(std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    }
 }
 
 // The shared loader, never destroyed: queued loads hold their targets and
@@ -167,7 +186,9 @@ void RemoteImageConnection::armTimeout()
 
 void RemoteImageConnection::disarmTimeout()
 {
-    if (timeout_) {
+    // Off the main thread (a download let go while the program closes) the
+    // event is left to find the download gone.
+    if (timeout_ && QThread::currentThread() == platform::Clock::shared().thread()) {
         platform::Clock::shared().cancel(timeout_);
         timeout_ = 0;
     }
@@ -218,8 +239,11 @@ void RemoteImageConnection::connectionDidFinishLoading()
     QThreadPool::globalInstance()->start([self, bytes]() mutable {
         self->processDataInBackground(bytes);
         // The last hold is let go on the main thread, where the download's
-        // timer and reply live.
-        runOnMainQueue([keep = std::move(self)] {});
+        // timer, reply and target live; while the program closes it is kept.
+        auto* hold = new std::shared_ptr<RemoteImageConnection>(std::move(self));
+        if (QCoreApplication* app = QCoreApplication::instance(); app && !QCoreApplication::closingDown()) {
+            QMetaObject::invokeMethod(app, [hold] { delete hold; }, Qt::QueuedConnection);
+        }
     });
 }
 
