@@ -1,0 +1,131 @@
+#include "GuidePictures.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QFont>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace guidepictures {
+
+namespace {
+
+std::vector<Picture>& registry()
+{
+    static std::vector<Picture> list;
+    return list;
+}
+
+bool& sorted()
+{
+    static bool done = false;
+    return done;
+}
+
+bool isJpeg(const QString& name)
+{
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+}
+
+} // namespace
+
+Registrar::Registrar(void (*fill)())
+{
+    fill();
+}
+
+void add(const QString& name, QSizeF points, Drawing draw)
+{
+    for (const Picture& p : registry())
+        if (p.name == name)
+            throw std::logic_error("picture registered twice: " + name.toStdString());
+    registry().push_back(Picture{name, points, std::move(draw), isJpeg(name)});
+    sorted() = false;
+}
+
+void addOpaque(const QString& name, QSizeF points, Drawing draw)
+{
+    add(name, points, std::move(draw));
+    registry().back().opaque = true;
+}
+
+const std::vector<Picture>& pictures()
+{
+    if (!sorted()) {
+        std::sort(registry().begin(), registry().end(),
+                  [](const Picture& a, const Picture& b) { return a.name < b.name; });
+        sorted() = true;
+    }
+    return registry();
+}
+
+const Picture* find(const QString& name)
+{
+    for (const Picture& p : pictures())
+        if (p.name == name)
+            return &p;
+    return nullptr;
+}
+
+QImage render(const Picture& picture)
+{
+    const QSize pixels = (picture.points * 2).toSize();
+    QImage image(pixels, picture.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    image.fill(picture.opaque ? Qt::white : Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(2, 2);
+    picture.draw(painter, picture.points);
+    painter.end();
+    return image.convertToFormat(picture.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+}
+
+QString fileName(const Picture& picture)
+{
+    const QFileInfo info(picture.name);
+    const QString base = info.completeBaseName();
+    return base + QLatin1String("@2x.") + info.suffix();
+}
+
+QByteArray encode(const Picture& picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const QImage image = render(picture);
+    if (isJpeg(picture.name))
+        image.save(&buffer, "JPEG", 90);
+    else
+        image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void roundedBox(QPainter& p, const QRectF& r, qreal radius, const QColor& fill, const QColor& line, qreal lineWidth)
+{
+    p.save();
+    p.setBrush(fill);
+    if (lineWidth > 0 && line.alpha() > 0)
+        p.setPen(QPen(line, lineWidth));
+    else
+        p.setPen(Qt::NoPen);
+    p.drawRoundedRect(r, radius, radius);
+    p.restore();
+}
+
+void centredText(QPainter& p, const QRectF& r, const QString& text, qreal pointSize, const QColor& colour, bool bold)
+{
+    p.save();
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setPixelSize(qMax(1, qRound(pointSize)));
+    font.setBold(bold);
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(r, Qt::AlignCenter, text);
+    p.restore();
+}
+
+} // namespace guidepictures

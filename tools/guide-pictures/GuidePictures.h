@@ -1,0 +1,72 @@
+#pragma once
+
+// The guide's own pictures, drawn with QPainter. Every picture a screen asks
+// for by name has one entry here: its size in points and a short drawing in
+// those points. The generator writes each entry as "name@2x.<ext>" (twice the
+// pixels) into resources/images, where Image::named finds it; the output is
+// committed, and a test checks that it still matches its entry.
+//
+// Entries live in one file per feature (pictures_map.cpp, ...), each
+// registering its list with a GUIDE_PICTURES block:
+//
+//   GUIDE_PICTURES(map)
+//   {
+//       add("userPosition.png", {40, 40}, [](QPainter& p, QSizeF s) { ... });
+//   }
+
+#include <QImage>
+#include <QPainter>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace guidepictures {
+
+using Drawing = std::function<void(QPainter& painter, QSizeF size)>;
+
+struct Picture {
+    QString name;  // as the screens ask for it: "logo.png", "egg_back.jpg"
+    QSizeF points; // size in points; the file has twice as many pixels
+    Drawing draw;
+    bool opaque = false; // JPEG pictures are always opaque
+};
+
+// Every registered picture, sorted by name.
+const std::vector<Picture>& pictures();
+// The entry of that name, or null.
+const Picture* find(const QString& name);
+
+// The picture drawn at twice its size, transparent unless opaque. Same entry,
+// same pixels.
+QImage render(const Picture& picture);
+// The file name the picture is written to: "name@2x.png".
+QString fileName(const Picture& picture);
+// Encodes the rendered picture by its extension (PNG, or JPEG at quality 90).
+QByteArray encode(const Picture& picture);
+
+// Registration, used by GUIDE_PICTURES.
+void add(const QString& name, QSizeF points, Drawing draw);
+void addOpaque(const QString& name, QSizeF points, Drawing draw);
+struct Registrar {
+    explicit Registrar(void (*fill)());
+};
+
+// Small drawing helpers shared by the feature files.
+// A rounded rectangle filled with `fill`, optionally outlined.
+void roundedBox(QPainter& p, const QRectF& r, qreal radius, const QColor& fill, const QColor& line = Qt::transparent,
+                qreal lineWidth = 0);
+// Text centred in `r` with the CJK face at `pixelSize` points.
+void centredText(QPainter& p, const QRectF& r, const QString& text, qreal pointSize, const QColor& colour,
+                 bool bold = false);
+
+} // namespace guidepictures
+
+#define GUIDE_PICTURES_CAT2(a, b) a##b
+#define GUIDE_PICTURES_CAT(a, b) GUIDE_PICTURES_CAT2(a, b)
+#define GUIDE_PICTURES(feature)                                                                                   \
+    static void GUIDE_PICTURES_CAT(fillPictures_, feature)();                                                     \
+    static const ::guidepictures::Registrar GUIDE_PICTURES_CAT(picturesOf_, feature){                            \
+        &GUIDE_PICTURES_CAT(fillPictures_, feature)};                                                             \
+    static void GUIDE_PICTURES_CAT(fillPictures_, feature)()

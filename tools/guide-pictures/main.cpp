@@ -1,0 +1,71 @@
+// guide-pictures: writes the guide's own pictures into a folder
+// (resources/images), or with --check tells which committed files no longer
+// match their entries. --list prints the names.
+
+#include "GuidePictures.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    // Text is drawn with the platform's fonts: an offscreen application suffices.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Draws the guide's pictures."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("out"), QStringLiteral("Folder to write into."), QStringLiteral("folder")});
+    parser.addOption({QStringLiteral("check"), QStringLiteral("Only compare with the files in --out.")});
+    parser.addOption({QStringLiteral("list"), QStringLiteral("Print the picture names.")});
+    parser.addOption({QStringLiteral("only"), QStringLiteral("Write only this picture."), QStringLiteral("name")});
+    parser.process(app);
+
+    if (parser.isSet(QStringLiteral("list"))) {
+        for (const auto& picture : guidepictures::pictures())
+            std::printf("%s %gx%g\n", qPrintable(picture.name), picture.points.width(), picture.points.height());
+        return 0;
+    }
+    const QString out = parser.value(QStringLiteral("out"));
+    if (out.isEmpty()) {
+        std::fprintf(stderr, "guide-pictures: --out is required\n");
+        return 2;
+    }
+    QDir dir(out);
+    if (!dir.exists() && !QDir().mkpath(out)) {
+        std::fprintf(stderr, "guide-pictures: cannot make %s\n", qPrintable(out));
+        return 1;
+    }
+    const QString only = parser.value(QStringLiteral("only"));
+    int differing = 0;
+    for (const auto& picture : guidepictures::pictures()) {
+        if (!only.isEmpty() && picture.name != only)
+            continue;
+        const QString path = dir.filePath(guidepictures::fileName(picture));
+        if (parser.isSet(QStringLiteral("check"))) {
+            const QImage committed(path);
+            if (committed.isNull()
+                || committed.convertToFormat(QImage::Format_ARGB32) != guidepictures::render(picture).convertToFormat(QImage::Format_ARGB32)) {
+                std::printf("differs: %s\n", qPrintable(path));
+                ++differing;
+            }
+            continue;
+        }
+        QFile file(path);
+        const QByteArray bytes = guidepictures::encode(picture);
+        if (file.exists() && file.open(QIODevice::ReadOnly) && file.readAll() == bytes)
+            continue; // unchanged: keep the file's date
+        file.close();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "guide-pictures: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("wrote %s\n", qPrintable(path));
+    }
+    return differing ? 1 : 0;
+}
