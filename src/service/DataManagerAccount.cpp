@@ -2,11 +2,11 @@
 // signed-in visitor.
 #include "service/DataManager.h"
 
-#include "app/Help.h"
 #include "model/User.h"
 #include "platform/Keychain.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/UserDefaults.h"
+#include "service/Digest.h"
 #include "service/Endpoint.h"
 
 #include <QLoggingCategory>
@@ -81,7 +81,7 @@ DataRequestPtr DataManager::loginWithUser(const std::shared_ptr<User>& user, Use
     // The account is typed by the visitor: it travels as one query value.
     const QString text = endpoint::format(QStringLiteral("%@%@?account=%@&pwd=%@&mac=%@"),
                                           {currentServer(), kAccountsPath + QStringLiteral("/login"),
-                                           endpoint::queryValue(given.account), Help::md5(given.pwd),
+                                           endpoint::queryValue(given.account), digest::md5(given.pwd),
                                            endpoint::queryValue(given.mac)});
     return requestWithURL(endpoint::makeURL(text), [callback, user](const DataRequestPtr& request, bool ok) {
         if (!ok) {
@@ -139,7 +139,7 @@ DataRequestPtr DataManager::registWithUser(const std::shared_ptr<User>& user, co
         form.append({QStringLiteral("portrait"), portraitPath});
     }
     form.append({QStringLiteral("account"), user->account});
-    form.append({QStringLiteral("pwd"), Help::md5(user->pwd)});
+    form.append({QStringLiteral("pwd"), digest::md5(user->pwd)});
     form.append({QStringLiteral("nickname"), user->nickname});
     form.append({QStringLiteral("mail"), user->mail});
     form.append({QStringLiteral("mobile"), user->mobile});
@@ -207,8 +207,8 @@ DataRequestPtr DataManager::changePasswordWithUser(const std::shared_ptr<User>& 
     DataRequestPtr request = requestWithURL(endpoint::makeURL(text), thenSuccess(std::move(callback)));
     endpoint::setFormPost(request, {
                                        {QStringLiteral("account"), user->account},
-                                       {QStringLiteral("srcPwd"), Help::md5(user->pwd)},
-                                       {QStringLiteral("newPwd"), Help::md5(newPassword)},
+                                       {QStringLiteral("srcPwd"), digest::md5(user->pwd)},
+                                       {QStringLiteral("newPwd"), digest::md5(newPassword)},
                                    });
     return request;
 }
