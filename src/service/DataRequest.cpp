@@ -14,17 +14,22 @@
 
 namespace {
 
-bool isTransportFailure(QNetworkReply::NetworkError error)
+// Whether a finished reply is an answer: a status line arrived and the body
+// with it. Qt reports many statuses as errors (400 and 418 as
+// ProtocolInvalidOperationError, 404 as ContentNotFoundError, 500 as
+// InternalServerError...); those are answers, and the layer above judges the
+// body. An error of the connection itself (refused, reset or closed in the
+// middle of the body, host not found, TLS, proxy, time-out, cancel) is a
+// transport failure even when a status line came before it.
+bool isAnswer(QNetworkReply::NetworkError error, const QVariant& status)
 {
-    if (error == QNetworkReply::NoError) {
+    if (!status.isValid()) {
         return false;
     }
-    // An HTTP status (404, 500, ...) is an answer, not a failure: the layer
-    // above judges the body.
     const int code = int(error);
-    const bool contentError = code >= 201 && code <= 299;
-    const bool serverError = code >= 401 && code <= 499;
-    return !(contentError || serverError);
+    const bool fromStatus = (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError ||
+                            (code >= 401 && code <= 499);
+    return error == QNetworkReply::NoError || fromStatus;
 }
 
 } // namespace
@@ -299,7 +304,7 @@ void DataRequest::onReplyFinished()
     auto keep = self_;
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isTransportFailure(error) || !status.isValid()) {
+    if (!isAnswer(error, status)) {
         const int code = (error == QNetworkReply::TimeoutError) ? RequestTimedOutErrorType : ConnectionFailureErrorType;
         const QString description = safeText(reply->errorString());
         complete_ = true;
