@@ -1,6 +1,7 @@
 #include "service/DataRequest.h"
 
 #include "service/DataDownloadCache.h"
+#include "service/TransferWatchdog.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -288,6 +289,14 @@ void DataRequest::sendToNetwork()
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [this] { onReplyFinished(); });
+    // A stalled server ends the request as a time-out, through the ordinary
+    // failure path (and the stored answer where the cache policy falls back).
+    transferwatchdog::watch(reply, [this, reply] {
+        if (reply_ == reply && state_ == State::Running) {
+            timedOut_ = true;
+            reply->abort();
+        }
+    });
 }
 
 void DataRequest::onReplyFinished()
@@ -305,8 +314,10 @@ void DataRequest::onReplyFinished()
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!isAnswer(error, status)) {
-        const int code = (error == QNetworkReply::TimeoutError) ? RequestTimedOutErrorType : ConnectionFailureErrorType;
-        const QString description = safeText(reply->errorString());
+        const bool timedOut = timedOut_ || error == QNetworkReply::TimeoutError;
+        const int code = timedOut ? RequestTimedOutErrorType : ConnectionFailureErrorType;
+        const QString description =
+            timedOut_ ? QStringLiteral("The request timed out") : safeText(reply->errorString());
         complete_ = true;
         if (downloadCache_ && (cachePolicy_ & FallbackToCacheIfLoadFailsCachePolicy) &&
             downloadCache_->canUseCachedDataForRequest(*this)) {

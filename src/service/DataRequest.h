@@ -159,6 +159,7 @@ private:
 
     State state_ = State::Unstarted;
     bool cancelled_ = false;
+    bool timedOut_ = false; // no bytes moved for the request time-out
     bool complete_ = false;
     int errorCode_ = 0;
     QString errorDescription_;

@@ -1,5 +1,7 @@
 #include "service/RemoteImageSize.h"
 
+#include "service/TransferWatchdog.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -176,6 +178,13 @@ void RemoteImageSize::start(QNetworkAccessManager* manager)
     reply_ = manager->get(QNetworkRequest(url_));
     connect(reply_, &QNetworkReply::readyRead, this, &RemoteImageSize::onData);
     connect(reply_, &QNetworkReply::finished, this, &RemoteImageSize::onFinished);
+    // A stalled server: give up on this picture with what arrived so far.
+    transferwatchdog::watch(reply_, [this] {
+        if (reply_) {
+            qCInfo(lcImageSize) << "the picture at" << url_.toDisplayString() << "stalled";
+            reply_->abort();
+        }
+    });
 }
 
 void RemoteImageSize::onData()
@@ -208,7 +217,11 @@ void RemoteImageSize::onData()
 void RemoteImageSize::onFinished()
 {
     if (reply_) {
-        data_ += reply_->readAll();
+        // An aborted reply (size found, or stalled) is closed: nothing more
+        // to read from it.
+        if (reply_->isOpen()) {
+            data_ += reply_->readAll();
+        }
         reply_->deleteLater();
         reply_ = nullptr;
         --gRunning;
