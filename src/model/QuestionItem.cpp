@@ -89,7 +89,7 @@ void QuestionItem::applyUsedTimes(const QList<QuestionItemPtr>& questions, const
 {
     for (const QuestionItemPtr& question : questions) {
         for (const QuestionItemPtr& record : records) {
-            if (sameId(question->sid(), record->sid())) {
+            if (question && record && sameId(question->sid(), record->sid())) {
                 question->setScore(record->score());
                 question->setUsedTime(record->usedTime());
             }

@@ -76,6 +76,9 @@ std::shared_ptr<User> DataManager::getUser()
 
 DataRequestPtr DataManager::loginWithUser(const std::shared_ptr<User>& user, UserCallback callback)
 {
+    if (!user) {
+        return endpoint::nothingToAskFor(std::move(callback));
+    }
     User& given = *user;
     given.generateMAC();
     // The account is typed by the visitor: it travels as one query value.
@@ -124,6 +127,9 @@ void DataManager::convertToUserWithRequest(const DataRequestPtr& request, UserCa
 
 DataRequestPtr DataManager::registWithUser(const std::shared_ptr<User>& user, SuccessCallback callback)
 {
+    if (!user) {
+        return endpoint::nothingToAskFor(std::move(callback));
+    }
     return postPic(user->portraitImage, [user, callback](QString path, bool ok) {
         registWithUser(user, ok ? path : QString(), callback)->startAsynchronous();
     });
@@ -132,6 +138,9 @@ DataRequestPtr DataManager::registWithUser(const std::shared_ptr<User>& user, Su
 DataRequestPtr DataManager::registWithUser(const std::shared_ptr<User>& user, const QString& portraitPath,
                                            SuccessCallback callback)
 {
+    if (!user) {
+        return endpoint::nothingToAskFor(std::move(callback));
+    }
     const QString text = endpoint::format(QStringLiteral("%@%@"), {currentServer(), kAccountsPath + QStringLiteral("/register")});
     DataRequestPtr request = requestWithURL(endpoint::makeURL(text), thenSuccess(std::move(callback)));
     QList<QPair<QString, QString>> form;
@@ -188,6 +197,10 @@ DataRequestPtr makeUpdateRequest(const std::shared_ptr<User>& user, DataManager:
 
 DataRequestPtr DataManager::updateUserInfo(const std::shared_ptr<User>& user, SuccessCallback callback)
 {
+    // No visitor: nothing to change, and nobody to archive as signed in.
+    if (!user) {
+        return endpoint::nothingToAskFor(std::move(callback));
+    }
     // No new picture: nothing to upload, the current portrait path stays.
     if (user->portraitImage.isNull()) {
         return makeUpdateRequest(user, std::move(callback));
@@ -203,6 +216,9 @@ DataRequestPtr DataManager::updateUserInfo(const std::shared_ptr<User>& user, Su
 DataRequestPtr DataManager::changePasswordWithUser(const std::shared_ptr<User>& user, const QString& newPassword,
                                                    SuccessCallback callback)
 {
+    if (!user) {
+        return endpoint::nothingToAskFor(std::move(callback));
+    }
     const QString text = endpoint::format(QStringLiteral("%@%@/%li/changePwd"), {currentServer(), kAccountsPath, user->sid});
     DataRequestPtr request = requestWithURL(endpoint::makeURL(text), thenSuccess(std::move(callback)));
     endpoint::setFormPost(request, {
@@ -215,6 +231,9 @@ DataRequestPtr DataManager::changePasswordWithUser(const std::shared_ptr<User>& 
 
 DataRequestPtr DataManager::findPasswordWithUser(const std::shared_ptr<User>& user, SuccessCallback callback)
 {
+    if (!user) {
+        return endpoint::nothingToAskFor(std::move(callback));
+    }
     // The account is one path segment, whatever the visitor typed.
     const QString text = endpoint::format(QStringLiteral("%@%@/%@/getPassword"),
                                           {currentServer(), kAccountsPath, endpoint::queryValue(user->account)});
