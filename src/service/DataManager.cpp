@@ -189,6 +189,21 @@ DataManager& DataManager::shareDataManager()
     return *shared;
 }
 
+namespace {
+
+// Paths are appended to the address as they are: without the final "/" a
+// typed "http://host:8080" would ask "http://host:8080museum/...".
+QString withFinalSlash(const QString& address)
+{
+    return address.isEmpty() || address.endsWith(QLatin1Char('/')) ? address : address + QLatin1Char('/');
+}
+
+} // namespace
+
+void DataManager::setWanAddress(const QString& address) { wanAddress_ = withFinalSlash(address); }
+
+void DataManager::setServerAddress(const QString& address) { serverAddress_ = withFinalSlash(address); }
+
 void DataManager::setUdpSocket(std::unique_ptr<QUdpSocket> socket) { udpSocket_ = std::move(socket); }
 
 QString DataManager::settingsBundlePath()
