@@ -30,9 +30,13 @@ enum class Expect {
 };
 
 struct Row {
+    Row(const char* n, std::function<Made(Done)> c, Expect e = Expect::Answer, const char* t = "")
+        : name(n), call(std::move(c)), expect(e), target(QString::fromUtf8(t))
+    {
+    }
     const char* name;
     std::function<Made(Done)> call;
-    Expect expect = Expect::Answer;
+    Expect expect;
     QString target; // path and query asked, when worth pinning
 };
 
