@@ -102,6 +102,17 @@ RemoteImageSize::Header RemoteImageSize::examine(const QByteArray& b, QString& t
         return Header::Found;
     }
     if (type == QLatin1String("BMP")) {
+        if (n < 18) {
+            return Header::NeedMore;
+        }
+        // The 12-byte OS/2 header keeps 16-bit width and height.
+        if (le32(b, 14) == 12) {
+            if (n < 22) {
+                return Header::NeedMore;
+            }
+            *size = QSizeF(le16(b, 18), le16(b, 20));
+            return Header::Found;
+        }
         if (n < 26) {
             return Header::NeedMore;
         }
@@ -117,7 +128,19 @@ RemoteImageSize::Header RemoteImageSize::examine(const QByteArray& b, QString& t
         *size = QSizeF(le16(b, 6), le16(b, 8));
         return Header::Found;
     }
-    // JPEG: walk the segments from the first one's length to a start of frame.
+    // JPEG: the frame header may be the very first segment (lossless JPEGs).
+    if (n < 4) {
+        return Header::NeedMore;
+    }
+    if (quint8(b[2]) == 0xFF && isStartOfFrame(quint8(b[3]))) {
+        if (10 >= n) {
+            return Header::NeedMore;
+        }
+        *size = QSizeF(be16(b, 9), be16(b, 7));
+        return Header::Found;
+    }
+    // Otherwise walk the segments from the first one's length to a start of
+    // frame.
     qsizetype p = 4;
     if (p + 1 >= n) {
         return Header::NeedMore;
