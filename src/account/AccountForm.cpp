@@ -61,6 +61,21 @@ Row makeRow(const QRectF& frame, const QString& title, const QString& placeholde
     return row;
 }
 
+std::shared_ptr<platform::Label> makeTitle(const QRectF& frame, const QString& text, double points)
+{
+    auto title = std::make_shared<platform::Label>(frame);
+    title->setText(text);
+    title->setFont(font(points));
+    title->setTextColor(style().title);
+    title->setTextAlignment(platform::TextAlignment::Center);
+    return title;
+}
+
+void stopObservingKeyboard(const platform::ViewController* screen)
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(screen);
+}
+
 std::shared_ptr<platform::Button> makeButton(const QRectF& frame, const QString& title, bool primary)
 {
     const Style& s = style();

@@ -8,7 +8,6 @@
 #include "app/PublicMethod.h"
 #include "service/DataManager.h"
 
-#include "platform/NotificationCenter.h"
 
 namespace {
 
@@ -17,7 +16,7 @@ struct Style {
     QColor background{244, 244, 244};
     QRectF title{0, 120, 754, 44};
     QString titleText = QStringLiteral("账户管理");
-    QColor titleColour{102, 102, 102};
+    QColor accountColour{102, 102, 102};
     double corner = 10.0;
     QRectF portraitView{70, 190, 170, 170};
     QRectF portraitBt{10, 10, 150, 150};
@@ -82,12 +81,7 @@ void AccountManagerViewController::viewDidLoad()
     sv_->setContentSize(root->bounds().size());
     root->addSubview(sv_);
 
-    auto title = std::make_shared<platform::Label>(s.title);
-    title->setText(s.titleText);
-    title->setFont(accountform::font(26));
-    title->setTextColor(s.titleColour);
-    title->setTextAlignment(platform::TextAlignment::Center);
-    sv_->addSubview(title);
+    sv_->addSubview(accountform::makeTitle(s.title, s.titleText, 26));
 
     portraitView_ = std::make_shared<platform::View>(s.portraitView);
     portraitView_->setBackgroundColor(Qt::white);
@@ -98,7 +92,7 @@ void AccountManagerViewController::viewDidLoad()
 
     accountLabel_ = std::make_shared<platform::Label>(s.accountLabel);
     accountLabel_->setFont(accountform::font(20));
-    accountLabel_->setTextColor(s.titleColour);
+    accountLabel_->setTextColor(s.accountColour);
     accountLabel_->setText(s.accountPrefix);
     sv_->addSubview(accountLabel_);
 
@@ -217,28 +211,13 @@ void AccountManagerViewController::textFieldDidEndEditing(platform::TextField& t
 
 void AccountManagerViewController::addKeyboard()
 {
-    const std::weak_ptr<const void> owner = weak_from_this();
-    const std::weak_ptr<AccountManagerViewController> weak = sharedSelf();
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(
-        platform::KeyboardWillShowNotification,
-        [weak](const platform::Notification&) {
-            if (auto self = weak.lock())
-                self->onKeyboardShow();
-        },
-        owner);
-    center.addObserver(
-        platform::KeyboardWillHideNotification,
-        [weak](const platform::Notification&) {
-            if (auto self = weak.lock())
-                self->onKeyboardHide();
-        },
-        owner);
+    accountform::observeKeyboard(sharedSelf(), &AccountManagerViewController::onKeyboardShow,
+                                 &AccountManagerViewController::onKeyboardHide);
 }
 
 void AccountManagerViewController::removeKeyboard()
 {
-    platform::NotificationCenter::defaultCenter().removeObserver(static_cast<const platform::ViewController*>(this));
+    accountform::stopObservingKeyboard(this);
 }
 
 void AccountManagerViewController::hideKeyboard()

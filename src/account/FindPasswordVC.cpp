@@ -15,7 +15,6 @@ struct Style {
     QColor background{244, 244, 244};
     QRectF title{20, 8, 360, 36};
     QString titleText = QStringLiteral("找回密码");
-    QColor titleColour{102, 102, 102};
     QRectF accountRow{20, 58, 360, 46};
     QString accountTitle = QStringLiteral("账号");
     QString accountPlaceholder = QStringLiteral("注册时的账号");
@@ -50,12 +49,7 @@ void FindPasswordVC::viewDidLoad()
     const Style& s = style();
     auto root = view();
     root->setBackgroundColor(s.background);
-    auto title = std::make_shared<platform::Label>(s.title);
-    title->setText(s.titleText);
-    title->setFont(accountform::font(22));
-    title->setTextColor(s.titleColour);
-    title->setTextAlignment(platform::TextAlignment::Center);
-    root->addSubview(title);
+    root->addSubview(accountform::makeTitle(s.title, s.titleText, 22));
 
     const accountform::Row row = accountform::makeRow(s.accountRow, s.accountTitle, s.accountPlaceholder);
     accountTextField_ = row.field;

@@ -7,7 +7,6 @@
 #include "service/DataManager.h"
 
 #include "platform/Clock.h"
-#include "platform/NotificationCenter.h"
 #include "platform/TextField.h"
 
 #include <array>
@@ -435,28 +434,13 @@ void LoginViewController::onPortraitBt(platform::Control& sender)
 
 void LoginViewController::addKeyboard()
 {
-    const std::weak_ptr<const void> owner = weak_from_this();
-    const std::weak_ptr<LoginViewController> weak = sharedSelf();
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(
-        platform::KeyboardWillShowNotification,
-        [weak](const platform::Notification&) {
-            if (auto self = weak.lock())
-                self->onKeyboardShow();
-        },
-        owner);
-    center.addObserver(
-        platform::KeyboardWillHideNotification,
-        [weak](const platform::Notification&) {
-            if (auto self = weak.lock())
-                self->onKeyboardHide();
-        },
-        owner);
+    accountform::observeKeyboard(sharedSelf(), &LoginViewController::onKeyboardShow,
+                                 &LoginViewController::onKeyboardHide);
 }
 
 void LoginViewController::removeKeyboard()
 {
-    platform::NotificationCenter::defaultCenter().removeObserver(static_cast<const platform::ViewController*>(this));
+    accountform::stopObservingKeyboard(this);
 }
 
 void LoginViewController::hideKeyboard()

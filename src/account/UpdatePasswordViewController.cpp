@@ -13,7 +13,6 @@ struct Style {
     QColor background{244, 244, 244};
     QRectF title{20, 10, 360, 36};
     QString titleText = QStringLiteral("修改密码");
-    QColor titleColour{102, 102, 102};
     QRectF oldRow{20, 52, 360, 46};
     QRectF newRow{20, 106, 360, 46};
     QRectF repeatRow{20, 160, 360, 46};
@@ -52,12 +51,7 @@ void UpdatePasswordViewController::viewDidLoad()
     auto root = view();
     root->setBackgroundColor(s.background);
 
-    auto title = std::make_shared<platform::Label>(s.title);
-    title->setText(s.titleText);
-    title->setFont(accountform::font(22));
-    title->setTextColor(s.titleColour);
-    title->setTextAlignment(platform::TextAlignment::Center);
-    root->addSubview(title);
+    root->addSubview(accountform::makeTitle(s.title, s.titleText, 22));
 
     const auto addRow = [&root](const QRectF& frame, const QString& name) {
         const accountform::Row row = accountform::makeRow(frame, name, QString(), true);

@@ -200,6 +200,8 @@ TEST_F(LoginViewControllerTest, SignInWithTheBoxUntickedKeepsNoAutoSignIn)
     const UserPtr stored = DataManager::getUser();
     ASSERT_TRUE(stored);
     EXPECT_FALSE(stored->isAutoLogin);
+    EXPECT_TRUE(panel->passwordTextField()->isSecureTextEntry());
+    EXPECT_TRUE(panel->p2TextField()->isSecureTextEntry());
     const auto request = seen(kLogin);
     EXPECT_EQ(request.query.value("account"), QStringLiteral("visitor"));
     EXPECT_EQ(request.query.value("pwd"), Help::md5(QStringLiteral("museum123")));
