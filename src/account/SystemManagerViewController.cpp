@@ -4,6 +4,7 @@
 #include "account/LoginViewController.h"
 #include "personal/SystemInfoViewController.h"
 
+#include "app/CustomNavigationController.h"
 #include "service/DataManager.h"
 
 #include "platform/NavigationController.h"
@@ -147,8 +148,7 @@ void SystemManagerViewController::viewWillDisappear(bool animated)
 
 void SystemManagerViewController::configNavigationBar()
 {
-    // The back arrow belongs to the root navigation's own top bar; until the
-    // guide has that bar, onMenuBt is the screen's way back.
+    CustomNavigationController::installBarButton(*this, platform::BarButtonStyle::Back, [this] { onMenuBt(); });
 }
 
 void SystemManagerViewController::onMenuBt()

@@ -1,7 +1,7 @@
 #pragma once
 
 // The account screens against the demo museum in-process: a visible key
-// window with a navigation controller, nobody signed in at the start, and
+// window with the root navigation and its top bar, nobody signed in at the start, and
 // warnings about missing pictures or fonts collected.
 #include "../service/DemoMuseumFixture.h"
 
@@ -9,6 +9,7 @@
 #include "ViewTestSupport.h"
 
 #include "account/AccountForm.h"
+#include "app/CustomNavigationController.h"
 #include "platform/ImagePicker.h"
 #include "platform/Keychain.h"
 #include "platform/LocalNotificationCenter.h"
@@ -61,7 +62,7 @@ protected:
         }
         previousHandler = qInstallMessageHandler(accounttest::captureLookups);
         root = std::make_shared<platform::ViewController>();
-        navigation = std::make_shared<platform::NavigationController>(root);
+        navigation = std::make_shared<CustomNavigationController>(root);
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
     }
@@ -180,6 +181,6 @@ protected:
     }
 
     std::shared_ptr<platform::ViewController> root;
-    std::shared_ptr<platform::NavigationController> navigation;
+    std::shared_ptr<CustomNavigationController> navigation;
     QtMessageHandler previousHandler = nullptr;
 };

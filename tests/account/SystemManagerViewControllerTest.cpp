@@ -373,10 +373,21 @@ TEST_F(SystemManagerViewControllerTest, AccountButtonOpensTheEditorOverTheSummar
     EXPECT_EQ(summary->accountManagerVC(), editor);
 }
 
-TEST_F(SystemManagerViewControllerTest, BackArrowLeavesTheScreen)
+TEST_F(SystemManagerViewControllerTest, BackArrowInTheTopBarLeavesTheScreen)
 {
+    signInVisitor();
     auto screen = push();
-    screen->onMenuBt();
+    auto arrow = navigation->barButton();
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ(arrow->buttonStyle(), platform::BarButtonStyle::Back);
+    EXPECT_EQ(arrow->lineWidth(), 3.0);
+    EXPECT_EQ(arrow->lineColor(), QColor(206, 206, 206));
+    // Sign-out builds the button again.
+    testsupport::tap(*screen->logoutBt());
+    ASSERT_NE(navigation->barButton(), arrow);
+    EXPECT_EQ(navigation->barButton()->buttonStyle(), platform::BarButtonStyle::Back);
+    clock.advance(1.0);
+    testsupport::tap(*navigation->barButton());
     clock.advance(1.0);
     EXPECT_EQ(navigation->topViewController(), root);
 }
