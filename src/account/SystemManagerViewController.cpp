@@ -272,12 +272,13 @@ void SystemManagerViewController::initializeUserInfo(const UserPtr& user)
     const Style& s = style();
     if (!user)
         return;
+    // A download still running for an earlier portrait must not replace this one.
+    if (auto running = std::exchange(requestPortrait_, nullptr))
+        running->cancel();
     if (!user->portraitImage.isNull()) {
         userPortrait_->setImage(user->portraitImage);
     } else {
         userPortrait_->setImage(platform::Image::named(s.placeholder));
-        if (auto running = std::exchange(requestPortrait_, nullptr))
-            running->cancel();
         // No path, no picture: the placeholder stays without asking.
         if (!user->portraitPath.isEmpty()) {
             const std::weak_ptr<SystemManagerViewController> weak = sharedSelf();

@@ -240,6 +240,21 @@ TEST_F(SystemManagerViewControllerTest, PortraitComesAtOnceWhenOnTheDeviceOrInTh
     EXPECT_TRUE(museum.requests().empty());
 }
 
+TEST_F(SystemManagerViewControllerTest, AChosenPortraitIsNotReplacedByAnEarlierDownload)
+{
+    UserPtr user = signInVisitor();
+    museum.setFault(QStringLiteral("museum/upload/portrait/1.png"), museumserver::Fault::delay(300));
+    auto screen = push();
+    ASSERT_TRUE(screen->requestPortrait());
+    // The account editor saved a new picture meanwhile.
+    user->portraitImage = portraitPicture(Qt::red);
+    screen->initializeUserInfo(user);
+    testsupport::waitFor([] { return false; }, 600);
+    clock.advance(0.5);
+    EXPECT_FALSE(screen->iconView()->isTransitionRunning());
+    EXPECT_EQ(screen->userPortrait()->currentImage().qimage().pixelColor(10, 10), QColor(Qt::red));
+}
+
 TEST_F(SystemManagerViewControllerTest, FailedPortraitDownloadKeepsThePlaceholderSilently)
 {
     signInVisitor();
