@@ -189,6 +189,7 @@ private:
 
     void onPan();
     void onPinch();
+    void setTracking(bool tracking);
     void endDragging(const QPointF& velocity);
 
     void flashIndicators();
