@@ -121,7 +121,15 @@ void ScrollView::flashIndicators()
     indicators_->setVisible(true);
     indicators_->refresh();
     Clock::shared().cancel(hideIndicators_);
-    hideIndicators_ = Clock::shared().schedule(Clock::shared().now() + kShowFor, [this] {
+    // The clock runs the frame handlers (a deceleration step, which flashes
+    // again) just before a due event; a hide that finds a newer one scheduled
+    // meanwhile leaves the hiding to it, so that only the newest is pending
+    // and the destructor's cancel catches it.
+    auto own = std::make_shared<Clock::Id>(0);
+    *own = Clock::shared().schedule(Clock::shared().now() + kShowFor, [this, own] {
+        if (hideIndicators_ != *own) {
+            return;
+        }
         hideIndicators_ = 0;
         if (dragging_ || decelerating_) {
             flashIndicators();
@@ -129,6 +137,7 @@ void ScrollView::flashIndicators()
         }
         indicators_->setVisible(false);
     });
+    hideIndicators_ = *own;
 }
 
 // ---- geometry ----

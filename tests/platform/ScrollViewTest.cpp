@@ -284,3 +284,22 @@ TEST_F(ScrollViewTest, AScrollViewGoneMidDragEndsTheTrackingMode)
     EXPECT_EQ(count, 1);
     timer->invalidate();
 }
+
+TEST_F(ScrollViewTest, AScrollViewGoneWhileDeceleratingLeavesNothingOnTheClock)
+{
+    clock.advance(0);
+    const int before = Clock::shared().pendingCount();
+    const QPointF start(500, 400);
+    window->sendTouch(TouchPhase::Began, start);
+    for (int i = 1; i <= 12; ++i) {
+        clock.advance(0.3);
+        window->sendTouch(TouchPhase::Moved, start - QPointF(0, 20.0 * i));
+    }
+    window->sendTouch(TouchPhase::Ended, start - QPointF(0, 240));
+    clock.advance(0.6);
+    ASSERT_TRUE(scroll->isDecelerating());
+
+    scroll->removeFromSuperview();
+    scroll.reset();
+    EXPECT_EQ(Clock::shared().pendingCount(), before);
+}
