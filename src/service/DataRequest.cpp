@@ -1,6 +1,7 @@
 #include "service/DataRequest.h"
 
 #include "service/DataDownloadCache.h"
+#include "service/NullFreeJson.h"
 #include "service/TransferWatchdog.h"
 
 #include <QCoreApplication>
@@ -109,10 +110,24 @@ void DataRequest::setCache(bool cache)
 
 void DataRequest::takeCachedResponse(const QByteArray& data, int status, const QMap<QString, QString>& headers)
 {
-    responseData_ = data;
+    setResponseData(data);
     statusCode_ = status;
     responseHeaders_ = headers;
     didUseCachedResponse_ = true;
+}
+
+void DataRequest::setResponseData(const QByteArray& data)
+{
+    responseData_ = data;
+    reading_.reset();
+}
+
+const nullfree::Reading& DataRequest::nullFreeJson() const
+{
+    if (!reading_) {
+        reading_ = std::make_shared<const nullfree::Reading>(nullfree::read(responseData_));
+    }
+    return *reading_;
 }
 
 void DataRequest::post(std::function<void()> fn)
@@ -340,7 +355,7 @@ void DataRequest::onReplyFinished()
             responseHeaders_.insert(name, value);
         }
     }
-    responseData_ = reply->readAll();
+    setResponseData(reply->readAll());
 
     if (statusCode_ == 304 && downloadCache_ && downloadCache_->canUseCachedDataForRequest(*this)) {
         downloadCache_->updateExpiryForRequest(*this, secondsToCache_);
@@ -366,10 +381,10 @@ void DataRequest::answerFromCache()
 {
     const QUrl url = url_;
     if (!downloadDestinationPath_.isEmpty()) {
-        responseData_.clear();
+        setResponseData(QByteArray());
         downloadDestinationPath_ = downloadCache_->pathToCachedResponseDataForURL(url);
     } else {
-        responseData_ = downloadCache_->cachedResponseDataForURL(url);
+        setResponseData(downloadCache_->cachedResponseDataForURL(url));
     }
     statusCode_ = downloadCache_->cachedResponseStatusForURL(url);
     if (statusCode_ == 0) {
