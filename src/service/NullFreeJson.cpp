@@ -271,36 +271,35 @@ private:
     QStringList* topLevelNulls_ = nullptr;
 };
 
+void cleanObject(QJsonObject& object);
 void cleanArray(QJsonArray& array);
 
 // The plain way edits the parsed containers in place. A nested container is
-// first taken out of its parent (whose slot holds null meanwhile), so that it
-// is not shared and editing it copies nothing; then it goes back.
+// first taken out of its parent's slot (which holds null meanwhile), so that
+// it is not shared and editing it copies nothing; then it goes back.
+void cleanInSlot(QJsonValueRef slot)
+{
+    if (slot.isObject()) {
+        QJsonObject inner = slot.toObject();
+        slot = QJsonValue();
+        cleanObject(inner);
+        slot = inner;
+    } else if (slot.isArray()) {
+        QJsonArray inner = slot.toArray();
+        slot = QJsonValue();
+        cleanArray(inner);
+        slot = inner;
+    }
+}
+
 void cleanObject(QJsonObject& object)
 {
     for (auto it = object.begin(); it != object.end();) {
-        QJsonValueRef slot = it.value();
-        switch (slot.type()) {
-        case QJsonValue::Null:
+        if (it.value().isNull()) {
             it = object.erase(it);
             continue;
-        case QJsonValue::Object: {
-            QJsonObject inner = slot.toObject();
-            slot = QJsonValue();
-            cleanObject(inner);
-            slot = inner;
-            break;
         }
-        case QJsonValue::Array: {
-            QJsonArray inner = slot.toArray();
-            slot = QJsonValue();
-            cleanArray(inner);
-            slot = inner;
-            break;
-        }
-        default:
-            break;
-        }
+        cleanInSlot(it.value());
         ++it;
     }
 }
@@ -309,25 +308,7 @@ void cleanObject(QJsonObject& object)
 void cleanArray(QJsonArray& array)
 {
     for (auto it = array.begin(); it != array.end(); ++it) {
-        QJsonValueRef slot = *it;
-        switch (slot.type()) {
-        case QJsonValue::Object: {
-            QJsonObject inner = slot.toObject();
-            slot = QJsonValue();
-            cleanObject(inner);
-            slot = inner;
-            break;
-        }
-        case QJsonValue::Array: {
-            QJsonArray inner = slot.toArray();
-            slot = QJsonValue();
-            cleanArray(inner);
-            slot = inner;
-            break;
-        }
-        default:
-            break;
-        }
+        cleanInSlot(*it);
     }
 }
 
