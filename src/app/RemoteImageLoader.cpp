@@ -26,6 +26,21 @@ std::mutex& decodingLock()
     return lock;
 }
 
+// Decoding runs on a pool of its own. Its thread waits for the main thread
+// while it hands a picture over, and the threads waiting for their turn would
+// otherwise fill the global pool, on which Qt's painting of the main thread
+// splits large fills: the main thread would then wait for a free thread
+// forever.
+QThreadPool& decodingPool()
+{
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool; // never destroyed, like the loader
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
 // Runs `fn` on the main thread and returns once it has run, or once the
 // application is closing down (its main thread runs no more events then, and
 // waits for the pool threads).
@@ -236,7 +251,7 @@ void RemoteImageConnection::connectionDidFinishLoading()
     const QByteArray bytes = data_;
     dropConnection();
     auto self = shared_from_this();
-    QThreadPool::globalInstance()->start([self, bytes]() mutable {
+    decodingPool().start([self, bytes]() mutable {
         self->processDataInBackground(bytes);
         // The last hold is let go on the main thread, where the download's
         // timer, reply and target live; while the program closes it is kept.
