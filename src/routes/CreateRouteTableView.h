@@ -52,6 +52,10 @@ public:
     void didClickDeleteButton(platform::Control& sender);
     void textFieldDidInput(platform::TextField& textField);
 
+    // The table's own row questions stay reachable beside the data source's.
+    using platform::TableView::cellForRowAtIndexPath;
+    using platform::TableView::numberOfRowsInSection;
+
     // platform::TableViewDataSource. The insert style adds needAddInfo
     // (before the input row, or at the end of the facility list), the delete
     // style takes the row away; either slides the row and reloads 0.25 s later.

@@ -33,6 +33,10 @@ public:
     SearchRouteTableViewDelegate* delegate1() const { return delegate1_.get(); }
     void setDelegate1(const std::weak_ptr<SearchRouteTableViewDelegate>& delegate) { delegate1_.set(delegate); }
 
+    // The table's own row questions stay reachable beside the data source's.
+    using platform::TableView::cellForRowAtIndexPath;
+    using platform::TableView::numberOfRowsInSection;
+
     // platform::TableViewDataSource
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,

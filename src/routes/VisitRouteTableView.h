@@ -18,6 +18,10 @@ public:
     const QList<InfoItemPtr>& tableDataArray() const { return tableDataArray_; }
     void setTableDataArray(const QList<InfoItemPtr>& stops);
 
+    // The table's own row questions stay reachable beside the data source's.
+    using platform::TableView::cellForRowAtIndexPath;
+    using platform::TableView::numberOfRowsInSection;
+
     // platform::TableViewDataSource
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,

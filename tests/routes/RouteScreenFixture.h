@@ -146,6 +146,69 @@ protected:
         }).first;
     }
 
+    // Taps the builder's input row and types.
+    void typeIntoInputRow(const QString& text)
+    {
+        auto list = screen->crTableView();
+        const int last = int(list->dataArray().size()) - 1;
+        list->scrollToRowAtIndexPath(platform::IndexPath::forRow(last, 0), platform::TableViewScrollPosition::Bottom, false);
+        auto field = list->lastTextField();
+        ASSERT_TRUE(field);
+        testsupport::tap(*field);
+        clock.advance(0.3); // the panel rises
+        ASSERT_TRUE(field->isFirstResponder());
+        ASSERT_TRUE(testsupport::typeText(text));
+    }
+
+    // Waits until the suggestion list shows an answer to the last search.
+    bool waitForSuggestions(int requestsBefore, const char* path = kKeyword)
+    {
+        const bool answered = testsupport::waitFor([&] {
+            return countSeen(path) > requestsBefore && !screen->srTableView()->dataArray().isEmpty() &&
+                   screen->srTableView()->frame().x() == 495;
+        });
+        clock.advance(0.3); // slid out
+        return answered;
+    }
+
+    // Taps suggestion `row` and lets the builder's list reload.
+    InfoItemPtr chooseSuggestion(int row)
+    {
+        auto list = screen->srTableView();
+        list->scrollToRowAtIndexPath(platform::IndexPath::forRow(row, 0), platform::TableViewScrollPosition::Middle, false);
+        auto cell = list->cellForRowAtIndexPath(platform::IndexPath::forRow(row, 0));
+        EXPECT_TRUE(cell);
+        if (!cell)
+            return nullptr;
+        InfoItemPtr chosen = row < list->dataArray().size() ? list->dataArray().at(row) : nullptr;
+        testsupport::tap(*cell);
+        clock.advance(0.6); // slide in, then the reload
+        return chosen;
+    }
+
+    // Types a keyword into the input row and takes suggestion `row`.
+    InfoItemPtr addTarget(const QString& keyword, int row)
+    {
+        const int before = countSeen(kKeyword);
+        typeIntoInputRow(keyword);
+        EXPECT_TRUE(waitForSuggestions(before));
+        return chooseSuggestion(row);
+    }
+
+    void tapSegment(int index)
+    {
+        auto segment = screen->segment();
+        testsupport::tapAt(*window, segment->convertPoint(segment->rectForSegmentAtIndex(index).center(), nullptr));
+    }
+
+    QStringList rowTitles(const CreateRouteTableView& list) const
+    {
+        QStringList titles;
+        for (const auto& row : list.dataArray())
+            titles.append(row->title());
+        return titles;
+    }
+
     std::shared_ptr<platform::ViewController> root;
     std::shared_ptr<platform::NavigationController> navigation;
     std::shared_ptr<VisitRouteViewController> screen;
