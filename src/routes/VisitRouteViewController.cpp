@@ -1,6 +1,7 @@
 #include "routes/VisitRouteViewController.h"
 
 #include "account/SystemManagerViewController.h"
+#include "app/CustomNavigationController.h"
 #include "app/PublicMethod.h"
 #include "model/CustomRouteItem.h"
 #include "model/LearnBookItem.h" // model::sameId
@@ -297,8 +298,7 @@ void VisitRouteViewController::viewDidDisappear(bool animated)
 
 void VisitRouteViewController::configNavigationBar()
 {
-    // The back button belongs to the root navigation's top bar; until that
-    // bar exists, onMenuBt is the screen's way back.
+    CustomNavigationController::installBarButton(*this, platform::BarButtonStyle::Back, [this] { onMenuBt(); });
 }
 
 void VisitRouteViewController::onMenuBt()

@@ -6,6 +6,7 @@
 #include "TextInputSupport.h"
 #include "ViewTestSupport.h"
 
+#include "app/CustomNavigationController.h"
 #include "routes/MyVisitRouteView.h"
 #include "routes/VisitRouteViewController.h"
 
@@ -87,7 +88,7 @@ protected:
     void open(int stripCards)
     {
         root = std::make_shared<platform::ViewController>();
-        navigation = std::make_shared<platform::NavigationController>(root);
+        navigation = std::make_shared<CustomNavigationController>(root);
         window->setRootViewController(navigation);
         screen = std::make_shared<VisitRouteViewController>();
         delegate = std::make_shared<RecordingRouteDelegate>();

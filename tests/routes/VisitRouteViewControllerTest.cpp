@@ -113,6 +113,18 @@ TEST_F(RouteScreenTest, ShowingACardHandsTheRouteToTheMapAndGoesBack)
     }
 }
 
+TEST_F(RouteScreenTest, TheTopBarsBackArrowLeaves)
+{
+    open(4);
+    auto button = static_cast<CustomNavigationController&>(*navigation).barButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->buttonStyle(), platform::BarButtonStyle::Back);
+    testsupport::tap(*button);
+    clock.advance(1);
+    EXPECT_FALSE(screenIsShown());
+    EXPECT_TRUE(delegate->calls.empty());
+}
+
 TEST_F(RouteScreenTest, ARecommendedTitleWithTheOwnMarkIsDrawnFromThePosition)
 {
     // A card is asked for its path only when it stands for a recommended route.
