@@ -85,7 +85,7 @@ protected:
 
     // Pushes a new route screen over a plain root and waits until the
     // most-popular card and `stripCards` strip cards stand.
-    void open(int stripCards)
+    void open(int stripCards, bool withMostPopular = true)
     {
         root = std::make_shared<platform::ViewController>();
         navigation = std::make_shared<CustomNavigationController>(root);
@@ -95,8 +95,10 @@ protected:
         screen->setDelegate(delegate);
         screen->setLocateUser([this] { return fix; });
         navigation->pushViewController(screen, false);
-        ASSERT_TRUE(testsupport::waitFor([&] { return mostPopular() && int(strip().size()) == stripCards; }))
-            << "strip cards: " << strip().size();
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            return bool(mostPopular()) == withMostPopular && int(strip().size()) == stripCards &&
+                   countSeen(kPraise) > 0 && countSeen(kRecommend) > 0;
+        })) << "strip cards: " << strip().size();
         settleCalls();
         clock.advance(2); // overlays gone, rows zoomed in
     }

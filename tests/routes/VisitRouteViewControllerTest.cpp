@@ -37,19 +37,28 @@ TEST_F(RouteScreenTest, OpeningLaysOutRecommendedThenOwnCardsAndDropsStoplessRou
     EXPECT_EQ(popular->visitRouteDataArray().size(), 5);
 }
 
-TEST_F(RouteScreenTest, WhatTheStripHoldsDependsOnTheVisitorAndTheRecommendedAnswer)
+TEST_F(RouteScreenTest, WhatTheScreenHoldsDependsOnTheVisitorAndTheAnswers)
 {
+    using museumserver::Fault;
     struct Case {
         const char* name;
         bool signedIn;
-        bool recommendFails;
+        const char* faultPath;
+        Fault fault;
+        bool mostPopular;
         int cards;
         qint64 allowed;
         int ownListAsked;
     };
     const Case cases[] = {
-        {"signed out", false, false, 4, 7, 0},
-        {"recommended fail, signed in", true, true, 0, 0, 0},
+        {"signed out", false, nullptr, Fault(), true, 4, 7, 0},
+        {"recommended refused", true, kRecommend, Fault::withCode(-5, QStringLiteral("维护中")), true, 0, 0, 0},
+        {"recommended malformed", true, kRecommend, Fault::malformed(), true, 0, 0, 0},
+        {"recommended dropped", true, kRecommend, Fault::drop(), true, 0, 0, 0},
+        {"most popular refused", true, kPraise, Fault::withCode(-5, QStringLiteral("维护中")), false, 5, 7, 1},
+        {"most popular dropped", true, kPraise, Fault::drop(), false, 5, 7, 1},
+        {"own routes malformed", true, kUserList, Fault::malformed(), true, 4, 7, 1},
+        {"own routes dropped", true, kUserList, Fault::drop(), true, 4, 7, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,12 +67,18 @@ TEST_F(RouteScreenTest, WhatTheStripHoldsDependsOnTheVisitorAndTheRecommendedAns
         signOut();
         if (c.signedIn)
             signIn();
-        if (c.recommendFails)
-            museum.setFault(kRecommend, museumserver::Fault::withCode(-5, QStringLiteral("维护中")));
-        open(c.cards);
+        if (c.faultPath)
+            museum.setFault(QString::fromLatin1(c.faultPath), c.fault);
+        open(c.cards, c.mostPopular);
+        if (c.ownListAsked) {
+            EXPECT_TRUE(testsupport::waitFor([&] { return countSeen(kUserList) == c.ownListAsked; }));
+        }
+        settleCalls();
+        EXPECT_EQ(int(strip().size()), c.cards);
         EXPECT_EQ(screen->allowedRouteCount(), c.allowed);
         EXPECT_EQ(countSeen(kUserList), c.ownListAsked);
-        EXPECT_EQ(int(strip().size()), c.cards);
+        EXPECT_EQ(screen->myRouteDataArray().size(), c.cards);
+        EXPECT_TRUE(screen->view()->isUserInteractionEnabled());
         settle();
     }
 }
