@@ -41,6 +41,7 @@ struct Style {
     QString doneTitle = QStringLiteral("完成");
     platform::Font doneFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
     QColor orange{253, 132, 43};
+    double buttonCorner = 6;
     QColor lightText{200, 200, 200};
 
     // Cards.
@@ -175,20 +176,29 @@ void VisitRouteViewController::buildContent()
 
     buildRightPanel();
 
-    const std::weak_ptr<VisitRouteViewController> weak = self();
-    doneButton_ = std::make_shared<platform::Button>(s.doneButton);
-    doneButton_->setTag(kDoneButtonTag);
-    doneButton_->setTitle(s.doneTitle);
-    doneButton_->setTitleColor(Qt::white);
-    doneButton_->titleLabel()->setFont(s.doneFont);
-    doneButton_->setBackgroundColor(s.orange);
-    doneButton_->setCornerRadius(6);
+    doneButton_ = actionButton(s.doneButton, kDoneButtonTag, s.doneTitle, s.doneFont);
     doneButton_->setHidden(true);
-    doneButton_->addTarget(weak, platform::ControlEvent::TouchUpInside, [weak](platform::Control& sender) {
+    contentView_->addSubview(doneButton_);
+}
+
+std::shared_ptr<platform::Button> VisitRouteViewController::actionButton(const QRectF& frame, int tag,
+                                                                        const QString& title,
+                                                                        const platform::Font& font)
+{
+    const Style& s = style();
+    auto button = std::make_shared<platform::Button>(frame);
+    button->setTag(tag);
+    button->setTitle(title);
+    button->setTitleColor(Qt::white);
+    button->titleLabel()->setFont(font);
+    button->setBackgroundColor(s.orange);
+    button->setCornerRadius(s.buttonCorner);
+    const std::weak_ptr<VisitRouteViewController> weak = self();
+    button->addTarget(weak, platform::ControlEvent::TouchUpInside, [weak](platform::Control& sender) {
         if (auto self = weak.lock())
             self->didClickBtn(sender);
     });
-    contentView_->addSubview(doneButton_);
+    return button;
 }
 
 void VisitRouteViewController::buildRightPanel()
@@ -230,18 +240,8 @@ void VisitRouteViewController::buildRightPanel()
     });
     rightView_->addSubview(segment_);
 
-    createRouteBtn_ = std::make_shared<platform::Button>(s.createRouteBtn);
-    createRouteBtn_->setTag(kSaveButtonTag);
-    createRouteBtn_->setTitle(s.saveTitle);
-    createRouteBtn_->setTitleColor(Qt::white);
+    createRouteBtn_ = actionButton(s.createRouteBtn, kSaveButtonTag, s.saveTitle, s.saveFont);
     createRouteBtn_->setTitleColor(s.lightText, platform::ControlState::Disabled);
-    createRouteBtn_->titleLabel()->setFont(s.saveFont);
-    createRouteBtn_->setBackgroundColor(s.orange);
-    createRouteBtn_->setCornerRadius(6);
-    createRouteBtn_->addTarget(weak, platform::ControlEvent::TouchUpInside, [weak](platform::Control& sender) {
-        if (auto self = weak.lock())
-            self->didClickBtn(sender);
-    });
     rightView_->addSubview(createRouteBtn_);
 }
 

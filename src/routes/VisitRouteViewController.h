@@ -12,6 +12,7 @@
 #include "service/DataRequest.h"
 
 #include "platform/Button.h"
+#include "platform/Font.h"
 #include "platform/Label.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ScrollView.h"
@@ -137,6 +138,9 @@ private:
     std::shared_ptr<VisitRouteViewController> self();
     void buildContent();
     void buildRightPanel();
+    // An orange button of the screen whose action is didClickBtn.
+    std::shared_ptr<platform::Button> actionButton(const QRectF& frame, int tag, const QString& title,
+                                                   const platform::Font& font);
     void buildBuilder();
     void showMostPopular(const QList<InfoItemPtr>& stops);
     void showRecommended(const QList<RecommendRouteItemPtr>& routes);
