@@ -83,17 +83,7 @@ void LearnBookViewController::viewWillDisappear(bool animated)
     study::cancelRequest(request_);
 }
 
-void LearnBookViewController::configNavigationBar()
-{
-    // The back arrow belongs to the root navigation's bar; without that bar
-    // onBack is the screen's way back.
-}
-
-void LearnBookViewController::onBack()
-{
-    if (auto* navigation = navigationController())
-        navigation->popViewControllerAnimated(true);
-}
+void LearnBookViewController::configNavigationBar() { study::installBackButton(*this); }
 
 void LearnBookViewController::loadLearnBookItems()
 {

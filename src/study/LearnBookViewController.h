@@ -50,7 +50,6 @@ public:
 
     // The answer to the sheet list.
     void learnBookItemsLoaded(const QList<LearnBookItemPtr>& sheets, bool ok);
-    void onBack();
 
 private:
     void loadLearnBookItems();

@@ -134,17 +134,7 @@ void QuestionListViewController::viewWillDisappear(bool animated)
     study::cancelRequest(reAnswerRequest_);
 }
 
-void QuestionListViewController::configNavigationBar()
-{
-    // The back arrow belongs to the root navigation's bar; without that bar
-    // onBack is the screen's way back.
-}
-
-void QuestionListViewController::onBack()
-{
-    if (auto* navigation = navigationController())
-        navigation->popViewControllerAnimated(true);
-}
+void QuestionListViewController::configNavigationBar() { study::installBackButton(*this); }
 
 void QuestionListViewController::loadBackground()
 {

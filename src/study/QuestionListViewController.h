@@ -53,7 +53,6 @@ public:
     void onQuestionBtn(platform::Button& tile);
     void onRank();
     void onReAnswer();
-    void onBack();
 
     // The slots of the first ten questions' tiles, in the screen's view.
     static QRectF tileFrame(int index);

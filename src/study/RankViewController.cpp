@@ -178,17 +178,7 @@ void RankViewController::viewWillDisappear(bool animated)
     study::cancelQueue(allRankQueue_);
 }
 
-void RankViewController::configNavigationBar()
-{
-    // The back arrow belongs to the root navigation's bar; without that bar
-    // onBack is the screen's way back.
-}
-
-void RankViewController::onBack()
-{
-    if (auto* navigation = navigationController())
-        navigation->popViewControllerAnimated(true);
-}
+void RankViewController::configNavigationBar() { study::installBackButton(*this); }
 
 void RankViewController::loadAllRank()
 {
@@ -282,7 +272,8 @@ void RankViewController::onReAnswer()
 {
     if (needReAnswer_)
         needReAnswer_();
-    onBack();
+    if (auto* navigation = navigationController())
+        navigation->popViewControllerAnimated(true);
 }
 
 void RankViewController::onAnswer()

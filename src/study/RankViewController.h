@@ -62,7 +62,6 @@ public:
 
     void onReAnswer();
     void onAnswer();
-    void onBack();
 
 private:
     void buildViews();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/CustomNavigationController.h"
 #include "service/DataQueue.h"
 #include "service/DataRequest.h"
 
+#include "platform/NavigationController.h"
 #include "platform/View.h"
+#include "platform/ViewController.h"
 
 #include <QJsonValue>
 #include <QString>
@@ -15,6 +18,16 @@
 // with the progress overlay on the screen's own view, and cancel them when
 // the screen disappears.
 namespace study {
+
+// Hands the top bar the back arrow, which pops the screen.
+inline void installBackButton(platform::ViewController& screen)
+{
+    // The button calls back only while the screen lives.
+    CustomNavigationController::installBarButton(screen, platform::BarButtonStyle::Back, [&screen] {
+        if (auto* navigation = screen.navigationController())
+            navigation->popViewControllerAnimated(true);
+    });
+}
 
 // Sets the flags, starts the request and returns it, for the screen to keep.
 inline DataRequestPtr startRequest(DataRequestPtr request, const std::shared_ptr<platform::View>& view)

@@ -132,6 +132,11 @@ TEST_F(LearnBookViewControllerTest, ACardOpensTheQuestionMapOfItsSheet)
     EXPECT_EQ(map->nibName(), QStringLiteral("QuestionListViewController"));
     EXPECT_EQ(map->learnBookItem(), screen->datas()[0]);
     EXPECT_EQ(screen->request(), nullptr); // dropped on the way out
+
+    tapBack(); // from the map to the wheel, and from there to the map screen
+    EXPECT_EQ(top(), screen.get());
+    tapBack();
+    EXPECT_EQ(top(), root.get());
 }
 
 TEST_F(LearnBookViewControllerTest, AnonymousVisitorsSignInFirstAndComeBackToTheirOwnScores)

@@ -190,6 +190,8 @@ TEST_F(RankViewControllerTest, LookingAtTheAnswersComesBackWithoutLoadingAgain)
     settleCalls();
     EXPECT_EQ(countSeen("museum/app/study/rankingList"), asked);
     EXPECT_EQ(page->oneRankTableView()->numberOfRowsInSection(0), 19);
+    tapBack();
+    EXPECT_EQ(top(), root.get());
 }
 
 TEST_F(RankViewControllerTest, AnsweringAgainAsksTheMapAndLeaves)

@@ -6,6 +6,7 @@
 #include "../service/DemoMuseumFixture.h"
 #include "ViewTestSupport.h"
 
+#include "app/CustomNavigationController.h"
 #include "model/User.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/NavigationController.h"
@@ -68,7 +69,7 @@ protected:
         DemoMuseumTest::SetUp();
         window->makeKeyAndVisible();
         root = std::make_shared<platform::ViewController>();
-        navigation = std::make_shared<platform::NavigationController>(root);
+        navigation = std::make_shared<CustomNavigationController>(root);
         window->setRootViewController(navigation);
         signIn();
     }
@@ -158,6 +159,14 @@ protected:
         return screen;
     }
     platform::ViewController* top() const { return navigation->topViewController().get(); }
+    // The top bar's button takes the screen back.
+    void tapBack()
+    {
+        ASSERT_NE(navigation->barButton(), nullptr);
+        EXPECT_EQ(navigation->barButton()->buttonStyle(), platform::BarButtonStyle::Back);
+        testsupport::tap(*navigation->barButton());
+        clock.advance(1.0);
+    }
     void pop()
     {
         navigation->popViewControllerAnimated(false);
@@ -191,5 +200,5 @@ protected:
     }
 
     std::shared_ptr<platform::ViewController> root;
-    std::shared_ptr<platform::NavigationController> navigation;
+    std::shared_ptr<CustomNavigationController> navigation;
 };
