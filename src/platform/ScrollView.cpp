@@ -120,7 +120,14 @@ void ScrollView::flashIndicators()
     indicators_->setVisible(true);
     indicators_->refresh();
     Clock::shared().cancel(hideIndicators_);
-    hideIndicators_ = Clock::shared().schedule(Clock::shared().now() + kShowFor, [this] {
+    // The clock runs frame handlers between taking a due event and running
+    // it, so a flash from a frame handler may replace the very event that is
+    // about to run: that one must leave the new one alone.
+    const quint64 flash = ++indicatorFlashes_;
+    hideIndicators_ = Clock::shared().schedule(Clock::shared().now() + kShowFor, [this, flash] {
+        if (flash != indicatorFlashes_) {
+            return;
+        }
         hideIndicators_ = 0;
         if (dragging_ || decelerating_) {
             flashIndicators();
@@ -128,6 +135,36 @@ void ScrollView::flashIndicators()
         }
         indicators_->setVisible(false);
     });
+}
+
+// ---- observers ----
+
+void ScrollView::addObserver(const std::weak_ptr<ScrollViewObserver>& observer)
+{
+    observers_.push_back(observer);
+}
+
+void ScrollView::removeObserver(const ScrollViewObserver* observer)
+{
+    std::erase_if(observers_, [observer](const std::weak_ptr<ScrollViewObserver>& o) {
+        auto held = o.lock();
+        return !held || held.get() == observer;
+    });
+}
+
+template <class Call>
+void ScrollView::notifyObservers(Call call)
+{
+    if (observers_.empty()) {
+        return;
+    }
+    // An observer may add or remove observers from its call.
+    const auto observers = observers_;
+    for (const auto& weak : observers) {
+        if (auto observer = weak.lock()) {
+            call(*observer);
+        }
+    }
 }
 
 // ---- geometry ----
@@ -139,6 +176,7 @@ void ScrollView::setContentSize(const QSizeF& size)
     }
     contentSize_ = size;
     contentSizeDidChange();
+    notifyObservers([this](ScrollViewObserver& o) { o.scrollViewDidChangeContentSize(*this); });
 }
 
 void ScrollView::setContentInset(const EdgeInsets& inset)
@@ -216,6 +254,7 @@ void ScrollView::applyOffset(const QPointF& offset)
         auto hold = delegate_.lock();
         d->scrollViewDidScroll(*this);
     }
+    notifyObservers([this](ScrollViewObserver& o) { o.scrollViewDidScroll(*this); });
 }
 
 void ScrollView::setContentOffset(const QPointF& offset)
@@ -360,6 +399,7 @@ void ScrollView::onPan()
             auto hold = delegate_.lock();
             d->scrollViewWillBeginDragging(*this);
         }
+        notifyObservers([this](ScrollViewObserver& o) { o.scrollViewWillBeginDragging(*this); });
         break;
     }
     case GestureState::Changed: {
@@ -381,6 +421,7 @@ void ScrollView::onPan()
 void ScrollView::endDragging(const QPointF& velocity)
 {
     tracking_ = false;
+    notifyObservers([this](ScrollViewObserver& o) { o.scrollViewWillEndDragging(*this); });
     dragging_ = false;
     QPointF v(canScrollHorizontally() ? velocity.x() : 0.0, canScrollVertically() ? velocity.y() : 0.0);
     const QPointF offset = contentOffset();
@@ -416,6 +457,7 @@ void ScrollView::endDragging(const QPointF& velocity)
         auto hold = delegate_.lock();
         d->scrollViewDidEndDragging(*this, next != Motion::None);
     }
+    notifyObservers([this, next](ScrollViewObserver& o) { o.scrollViewDidEndDragging(*this, next != Motion::None); });
     if (next == Motion::None) {
         return;
     }
