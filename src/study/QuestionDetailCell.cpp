@@ -31,7 +31,7 @@ const Style& style()
 } // namespace
 
 QuestionDetailCell::QuestionDetailCell(const QRectF& frame)
-    : View(frame)
+    : CollectionViewCell(frame)
 {
     initializeUI();
 }
@@ -39,6 +39,7 @@ QuestionDetailCell::QuestionDetailCell(const QRectF& frame)
 void QuestionDetailCell::initializeUI()
 {
     const Style& s = style();
+    auto content = contentView();
     QRectF optionFrame = s.firstOption;
     for (int i = 0; i < 4; ++i) {
         options_[i] = std::make_shared<OptionView>(optionFrame, i);
@@ -47,13 +48,13 @@ void QuestionDetailCell::initializeUI()
             if (didSelect_)
                 didSelect_(*this, letter);
         });
-        addSubview(options_[i]);
+        content->addSubview(options_[i]);
         optionFrame.translate(0, optionFrame.height() + s.optionGap);
     }
     indexLabel_ = std::make_shared<Label>(s.index);
     indexLabel_->setTextColor(s.indexColour);
     indexLabel_->setFont(Font::systemFontOfSize(s.indexFont));
-    addSubview(indexLabel_);
+    content->addSubview(indexLabel_);
     const QSizeF page = bounds().size();
     questionFrame_ = QRectF(s.index.x(), s.index.bottom() + s.questionGap, page.width() - s.questionRightMargin,
                             page.height() - s.questionBottomMargin);
@@ -62,7 +63,7 @@ void QuestionDetailCell::initializeUI()
     questionLabel_->setLineBreakMode(LineBreakMode::WordWrap);
     questionLabel_->setTextColor(Qt::black);
     questionLabel_->setFont(Font::boldSystemFontOfSize(s.questionFont));
-    addSubview(questionLabel_);
+    content->addSubview(questionLabel_);
 }
 
 std::shared_ptr<OptionView> QuestionDetailCell::optionForLetter(const QString& letter) const

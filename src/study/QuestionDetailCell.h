@@ -3,18 +3,19 @@
 #include "model/QuestionItem.h"
 #include "study/OptionView.h"
 
+#include "platform/CollectionView.h"
 #include "platform/Label.h"
-#include "platform/View.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
 
-// One page of the quiz: the question's number in the sheet, its text and up
-// to four answer options lettered A to D. A tap on an option is reported
-// with the cell; the quiz decides what it means.
-class QuestionDetailCell : public platform::View {
+// One page of the quiz, a cell of its paged collection view: the question's
+// number in the sheet, its text and up to four answer options lettered A to
+// D. A tap on an option is reported with the cell; the quiz decides what it
+// means.
+class QuestionDetailCell : public platform::CollectionViewCell {
 public:
     // The frame is the page's: the size of the quiz's pages.
     explicit QuestionDetailCell(const QRectF& frame = {});

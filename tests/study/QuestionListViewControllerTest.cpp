@@ -1,5 +1,6 @@
 #include "StudyTestSupport.h"
 
+#include "study/QuestionDetailCell.h"
 #include "study/QuestionDetailViewController.h"
 #include "study/QuestionListViewController.h"
 #include "study/RankViewController.h"
@@ -140,6 +141,25 @@ TEST_F(QuestionListViewControllerTest, TheQuizTakesAnsweredTilesOffTheMap)
     ASSERT_NE(rank, nullptr);
     EXPECT_EQ(rank->nibName(), QStringLiteral("RankViewController"));
     EXPECT_TRUE(rank->needReAnswer() != nullptr);
+}
+
+TEST_F(QuestionListViewControllerTest, AnAnswerInTheQuizTakesItsTileOffWhileTheQuizShows)
+{
+    auto map = showMap(sheet(2));
+    testsupport::tap(*map->tileForIndex(3));
+    clock.advance(1.0);
+    auto* quiz = dynamic_cast<QuestionDetailViewController*>(top());
+    ASSERT_NE(quiz, nullptr);
+    waitForRequest(quiz->scoreRequest());
+    auto page = std::dynamic_pointer_cast<QuestionDetailCell>(
+        quiz->collectionView()->cellForItemAtIndexPath(platform::IndexPath::forRow(3, 0)));
+    ASSERT_NE(page, nullptr);
+    testsupport::tap(*page->optionViewC());
+    waitForRequest(quiz->postRequest());
+    EXPECT_EQ(top(), quiz);
+    EXPECT_EQ(map->tileForIndex(3), nullptr);
+    EXPECT_EQ(tileTags(*map), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(map->unansweredCount(), 3);
 }
 
 TEST_F(QuestionListViewControllerTest, AnsweringAgainPutsEveryTileAndThePictureBack)

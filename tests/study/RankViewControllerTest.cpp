@@ -59,13 +59,16 @@ TEST_F(RankViewControllerTest, BothRankingsShowWithTheVisitorsOwnRowMarked)
 {
     auto page = showRanking(sheet(1));
     EXPECT_EQ(page->oneRankTitleLabel()->text(), QStringLiteral("起源之谜学习单排行榜"));
-    EXPECT_EQ(seen("museum/app/study/myRankingInfo").query, (QMap<QString, QString>{{"userId", "2"}, {"id", "1"}}));
-    std::set<QString> ids;
-    for (const auto& request : museum.requests()) {
-        if (request.path == "museum/app/study/rankingList" && request.method == "GET")
-            ids.insert(request.query.value("id", "all"));
+    // The two batches ask for this sheet and for all sheets together.
+    for (const char* path : {"museum/app/study/rankingList", "museum/app/study/myRankingInfo"}) {
+        std::set<QString> ids;
+        for (const auto& request : museum.requests()) {
+            if (request.path == QLatin1String(path) && request.method == "GET")
+                ids.insert(request.query.value("id", "all"));
+        }
+        EXPECT_EQ(ids, (std::set<QString>{"1", "all"})) << path;
     }
-    EXPECT_EQ(ids, (std::set<QString>{"1", "all"}));
+    EXPECT_EQ(seen("museum/app/study/myRankingInfo").query.value("userId"), QStringLiteral("2"));
 
     // 23 entries, of which the first 19 show; explorer stands third.
     auto& table = *page->oneRankTableView();
