@@ -95,6 +95,20 @@ QString decimalText(const model::Value& value)
     return value.isNil() ? QString() : QString::number(value.longLongValue());
 }
 
+// A place in the ranking; none (0 or less) when the visitor has none yet.
+QString placeText(const model::Value& ranking)
+{
+    return ranking.longLongValue() > 0 ? QString::number(ranking.longLongValue()) : QString();
+}
+
+// What a reply left out reads as "(null)" or as the first day of 1970 in
+// the records; a row shows nothing for it.
+QString nameText(const QString& name) { return name == QLatin1String("(null)") ? QString() : name; }
+QString dateText(const QDateTime& date, const QString& format)
+{
+    return date.isValid() && date.toMSecsSinceEpoch() > 0 ? date.toLocalTime().toString(format) : QString();
+}
+
 } // namespace
 
 RankViewController::RankViewController(QString nibName, LearnBookItemPtr learnBookItem,
@@ -253,11 +267,10 @@ std::shared_ptr<platform::TableViewCell> RankViewController::cellForRowAtIndexPa
     const RankItemPtr& entry = datas[indexPath.row];
     // The visitor's own entry shows its true place, which differs from the
     // row when it stands in for the last row.
-    cell->indexLabel()->setText(entry->isMyRank() ? decimalText(entry->ranking())
-                                                  : QString::number(indexPath.row + 1));
-    cell->nameLabel()->setText(entry->userName());
+    cell->indexLabel()->setText(entry->isMyRank() ? placeText(entry->ranking()) : QString::number(indexPath.row + 1));
+    cell->nameLabel()->setText(nameText(entry->userName()));
     cell->scoreLabel()->setText(decimalText(entry->score()));
-    cell->setDateText(entry->date().isValid() ? entry->date().toLocalTime().toString(s.dateFormat) : QString());
+    cell->setDateText(dateText(entry->date(), s.dateFormat));
     cell->contentView()->setBackgroundColor(indexPath.row % 2 ? s.oddRow : s.evenRow);
     cell->setBottomCornersRounded(indexPath.row == datas.size() - 1);
     const QColor text = entry->isMyRank() ? s.ownRow : s.otherRow;

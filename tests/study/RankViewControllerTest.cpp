@@ -155,13 +155,42 @@ TEST_F(RankViewControllerTest, TheAchievementPictureFollowsTheText)
 
 TEST_F(RankViewControllerTest, AFailedRankingStillShowsThePageWithoutRowsOrCard)
 {
-    museum.setFault("museum/app/study/myRankingInfo", museumserver::Fault::drop());
-    auto page = showRanking(sheet(1));
+    const LearnBookItemPtr first = sheet(1);
+    museum.setFault("museum/app/study*", museumserver::Fault::drop());
+    auto page = showRanking(first);
     EXPECT_EQ(page->oneRankTableView()->numberOfRowsInSection(0), 0);
     EXPECT_EQ(page->allRankTableView()->numberOfRowsInSection(0), 0);
     EXPECT_EQ(page->puView(), nullptr);
     EXPECT_TRUE(allOpaque(*page));
     EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(RankViewControllerTest, AnEmptyRankingShowsOnlyTheVisitorWithoutAPlace)
+{
+    // Nobody has finished sheet 6 yet.
+    auto page = showRanking(sheet(6));
+    auto& table = *page->oneRankTableView();
+    ASSERT_EQ(table.numberOfRowsInSection(0), 1);
+    const auto own = row(table, 0);
+    EXPECT_EQ(own->nameLabel()->text(), QStringLiteral("恐龙迷"));
+    EXPECT_TRUE(own->indexLabel()->text().isEmpty());
+    EXPECT_EQ(own->scoreLabel()->text(), QStringLiteral("0"));
+    EXPECT_TRUE(own->bottomCornersRounded());
+    ASSERT_NE(page->puView(), nullptr);
+    EXPECT_EQ(page->puView()->scoreLabel()->text(), QStringLiteral("0分"));
+}
+
+TEST_F(RankViewControllerTest, ARankingOfNullsShowsNoNullText)
+{
+    museum.setFault("museum/app/study/rankingList", museumserver::Fault::nulls());
+    auto page = showRanking(sheet(1));
+    auto& table = *page->oneRankTableView();
+    ASSERT_GT(table.numberOfRowsInSection(0), 0);
+    for (int i = 0; i < table.numberOfRowsInSection(0); ++i) {
+        const auto cell = row(table, i);
+        for (const auto& label : {cell->indexLabel(), cell->nameLabel(), cell->scoreLabel(), cell->dateLabel()})
+            EXPECT_FALSE(label->text().contains(QStringLiteral("null"))) << i;
+    }
 }
 
 TEST_F(RankViewControllerTest, ASheetMissingFromTheListGetsNoCard)
