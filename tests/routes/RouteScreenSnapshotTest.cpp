@@ -49,10 +49,7 @@ protected:
         EXPECT_FALSE(testsupport::isUniform(shot));
         EXPECT_TRUE(testsupport::writeSnapshot(*window, name));
         QMutexLocker hold(&logLock);
-        // The shared placeholder of remote pictures is not among this
-        // feature's pictures.
-        const QStringList warnings = capturedLog.filter(QRegularExpression(QStringLiteral("^(?!.*loading150)")));
-        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(capturedLog.isEmpty()) << capturedLog.join(QLatin1Char('\n')).toStdString();
     }
 
     QtMessageHandler previous = nullptr;
