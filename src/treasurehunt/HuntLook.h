@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QColor>
+#include <QStringView>
+
+// What the treasure-hunt screens share of their look.
+namespace huntlook {
+
+// Chosen themes, the popup's icon border, the main buttons.
+inline constexpr QColor kAccent{142, 227, 220};
+// Shown until a task's picture arrives.
+inline constexpr QStringView kPlaceholder = u"loading150.png";
+// A blurred task picture is this much larger than its round frame, so that
+// the blur's soft rim lies outside the circle.
+inline constexpr double kBlurViewScale = 1.2;
+
+} // namespace huntlook
