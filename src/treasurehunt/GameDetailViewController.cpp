@@ -78,7 +78,7 @@ void GameDetailViewController::buildPanel()
     startBt_->setBackgroundColor(huntlook::kAccent);
     startBt_->setCornerRadius(s.startBt.height() / 2);
     startBt_->titleLabel()->setFont(s.startFont);
-    startBt_->setTitleColor(Qt::white);
+    startBt_->setTitleColor(huntlook::kAccentTitle);
     // Decided once: a visitor who signs in elsewhere meanwhile still gets the
     // sign-in button.
     const UserPtr user = DataManager::getUser();

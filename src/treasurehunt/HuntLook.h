@@ -8,6 +8,9 @@ namespace huntlook {
 
 // Chosen themes, the popup's icon border, the main buttons.
 inline constexpr QColor kAccent{142, 227, 220};
+// Titles on the accent buttons of our own (start, check): darker than white
+// for contrast on the light accent.
+inline constexpr QColor kAccentTitle{30, 110, 100};
 // Shown until a task's picture arrives.
 inline constexpr QStringView kPlaceholder = u"loading150.png";
 // A blurred task picture is this much larger than its round frame, so that
