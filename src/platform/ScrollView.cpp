@@ -121,13 +121,12 @@ void ScrollView::flashIndicators()
     indicators_->setVisible(true);
     indicators_->refresh();
     Clock::shared().cancel(hideIndicators_);
-    // The clock runs the frame handlers (a deceleration step, which flashes
-    // again) just before a due event; a hide that finds a newer one scheduled
-    // meanwhile leaves the hiding to it, so that only the newest is pending
-    // and the destructor's cancel catches it.
-    auto own = std::make_shared<Clock::Id>(0);
-    *own = Clock::shared().schedule(Clock::shared().now() + kShowFor, [this, own] {
-        if (hideIndicators_ != *own) {
+    // The clock runs frame handlers between taking a due event and running
+    // it, so a flash from a frame handler may replace the very event that is
+    // about to run: that one must leave the new one alone.
+    const quint64 flash = ++indicatorFlashes_;
+    hideIndicators_ = Clock::shared().schedule(Clock::shared().now() + kShowFor, [this, flash] {
+        if (flash != indicatorFlashes_) {
             return;
         }
         hideIndicators_ = 0;
@@ -137,7 +136,36 @@ void ScrollView::flashIndicators()
         }
         indicators_->setVisible(false);
     });
-    hideIndicators_ = *own;
+}
+
+// ---- observers ----
+
+void ScrollView::addObserver(const std::weak_ptr<ScrollViewObserver>& observer)
+{
+    observers_.push_back(observer);
+}
+
+void ScrollView::removeObserver(const ScrollViewObserver* observer)
+{
+    std::erase_if(observers_, [observer](const std::weak_ptr<ScrollViewObserver>& o) {
+        auto held = o.lock();
+        return !held || held.get() == observer;
+    });
+}
+
+template <class Call>
+void ScrollView::notifyObservers(Call call)
+{
+    if (observers_.empty()) {
+        return;
+    }
+    // An observer may add or remove observers from its call.
+    const auto observers = observers_;
+    for (const auto& weak : observers) {
+        if (auto observer = weak.lock()) {
+            call(*observer);
+        }
+    }
 }
 
 // ---- geometry ----
@@ -149,6 +177,7 @@ void ScrollView::setContentSize(const QSizeF& size)
     }
     contentSize_ = size;
     contentSizeDidChange();
+    notifyObservers([this](ScrollViewObserver& o) { o.scrollViewDidChangeContentSize(*this); });
 }
 
 void ScrollView::setContentInset(const EdgeInsets& inset)
@@ -226,6 +255,7 @@ void ScrollView::applyOffset(const QPointF& offset)
         auto hold = delegate_.lock();
         d->scrollViewDidScroll(*this);
     }
+    notifyObservers([this](ScrollViewObserver& o) { o.scrollViewDidScroll(*this); });
 }
 
 void ScrollView::setContentOffset(const QPointF& offset)
@@ -370,6 +400,7 @@ void ScrollView::onPan()
             auto hold = delegate_.lock();
             d->scrollViewWillBeginDragging(*this);
         }
+        notifyObservers([this](ScrollViewObserver& o) { o.scrollViewWillBeginDragging(*this); });
         break;
     }
     case GestureState::Changed: {
@@ -405,6 +436,7 @@ void ScrollView::setTracking(bool tracking)
 void ScrollView::endDragging(const QPointF& velocity)
 {
     setTracking(false);
+    notifyObservers([this](ScrollViewObserver& o) { o.scrollViewWillEndDragging(*this); });
     dragging_ = false;
     QPointF v(canScrollHorizontally() ? velocity.x() : 0.0, canScrollVertically() ? velocity.y() : 0.0);
     const QPointF offset = contentOffset();
@@ -440,6 +472,7 @@ void ScrollView::endDragging(const QPointF& velocity)
         auto hold = delegate_.lock();
         d->scrollViewDidEndDragging(*this, next != Motion::None);
     }
+    notifyObservers([this, next](ScrollViewObserver& o) { o.scrollViewDidEndDragging(*this, next != Motion::None); });
     if (next == Motion::None) {
         return;
     }

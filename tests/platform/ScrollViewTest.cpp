@@ -223,6 +223,21 @@ TEST_F(ScrollViewTest, DisabledScrollingIgnoresDrags)
     EXPECT_EQ(recorder.beginDrags, 0);
 }
 
+TEST_F(ScrollViewTest, NoIndicatorHidingOutlivesTheScrollView)
+{
+    // A fling: the indicators' hide falls due while the deceleration still
+    // moves the content, whose frame runs first and shows them again.
+    testsupport::pan(*scroll, QPointF(0, -400), 0.1, 4);
+    clock.advance(0.6);
+    ASSERT_TRUE(scroll->isDecelerating());
+    scroll->removeFromSuperview();
+    std::weak_ptr<ScrollView> gone = scroll;
+    scroll.reset();
+    ASSERT_TRUE(gone.expired());
+    // Nothing scheduled for the scroll view may run now.
+    clock.advance(10);
+}
+
 TEST_F(ScrollViewTest, DefaultModeTimersWaitForTheDragToEndThenFireOnce)
 {
     struct Ticks {
