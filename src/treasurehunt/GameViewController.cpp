@@ -1,6 +1,7 @@
 #include "treasurehunt/GameViewController.h"
 
 #include "account/SystemManagerViewController.h"
+#include "app/CustomNavigationController.h"
 #include "app/GlowLabel.h"
 #include "model/Game.h"
 #include "service/DataManager.h"
@@ -178,8 +179,7 @@ void GameViewController::dropRequests()
 
 void GameViewController::configNavigationBar()
 {
-    // The top bar's back button belongs to the root navigation; until that
-    // bar exists, onMenuBt is the screen's way back.
+    CustomNavigationController::installBarButton(*this, platform::BarButtonStyle::Back, [this] { onMenuBt(); });
 }
 
 void GameViewController::onMenuBt()

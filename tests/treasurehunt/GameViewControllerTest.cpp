@@ -142,6 +142,17 @@ TEST_F(GameViewControllerTest, TasksFillThreeColumnsOfTwoRows)
     EXPECT_EQ(views[5]->frame().topLeft(), QPointF(490, 251));
 }
 
+TEST_F(GameViewControllerTest, TheTopBarsBackArrowGoesBackToTheMap)
+{
+    auto screen = open();
+    auto arrow = navigation->barButton();
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ(arrow->buttonStyle(), platform::BarButtonStyle::Back);
+    testsupport::tap(*arrow);
+    clock.advance(1);
+    EXPECT_EQ(navigation->topViewController(), root);
+}
+
 TEST_F(GameViewControllerTest, TappingTheChosenThemeAgainSendsNoRequest)
 {
     auto screen = open();

@@ -1,10 +1,11 @@
 #pragma once
 
-// The treasure-hunt screens against the demo museum, in a window with a
-// navigation, on virtual time.
+// The treasure-hunt screens against the demo museum, in a window under the
+// root navigation with its top bar, on virtual time.
 #include "../service/DemoMuseumFixture.h"
 #include "ViewTestSupport.h"
 
+#include "app/CustomNavigationController.h"
 #include "model/Game.h"
 #include "model/GameTaskItem.h"
 #include "model/User.h"
@@ -25,7 +26,7 @@ protected:
         DemoMuseumTest::SetUp();
         clearStoredState();
         root = std::make_shared<platform::ViewController>(QStringLiteral("MapViewController"));
-        navigation = std::make_shared<platform::NavigationController>(root);
+        navigation = std::make_shared<CustomNavigationController>(root);
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
         clock.advance(1);
@@ -106,5 +107,5 @@ protected:
     }
 
     std::shared_ptr<platform::ViewController> root;
-    std::shared_ptr<platform::NavigationController> navigation;
+    std::shared_ptr<CustomNavigationController> navigation;
 };
