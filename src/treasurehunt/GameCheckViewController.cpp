@@ -126,24 +126,14 @@ void GameCheckViewController::buildPanel()
     iconImageView_->setBorderColor(Qt::white);
     iconImageView_->setImage(platform::Image::named(huntlook::kPlaceholder.toString()));
     contentView_->addSubview(iconImageView_);
-    const QRectF b = iconImageView_->bounds();
-    blurImageView_ = std::make_shared<platform::ImageView>(
-        QRectF(0, 0, b.width() * huntlook::kBlurViewScale, b.height() * huntlook::kBlurViewScale));
-    blurImageView_->setCenter(b.center());
+    blurImageView_ = huntlook::blurImageViewFor(iconImageView_->bounds());
     blurImageView_->setAlpha(0);
     iconImageView_->addSubview(blurImageView_);
 
-    const std::weak_ptr<GameCheckViewController> weak = self();
     bt_ = std::make_shared<platform::Button>(s.bt);
-    bt_->setBackgroundColor(huntlook::kAccent);
-    bt_->setCornerRadius(s.bt.height() / 2);
-    bt_->titleLabel()->setFont(s.btFont);
-    bt_->setTitleColor(huntlook::kAccentTitle);
-    bt_->setTitle(s.check);
-    bt_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
-        if (auto panel = weak.lock())
-            panel->onCheckedBt();
-    });
+    huntlook::makeAccentButton(*bt_, s.btFont, s.check);
+    bt_->addTarget(weak_from_this(), platform::ControlEvent::TouchUpInside,
+                   [this](platform::Control&) { onCheckedBt(); });
     contentView_->addSubview(bt_);
 }
 
@@ -176,22 +166,15 @@ void GameCheckViewController::buildShareBar()
     shareBar_->setTransform(QTransform::fromTranslate(0, view()->bounds().height()));
     contentView_->addSubview(shareBar_);
 
-    const std::weak_ptr<GameCheckViewController> weak = self();
     shareBt_ = pictureButton(s.shareBt, s.sharePicture, s.share);
-    const std::weak_ptr<platform::Button> weakShare = shareBt_;
-    shareBt_->addTarget(platform::ControlEvent::TouchUpInside, [weak, weakShare](platform::Control&) {
-        auto panel = weak.lock();
-        auto button = weakShare.lock();
-        if (panel && button)
-            panel->onShareBt(button);
+    shareBt_->addTarget(weak_from_this(), platform::ControlEvent::TouchUpInside, [this](platform::Control& sender) {
+        onShareBt(std::static_pointer_cast<platform::Button>(sender.sharedView()));
     });
     shareBar_->addSubview(shareBt_);
 
     weixinBt_ = pictureButton(s.weixinBt, s.weixinPicture, s.backToMap);
-    weixinBt_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
-        if (auto panel = weak.lock())
-            panel->onWeixinBt();
-    });
+    weixinBt_->addTarget(weak_from_this(), platform::ControlEvent::TouchUpInside,
+                         [this](platform::Control&) { onWeixinBt(); });
     shareBar_->addSubview(weixinBt_);
 }
 
@@ -260,11 +243,8 @@ void GameCheckViewController::taskFail()
     // From now on the button closes the panel; it never checks again.
     bt_->setTitle(s.goOn);
     bt_->removeTargets(platform::ControlEvent::TouchUpInside);
-    const std::weak_ptr<GameCheckViewController> weak = self();
-    bt_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
-        if (auto panel = weak.lock())
-            panel->onContinue();
-    });
+    bt_->addTarget(weak_from_this(), platform::ControlEvent::TouchUpInside,
+                   [this](platform::Control&) { onContinue(); });
 }
 
 void GameCheckViewController::onShareBt(const std::shared_ptr<platform::Button>& button)

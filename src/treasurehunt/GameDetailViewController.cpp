@@ -72,37 +72,25 @@ void GameDetailViewController::buildPanel()
     detailTextView_->setText(taskButton_ ? taskButton_->taskItem()->prompt() : QString());
     contentView_->addSubview(detailTextView_);
 
-    const std::weak_ptr<GameDetailViewController> weak =
-        std::static_pointer_cast<GameDetailViewController>(shared_from_this());
     startBt_ = std::make_shared<platform::Button>(s.startBt);
-    startBt_->setBackgroundColor(huntlook::kAccent);
-    startBt_->setCornerRadius(s.startBt.height() / 2);
-    startBt_->titleLabel()->setFont(s.startFont);
-    startBt_->setTitleColor(huntlook::kAccentTitle);
     // Decided once: a visitor who signs in elsewhere meanwhile still gets the
     // sign-in button.
     const UserPtr user = DataManager::getUser();
     if (user && !user->sid.isNil()) {
-        startBt_->setTitle(s.start);
-        startBt_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
-            if (auto self = weak.lock())
-                self->onStartBt();
-        });
+        huntlook::makeAccentButton(*startBt_, s.startFont, s.start);
+        startBt_->addTarget(weak_from_this(), platform::ControlEvent::TouchUpInside,
+                            [this](platform::Control&) { onStartBt(); });
     } else {
-        startBt_->setTitle(s.signIn);
-        startBt_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
-            if (auto self = weak.lock())
-                self->login();
-        });
+        huntlook::makeAccentButton(*startBt_, s.startFont, s.signIn);
+        startBt_->addTarget(weak_from_this(), platform::ControlEvent::TouchUpInside,
+                            [this](platform::Control&) { login(); });
     }
     contentView_->addSubview(startBt_);
 
     closeBt_ = std::make_shared<platform::Button>(s.closeBt);
     closeBt_->setImage(platform::Image::named(s.closePicture));
-    closeBt_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
-        if (auto self = weak.lock())
-            self->onCloseBt();
-    });
+    closeBt_->addTarget(weak_from_this(), platform::ControlEvent::TouchUpInside,
+                        [this](platform::Control&) { onCloseBt(); });
     contentView_->addSubview(closeBt_);
 }
 
@@ -119,11 +107,7 @@ void GameDetailViewController::buildIcon()
     contentView_->addSubview(iconImageView_);
 
     if (taskButton_ && !taskButton_->blurImage().isNull()) {
-        const QRectF b = iconImageView_->bounds();
-        blurImageView_ = std::make_shared<platform::ImageView>(
-            QRectF(0, 0, b.width() * huntlook::kBlurViewScale, b.height() * huntlook::kBlurViewScale));
-        blurImageView_->setCenter(b.center());
-        blurImageView_->setBackgroundColor(Qt::white);
+        blurImageView_ = huntlook::blurImageViewFor(iconImageView_->bounds());
         blurImageView_->setImage(taskButton_->blurImage());
         iconImageView_->addSubview(blurImageView_);
     }

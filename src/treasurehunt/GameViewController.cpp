@@ -134,11 +134,8 @@ void GameViewController::buildSideColumn()
     giveupBt_->setTitleColor(Qt::white);
     giveupBt_->titleLabel()->setFont(s.giveupFont);
     giveupBt_->setTransform(QTransform::fromTranslate(s.giveupAway, 0));
-    const std::weak_ptr<GameViewController> weak = self();
-    giveupBt_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
-        if (auto screen = weak.lock())
-            screen->onGiveupBt();
-    });
+    giveupBt_->addTarget(weak_from_this(), platform::ControlEvent::TouchUpInside,
+                         [this](platform::Control&) { onGiveupBt(); });
     menuSV_->addSubview(giveupBt_);
 }
 
@@ -227,7 +224,6 @@ void GameViewController::initializeThemeSV(const GameTaskItemPtr& task)
 void GameViewController::showThemes(const QList<GameThemeItemPtr>& themes)
 {
     const Style& s = style();
-    const std::weak_ptr<GameViewController> weak = self();
     for (int i = 0; i < themes.size(); ++i) {
         auto button = std::make_shared<ThemeButton>(s.themeButton.translated(i * s.themeStep, 0), themes[i]);
         button->setTitle(themes[i]->title());
@@ -235,12 +231,8 @@ void GameViewController::showThemes(const QList<GameThemeItemPtr>& themes)
         button->setBackgroundColor(Qt::white);
         button->setTitleColor(s.themeTitle, platform::ControlState::Normal);
         button->setTitleColor(s.themeTitle, platform::ControlState::Highlighted);
-        const std::weak_ptr<ThemeButton> weakButton = button;
-        button->addTarget(platform::ControlEvent::TouchUpInside, [weak, weakButton](platform::Control&) {
-            auto screen = weak.lock();
-            auto tapped = weakButton.lock();
-            if (screen && tapped)
-                screen->onThemeButton(tapped);
+        button->addTarget(weak_from_this(), platform::ControlEvent::TouchUpInside, [this](platform::Control& sender) {
+            onThemeButton(std::static_pointer_cast<ThemeButton>(sender.sharedView()));
         });
         themeSV_->addSubview(button);
         themeButtons_.push_back(button);
@@ -341,13 +333,8 @@ std::shared_ptr<platform::View> GameViewController::taskViewWithTaskItem(const G
     button->setClipsToBounds(true);
     button->setBorderWidth(s.taskBorder);
     button->setBorderColor(Qt::white);
-    const std::weak_ptr<GameViewController> weak = self();
-    const std::weak_ptr<TaskButton> weakButton = button;
-    button->addTarget(platform::ControlEvent::TouchUpInside, [weak, weakButton](platform::Control&) {
-        auto screen = weak.lock();
-        auto tapped = weakButton.lock();
-        if (screen && tapped)
-            screen->onIconBt(tapped);
+    button->addTarget(weak_from_this(), platform::ControlEvent::TouchUpInside, [this](platform::Control& sender) {
+        onIconBt(std::static_pointer_cast<TaskButton>(sender.sharedView()));
     });
     taskView->addSubview(button);
 

@@ -15,7 +15,6 @@ struct Style {
     QString placeholder = huntlook::kPlaceholder.toString();
     QString lock = QStringLiteral("lockIcon.png");
     double blurRadius = 20;    // pixels of the picture's bitmap
-    QColor blurBackground = Qt::white;
     double fadeIn = 0.5;
 };
 
@@ -110,11 +109,7 @@ platform::Image TaskButton::blurImage(const platform::Image& picture)
 void TaskButton::addBlurImage(const platform::Image& blurred)
 {
     const Style& s = style();
-    const QRectF b = bounds();
-    blurImageView_ = std::make_shared<platform::ImageView>(
-        QRectF(0, 0, b.width() * huntlook::kBlurViewScale, b.height() * huntlook::kBlurViewScale));
-    blurImageView_->setCenter(b.center());
-    blurImageView_->setBackgroundColor(s.blurBackground);
+    blurImageView_ = huntlook::blurImageViewFor(bounds());
     blurImageView_->setImage(blurred);
     blurImageView_->setAlpha(0);
     if (lockImageView_)
