@@ -446,3 +446,33 @@ TEST_F(GameViewControllerTest, SnapshotOfLockedAndCompletedTasks)
     openTask(*screen, 3);
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("GameViewController-popup.png")));
 }
+
+TEST_F(GameViewControllerTest, AFailedThemeListShowsTheMessageAndNothingElse)
+{
+    const museumserver::Fault faults[] = {museumserver::Fault::withCode(-5, "维护中"), museumserver::Fault::malformed(),
+                                          museumserver::Fault::drop()};
+    for (const auto& fault : faults) {
+        museum.setFault(QStringLiteral("museum/app/museum/games/themes"), fault);
+        const int asked = countSeen(QStringLiteral("museum/app/museum/games/themes"));
+        auto screen = std::make_shared<GameViewController>();
+        navigation->pushViewController(screen, false);
+        ASSERT_TRUE(waitAndAdvance([&] { return countSeen(QStringLiteral("museum/app/museum/games/themes")) > asked; }));
+        ASSERT_TRUE(waitAndAdvance([&] { return !messages().empty(); }));
+        EXPECT_TRUE(screen->themeButtons().empty());
+        EXPECT_TRUE(taskViews(*screen).empty());
+        navigation->popViewControllerAnimated(false);
+        clock.advance(3);
+    }
+}
+
+TEST_F(GameViewControllerTest, LeavingTheScreenDropsItsRequests)
+{
+    museum.setFault(QStringLiteral("museum/app/museum/games/themes"), museumserver::Fault::delay(300));
+    auto screen = std::make_shared<GameViewController>();
+    navigation->pushViewController(screen, false);
+    ASSERT_TRUE(waitAndAdvance([&] { return countSeen(QStringLiteral("museum/app/museum/games/themes")) > 0; }));
+    navigation->popViewControllerAnimated(false);
+    testsupport::waitFor([] { return false; }, 600);
+    clock.advance(1);
+    EXPECT_TRUE(screen->themeButtons().empty()); // the screen lives on, its answer never came
+}
