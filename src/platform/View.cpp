@@ -436,6 +436,12 @@ void View::setBackgroundColor(const QColor& color)
     propertyWillChange(Property::BackgroundColor, old);
 }
 
+void View::setBackgroundPattern(const Image& tile)
+{
+    backgroundPattern_ = tile;
+    setNeedsDisplay();
+}
+
 void View::setHidden(bool hidden)
 {
     hidden_ = hidden;
@@ -1069,7 +1075,8 @@ void View::paintOwnLayer(QPainter& painter)
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const bool hasFill = (s.backgroundColor.isValid() && s.backgroundColor.alpha() > 0) || !contents_.isNull();
+    const bool hasFill = (s.backgroundColor.isValid() && s.backgroundColor.alpha() > 0) || !contents_.isNull() ||
+                         !backgroundPattern_.isNull();
     if (shadowOpacity_ > 0 && !clipsToBounds_ && hasFill && shadowColor_.isValid()) {
         // A soft shadow from a few widening, faint copies of the shape.
         const int steps = std::max(1, int(std::ceil(shadowRadius_)));
@@ -1090,6 +1097,13 @@ void View::paintOwnLayer(QPainter& painter)
     }
     if (s.backgroundColor.isValid() && s.backgroundColor.alpha() > 0) {
         painter.fillPath(shape, s.backgroundColor);
+    }
+    if (!backgroundPattern_.isNull()) {
+        QBrush tiles(backgroundPattern_.qimage());
+        QTransform tileSpace = QTransform::fromTranslate(r.left(), r.top());
+        tileSpace.scale(1.0 / backgroundPattern_.scale(), 1.0 / backgroundPattern_.scale());
+        tiles.setTransform(tileSpace);
+        painter.fillPath(shape, tiles);
     }
     painter.save();
     if (clipsToBounds_) {

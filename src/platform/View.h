@@ -3,6 +3,7 @@
 #include "platform/Animation.h"
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
+#include "platform/Image.h"
 
 #include <QColor>
 #include <QImage>
@@ -113,6 +114,10 @@ public:
     void setClipsToBounds(bool clips);
     QColor backgroundColor() const { return backgroundColor_; } // invalid = none
     void setBackgroundColor(const QColor& color);
+    // A picture repeated over the bounds from their top left corner (a pattern
+    // colour), painted over the background colour; a null picture is none.
+    Image backgroundPattern() const { return backgroundPattern_; }
+    void setBackgroundPattern(const Image& tile);
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool opaque) { opaque_ = opaque; }
     int tag() const { return tag_; }
@@ -353,6 +358,7 @@ private:
     bool hidden_ = false;
     bool clipsToBounds_ = false;
     QColor backgroundColor_;
+    Image backgroundPattern_;
     bool opaque_ = true;
     int tag_ = 0;
     bool userInteractionEnabled_ = true;
