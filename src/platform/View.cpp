@@ -1099,7 +1099,11 @@ void View::paintOwnLayer(QPainter& painter)
         painter.fillPath(shape, s.backgroundColor);
     }
     if (!backgroundPattern_.isNull()) {
-        QBrush tiles(backgroundPattern_.qimage());
+        // The tile is scaled here by the picture's scale, so its pixel ratio
+        // (set on pictures read from "@2x" files) must not scale it again.
+        QImage tile = backgroundPattern_.qimage();
+        tile.setDevicePixelRatio(1.0);
+        QBrush tiles(tile);
         QTransform tileSpace = QTransform::fromTranslate(r.left(), r.top());
         tileSpace.scale(1.0 / backgroundPattern_.scale(), 1.0 / backgroundPattern_.scale());
         tiles.setTransform(tileSpace);

@@ -216,13 +216,17 @@ TEST(ViewPatternTest, ATiledPictureRepeatsFromTheTopLeftOverTheBackgroundColour)
     p.end();
     auto view = std::make_shared<platform::View>(QRectF(0, 0, 35, 35));
     view->setBackgroundColor(Qt::blue);
-    view->setBackgroundPattern(platform::Image::fromQImage(tile, 2.0));
-    const QImage shot = view->snapshotImage(1.0).convertToFormat(QImage::Format_ARGB32);
-    for (int y : {2, 12, 22, 32}) {
-        SCOPED_TRACE(y);
-        for (int x : {2, 12, 22, 32}) {
-            const QColor expected = (y % 10) < 5 ? QColor(Qt::red) : QColor(Qt::blue);
-            EXPECT_EQ(QColor(shot.pixel(x, y)), expected) << x;
+    for (double pixelRatio : {1.0, 2.0}) { // 2: as read from an "@2x" file
+        SCOPED_TRACE(pixelRatio);
+        tile.setDevicePixelRatio(pixelRatio);
+        view->setBackgroundPattern(platform::Image::fromQImage(tile, 2.0));
+        const QImage shot = view->snapshotImage(1.0).convertToFormat(QImage::Format_ARGB32);
+        for (int y : {2, 12, 22, 32}) {
+            SCOPED_TRACE(y);
+            for (int x : {2, 12, 22, 32}) {
+                const QColor expected = (y % 10) < 5 ? QColor(Qt::red) : QColor(Qt::blue);
+                EXPECT_EQ(QColor(shot.pixel(x, y)), expected) << x;
+            }
         }
     }
     view->setBackgroundPattern(platform::Image());
