@@ -664,7 +664,9 @@ bool isPicturePath(const QString& text)
 
 bool isFilmPath(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^upload/video/[A-Za-z0-9_-]+\\.(mp4|m4v|mov|3gp)$"));
+    // The extension in any case: some films on the museum's server end in ".MP4".
+    static const QRegularExpression pattern(QStringLiteral("^upload/video/[A-Za-z0-9_-]+\\.(mp4|m4v|mov|3gp)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
     return pattern.match(text).hasMatch();
 }
 
