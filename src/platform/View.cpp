@@ -39,7 +39,8 @@ public:
         QPainterPath path;
         const QRectF b = view_->presentation_.bounds;
         if (view_->cornerRadius_ > 0) {
-            path.addRoundedRect(b, view_->cornerRadius_, view_->cornerRadius_);
+            const double radius = view_->shownCornerRadius(b);
+            path.addRoundedRect(b, radius, radius);
         } else {
             path.addRect(b);
         }
@@ -434,6 +435,13 @@ void View::setBackgroundColor(const QColor& color)
     const QVariant old = modelValue(Property::BackgroundColor);
     backgroundColor_ = color;
     propertyWillChange(Property::BackgroundColor, old);
+}
+
+double View::shownCornerRadius(const QRectF& rect) const
+{
+    // Never more than half the shorter side: a wide view with a large radius
+    // becomes a pill with half-circle ends, not an ellipse.
+    return std::min(cornerRadius_, std::min(rect.width(), rect.height()) / 2);
 }
 
 void View::setBackgroundPattern(const Image& tile)
@@ -1068,8 +1076,9 @@ void View::paintOwnLayer(QPainter& painter)
     const LayerState& s = presentation_;
     const QRectF r = s.bounds;
     QPainterPath shape;
-    if (cornerRadius_ > 0) {
-        shape.addRoundedRect(r, cornerRadius_, cornerRadius_);
+    const double radius = shownCornerRadius(r);
+    if (radius > 0) {
+        shape.addRoundedRect(r, radius, radius);
     } else {
         shape.addRect(r);
     }
@@ -1086,7 +1095,7 @@ void View::paintOwnLayer(QPainter& painter)
             const double grow = shadowRadius_ * double(i) / steps;
             QPainterPath p;
             const QRectF sr = r.translated(shadowOffset_).adjusted(-grow, -grow, grow, grow);
-            p.addRoundedRect(sr, cornerRadius_ + grow, cornerRadius_ + grow);
+            p.addRoundedRect(sr, radius + grow, radius + grow);
             c.setAlphaF(float(std::min(1.0, total / steps * 1.5)));
             painter.fillPath(p, c);
         }
@@ -1122,8 +1131,8 @@ void View::paintOwnLayer(QPainter& painter)
         const double h = borderWidth_ / 2;
         QPainterPath border;
         const QRectF br = r.adjusted(h, h, -h, -h);
-        if (cornerRadius_ > 0) {
-            border.addRoundedRect(br, std::max(0.0, cornerRadius_ - h), std::max(0.0, cornerRadius_ - h));
+        if (radius > 0) {
+            border.addRoundedRect(br, std::max(0.0, radius - h), std::max(0.0, radius - h));
         } else {
             border.addRect(br);
         }
@@ -1143,8 +1152,9 @@ void View::renderInContext(QPainter& painter)
     paintLayer(painter);
     if (clipsToBounds_) {
         QPainterPath clip;
-        if (cornerRadius_ > 0) {
-            clip.addRoundedRect(presentation_.bounds, cornerRadius_, cornerRadius_);
+        const double radius = shownCornerRadius(presentation_.bounds);
+        if (radius > 0) {
+            clip.addRoundedRect(presentation_.bounds, radius, radius);
         } else {
             clip.addRect(presentation_.bounds);
         }

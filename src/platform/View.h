@@ -345,6 +345,7 @@ private:
     void syncItemGeometry();
     void stopKeyed(KeyedAnimation& k, bool finished);
     bool isInteractionBlockedByAnimation() const;
+    double shownCornerRadius(const QRectF& rect) const;
     bool needsFrames() const;
     QTransform itemTransform(const LayerState& s) const;
     void scheduleLayoutPass();

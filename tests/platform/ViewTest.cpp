@@ -232,3 +232,15 @@ TEST(ViewPatternTest, ATiledPictureRepeatsFromTheTopLeftOverTheBackgroundColour)
     view->setBackgroundPattern(platform::Image());
     EXPECT_EQ(QColor(view->snapshotImage(1.0).pixel(2, 2)), QColor(Qt::blue));
 }
+
+TEST(ViewCornerTest, ARadiusOverHalfTheShorterSideMakesAPillNotAnEllipse)
+{
+    auto view = std::make_shared<platform::View>(QRectF(0, 0, 100, 20));
+    view->setBackgroundColor(Qt::red);
+    view->setCornerRadius(50); // half the width
+    const QImage shot = view->snapshotImage(1.0).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(QColor(shot.pixel(12, 2)), QColor(Qt::red)); // the straight edge starts 10 in
+    EXPECT_EQ(QColor(shot.pixel(50, 1)), QColor(Qt::red));
+    EXPECT_EQ(qAlpha(shot.pixel(1, 1)), 0); // the round end
+    EXPECT_EQ(view->cornerRadius(), 50.0);
+}

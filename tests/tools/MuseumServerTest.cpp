@@ -489,6 +489,15 @@ TEST_F(MuseumServerTest, SpecimenFilmsAreMp4WithJpegFrames)
     EXPECT_EQ(QByteArray::fromStdString(shouting->body).mid(4, 8), QByteArray("ftypisom"));
 }
 
+TEST_F(MuseumServerTest, TheARApplicationsDownloadPageIsAWebPage)
+{
+    auto page = client->Get("/museum/pages/ar/download.html");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(page->body.find("<h1>"), std::string::npos);
+}
+
 TEST_F(MuseumServerTest, PicturesAnswer304WhenUnchanged)
 {
     auto first = client->Get("/museum/upload/portrait/1.png");
