@@ -5,7 +5,9 @@
 
 #include "ViewTestSupport.h"
 
+#include "app/CustomNavigationController.h"
 #include "exhibits/MoviePlayer.h"
+#include "platform/NavigationController.h"
 #include "platform/ProgressHUD.h"
 #include "service/DataDownloadCache.h"
 
@@ -180,6 +182,24 @@ TEST_F(MoviePlayerTest, PauseDuringTheDownloadStopsItSilentlyAndPlayFetchesAgain
     EXPECT_FALSE(player->movieContr()->pauseBtn()->isSelected());
 }
 
+TEST_F(MoviePlayerTest, PlayDropsADownloadStillRunningSilently)
+{
+    auto delay = museumserver::Fault::delay(1000);
+    delay.times = 1;
+    museum.setFault(kFilmPath, delay);
+    auto player = show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return countSeen(kFilmPath) == 1; }));
+    const DataRequestPtr first = player->request();
+    player->play();
+    EXPECT_TRUE(first->isCancelled());
+    ASSERT_TRUE(ready(*player));
+    EXPECT_EQ(countSeen(kFilmPath), 2);
+    settleCalls();
+    clock.advance(0.1);
+    EXPECT_TRUE(shownMessages().empty());
+    EXPECT_EQ(player->contentView()->subviews().size(), 2u); // one film, one bar
+}
+
 TEST_F(MoviePlayerTest, RefusedBrokenOrLostFilmsShowTheirMessageAndLeaveNoPlayer)
 {
     struct Case {
@@ -268,6 +288,44 @@ TEST_F(MoviePlayerTest, EnlargingMovesFilmAndBarAndLocksTheButtonUntilTheFilmIsT
     EXPECT_EQ(player->player()->view()->frame(), QRectF(205, 94, 614, 421));
     EXPECT_EQ(bar->pauseBtn()->frame(), QRectF(559, 0, 40, 40));
     EXPECT_FALSE(resize->isSelected());
+}
+
+TEST_F(MoviePlayerTest, TheVolumeSliderSetsTheApplicationsVolume)
+{
+    platform::MoviePlayerController::setApplicationVolume(1.0f);
+    auto player = show();
+    ASSERT_TRUE(ready(*player));
+    auto slider = player->movieContr()->volumeSlider();
+    EXPECT_EQ(slider->value(), 1.0f);
+    const QPointF thumb = slider->convertPoint(slider->thumbRect().center(), nullptr);
+    const double travel = slider->trackRectForBounds(slider->bounds()).width() - slider->thumbRect().width();
+    testsupport::drag(*window, {thumb, thumb - QPointF(travel / 2, 0)});
+    EXPECT_NEAR(platform::MoviePlayerController::applicationVolume(), 0.5f, 1e-4);
+    EXPECT_NEAR(player->player()->volume(), 0.5f, 1e-4);
+    platform::MoviePlayerController::setApplicationVolume(1.0f);
+}
+
+TEST_F(MoviePlayerTest, PushedItHasABackArrowEmbeddedItHasNone)
+{
+    auto root = std::make_shared<platform::ViewController>();
+    auto navigation = std::make_shared<CustomNavigationController>(root);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto pushed = std::make_shared<MoviePlayer>(QStringLiteral("MoviePlayer"), kFilm, QStringLiteral("霸王龙"));
+    players.push_back(pushed);
+    navigation->pushViewController(pushed, false);
+    ASSERT_TRUE(navigation->barButton());
+    EXPECT_EQ(navigation->barButton()->buttonStyle(), platform::BarButtonStyle::Back);
+    clock.advance(1.0);
+    testsupport::tap(*navigation->barButton());
+    clock.advance(1.0);
+    EXPECT_EQ(navigation->topViewController(), root);
+
+    auto embedded = show(); // a view only: no navigation reaches it
+    const auto before = navigation->barButton();
+    embedded->viewWillAppear(false);
+    EXPECT_EQ(navigation->barButton(), before);
+    window->setRootViewController(nullptr);
 }
 
 TEST_F(MoviePlayerTest, TheTeardownReleasesThePlayerAndStopsTheClock)
