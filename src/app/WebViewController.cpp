@@ -1,5 +1,7 @@
 #include "app/WebViewController.h"
 
+#include "app/CustomNavigationController.h"
+
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
 
@@ -46,8 +48,7 @@ void WebViewController::viewWillAppear(bool animated)
 
 void WebViewController::configNavigationBar()
 {
-    // The top bar's back button belongs to the root navigation; until that
-    // bar exists, onMenuBt is the screen's way back.
+    CustomNavigationController::installBarButton(*this, platform::BarButtonStyle::Back, [this] { onMenuBt(); });
 }
 
 void WebViewController::onMenuBt()

@@ -31,7 +31,7 @@ void NavigationController::viewDidLoad()
     if (auto top = topViewController()) {
         auto v = top->view();
         v->setFrame(view()->bounds());
-        view()->addSubview(v);
+        view()->insertSubview(v, 0);
     }
 }
 
@@ -133,10 +133,19 @@ void NavigationController::show(const std::shared_ptr<ViewController>& from,
         }
     };
 
+    // Screens go right above the screen they replace (or at the bottom), so
+    // that views a subclass adds to the controller's own view stay on top.
+    auto placeAboveFrom = [&] {
+        if (fromView && fromView->superview() == container.get()) {
+            container->insertSubviewAbove(toView, fromView);
+        } else {
+            container->insertSubview(toView, 0);
+        }
+    };
     if (!animated) {
         toView->setFrame(full);
         if (toView->superview() != container.get()) {
-            container->addSubview(toView);
+            placeAboveFrom();
         }
         finish(true);
         return;
@@ -146,13 +155,13 @@ void NavigationController::show(const std::shared_ptr<ViewController>& from,
     const double w = full.width();
     if (direction == Direction::Push) {
         toView->setFrame(full.translated(w, 0));
-        container->addSubview(toView);
+        placeAboveFrom();
     } else {
         toView->setFrame(full.translated(-w / 3, 0));
         if (fromView) {
             container->insertSubviewBelow(toView, fromView);
         } else {
-            container->addSubview(toView);
+            container->insertSubview(toView, 0);
         }
     }
     AnimationOptions options;

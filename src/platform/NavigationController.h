@@ -32,7 +32,8 @@ public:
 // A stack of screens: the top one fills the controller's view. An animated
 // push slides the new screen in from the right, a pop slides it back out;
 // while that runs the window takes no touches, and a push or pop asked for
-// meanwhile waits until it ends.
+// meanwhile waits until it ends. Views a subclass adds to the controller's
+// own view (a bar of its own) stay above the screens.
 class NavigationController : public ViewController {
 public:
     static constexpr double kTransitionDuration = 0.35;

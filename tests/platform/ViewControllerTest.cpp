@@ -228,3 +228,34 @@ TEST_F(NavigationTest, PresentedScreenCoversTheWindowAndGoesAway)
     EXPECT_EQ(log, (Log{"picker.load", "picker.willAppear", "picker.didAppear", "picker.willDisappear",
                         "picker.didDisappear"}));
 }
+
+// A bar the controller adds to its own view covers every screen, pushed or
+// popped, animated or not.
+TEST_F(NavigationTest, ViewsOfTheControllerItselfStayAboveTheScreens)
+{
+    auto bar = std::make_shared<View>(QRectF(0, 0, 1024, 110));
+    nav->view()->addSubview(bar);
+    auto indexOf = [&](const View* v) {
+        const auto& subviews = nav->view()->subviews();
+        for (size_t i = 0; i < subviews.size(); ++i)
+            if (subviews[i].get() == v)
+                return int(i);
+        return -1;
+    };
+    auto a = std::make_shared<Screen>("a", &log);
+    auto b = std::make_shared<Screen>("b", &log);
+    for (bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        nav->pushViewController(a, animated);
+        EXPECT_LT(indexOf(a->view().get()), indexOf(bar.get()));
+        clock.advance(NavigationController::kTransitionDuration);
+        nav->pushViewController(b, animated);
+        EXPECT_LT(indexOf(b->view().get()), indexOf(bar.get()));
+        clock.advance(NavigationController::kTransitionDuration);
+        nav->popToRootViewControllerAnimated(animated);
+        EXPECT_LT(indexOf(root->view().get()), indexOf(bar.get()));
+        clock.advance(NavigationController::kTransitionDuration);
+        EXPECT_EQ(nav->view()->subviews().back(), bar);
+        EXPECT_EQ(window->rootViewController(), nav);
+    }
+}

@@ -4,6 +4,8 @@
 
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 
 // The drop-down button: a green pill with a small downward arrow at its right.
@@ -18,11 +20,61 @@ void dropDown(QPainter& p, QSizeF s, const QColor& fill, const QColor& arrow)
     p.fillPath(sign, arrow);
 }
 
+// The guide's name mark: an ammonite in the museum's rust colour beside the
+// museum's name in Chinese and English.
+void nameMark(QPainter& p, QSizeF s)
+{
+    const QColor rust(201, 85, 56);
+    const QPointF centre(s.height() / 2, s.height() / 2);
+    const qreal outer = s.height() / 2 - 2;
+    p.setPen(QPen(rust, 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(centre, outer, outer);
+    // The shell: a spiral winding inwards, with the ribs of its chambers.
+    QPainterPath spiral;
+    const int steps = 120;
+    for (int i = 0; i <= steps; ++i) {
+        const qreal t = qreal(i) / steps;
+        const qreal angle = t * 3.2 * M_PI;
+        const qreal r = (outer - 5) * (1 - 0.85 * t);
+        const QPointF pt(centre.x() + r * std::cos(angle), centre.y() + r * std::sin(angle));
+        if (i == 0)
+            spiral.moveTo(pt);
+        else
+            spiral.lineTo(pt);
+    }
+    p.drawPath(spiral);
+    p.setPen(QPen(rust, 1.2));
+    for (int i = 0; i < 9; ++i) {
+        const qreal t = i / 12.0;
+        const qreal angle = t * 3.2 * M_PI;
+        const qreal r = (outer - 5) * (1 - 0.85 * t);
+        const qreal inner = (outer - 5) * (1 - 0.85 * (t + 0.625));
+        p.drawLine(QPointF(centre.x() + r * std::cos(angle), centre.y() + r * std::sin(angle)),
+                   QPointF(centre.x() + inner * 0.85 * std::cos(angle), centre.y() + inner * 0.85 * std::sin(angle)));
+    }
+
+    const qreal left = s.height() + 10;
+    QFont name(QStringLiteral("WenQuanYi Micro Hei"));
+    name.setPixelSize(24);
+    p.setFont(name);
+    p.setPen(QColor(40, 40, 40));
+    p.drawText(QRectF(left, 2, s.width() - left, 28), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("自然博物馆"));
+    QFont english(QStringLiteral("DejaVu Sans"));
+    english.setPixelSize(9);
+    english.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    p.setFont(english);
+    p.setPen(rust);
+    p.drawText(QRectF(left, 31, s.width() - left, 14), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("NATURAL HISTORY MUSEUM"));
+}
+
 } // namespace
 
 GUIDE_PICTURES(app)
 {
     using guidepictures::add;
+    add(QStringLiteral("logo.png"), {210, 50}, nameMark);
     add(QStringLiteral("order_arrow.png"), {160, 40},
         [](QPainter& p, QSizeF s) { dropDown(p, s, QColor(96, 124, 58), Qt::white); });
     add(QStringLiteral("order_arrow_shadow.png"), {160, 40},
