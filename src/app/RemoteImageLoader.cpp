@@ -52,6 +52,22 @@ void runOnMainThreadAndWait(std::function<void()> fn)
     }
 }
 
+// The decoding thread: one of its own. Decodes waiting for their turn wait in
+// its queue rather than in threads of the global pool, which the main
+// thread's painting needs (a scaled picture is drawn in parts over that
+// pool): with every global thread waiting, a paint on the main thread while a
+// decoded picture waits for it would never end. Never destroyed, so that it
+// holds up no exit.
+QThreadPool& decodingPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
 void runOnMainQueue(std::function<void()> fn)
 {
     if (QCoreApplication* app = QCoreApplication::instance()) {
@@ -236,7 +252,7 @@ void RemoteImageConnection::connectionDidFinishLoading()
     const QByteArray bytes = data_;
     dropConnection();
     auto self = shared_from_this();
-    QThreadPool::globalInstance()->start([self, bytes]() mutable {
+    decodingPool().start([self, bytes]() mutable {
         self->processDataInBackground(bytes);
         // The last hold is let go on the main thread, where the download's
         // timer, reply and target live; while the program closes it is kept.
