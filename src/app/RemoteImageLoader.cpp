@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -24,6 +25,32 @@ std::mutex& decodingLock()
 {
     static std::mutex lock;
     return lock;
+}
+
+// Set while the application closes: decoders then stop waiting for the
+// main thread, which waits for them.
+std::atomic<bool> closingDecoders{false};
+
+// Decoding runs on a pool of its own. Its thread waits for the main thread
+// while it hands a picture over, and the threads waiting for their turn would
+// otherwise fill the global pool, on which Qt's painting of the main thread
+// splits large fills: the main thread would then wait for a free thread
+// forever.
+QThreadPool& decodingPool()
+{
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool; // never destroyed, like the loader
+        p->setMaxThreadCount(1);
+        // Waited for while the application closes, as the global pool is, so
+        // that no decoder outlives the application and hands its picture
+        // over on its own thread.
+        qAddPostRoutine([] {
+            closingDecoders = true;
+            decodingPool().waitForDone();
+        });
+        return p;
+    }();
+    return *pool;
 }
 
 // Runs `fn` on the main thread and returns once it has run, or once the
@@ -46,26 +73,10 @@ void runOnMainThreadAndWait(std::function<void()> fn)
         },
         Qt::QueuedConnection);
     while (ran.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        if (!QCoreApplication::instance() || QCoreApplication::closingDown()) {
+        if (!QCoreApplication::instance() || QCoreApplication::closingDown() || closingDecoders) {
             return;
         }
     }
-}
-
-// The decoding thread: one of its own. Decodes waiting for their turn wait in
-// its queue rather than in threads of the global pool, which the main
-// thread's painting needs (a scaled picture is drawn in parts over that
-// pool): with every global thread waiting, a paint on the main thread while a
-// decoded picture waits for it would never end. Never destroyed, so that it
-// holds up no exit.
-QThreadPool& decodingPool()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
 }
 
 void runOnMainQueue(std::function<void()> fn)

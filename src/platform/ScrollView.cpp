@@ -108,6 +108,7 @@ ScrollView::ScrollView(const QRectF& frame)
 
 ScrollView::~ScrollView()
 {
+    setTracking(false);
     if (frameHandler_ != 0) {
         Clock::shared().removeFrameHandler(frameHandler_);
     }
@@ -392,7 +393,7 @@ void ScrollView::onPan()
     switch (pan_->state()) {
     case GestureState::Began: {
         stopMotion();
-        tracking_ = true;
+        setTracking(true);
         dragging_ = true;
         dragStartOffset_ = contentOffset();
         if (auto* d = delegate()) {
@@ -418,9 +419,23 @@ void ScrollView::onPan()
     }
 }
 
+void ScrollView::setTracking(bool tracking)
+{
+    if (tracking == tracking_) {
+        return;
+    }
+    tracking_ = tracking;
+    // The run loop's tracking mode lasts as long as the drag.
+    if (tracking) {
+        RunLoop::beginTracking();
+    } else {
+        RunLoop::endTracking();
+    }
+}
+
 void ScrollView::endDragging(const QPointF& velocity)
 {
-    tracking_ = false;
+    setTracking(false);
     notifyObservers([this](ScrollViewObserver& o) { o.scrollViewWillEndDragging(*this); });
     dragging_ = false;
     QPointF v(canScrollHorizontally() ? velocity.x() : 0.0, canScrollVertically() ? velocity.y() : 0.0);

@@ -211,6 +211,7 @@ private:
 
     void onPan();
     void onPinch();
+    void setTracking(bool tracking);
     void endDragging(const QPointF& velocity);
 
     template <class Call>

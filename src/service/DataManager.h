@@ -199,6 +199,9 @@ public:
     static DataRequestPtr findPasswordWithUser(const std::shared_ptr<User>& user, SuccessCallback callback);
     // The signed-in visitor, or null.
     static std::shared_ptr<User> getUser();
+    // Nobody is signed in any more: the archive goes, and so does the
+    // password kept in the keychain beside it. Sends nothing.
+    static void removeStoredUser();
     static constexpr const char* kUserKey = "User";
 
     // ---- Personal summary ----

@@ -74,6 +74,12 @@ std::shared_ptr<User> DataManager::getUser()
     return user;
 }
 
+void DataManager::removeStoredUser()
+{
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(kUserKey));
+    platform::Keychain::shared().deleteItem(kPasswordService);
+}
+
 DataRequestPtr DataManager::loginWithUser(const std::shared_ptr<User>& user, UserCallback callback)
 {
     User& given = *user;
