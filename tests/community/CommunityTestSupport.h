@@ -88,6 +88,41 @@ inline bool writeLargeForum(const QString& folder)
     return true;
 }
 
+// The demo museum started on the larger forum for the life of the object,
+// in place of the server address the data manager had.
+class LargeForumMuseum {
+public:
+    LargeForumMuseum()
+    {
+        if (!folder_.isValid() || !writeLargeForum(folder_.path()))
+            return;
+        museumserver::Options options;
+        options.dataDir = folder_.path();
+        server_ = std::make_unique<museumserver::MuseumServer>(options);
+        if (!server_->start())
+            return;
+        previous_ = DataManager::shareDataManager().serverAddress();
+        DataManager::shareDataManager().setServerAddress(server_->baseUrl());
+        started_ = true;
+    }
+    ~LargeForumMuseum()
+    {
+        if (!started_)
+            return;
+        DataManager::shareDataManager().setServerAddress(previous_);
+        DataRequest::networkManager()->clearConnectionCache();
+        server_->stop();
+    }
+    bool isStarted() const { return started_; }
+    museumserver::MuseumServer& server() { return *server_; }
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<museumserver::MuseumServer> server_;
+    QString previous_;
+    bool started_ = false;
+};
+
 // Warnings of missing pictures and faces, which a finished screen has none of.
 inline QStringList& lookWarnings()
 {

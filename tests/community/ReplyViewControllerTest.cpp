@@ -392,3 +392,34 @@ TEST_F(ReplyViewControllerTest, SharingHandsThePostToTheShareScreen)
     EXPECT_TRUE(shared.imageUrl.endsWith("museum/upload/community/post-28-tall.jpg"));
     service.resetForTesting();
 }
+
+TEST_F(ReplyViewControllerTest, APostWithSixPicturesPagesThroughThemAll)
+{
+    communitytest::LargeForumMuseum large;
+    ASSERT_TRUE(large.isStarted());
+    auto entry = std::make_shared<PostItem>();
+    entry->setSid(model::Value(2000));
+    entry->setPostType(PostItem::TakePhotoChannel);
+    auto [post, ok] = run<PostItemPtr>(
+        [&](DataManager::PostCallback callback) { return DataManager::loadPostWithReply(entry, callback); });
+    ASSERT_TRUE(ok && post);
+    post->setPostType(PostItem::TakePhotoChannel);
+    page = std::make_shared<ReplyViewController>(QStringLiteral("ReplyViewController"), post, nullptr);
+    showInArea(page);
+    ASSERT_TRUE(waitUntil([&] { return !page->refreshControl()->isRefreshing(); }));
+    auto h = header();
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->counterLabel()->text(), "1/6");
+    auto strip = h->pictureStrip();
+    ASSERT_EQ(strip->subviews().size(), 6u);
+    const double w = strip->bounds().width();
+    EXPECT_EQ(strip->contentSize(), QSizeF(6 * w, 0));
+    EXPECT_EQ(strip->subviews()[5]->frame(), QRectF(5 * w, 0, w, strip->bounds().height()));
+    // Paging through with a finger: each swipe turns the counter.
+    for (int picture = 2; picture <= 6; ++picture) {
+        testsupport::pan(*strip, QPointF(-w * 0.6, 0), 0.3, 6);
+        clock.advance(1.0);
+        EXPECT_EQ(h->counterLabel()->text(), QStringLiteral("%1/6").arg(picture));
+    }
+    window->setRootViewController(nullptr);
+}

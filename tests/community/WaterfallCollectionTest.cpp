@@ -246,17 +246,11 @@ TEST_F(WaterfallCollectionTest, FailedLoadsKeepTheCardsAndEndTheRefresh)
 
 TEST(WaterfallCollectionPagingTest, PullingUpAppendsTheNextPageAndKeepsTheServersPageNumber)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(communitytest::writeLargeForum(folder.path()));
     testsupport::VirtualClock clock;
     auto window = std::make_shared<platform::Window>();
     window->makeKeyWindow();
-    museumserver::Options options;
-    options.dataDir = folder.path();
-    museumserver::MuseumServer museum(options);
-    ASSERT_TRUE(museum.start()) << museum.error().toStdString();
-    const QString previous = DataManager::shareDataManager().serverAddress();
-    DataManager::shareDataManager().setServerAddress(museum.baseUrl());
+    communitytest::LargeForumMuseum museum;
+    ASSERT_TRUE(museum.isStarted());
 
     auto grid = std::make_shared<WaterfallCollection>(containerLayout(), 0, -1);
     window->setRootViewController(grid);
@@ -287,8 +281,5 @@ TEST(WaterfallCollectionPagingTest, PullingUpAppendsTheNextPageAndKeepsTheServer
     EXPECT_EQ(int(grid->datas().size()), total);
 
     window->setRootViewController(nullptr);
-    DataManager::shareDataManager().setServerAddress(previous);
-    DataRequest::networkManager()->clearConnectionCache();
-    museum.stop();
     clock.advance(10);
 }
