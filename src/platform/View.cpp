@@ -1607,6 +1607,8 @@ void View::addTransition(const Transition& transition)
     applyPresentationToItem();
 }
 
+const Transition* View::runningTransition() const { return transition_ ? &transition_->transition : nullptr; }
+
 void View::captureVisible(QImage& picture, QRectF& rect)
 {
     // Only what is on screen of the old content can show while it leaves.
