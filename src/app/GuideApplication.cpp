@@ -2,8 +2,6 @@
 
 #include "platform/Application.h"
 #include "platform/Clock.h"
-#include "platform/Font.h"
-#include "platform/Label.h"
 #include "platform/UserDefaults.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
@@ -17,29 +15,6 @@
 #include <QTimer>
 
 namespace {
-
-// The first screen until the map takes its place: the guide's name and the
-// server it talks to.
-class StartViewController : public platform::ViewController {
-public:
-    void viewDidLoad() override
-    {
-        auto root = view();
-        root->setBackgroundColor(QColor(32, 48, 58));
-        auto title = std::make_shared<platform::Label>(QRectF(0, 300, 1024, 80));
-        title->setText(QStringLiteral("自然博物馆导览"));
-        title->setFont(platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 48));
-        title->setTextColor(Qt::white);
-        title->setTextAlignment(platform::TextAlignment::Center);
-        root->addSubview(title);
-        auto server = std::make_shared<platform::Label>(QRectF(0, 400, 1024, 30));
-        server->setText(DataManager::shareDataManager().serverAddress());
-        server->setFont(platform::Font::fontWithName(QStringLiteral("HelveticaNeue-Light"), 18));
-        server->setTextColor(QColor(206, 206, 206));
-        server->setTextAlignment(platform::TextAlignment::Center);
-        root->addSubview(server);
-    }
-};
 
 // The guide's first picture once the root screen is settled, or after 10 s.
 void writeScreenshotWhenSettled(QApplication& app, const std::shared_ptr<platform::Window>& window,
@@ -121,9 +96,6 @@ int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
         window->setRootViewController(std::make_shared<DataManagerTest>());
         window->makeKeyAndVisible();
     } else {
-        if (!makeRoot) {
-            makeRoot = [] { return std::make_shared<StartViewController>(); };
-        }
         delegate = std::make_shared<AppDelegate>(std::move(makeRoot));
         auto& application = platform::Application::shared();
         application.setDelegate(delegate);

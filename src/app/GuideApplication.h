@@ -10,4 +10,4 @@
 // run; --debug-screen shows the debug screen alone; --screenshot <file>
 // renders the guide, waits until the root screen is settled (10 s at most),
 // writes a PNG and exits.
-int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot = {});
+int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot);
