@@ -5,6 +5,7 @@
 #include "platform/Window.h"
 
 #include <QGraphicsItem>
+#include <QGraphicsView>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -1061,15 +1062,22 @@ void View::paintOwnLayer(QPainter& painter)
 {
     const LayerState& s = presentation_;
     const QRectF r = s.bounds;
-    QPainterPath shape;
-    if (cornerRadius_ > 0) {
-        shape.addRoundedRect(r, cornerRadius_, cornerRadius_);
-    } else {
-        shape.addRect(r);
-    }
+    const bool rounded = cornerRadius_ > 0;
+    // Made only when needed: most views (pictures, labels, containers) have
+    // no background, no clipping and no shadow, and there are many of them.
+    const auto shape = [&] {
+        QPainterPath path;
+        if (rounded) {
+            path.addRoundedRect(r, cornerRadius_, cornerRadius_);
+        } else {
+            path.addRect(r);
+        }
+        return path;
+    };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const bool hasFill = (s.backgroundColor.isValid() && s.backgroundColor.alpha() > 0) || !contents_.isNull();
+    const bool hasBackground = s.backgroundColor.isValid() && s.backgroundColor.alpha() > 0;
+    const bool hasFill = hasBackground || !contents_.isNull();
     if (shadowOpacity_ > 0 && !clipsToBounds_ && hasFill && shadowColor_.isValid()) {
         // A soft shadow from a few widening, faint copies of the shape.
         const int steps = std::max(1, int(std::ceil(shadowRadius_)));
@@ -1085,26 +1093,36 @@ void View::paintOwnLayer(QPainter& painter)
         }
         if (shadowRadius_ <= 0) {
             c.setAlphaF(float(total));
-            painter.fillPath(shape.translated(shadowOffset_), c);
+            painter.fillPath(shape().translated(shadowOffset_), c);
         }
     }
-    if (s.backgroundColor.isValid() && s.backgroundColor.alpha() > 0) {
-        painter.fillPath(shape, s.backgroundColor);
+    if (hasBackground) {
+        if (rounded) {
+            painter.fillPath(shape(), s.backgroundColor);
+        } else {
+            painter.fillRect(r, s.backgroundColor);
+        }
     }
-    painter.save();
     if (clipsToBounds_) {
-        painter.setClipPath(shape, Qt::IntersectClip);
+        painter.save();
+        if (rounded) {
+            painter.setClipPath(shape(), Qt::IntersectClip);
+        } else {
+            painter.setClipRect(r, Qt::IntersectClip);
+        }
     }
     if (!contents_.isNull()) {
         painter.drawImage(r, contents_);
     }
     draw(painter, r);
-    painter.restore();
+    if (clipsToBounds_) {
+        painter.restore();
+    }
     if (borderWidth_ > 0 && borderColor_.isValid()) {
         const double h = borderWidth_ / 2;
         QPainterPath border;
         const QRectF br = r.adjusted(h, h, -h, -h);
-        if (cornerRadius_ > 0) {
+        if (rounded) {
             border.addRoundedRect(br, std::max(0.0, cornerRadius_ - h), std::max(0.0, cornerRadius_ - h));
         } else {
             border.addRect(br);
@@ -1618,8 +1636,14 @@ void View::captureVisible(QImage& picture, QRectF& rect)
     }
     picture = QImage();
     if (!rect.isEmpty()) {
-        // Sharp on a high-density screen when it stays small enough.
-        const double scale = rect.width() * rect.height() <= 1024.0 * 1024.0 ? 2.0 : 1.0;
+        // As many pixels as the screen shows of it (sharp on a high-density
+        // screen), when that stays small enough.
+        double device = 1.0;
+        if (const Window* w = window(); w && w->graphicsView()) {
+            const QGraphicsView* view = w->graphicsView();
+            device = std::clamp(view->transform().m11() * view->devicePixelRatioF(), 1.0, 2.0);
+        }
+        const double scale = rect.width() * rect.height() * device * device <= 2048.0 * 1536.0 ? device : 1.0;
         picture = renderRect(rect, scale);
     }
 }
