@@ -13,6 +13,7 @@
 #include "platform/NavigationController.h"
 #include "platform/Storage.h"
 #include "platform/UserDefaults.h"
+#include "platform/Window.h"
 #include "service/DataManager.h"
 #include "study/LookStudyViewController.h"
 
@@ -204,7 +205,13 @@ void MapViewController::viewDidLoad()
     clickFloorBtWithFloorType(1, false, nullptr);
     initializeUser();
     lastScale_ = 0.5;
-    mapZoomOutWithScale(0.5);
+    // The screen is not shown yet: a zoom animation would only play at its
+    // first frame (and ask for the tiles of the zoom it leaves).
+    const platform::Window* window = view()->window();
+    if (window && window->isVisible())
+        mapZoomOutWithScale(0.5);
+    else
+        mapSV_->setZoomScale(std::floor(4 * 0.5) / 4);
     reloadMyOrder();
 }
 
@@ -288,7 +295,8 @@ void MapViewController::switchMapWithFloorType(int floorType, bool animation, Co
     const QString pictureName = floorPictureWithFloorType(floorType);
     auto picture = pictureName.isEmpty() ? nullptr : platform::TiledImage::named(pictureName);
     if (floorMap_) {
-        floorMap_->setImage(picture);
+        // The transition keeps the old floor's picture when it starts; a
+        // switch without one keeps nothing.
         if (animation) {
             platform::Transition push;
             push.type = platform::TransitionType::Push;
@@ -299,6 +307,7 @@ void MapViewController::switchMapWithFloorType(int floorType, bool animation, Co
             push.timing = platform::TimingFunction::easeInEaseOut();
             floorMap_->addTransition(push);
         }
+        floorMap_->setImage(picture);
     } else {
         const double zoom = mapSV_->zoomScale();
         floorMap_ = std::make_shared<platform::TiledImageView>(QRectF(0, 0, zoom * kMapWidth, zoom * kMapHeight));
@@ -431,6 +440,15 @@ void MapViewController::initializeMapButtonWithFloorType(int floorType, Completi
             }
             map->addGameIcon(map->craftInfos_);
             map->switchIconView();
+            if (map->laidOutFloor_ == 0) {
+                // Once the first floor shows: the other floors' pictures are
+                // read meanwhile, so that switching to one shows it at once.
+                QStringList others;
+                for (int other = 1; other <= 5; ++other)
+                    if (other != floorType)
+                        others << floorPictureWithFloorType(other);
+                platform::TiledImage::preload(others);
+            }
             map->laidOutFloor_ = floorType;
             if (complete)
                 complete(true);

@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Window.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -26,9 +27,27 @@ namespace {
 QImage decodeTile(const QString& path)
 {
     QImage image(path);
-    if (image.isNull())
-        return image;
+    if (image.isNull() || image.format() == QImage::Format_RGB32)
+        return image; // opaque tiles are copied as they are, the fastest to draw
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Draws a tile whose pixels match the device's one to one as a plain copy,
+// else scaled smoothly.
+void drawTile(QPainter& painter, const QRectF& target, const QImage& tile)
+{
+    const QTransform world = painter.worldTransform();
+    if (world.type() <= QTransform::TxScale) {
+        const QRect device = world.mapRect(target).toAlignedRect();
+        if (std::abs(device.width() - tile.width()) <= 1 && std::abs(device.height() - tile.height()) <= 1) {
+            painter.save();
+            painter.resetTransform();
+            painter.drawImage(device.topLeft(), tile);
+            painter.restore();
+            return;
+        }
+    }
+    painter.drawImage(target, tile);
 }
 
 } // namespace
@@ -41,16 +60,37 @@ QString TiledImage::tilesDir()
     return env.isEmpty() ? QStringLiteral(MUSEUM_TILES_DIR) : QString::fromLocal8Bit(env);
 }
 
-std::shared_ptr<TiledImage> TiledImage::named(const QString& name)
+namespace {
+
+// Pictures are shared by name for the life of the process: the map asks for
+// the same five floors again and again.
+QHash<QString, std::shared_ptr<TiledImage>>& namedPictures()
 {
-    // Pictures are shared by name for the life of the process: the map asks
-    // for the same five floors again and again.
     static QHash<QString, std::shared_ptr<TiledImage>> named;
-    static QSet<QString> warned;
+    return named;
+}
+
+} // namespace
+
+void TiledImage::clearNamedCache() { namedPictures().clear(); }
+
+namespace {
+
+QString folderNamed(const QString& name)
+{
     QString stem = name.section(QLatin1Char('/'), -1);
     stem = stem.left(stem.indexOf(QLatin1Char('.')) < 0 ? stem.size() : stem.indexOf(QLatin1Char('.')));
     stem.remove(QStringLiteral("@2x"));
-    const QString folder = QDir(tilesDir()).filePath(stem);
+    return QDir(TiledImage::tilesDir()).filePath(stem);
+}
+
+} // namespace
+
+std::shared_ptr<TiledImage> TiledImage::named(const QString& name)
+{
+    auto& named = namedPictures();
+    static QSet<QString> warned;
+    const QString folder = folderNamed(name);
     if (auto it = named.constFind(folder); it != named.constEnd())
         return *it;
     auto image = fromFolder(folder);
@@ -63,6 +103,25 @@ std::shared_ptr<TiledImage> TiledImage::named(const QString& name)
     }
     named.insert(folder, image);
     return image;
+}
+
+void TiledImage::preload(const QStringList& names)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    for (const QString& name : names) {
+        const QString folder = folderNamed(name);
+        if (namedPictures().contains(folder))
+            continue;
+        QThreadPool::globalInstance()->start([folder, app] {
+            auto image = fromFolder(folder);
+            if (!image)
+                return; // named() reports it when it is asked for
+            QMetaObject::invokeMethod(
+                app, [folder, image] { namedPictures().insert(folder, image); }, Qt::QueuedConnection);
+        });
+    }
 }
 
 std::shared_ptr<TiledImage> TiledImage::fromFolder(const QString& folder)
@@ -250,7 +309,6 @@ void TiledImageView::setImage(std::shared_ptr<TiledImage> image)
 {
     if (image == image_)
         return;
-    contentWillChange();
     image_ = std::move(image);
     QObject::disconnect(ready_);
     if (image_) {
@@ -349,14 +407,14 @@ void TiledImageView::draw(QPainter& painter, const QRectF& rect)
     TileCache& cache = TileCache::shared();
     forEachTile(level, visible, [&](const TileKey& key, const QRectF& target) {
         if (level == coarsest) {
-            painter.drawImage(target, image_->overviewTile(key.row, key.column));
+            drawTile(painter, target, image_->overviewTile(key.row, key.column));
             return;
         }
         if (cache.hasFailed(key))
             return; // stays empty; it was logged once
         const QImage tile = cache.tile(key);
         if (!tile.isNull()) {
-            painter.drawImage(target, tile);
+            drawTile(painter, target, tile);
             return;
         }
         cache.request(key, image_->tilePath(key.level, key.row, key.column));

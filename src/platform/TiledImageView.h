@@ -38,6 +38,11 @@ public:
     // else the build's own.
     static QString tilesDir();
     static std::shared_ptr<TiledImage> fromFolder(const QString& folder);
+    // Reads the pictures of these names on a worker thread, so that asking
+    // for them later is immediate.
+    static void preload(const QStringList& names);
+    // Forgets the pictures named so far (a benchmark's fresh start).
+    static void clearNamedCache();
 
     QString folder() const { return folder_; }
     // In points (pixels of level 0).
@@ -134,7 +139,8 @@ public:
     ~TiledImageView() override;
 
     std::shared_ptr<TiledImage> image() const { return image_; }
-    // A transition added after the change starts from the old picture.
+    // A transition that should start from the old picture is added before
+    // the change (keeping the old picture costs a rendering of the view).
     void setImage(std::shared_ptr<TiledImage> image);
 
     // Asks for the tiles the view shows now that are not on hand; true when

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -58,7 +59,7 @@ QString tiledFolderName(const TiledPicture& picture)
     return QFileInfo(picture.name).completeBaseName().remove(QStringLiteral("@2x"));
 }
 
-bool writeTiles(const TiledPicture& picture, const QString& dir, int tileSize, int levels)
+bool writeTiles(const TiledPicture& picture, const QString& dir, int tileSize, const std::vector<double>& scales)
 {
     QImage full(picture.pixels, QImage::Format_RGB32);
     full.fill(Qt::white);
@@ -69,14 +70,13 @@ bool writeTiles(const TiledPicture& picture, const QString& dir, int tileSize, i
         picture.draw(painter, QSizeF(picture.pixels));
     }
     const QDir root(QDir(dir).filePath(tiledFolderName(picture)));
-    QJsonArray scales;
-    QImage level = full;
-    for (int index = 0; index < levels; ++index) {
-        if (index > 0) {
-            const QSize half((level.width() + 1) / 2, (level.height() + 1) / 2);
-            level = level.scaled(half, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
-        scales.append(1.0 / double(1 << index));
+    QJsonArray levels;
+    for (size_t index = 0; index < scales.size(); ++index) {
+        const double scale = scales[index];
+        const QSize size(int(std::ceil(full.width() * scale)), int(std::ceil(full.height() * scale)));
+        const QImage level =
+            index == 0 ? full : full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        levels.append(scale);
         const QString folder = root.filePath(QString::number(index));
         if (!QDir().mkpath(folder)) {
             std::fprintf(stderr, "guide-pictures: cannot make %s\n", qPrintable(folder));
@@ -99,7 +99,7 @@ bool writeTiles(const TiledPicture& picture, const QString& dir, int tileSize, i
     info.insert(QStringLiteral("width"), picture.pixels.width());
     info.insert(QStringLiteral("height"), picture.pixels.height());
     info.insert(QStringLiteral("tileSize"), tileSize);
-    info.insert(QStringLiteral("levels"), scales);
+    info.insert(QStringLiteral("levels"), levels);
     QFile file(root.filePath(QStringLiteral("info.json")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(QJsonDocument(info).toJson()) < 0) {
         std::fprintf(stderr, "guide-pictures: cannot write %s\n", qPrintable(file.fileName()));

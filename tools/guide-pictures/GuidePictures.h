@@ -60,9 +60,11 @@ void addTiled(const QString& name, QSize pixels, Drawing draw);
 // The folder name of a tiled picture: the name without "@2x" and extension.
 QString tiledFolderName(const TiledPicture& picture);
 // Draws the picture and writes <dir>/<folder name>/info.json and its tiles:
-// `levels` levels, each half the size of the one before, cut in tiles of
-// `tileSize` pixels. False (with a message) when a file cannot be written.
-bool writeTiles(const TiledPicture& picture, const QString& dir, int tileSize = 256, int levels = 4);
+// one level per scale (1 first, then smaller), cut in tiles of `tileSize`
+// pixels. The map's scales: each zoom it settles on, and an overview. False
+// (with a message) when a file cannot be written.
+bool writeTiles(const TiledPicture& picture, const QString& dir, int tileSize = 256,
+                const std::vector<double>& scales = {1, 0.75, 0.5, 0.25, 0.125});
 
 // Registration, used by GUIDE_PICTURES.
 void add(const QString& name, QSizeF points, Drawing draw);

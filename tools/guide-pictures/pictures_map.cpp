@@ -370,14 +370,11 @@ GUIDE_PICTURES(map)
 {
     using guidepictures::add;
 
-    // The sea of paper the floor plans lie on.
-    guidepictures::addOpaque(QStringLiteral("mapBg.png"), {1024, 768}, [](QPainter& p, QSizeF s) {
+    // The paper the floor plans lie on: one colour, so a small picture
+    // stretched over the screen looks the same as a large one and decodes at
+    // once.
+    guidepictures::addOpaque(QStringLiteral("mapBg.png"), {32, 24}, [](QPainter& p, QSizeF s) {
         p.fillRect(QRectF(QPointF(0, 0), s), QColor(236, 233, 227));
-        p.setPen(QPen(QColor(226, 222, 214), 1));
-        for (qreal x = 0; x < s.width(); x += 32)
-            p.drawLine(QPointF(x, 0), QPointF(x, s.height()));
-        for (qreal y = 0; y < s.height(); y += 32)
-            p.drawLine(QPointF(0, y), QPointF(s.width(), y));
     });
 
     // Point icons: 42 x 51 pins.
