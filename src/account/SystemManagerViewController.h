@@ -3,7 +3,14 @@
 #include "model/AlertItem.h"
 #include "model/InfoItem.h"
 #include "model/MessageItem.h"
+#include "model/User.h"
 
+#include "app/Help.h"
+#include "service/DataRequest.h"
+
+#include "platform/Button.h"
+#include "platform/ImageView.h"
+#include "platform/Label.h"
 #include "platform/ViewController.h"
 
 #include <QList>
@@ -12,15 +19,21 @@
 #include <functional>
 #include <memory>
 
+class LoginViewController;
+class PortraitButton;
+class SystemInfoViewController;
+
 // The personal screen, which is also the sign-in screen of every feature.
+// Nobody signed in: the sign-in panel with its side picture. Signed in: the
+// visitor's portrait, nickname and community points with the account,
+// sign-out and clear-cache buttons, and the personal summary beside them.
+// Which of the two is decided once, when the view loads.
+//
 // Features push it (animated) when they need a signed-in visitor; the flags
 // say what a successful sign-in does: `isAfterOrder` posts "didLogin" and
 // returns, `isAfterMyRoute` posts "didLoginMyRoute" and returns, neither
 // stays and shows the visitor's summary.
-//
-// Stand-in until the personal screen itself is built: it keeps what callers
-// give it and shows a titled page.
-class SystemManagerViewController : public platform::ViewController {
+class SystemManagerViewController : public platform::ViewController, public NavigationBarConfiguring {
 public:
     explicit SystemManagerViewController(QString nibName = QStringLiteral("SystemManagerViewController"));
 
@@ -44,10 +57,47 @@ public:
     bool isAfterMyRoute() const { return isAfterMyRoute_; }
     void setIsAfterMyRoute(bool yes) { isAfterMyRoute_ = yes; }
 
+    // The panels while they are attached, else null.
+    std::shared_ptr<LoginViewController> loginVC() const { return loginVC_; }
+    std::shared_ptr<SystemInfoViewController> systemInfoVC() const { return systemInfoVC_; }
+    // The running portrait download, else null.
+    DataRequestPtr requestPortrait() const { return requestPortrait_; }
+
+    std::shared_ptr<platform::View> contentView() const { return contentView_; }
+    std::shared_ptr<platform::ImageView> alarmView() const { return alarmView_; }
+    std::shared_ptr<platform::View> userInfoView() const { return userInfoView_; }
+    std::shared_ptr<platform::View> iconView() const { return iconView_; }
+    std::shared_ptr<PortraitButton> userPortrait() const { return userPortrait_; }
+    std::shared_ptr<platform::Label> userName() const { return userName_; }
+    std::shared_ptr<platform::Label> scoreLabel() const { return scoreLabel_; }
+    std::shared_ptr<platform::Button> manageBt() const { return manageBt_; }
+    std::shared_ptr<platform::Button> logoutBt() const { return logoutBt_; }
+    std::shared_ptr<platform::Button> clearCacheBt() const { return clearCacheBt_; }
+
+    void showLoginWithAnimation(bool animated);
+    void hideLoginWithAnimation(bool animated);
+    void showSystemInfo(const UserPtr& user, bool animated);
+    void hideSystemInfoWithAnimation(bool animated);
+    void initializeUserInfo(const UserPtr& user);
+
     // platform::ViewController
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    // NavigationBarConfiguring
+    void configNavigationBar() override;
+
+    void onManageBt();
+    void onLogoutBt();
+    void onClearCache();
+    void onMenuBt();
 
 private:
+    void buildUserInfoView();
+    void loginDidSucceed(const UserPtr& user);
+    void showPortrait(const platform::Image& picture, bool cached);
+    std::shared_ptr<SystemManagerViewController> sharedSelf();
+
     QList<MessageItemPtr> messages_;
     std::function<void(InfoItemPtr)> showInMap_;
     std::function<void(QString, QList<InfoItemPtr>)> showMyRoute_;
@@ -55,4 +105,19 @@ private:
     AlertItemPtr alertItem_;
     bool isAfterOrder_ = false;
     bool isAfterMyRoute_ = false;
+
+    std::shared_ptr<LoginViewController> loginVC_;
+    std::shared_ptr<SystemInfoViewController> systemInfoVC_;
+    DataRequestPtr requestPortrait_;
+
+    std::shared_ptr<platform::View> contentView_;
+    std::shared_ptr<platform::ImageView> alarmView_;
+    std::shared_ptr<platform::View> userInfoView_;
+    std::shared_ptr<platform::View> iconView_;
+    std::shared_ptr<PortraitButton> userPortrait_;
+    std::shared_ptr<platform::Label> userName_;
+    std::shared_ptr<platform::Label> scoreLabel_;
+    std::shared_ptr<platform::Button> manageBt_;
+    std::shared_ptr<platform::Button> logoutBt_;
+    std::shared_ptr<platform::Button> clearCacheBt_;
 };

@@ -9,7 +9,6 @@
 #include "platform/GestureRecognizer.h"
 #include "platform/Image.h"
 #include "platform/ImageView.h"
-#include "platform/Keychain.h"
 #include "platform/NavigationController.h"
 #include "platform/Storage.h"
 #include "platform/UserDefaults.h"
@@ -246,9 +245,8 @@ void MapViewController::autoLogin()
     const auto user = DataManager::getUser();
     if (user && user->isAutoLogin)
         return;
-    platform::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(DataManager::kUserKey));
     // The password kept beside the stored visitor goes with it.
-    platform::Keychain::shared().deleteItem(QString::fromLatin1(DataManager::kUserKey));
+    DataManager::removeStoredUser();
 }
 
 void MapViewController::initializeMapScrollView()

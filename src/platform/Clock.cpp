@@ -187,10 +187,45 @@ Clock::Id performAfterDelay(double seconds, std::weak_ptr<void> guard, std::func
     });
 }
 
+// ---- RunLoop ----
+
+namespace {
+struct RunLoopState {
+    int tracking = 0;
+    std::vector<std::weak_ptr<Timer>> held;
+};
+RunLoopState& runLoopState()
+{
+    static RunLoopState state;
+    return state;
+}
+} // namespace
+
+bool RunLoop::isTracking() { return runLoopState().tracking > 0; }
+
+void RunLoop::beginTracking() { ++runLoopState().tracking; }
+
+void RunLoop::endTracking()
+{
+    RunLoopState& state = runLoopState();
+    if (state.tracking == 0 || --state.tracking > 0) {
+        return;
+    }
+    std::vector<std::weak_ptr<Timer>> held;
+    held.swap(state.held);
+    for (const auto& weak : held) {
+        if (auto timer = weak.lock()) {
+            timer->release();
+        }
+    }
+}
+
+void RunLoop::hold(const std::weak_ptr<Timer>& timer) { runLoopState().held.push_back(timer); }
+
 // ---- Timer ----
 
-Timer::Timer(double interval, bool repeats, Action action)
-    : interval_(std::max(0.0001, interval)), repeats_(repeats), action_(std::move(action))
+Timer::Timer(double interval, bool repeats, Action action, RunLoopMode mode)
+    : interval_(std::max(0.0001, interval)), repeats_(repeats), action_(std::move(action)), mode_(mode)
 {
 }
 
@@ -201,9 +236,9 @@ Timer::~Timer()
     }
 }
 
-std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Action action)
+std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Action action, RunLoopMode mode)
 {
-    std::shared_ptr<Timer> t(new Timer(interval, repeats, std::move(action)));
+    std::shared_ptr<Timer> t(new Timer(interval, repeats, std::move(action), mode));
     t->self_ = t;
     t->fireDate_ = Clock::shared().now() + t->interval_;
     t->arm();
@@ -213,6 +248,7 @@ std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Action ac
 void Timer::arm()
 {
     Clock& clock = Clock::shared();
+    held_ = false;
     if (eventId_) {
         clock.cancel(eventId_);
         eventId_ = 0;
@@ -234,6 +270,11 @@ void Timer::onFire()
     if (!valid_) {
         return;
     }
+    if (mode_ == RunLoopMode::Default && RunLoop::isTracking()) {
+        held_ = true;
+        RunLoop::hold(weak_from_this());
+        return;
+    }
     auto keep = shared_from_this();
     if (repeats_) {
         // Missed firings are skipped, not queued up.
@@ -248,6 +289,15 @@ void Timer::onFire()
     action_(*this);
     if (!repeats_) {
         invalidate();
+    }
+}
+
+void Timer::release()
+{
+    // Due since the drag began: fires on the next clock pass, once, whatever
+    // number of firings the drag swallowed.
+    if (valid_ && held_) {
+        arm();
     }
 }
 

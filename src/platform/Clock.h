@@ -80,19 +80,44 @@ private:
 Clock::Id performAfterDelay(double seconds, std::function<void()> fn);
 Clock::Id performAfterDelay(double seconds, std::weak_ptr<void> guard, std::function<void()> fn);
 
+class Timer;
+
+// The modes a timer runs in. While a scroll view tracks a drag the main run
+// loop runs in its tracking mode: a Default timer holds its firings until the
+// drag ends and then fires once; a Common timer fires in every mode.
+enum class RunLoopMode { Default, Common };
+
+// The main run loop's mode, as far as timers see it.
+class RunLoop {
+public:
+    RunLoop() = delete;
+
+    static bool isTracking();
+    // Scroll views call these around a drag; drags may overlap. When the
+    // last one ends, the held timers fire on the next clock pass.
+    static void beginTracking();
+    static void endTracking();
+
+private:
+    friend class Timer;
+    static void hold(const std::weak_ptr<Timer>& timer);
+};
+
 // A timer on the platform clock. A scheduled timer stays alive while it is
 // valid (the clock holds it), like a timer added to a run loop.
 class Timer : public std::enable_shared_from_this<Timer> {
 public:
     using Action = std::function<void(Timer&)>;
 
-    static std::shared_ptr<Timer> scheduled(double interval, bool repeats, Action action);
+    static std::shared_ptr<Timer> scheduled(double interval, bool repeats, Action action,
+                                            RunLoopMode mode = RunLoopMode::Common);
     ~Timer();
 
     void invalidate();
     bool isValid() const { return valid_; }
     bool repeats() const { return repeats_; }
     double interval() const { return interval_; }
+    RunLoopMode mode() const { return mode_; }
     double fireDate() const { return fireDate_; }
     // Moves the next firing; Clock::distantFuture() parks the timer, a time in
     // the past fires it at once (on the next clock pass).
@@ -101,14 +126,18 @@ public:
     void fire();
 
 private:
-    Timer(double interval, bool repeats, Action action);
+    friend class RunLoop;
+    Timer(double interval, bool repeats, Action action, RunLoopMode mode);
     void arm();
     void onFire();
+    void release();
 
     double interval_;
     bool repeats_;
     Action action_;
+    RunLoopMode mode_;
     bool valid_ = true;
+    bool held_ = false; // due while the run loop tracked a drag
     double fireDate_ = 0;
     Clock::Id eventId_ = 0;
     std::shared_ptr<Timer> self_; // the clock's hold while valid

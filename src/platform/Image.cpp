@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+#include <cmath>
+
 Q_LOGGING_CATEGORY(lcImage, "museum.platform.image")
 
 #ifndef MUSEUM_RESOURCES_DIR
@@ -223,8 +225,18 @@ void Image::draw(QPainter& painter, const QRectF& rect) const
     }
     const double sx[4] = {0, l * sc, (sz.width() - r) * sc, sz.width() * sc};
     const double sy[4] = {0, t * sc, (sz.height() - b) * sc, sz.height() * sc};
-    const double dx[4] = {rect.left(), rect.left() + tl, rect.right() - tr, rect.right()};
-    const double dy[4] = {rect.top(), rect.top() + tt, rect.bottom() - tb, rect.bottom()};
+    // Pieces that meet inside a device pixel each cover it partly and leave a
+    // light seam: the inner edges fall on whole device pixels.
+    const QTransform device = painter.deviceTransform();
+    const bool aligned = device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0;
+    const auto snapX = [&](double x) {
+        return aligned ? (std::round(x * device.m11() + device.dx()) - device.dx()) / device.m11() : x;
+    };
+    const auto snapY = [&](double y) {
+        return aligned ? (std::round(y * device.m22() + device.dy()) - device.dy()) / device.m22() : y;
+    };
+    const double dx[4] = {rect.left(), snapX(rect.left() + tl), snapX(rect.right() - tr), rect.right()};
+    const double dy[4] = {rect.top(), snapY(rect.top() + tt), snapY(rect.bottom() - tb), rect.bottom()};
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             const QRectF src(QPointF(sx[col], sy[row]), QPointF(sx[col + 1], sy[row + 1]));

@@ -108,6 +108,7 @@ ScrollView::ScrollView(const QRectF& frame)
 
 ScrollView::~ScrollView()
 {
+    setTracking(false);
     if (frameHandler_ != 0) {
         Clock::shared().removeFrameHandler(frameHandler_);
     }
@@ -120,7 +121,14 @@ void ScrollView::flashIndicators()
     indicators_->setVisible(true);
     indicators_->refresh();
     Clock::shared().cancel(hideIndicators_);
-    hideIndicators_ = Clock::shared().schedule(Clock::shared().now() + kShowFor, [this] {
+    // The clock runs frame handlers between taking a due event and running
+    // it, so a flash from a frame handler may replace the very event that is
+    // about to run: that one must leave the new one alone.
+    const quint64 flash = ++indicatorFlashes_;
+    hideIndicators_ = Clock::shared().schedule(Clock::shared().now() + kShowFor, [this, flash] {
+        if (flash != indicatorFlashes_) {
+            return;
+        }
         hideIndicators_ = 0;
         if (dragging_ || decelerating_) {
             flashIndicators();
@@ -128,6 +136,36 @@ void ScrollView::flashIndicators()
         }
         indicators_->setVisible(false);
     });
+}
+
+// ---- observers ----
+
+void ScrollView::addObserver(const std::weak_ptr<ScrollViewObserver>& observer)
+{
+    observers_.push_back(observer);
+}
+
+void ScrollView::removeObserver(const ScrollViewObserver* observer)
+{
+    std::erase_if(observers_, [observer](const std::weak_ptr<ScrollViewObserver>& o) {
+        auto held = o.lock();
+        return !held || held.get() == observer;
+    });
+}
+
+template <class Call>
+void ScrollView::notifyObservers(Call call)
+{
+    if (observers_.empty()) {
+        return;
+    }
+    // An observer may add or remove observers from its call.
+    const auto observers = observers_;
+    for (const auto& weak : observers) {
+        if (auto observer = weak.lock()) {
+            call(*observer);
+        }
+    }
 }
 
 // ---- geometry ----
@@ -139,6 +177,7 @@ void ScrollView::setContentSize(const QSizeF& size)
     }
     contentSize_ = size;
     contentSizeDidChange();
+    notifyObservers([this](ScrollViewObserver& o) { o.scrollViewDidChangeContentSize(*this); });
 }
 
 void ScrollView::setContentInset(const EdgeInsets& inset)
@@ -216,6 +255,7 @@ void ScrollView::applyOffset(const QPointF& offset)
         auto hold = delegate_.lock();
         d->scrollViewDidScroll(*this);
     }
+    notifyObservers([this](ScrollViewObserver& o) { o.scrollViewDidScroll(*this); });
 }
 
 void ScrollView::setContentOffset(const QPointF& offset)
@@ -359,13 +399,14 @@ void ScrollView::onPan()
     switch (pan_->state()) {
     case GestureState::Began: {
         stopMotion();
-        tracking_ = true;
+        setTracking(true);
         dragging_ = true;
         dragStartOffset_ = contentOffset();
         if (auto* d = delegate()) {
             auto hold = delegate_.lock();
             d->scrollViewWillBeginDragging(*this);
         }
+        notifyObservers([this](ScrollViewObserver& o) { o.scrollViewWillBeginDragging(*this); });
         break;
     }
     case GestureState::Changed: {
@@ -384,9 +425,24 @@ void ScrollView::onPan()
     }
 }
 
+void ScrollView::setTracking(bool tracking)
+{
+    if (tracking == tracking_) {
+        return;
+    }
+    tracking_ = tracking;
+    // The run loop's tracking mode lasts as long as the drag.
+    if (tracking) {
+        RunLoop::beginTracking();
+    } else {
+        RunLoop::endTracking();
+    }
+}
+
 void ScrollView::endDragging(const QPointF& velocity)
 {
-    tracking_ = false;
+    setTracking(false);
+    notifyObservers([this](ScrollViewObserver& o) { o.scrollViewWillEndDragging(*this); });
     dragging_ = false;
     QPointF v(canScrollHorizontally() ? velocity.x() : 0.0, canScrollVertically() ? velocity.y() : 0.0);
     const QPointF offset = contentOffset();
@@ -422,6 +478,7 @@ void ScrollView::endDragging(const QPointF& velocity)
         auto hold = delegate_.lock();
         d->scrollViewDidEndDragging(*this, next != Motion::None);
     }
+    notifyObservers([this, next](ScrollViewObserver& o) { o.scrollViewDidEndDragging(*this, next != Motion::None); });
     if (next == Motion::None) {
         return;
     }

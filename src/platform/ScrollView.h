@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -92,6 +93,24 @@ public:
     }
 };
 
+// Follows a scroll view besides its one delegate (a pull-to-refresh header
+// does); held weakly by the scroll view.
+class ScrollViewObserver {
+public:
+    virtual ~ScrollViewObserver() = default;
+    virtual void scrollViewDidScroll(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewWillBeginDragging(ScrollView& scrollView) { (void)scrollView; }
+    // The finger lifts; insets changed here decide where the content comes
+    // to rest.
+    virtual void scrollViewWillEndDragging(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidEndDragging(ScrollView& scrollView, bool willDecelerate)
+    {
+        (void)scrollView;
+        (void)willDecelerate;
+    }
+    virtual void scrollViewDidChangeContentSize(ScrollView& scrollView) { (void)scrollView; }
+};
+
 // A view that shows a part of a larger content: the content offset is the
 // origin of its bounds. One finger drags the content (with a simple
 // deceleration on the platform clock, optional bouncing at the edges and
@@ -105,6 +124,9 @@ public:
     void setDelegate(ScrollViewDelegate* delegate) { delegate_.set(delegate); }
     void setDelegate(const std::weak_ptr<ScrollViewDelegate>& delegate) { delegate_.set(delegate); }
     ScrollViewDelegate* delegate() const { return delegate_.get(); }
+
+    void addObserver(const std::weak_ptr<ScrollViewObserver>& observer);
+    void removeObserver(const ScrollViewObserver* observer);
 
     QSizeF contentSize() const { return contentSize_; }
     void setContentSize(const QSizeF& size);
@@ -190,7 +212,11 @@ private:
 
     void onPan();
     void onPinch();
+    void setTracking(bool tracking);
     void endDragging(const QPointF& velocity);
+
+    template <class Call>
+    void notifyObservers(Call call);
 
     void flashIndicators();
     void startMotion(Motion motion, double duration);
@@ -199,6 +225,7 @@ private:
     void finishMotion(Motion motion);
 
     DelegateRef<ScrollViewDelegate> delegate_;
+    std::vector<std::weak_ptr<ScrollViewObserver>> observers_;
     QSizeF contentSize_;
     EdgeInsets contentInset_;
     double minimumZoomScale_ = 1.0;
@@ -240,6 +267,7 @@ private:
     friend class detail::ScrollIndicatorItem;
     std::unique_ptr<detail::ScrollIndicatorItem> indicators_;
     Clock::Id hideIndicators_ = 0;
+    quint64 indicatorFlashes_ = 0;
 };
 
 } // namespace platform

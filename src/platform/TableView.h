@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/IndexPath.h"
 #include "platform/ScrollView.h"
 #include "platform/TableViewCell.h"
 
 #include <QString>
 
-#include <compare>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,14 +15,6 @@
 namespace platform {
 
 class TableView;
-
-// A row of a section.
-struct IndexPath {
-    int section = 0;
-    int row = 0;
-    static IndexPath forRow(int row, int section) { return IndexPath{section, row}; }
-    auto operator<=>(const IndexPath&) const = default;
-};
 
 enum class TableViewStyle { Plain, Grouped };
 enum class TableViewRowAnimation { Fade, Right, Left, Top, Bottom, None, Middle, Automatic };

@@ -114,7 +114,7 @@ void TiledImage::preload(const QStringList& names)
         const QString folder = folderNamed(name);
         if (namedPictures().contains(folder))
             continue;
-        QThreadPool::globalInstance()->start([folder, app] {
+        TileCache::shared().start([folder, app] {
             auto image = fromFolder(folder);
             if (!image)
                 return; // named() reports it when it is asked for
@@ -295,6 +295,8 @@ void TileCache::clear()
 }
 
 void TileCache::waitForDecoding() { pool_->waitForDone(); }
+
+void TileCache::start(std::function<void()> job) { pool_->start(std::move(job)); }
 
 // ---- TiledImageView ----
 

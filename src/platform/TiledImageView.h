@@ -10,6 +10,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -106,6 +107,8 @@ public:
     void clear();
     // Waits for the decodings under way (tests and benchmarks).
     void waitForDecoding();
+    // Runs `job` on the decoding threads.
+    void start(std::function<void()> job);
 
 signals:
     // A tile of the picture in `folder` arrived (or failed).

@@ -109,11 +109,13 @@ public:
     static void showMessage(const QString& text, double dur);
 
     // Shared instance fields.
+    // Both addresses end with "/": one given without it gets it added (an
+    // empty address stays empty).
     QString wanAddress() const { return wanAddress_; }
-    void setWanAddress(const QString& address) { wanAddress_ = address; }
-    // The base of every request; ends with "/".
+    void setWanAddress(const QString& address);
+    // The base of every request.
     QString serverAddress() const { return serverAddress_; }
-    void setServerAddress(const QString& address) { serverAddress_ = address; }
+    void setServerAddress(const QString& address);
     QUdpSocket* udpSocket() const { return udpSocket_.get(); }
     void setUdpSocket(std::unique_ptr<QUdpSocket> socket);
     // Seconds since 1970 of the last positioning datagram; 0 until the first.
@@ -199,6 +201,9 @@ public:
     static DataRequestPtr findPasswordWithUser(const std::shared_ptr<User>& user, SuccessCallback callback);
     // The signed-in visitor, or null.
     static std::shared_ptr<User> getUser();
+    // Nobody is signed in any more: the archive goes, and so does the
+    // password kept in the keychain beside it. Sends nothing.
+    static void removeStoredUser();
     static constexpr const char* kUserKey = "User";
 
     // ---- Personal summary ----

@@ -131,6 +131,17 @@ TEST(Image, ResizableImageKeepsItsCapsWhenStretched)
     EXPECT_EQ(QColor(canvas.pixel(94, 30)), QColor(Qt::red)); // right cap 10 wide
     EXPECT_EQ(QColor(canvas.pixel(50, 5)), QColor(Qt::red));
 
+    // At half a pixel the pieces still meet without a light seam between them.
+    const Image plain = Image::fromQImage(solid(30, 30, Qt::blue)).resizableImageWithCapInsets(QMarginsF(10, 10, 10, 10));
+    QImage shifted = solid(100, 60, Qt::white);
+    {
+        QPainter painter(&shifted);
+        painter.setRenderHint(QPainter::Antialiasing);
+        plain.draw(painter, QRectF(0.5, 0.5, 90.3, 50));
+    }
+    for (int x = 2; x < 89; ++x)
+        ASSERT_EQ(QColor(shifted.pixel(x, 30)), QColor(Qt::blue)) << x;
+
     const Image old = Image::fromQImage(px).stretchableImageWithLeftCapWidth(10, 12);
     EXPECT_EQ(old.capInsets(), QMarginsF(10, 12, 19, 17));
 }

@@ -237,3 +237,99 @@ TEST_F(ScrollViewTest, DisabledScrollingIgnoresDrags)
     EXPECT_EQ(scroll->contentOffset(), QPointF(0, 0));
     EXPECT_EQ(recorder.beginDrags, 0);
 }
+
+TEST_F(ScrollViewTest, NoIndicatorHidingOutlivesTheScrollView)
+{
+    // A fling: the indicators' hide falls due while the deceleration still
+    // moves the content, whose frame runs first and shows them again.
+    testsupport::pan(*scroll, QPointF(0, -400), 0.1, 4);
+    clock.advance(0.6);
+    ASSERT_TRUE(scroll->isDecelerating());
+    scroll->removeFromSuperview();
+    std::weak_ptr<ScrollView> gone = scroll;
+    scroll.reset();
+    ASSERT_TRUE(gone.expired());
+    // Nothing scheduled for the scroll view may run now.
+    clock.advance(10);
+}
+
+TEST_F(ScrollViewTest, DefaultModeTimersWaitForTheDragToEndThenFireOnce)
+{
+    struct Ticks {
+        RunLoopMode mode;
+        int count = 0;
+        std::shared_ptr<Timer> timer;
+    };
+    Ticks ticks[] = {{RunLoopMode::Default, 0, nullptr}, {RunLoopMode::Common, 0, nullptr}};
+    for (Ticks& t : ticks) {
+        t.timer = Timer::scheduled(1.0, true, [&t](Timer&) { ++t.count; }, t.mode);
+    }
+    clock.advance(1.5);
+    const std::weak_ptr<Timer> oneShot =
+        Timer::scheduled(1.0, false, [&](Timer&) { ticks[0].count += 100; }, RunLoopMode::Default);
+
+    // A 3.6 s drag from t = 1.5 s (tracking from the first move): the common
+    // timer ticks at 2, 3, 4 and 5 s, the default ones hold.
+    Window* w = window.get();
+    const QPointF start(500, 400);
+    w->sendTouch(TouchPhase::Began, start);
+    for (int i = 1; i <= 12; ++i) {
+        clock.advance(0.3);
+        w->sendTouch(TouchPhase::Moved, start - QPointF(0, 20.0 * i));
+        EXPECT_TRUE(scroll->isTracking());
+    }
+    EXPECT_EQ(ticks[0].count, 1);
+    EXPECT_EQ(ticks[1].count, 5);
+    w->sendTouch(TouchPhase::Ended, start - QPointF(0, 240));
+    EXPECT_FALSE(scroll->isTracking());
+
+    // Both default-mode timers fire once on the next pass, the repeating one
+    // then keeps its second beat.
+    clock.advance(0);
+    EXPECT_EQ(ticks[0].count, 102);
+    EXPECT_TRUE(oneShot.expired());
+    clock.advance(0.95);
+    EXPECT_EQ(ticks[0].count, 103);
+    EXPECT_EQ(ticks[1].count, 6);
+    for (Ticks& t : ticks) {
+        t.timer->invalidate();
+    }
+}
+
+TEST_F(ScrollViewTest, AScrollViewGoneMidDragEndsTheTrackingMode)
+{
+    int count = 0;
+    auto timer = Timer::scheduled(1.0, true, [&](Timer&) { ++count; }, RunLoopMode::Default);
+    window->sendTouch(TouchPhase::Began, QPointF(500, 400));
+    clock.advance(0.3);
+    window->sendTouch(TouchPhase::Moved, QPointF(500, 300));
+    ASSERT_TRUE(RunLoop::isTracking());
+    clock.advance(1.0);
+    EXPECT_EQ(count, 0);
+
+    scroll->removeFromSuperview();
+    scroll.reset();
+    EXPECT_FALSE(RunLoop::isTracking());
+    clock.advance(0);
+    EXPECT_EQ(count, 1);
+    timer->invalidate();
+}
+
+TEST_F(ScrollViewTest, AScrollViewGoneWhileDeceleratingLeavesNothingOnTheClock)
+{
+    clock.advance(0);
+    const int before = Clock::shared().pendingCount();
+    const QPointF start(500, 400);
+    window->sendTouch(TouchPhase::Began, start);
+    for (int i = 1; i <= 12; ++i) {
+        clock.advance(0.3);
+        window->sendTouch(TouchPhase::Moved, start - QPointF(0, 20.0 * i));
+    }
+    window->sendTouch(TouchPhase::Ended, start - QPointF(0, 240));
+    clock.advance(0.6);
+    ASSERT_TRUE(scroll->isDecelerating());
+
+    scroll->removeFromSuperview();
+    scroll.reset();
+    EXPECT_EQ(Clock::shared().pendingCount(), before);
+}

@@ -338,4 +338,28 @@ TEST_F(AccountTest, UnreadableArchiveOrKeychainLosesOnlyThatItem)
     platform::Keychain::resetSharedForTesting();
 }
 
+TEST_F(AccountTest, RemovingTheStoredUserTakesItsPasswordButKeepsTheDeviceId)
+{
+    ASSERT_TRUE(signIn(newVisitor(QStringLiteral("visitor"), QStringLiteral("museum123"))).second);
+    ASSERT_TRUE(platform::Keychain::shared().item(QStringLiteral("User")));
+    const auto deviceId = platform::Keychain::shared().item(QString::fromLatin1(User::kDeviceIdService));
+    ASSERT_TRUE(deviceId);
+    const size_t sent = museum.requests().size();
+
+    DataManager::removeStoredUser();
+    EXPECT_FALSE(DataManager::getUser());
+    EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("User")).isValid());
+    EXPECT_FALSE(platform::Keychain::shared().item(QStringLiteral("User")));
+    // Read back from the file, not only from memory.
+    platform::Keychain::resetSharedForTesting();
+    EXPECT_FALSE(platform::Keychain::shared().item(QStringLiteral("User")));
+    ASSERT_TRUE(platform::Keychain::shared().item(QString::fromLatin1(User::kDeviceIdService)));
+    EXPECT_EQ(platform::Keychain::shared().item(QString::fromLatin1(User::kDeviceIdService))->account, deviceId->account);
+
+    // Twice is harmless; nothing ever goes to the server.
+    DataManager::removeStoredUser();
+    drainEvents();
+    EXPECT_EQ(museum.requests().size(), sent);
+}
+
 } // namespace

@@ -54,7 +54,7 @@ TEST_F(StudyServiceTest, SheetList)
     const auto [sheets, ok] =
         run<Sheets>([](auto cb) { return DataManager::loadLearnBookItemsWithUser(visitor(2), cb); });
     ASSERT_TRUE(ok);
-    ASSERT_EQ(sheets.size(), 5);
+    ASSERT_EQ(sheets.size(), 7);
     EXPECT_EQ(sheets[0]->name(), QStringLiteral("起源之谜学习单"));
     EXPECT_EQ(sheets[0]->bgpic(), "upload/study/1-bg.jpg");
     EXPECT_EQ(sheets[0]->score().longLongValue(), 10); // visitor 2 answered question 1 right
@@ -167,7 +167,7 @@ TEST_F(StudyServiceTest, RankingsBatchMarksTheVisitor)
     ASSERT_TRUE(testsupport::waitFor([&] { return calls > 0; }));
     const auto& [achievement, ranks, sheets, ok] = got;
     EXPECT_TRUE(ok);
-    EXPECT_EQ(sheets.size(), 5);
+    EXPECT_EQ(sheets.size(), 7);
     expectVisitorIn(ranks, QStringLiteral("恐龙迷"));
     EXPECT_EQ(seen("museum/app/study/rankingList").query, (QMap<QString, QString>{{"id", "1"}}));
     EXPECT_EQ(seen("museum/app/study/myRankingInfo").query, (QMap<QString, QString>{{"userId", "2"}, {"id", "1"}}));

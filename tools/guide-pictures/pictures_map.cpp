@@ -433,20 +433,6 @@ GUIDE_PICTURES(map)
         p.drawEllipse(c, 70, 70);
         (void)s;
     });
-    add(QStringLiteral("loading150.png"), {150, 150}, [](QPainter& p, QSizeF s) {
-        p.fillRect(QRectF(QPointF(0, 0), s), QColor(225, 225, 225));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(190, 190, 190));
-        QPainterPath hills;
-        hills.moveTo(30, 105);
-        hills.lineTo(62, 66);
-        hills.lineTo(84, 90);
-        hills.lineTo(98, 76);
-        hills.lineTo(122, 105);
-        hills.closeSubpath();
-        p.drawPath(hills);
-        p.drawEllipse(QPointF(100, 52), 10, 10);
-    });
     add(QStringLiteral("praiseIcon.png"), {12, 11}, [](QPainter& p, QSizeF) {
         QPainterPath heart;
         heart.moveTo(6, 10.5);

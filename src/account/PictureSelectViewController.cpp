@@ -1,0 +1,94 @@
+#include "account/PictureSelectViewController.h"
+
+#include "account/AccountForm.h"
+
+namespace {
+
+struct Style {
+    QRectF view{0, 0, 205, 142};
+    QColor background{244, 244, 244};
+    QRectF localBt{15, 14, 175, 50};
+    QRectF cameraBt{15, 78, 175, 50};
+    QString localTitle = QStringLiteral("从相册选取");
+    QString cameraTitle = QStringLiteral("拍照");
+};
+
+const Style& style()
+{
+    static const Style s;
+    return s;
+}
+
+} // namespace
+
+PictureSelectViewController::PictureSelectViewController(QString nibName,
+                                                         const std::shared_ptr<platform::ViewController>& contentVC)
+    : platform::ViewController(std::move(nibName))
+    , contentVC_(contentVC)
+{
+}
+
+void PictureSelectViewController::loadView()
+{
+    setView(std::make_shared<platform::View>(style().view));
+}
+
+void PictureSelectViewController::viewDidLoad()
+{
+    const Style& s = style();
+    view()->setBackgroundColor(s.background);
+    localBt_ = accountform::makeButton(s.localBt, s.localTitle, true);
+    localBt_->addTarget(weak_from_this(), platform::ControlEvent::TouchUpInside,
+                        [this](platform::Control&) { onLocalBt(); });
+    view()->addSubview(localBt_);
+    cameraBt_ = accountform::makeButton(s.cameraBt, s.cameraTitle, false);
+    cameraBt_->addTarget(weak_from_this(), platform::ControlEvent::TouchUpInside,
+                         [this](platform::Control&) { onCameraBt(); });
+    view()->addSubview(cameraBt_);
+}
+
+void PictureSelectViewController::onLocalBt()
+{
+    startMediaBrowserFromViewController(contentVC(), platform::ImagePickerSourceType::PhotoLibrary);
+}
+
+void PictureSelectViewController::onCameraBt()
+{
+    startMediaBrowserFromViewController(contentVC(), platform::ImagePickerSourceType::Camera);
+}
+
+bool PictureSelectViewController::startMediaBrowserFromViewController(
+    const std::shared_ptr<platform::ViewController>& controller, platform::ImagePickerSourceType type)
+{
+    if (!controller || !platform::ImagePickerController::isSourceTypeAvailable(type))
+        return false;
+    auto picker = std::make_shared<platform::ImagePickerController>();
+    picker->setSourceType(type);
+    picker->setAllowsEditing(true);
+    picker->setDelegate(std::weak_ptr<platform::ImagePickerControllerDelegate>(
+        std::static_pointer_cast<PictureSelectViewController>(shared_from_this())));
+    // Presented by the chooser itself, not by the host.
+    presentViewController(picker, true);
+    return true;
+}
+
+void PictureSelectViewController::didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
+                                                                const platform::ImagePickerInfo& info)
+{
+    (void)picker;
+    const platform::Image picture = info.editedImage;
+    // The host may close the chooser's popover from the block.
+    auto hold = shared_from_this();
+    dismissViewController(true);
+    if (onComplete_)
+        onComplete_(picture);
+}
+
+void PictureSelectViewController::imagePickerControllerDidCancel(platform::ImagePickerController& picker)
+{
+    (void)picker;
+    auto hold = shared_from_this();
+    dismissViewController(true);
+    if (onComplete_)
+        onComplete_(platform::Image());
+}

@@ -1,0 +1,1070 @@
+#include "platform/CollectionView.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <set>
+
+namespace platform {
+
+// ---- reusable views and cells ----
+
+CollectionReusableView::CollectionReusableView(const QRectF& frame)
+    : View(frame)
+{
+}
+
+CollectionReusableView::~CollectionReusableView() = default;
+
+void CollectionReusableView::prepareForReuse() {}
+
+CollectionViewCell::CollectionViewCell(const QRectF& frame)
+    : CollectionReusableView(frame)
+{
+    contentView_ = std::make_shared<View>(QRectF(QPointF(0, 0), frame.size()));
+    addSubview(contentView_);
+}
+
+CollectionViewCell::~CollectionViewCell() = default;
+
+void CollectionViewCell::setBackgroundView(std::shared_ptr<View> view)
+{
+    if (backgroundView_) {
+        backgroundView_->removeFromSuperview();
+    }
+    backgroundView_ = std::move(view);
+    if (backgroundView_) {
+        backgroundView_->setFrame(bounds());
+        insertSubview(backgroundView_, 0);
+    }
+}
+
+void CollectionViewCell::setSelectedBackgroundView(std::shared_ptr<View> view)
+{
+    if (selectedBackgroundView_) {
+        selectedBackgroundView_->removeFromSuperview();
+    }
+    selectedBackgroundView_ = std::move(view);
+    updateSelectionLook();
+}
+
+void CollectionViewCell::setSelected(bool selected)
+{
+    selected_ = selected;
+    updateSelectionLook();
+}
+
+void CollectionViewCell::setHighlighted(bool highlighted)
+{
+    highlighted_ = highlighted;
+    updateSelectionLook();
+}
+
+void CollectionViewCell::updateSelectionLook()
+{
+    if (!selectedBackgroundView_) {
+        return;
+    }
+    if (selected_ || highlighted_) {
+        selectedBackgroundView_->setFrame(bounds());
+        if (selectedBackgroundView_->superview() != this) {
+            // Above the plain background, below the content.
+            insertSubviewBelow(selectedBackgroundView_, contentView_.get());
+        }
+    } else {
+        selectedBackgroundView_->removeFromSuperview();
+    }
+}
+
+void CollectionViewCell::prepareForReuse()
+{
+    setSelected(false);
+    setHighlighted(false);
+    setAlpha(1.0);
+}
+
+void CollectionViewCell::layoutSubviews()
+{
+    const QRectF b(QPointF(0, 0), bounds().size());
+    contentView_->setFrame(b);
+    if (backgroundView_) {
+        backgroundView_->setFrame(b);
+    }
+    if (selectedBackgroundView_ && selectedBackgroundView_->superview() == this) {
+        selectedBackgroundView_->setFrame(b);
+    }
+}
+
+// ---- layouts ----
+
+CollectionViewLayout::~CollectionViewLayout() = default;
+
+void CollectionViewLayout::setPrepared(std::vector<CollectionViewLayoutAttributes> attributes,
+                                       const QSizeF& contentSize)
+{
+    attributes_ = std::move(attributes);
+    contentSize_ = contentSize;
+}
+
+std::vector<CollectionViewLayoutAttributes> CollectionViewLayout::layoutAttributesForElementsInRect(
+    const QRectF& rect) const
+{
+    std::vector<CollectionViewLayoutAttributes> out;
+    for (const auto& a : attributes_) {
+        if (a.frame.intersects(rect)) {
+            out.push_back(a);
+        }
+    }
+    return out;
+}
+
+std::optional<CollectionViewLayoutAttributes> CollectionViewLayout::layoutAttributesForItemAtIndexPath(
+    const IndexPath& indexPath) const
+{
+    for (const auto& a : attributes_) {
+        if (a.isCell() && a.indexPath == indexPath) {
+            return a;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<CollectionViewLayoutAttributes> CollectionViewLayout::layoutAttributesForSupplementaryView(
+    const QString& kind, const IndexPath& indexPath) const
+{
+    for (const auto& a : attributes_) {
+        if (a.elementKind == kind && a.indexPath == indexPath) {
+            return a;
+        }
+    }
+    return std::nullopt;
+}
+
+void CollectionViewLayout::invalidateLayout()
+{
+    if (collectionView_) {
+        collectionView_->layoutInvalid_ = true;
+        collectionView_->setNeedsLayout();
+    }
+}
+
+CollectionViewDelegateFlowLayout* CollectionViewLayout::flowDelegate() const
+{
+    return collectionView_ ? dynamic_cast<CollectionViewDelegateFlowLayout*>(collectionView_->delegate()) : nullptr;
+}
+
+int CollectionViewLayout::itemCount() const { return collectionView_ ? collectionView_->numberOfItemsInSection(0) : 0; }
+
+void CollectionViewFlowLayout::setScrollDirection(CollectionViewScrollDirection direction)
+{
+    scrollDirection_ = direction;
+    invalidateLayout();
+}
+
+void CollectionViewFlowLayout::setItemSize(const QSizeF& size)
+{
+    itemSize_ = size;
+    invalidateLayout();
+}
+
+void CollectionViewFlowLayout::setHeaderReferenceSize(const QSizeF& size)
+{
+    headerReferenceSize_ = size;
+    invalidateLayout();
+}
+
+void CollectionViewFlowLayout::setMinimumLineSpacing(double spacing)
+{
+    minimumLineSpacing_ = spacing;
+    invalidateLayout();
+}
+
+void CollectionViewFlowLayout::setMinimumInteritemSpacing(double spacing)
+{
+    minimumInteritemSpacing_ = spacing;
+    invalidateLayout();
+}
+
+void CollectionViewFlowLayout::setSectionInset(const EdgeInsets& inset)
+{
+    sectionInset_ = inset;
+    invalidateLayout();
+}
+
+void CollectionViewFlowLayout::prepareLayout()
+{
+    CollectionView* cv = collectionView();
+    if (!cv) {
+        setPrepared({}, {});
+        return;
+    }
+    const QSizeF box = cv->bounds().size();
+    CollectionViewDelegateFlowLayout* d = flowDelegate();
+    const EdgeInsets inset = d ? d->insetForSectionAtIndex(*cv, *this, 0).value_or(sectionInset_) : sectionInset_;
+    const double lineSpacing =
+        d ? d->minimumLineSpacingForSectionAtIndex(*cv, *this, 0).value_or(minimumLineSpacing_) : minimumLineSpacing_;
+    const double interitemSpacing = d ? d->minimumInteritemSpacingForSectionAtIndex(*cv, *this, 0)
+                                            .value_or(minimumInteritemSpacing_)
+                                      : minimumInteritemSpacing_;
+    const QSizeF header =
+        d ? d->referenceSizeForHeaderInSection(*cv, *this, 0).value_or(headerReferenceSize_) : headerReferenceSize_;
+    const int n = itemCount();
+    std::vector<QSizeF> sizes(size_t(std::max(0, n)));
+    for (int i = 0; i < n; ++i) {
+        sizes[size_t(i)] = d ? d->sizeForItemAtIndexPath(*cv, *this, IndexPath::forItem(i, 0)).value_or(itemSize_)
+                             : itemSize_;
+    }
+
+    // Worked out along a line ("along") and across the lines ("across"):
+    // x and y for a vertical layout, y and x for a horizontal one.
+    const bool vertical = scrollDirection_ == CollectionViewScrollDirection::Vertical;
+    auto along = [vertical](const QSizeF& s) { return vertical ? s.width() : s.height(); };
+    auto across = [vertical](const QSizeF& s) { return vertical ? s.height() : s.width(); };
+    auto rect = [vertical](double a, double c, double alongLength, double acrossLength) {
+        return vertical ? QRectF(a, c, alongLength, acrossLength) : QRectF(c, a, acrossLength, alongLength);
+    };
+    const double lineLength = along(box);
+    const double lineStart = vertical ? inset.left : inset.top;
+    const double available = lineLength - lineStart - (vertical ? inset.right : inset.bottom);
+
+    std::vector<CollectionViewLayoutAttributes> out;
+    double position = 0;
+    if (across(header) > 0) {
+        out.push_back({CollectionView::elementKindSectionHeader(), IndexPath::forItem(0, 0),
+                       rect(0, 0, lineLength, across(header))});
+        position = across(header);
+    }
+    if (n > 0) {
+        position += vertical ? inset.top : inset.left;
+        int first = 0;
+        while (first < n) {
+            int end = first;
+            double used = 0;
+            double sum = 0;
+            double thickness = 0;
+            while (end < n) {
+                const double length = along(sizes[size_t(end)]);
+                const double wanted = end == first ? length : used + interitemSpacing + length;
+                if (end > first && wanted > available + 1e-9) {
+                    break;
+                }
+                used = wanted;
+                sum += length;
+                thickness = std::max(thickness, across(sizes[size_t(end)]));
+                ++end;
+            }
+            const int count = end - first;
+            double a = lineStart;
+            double gap = 0;
+            if (count == 1) {
+                a += (available - sum) / 2;
+            } else {
+                gap = (available - sum) / (count - 1);
+            }
+            for (int i = first; i < end; ++i) {
+                const QSizeF s = sizes[size_t(i)];
+                // Items of one line share its middle.
+                out.push_back({QString(), IndexPath::forItem(i, 0),
+                               rect(a, position + (thickness - across(s)) / 2, along(s), across(s))});
+                a += along(s) + gap;
+            }
+            position += thickness;
+            first = end;
+            if (first < n) {
+                position += lineSpacing;
+            }
+        }
+        position += vertical ? inset.bottom : inset.right;
+    }
+    setPrepared(std::move(out), vertical ? QSizeF(box.width(), position) : QSizeF(position, box.height()));
+}
+
+void CollectionViewWaterfallLayout::setColumnCount(int count)
+{
+    columnCount_ = std::max(1, count);
+    invalidateLayout();
+}
+
+void CollectionViewWaterfallLayout::setSectionInset(const EdgeInsets& inset)
+{
+    sectionInset_ = inset;
+    invalidateLayout();
+}
+
+void CollectionViewWaterfallLayout::setMinimumColumnSpacing(double spacing)
+{
+    minimumColumnSpacing_ = spacing;
+    invalidateLayout();
+}
+
+void CollectionViewWaterfallLayout::setMinimumInteritemSpacing(double spacing)
+{
+    minimumInteritemSpacing_ = spacing;
+    invalidateLayout();
+}
+
+double CollectionViewWaterfallLayout::columnWidth() const
+{
+    const double width = collectionView() ? collectionView()->bounds().width() : 0;
+    const double room = width - sectionInset_.left - sectionInset_.right - (columnCount_ - 1) * minimumColumnSpacing_;
+    return std::max(0.0, room / columnCount_);
+}
+
+void CollectionViewWaterfallLayout::prepareLayout()
+{
+    CollectionView* cv = collectionView();
+    if (!cv) {
+        setPrepared({}, {});
+        return;
+    }
+    CollectionViewDelegateFlowLayout* d = flowDelegate();
+    const double width = columnWidth();
+    const int n = itemCount();
+    std::vector<double> bottoms(size_t(columnCount_), sectionInset_.top);
+    std::vector<CollectionViewLayoutAttributes> out;
+    for (int i = 0; i < n; ++i) {
+        const IndexPath ip = IndexPath::forItem(i, 0);
+        const double height = d ? d->sizeForItemAtIndexPath(*cv, *this, ip).value_or(QSizeF(width, width)).height()
+                                : width;
+        // min_element gives the first of equal ones: the leftmost column.
+        const auto shortest = std::min_element(bottoms.begin(), bottoms.end());
+        const int column = int(std::distance(bottoms.begin(), shortest));
+        out.push_back({QString(), ip,
+                       QRectF(sectionInset_.left + column * (width + minimumColumnSpacing_), *shortest, width,
+                              std::max(0.0, height))});
+        *shortest += std::max(0.0, height) + minimumInteritemSpacing_;
+    }
+    double height = sectionInset_.top;
+    if (n > 0) {
+        height = *std::max_element(bottoms.begin(), bottoms.end()) - minimumInteritemSpacing_;
+    }
+    setPrepared(std::move(out), QSizeF(cv->bounds().width(), height + sectionInset_.bottom));
+}
+
+// ---- the collection view ----
+
+CollectionView::CollectionView(const QRectF& frame, std::shared_ptr<CollectionViewLayout> layout)
+    : ScrollView(frame)
+{
+    setCollectionViewLayout(std::move(layout));
+}
+
+CollectionView::~CollectionView()
+{
+    if (layout_ && layout_->collectionView_ == this) {
+        layout_->collectionView_ = nullptr;
+    }
+}
+
+void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout)
+{
+    if (layout_ && layout_->collectionView_ == this) {
+        layout_->collectionView_ = nullptr;
+    }
+    layout_ = std::move(layout);
+    if (layout_) {
+        layout_->collectionView_ = this;
+    }
+    layoutInvalid_ = true;
+    setNeedsLayout();
+}
+
+void CollectionView::setDelegate(CollectionViewDelegate* delegate)
+{
+    collectionDelegate_.set(delegate);
+    ScrollView::setDelegate(static_cast<ScrollViewDelegate*>(delegate));
+}
+
+void CollectionView::setDelegate(const std::weak_ptr<CollectionViewDelegate>& delegate)
+{
+    collectionDelegate_.set(delegate);
+    ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(delegate.lock()));
+}
+
+// ---- reuse ----
+
+void CollectionView::registerCell(const QString& identifier, CellFactory factory)
+{
+    cellFactories_[identifier] = std::move(factory);
+}
+
+void CollectionView::registerSupplementaryView(const QString& kind, const QString& identifier,
+                                               SupplementaryFactory factory)
+{
+    supplementaryFactories_[kind + QLatin1Char('/') + identifier] = std::move(factory);
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const QString& identifier,
+                                                                        const IndexPath& indexPath)
+{
+    (void)indexPath;
+    auto& pool = reusePool_[identifier];
+    if (!pool.empty()) {
+        auto cell = std::static_pointer_cast<CollectionViewCell>(pool.back());
+        pool.pop_back();
+        cell->prepareForReuse();
+        return cell;
+    }
+    std::shared_ptr<CollectionViewCell> cell;
+    auto it = cellFactories_.find(identifier);
+    if (it != cellFactories_.end() && it->second) {
+        cell = it->second();
+    }
+    if (!cell) {
+        qWarning() << "CollectionView: no cell registered under" << identifier;
+        cell = std::make_shared<CollectionViewCell>();
+    }
+    cell->reuseIdentifier_ = identifier;
+    cell->reuseKey_ = identifier;
+    return cell;
+}
+
+std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryView(const QString& kind,
+                                                                                         const QString& identifier,
+                                                                                         const IndexPath& indexPath)
+{
+    (void)indexPath;
+    const QString key = kind + QLatin1Char('/') + identifier;
+    auto& pool = reusePool_[key];
+    if (!pool.empty()) {
+        auto view = pool.back();
+        pool.pop_back();
+        view->prepareForReuse();
+        return view;
+    }
+    std::shared_ptr<CollectionReusableView> view;
+    auto it = supplementaryFactories_.find(key);
+    if (it != supplementaryFactories_.end() && it->second) {
+        view = it->second();
+    }
+    if (!view) {
+        qWarning() << "CollectionView: no" << kind << "view registered under" << identifier;
+        view = std::make_shared<CollectionReusableView>();
+    }
+    view->reuseIdentifier_ = identifier;
+    view->reuseKey_ = key;
+    return view;
+}
+
+void CollectionView::recycle(const std::shared_ptr<CollectionReusableView>& view)
+{
+    view->removeFromSuperview();
+    if (auto cell = std::dynamic_pointer_cast<CollectionViewCell>(view)) {
+        cell->setHighlighted(false);
+    }
+    if (!view->reuseKey_.isEmpty()) {
+        reusePool_[view->reuseKey_].push_back(view);
+    }
+}
+
+void CollectionView::removeAllViews()
+{
+    for (auto& [ip, cell] : visible_) {
+        recycle(cell);
+    }
+    visible_.clear();
+    for (auto& [key, view] : visibleSupplementary_) {
+        recycle(view);
+    }
+    visibleSupplementary_.clear();
+}
+
+// ---- data ----
+
+int CollectionView::numberOfItemsInSection(int section) const { return section == 0 ? itemCount_ : 0; }
+
+void CollectionView::ensureLoaded()
+{
+    if (!loaded_) {
+        reloadData();
+    }
+}
+
+void CollectionView::prepare()
+{
+    layoutInvalid_ = false;
+    preparedSize_ = bounds().size();
+    if (!layout_) {
+        return;
+    }
+    auto self = sharedView();
+    auto holdDataSource = dataSource_.lock();
+    auto holdDelegate = collectionDelegate_.lock();
+    layout_->collectionView_ = this;
+    layout_->prepareLayout();
+    setContentSize(layout_->collectionViewContentSize());
+}
+
+void CollectionView::clampOffset()
+{
+    // The offset may now lie beyond the shorter content.
+    if (isDragging() || isDecelerating()) {
+        return;
+    }
+    const QPointF lo = minimumContentOffset();
+    const QPointF hi = maximumContentOffset();
+    const QPointF o = contentOffset();
+    const QPointF c(std::clamp(o.x(), lo.x(), hi.x()), std::clamp(o.y(), lo.y(), hi.y()));
+    if (c != o) {
+        setContentOffset(c);
+    }
+}
+
+void CollectionView::reloadData()
+{
+    loaded_ = true;
+    removeAllViews();
+    selected_.reset();
+    highlighted_.reset();
+    itemCount_ = 0;
+    if (auto* ds = dataSource()) {
+        auto hold = dataSource_.lock();
+        itemCount_ = std::max(0, ds->numberOfItemsInSection(*this, 0));
+    }
+    prepare();
+    clampOffset();
+    tile();
+}
+
+bool CollectionView::isValid(const IndexPath& ip) const
+{
+    return ip.section == 0 && ip.row >= 0 && ip.row < itemCount_;
+}
+
+void CollectionView::insertItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths)
+{
+    if (updateDepth_ > 0) {
+        pendingInserts_.insert(pendingInserts_.end(), indexPaths.begin(), indexPaths.end());
+        return;
+    }
+    applyUpdates({}, indexPaths, {});
+}
+
+void CollectionView::deleteItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths)
+{
+    if (updateDepth_ > 0) {
+        pendingDeletes_.insert(pendingDeletes_.end(), indexPaths.begin(), indexPaths.end());
+        return;
+    }
+    applyUpdates(indexPaths, {}, {});
+}
+
+void CollectionView::reloadItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths)
+{
+    ensureLoaded();
+    for (const auto& ip : indexPaths) {
+        auto it = visible_.find(ip);
+        if (it != visible_.end()) {
+            auto cell = it->second;
+            visible_.erase(it);
+            recycle(cell);
+        }
+    }
+    prepare();
+    tile();
+}
+
+void CollectionView::performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion)
+{
+    ++updateDepth_;
+    if (updates) {
+        updates();
+    }
+    if (completion) {
+        pendingCompletions_.push_back(std::move(completion));
+    }
+    if (--updateDepth_ > 0) {
+        return;
+    }
+    auto deletions = std::move(pendingDeletes_);
+    auto insertions = std::move(pendingInserts_);
+    auto completions = std::move(pendingCompletions_);
+    pendingDeletes_.clear();
+    pendingInserts_.clear();
+    pendingCompletions_.clear();
+    applyUpdates(std::move(deletions), std::move(insertions), [completions](bool finished) {
+        for (const auto& c : completions) {
+            c(finished);
+        }
+    });
+}
+
+void CollectionView::applyUpdates(std::vector<IndexPath> deletions, std::vector<IndexPath> insertions,
+                                  std::function<void(bool)> completion)
+{
+    auto self = sharedView();
+    auto finishLater = [&completion] {
+        if (completion) {
+            Clock::shared().schedule(Clock::shared().now(), [completion] { completion(true); });
+        }
+    };
+    auto* ds = dataSource();
+    if (!loaded_ || !ds) {
+        reloadData();
+        finishLater();
+        return;
+    }
+    auto holdDataSource = dataSource_.lock();
+    const std::set<IndexPath> deleted(deletions.begin(), deletions.end());
+    const std::set<IndexPath> inserted(insertions.begin(), insertions.end());
+    const int oldCount = itemCount_;
+    const int newCount = std::max(0, ds->numberOfItemsInSection(*this, 0));
+
+    // Old item -> new item (deletions count in the old numbering, insertions
+    // in the new one).
+    bool consistent = newCount == oldCount - int(deleted.size()) + int(inserted.size());
+    for (const auto& ip : deleted) {
+        consistent = consistent && ip.section == 0 && ip.row >= 0 && ip.row < oldCount;
+    }
+    for (const auto& ip : inserted) {
+        consistent = consistent && ip.section == 0 && ip.row >= 0 && ip.row < newCount;
+    }
+    std::map<IndexPath, IndexPath> moves;
+    if (consistent) {
+        int old = 0;
+        for (int r = 0; r < newCount; ++r) {
+            if (inserted.count(IndexPath::forItem(r, 0))) {
+                continue;
+            }
+            while (deleted.count(IndexPath::forItem(old, 0))) {
+                ++old;
+            }
+            moves[IndexPath::forItem(old++, 0)] = IndexPath::forItem(r, 0);
+        }
+    }
+    if (!consistent) {
+        // The data source's count does not match the change: show what it
+        // holds now instead of cells of items that no longer exist.
+        qWarning() << "CollectionView: item update does not match the data source; reloading";
+        reloadData();
+        finishLater();
+        return;
+    }
+
+    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> kept;
+    for (auto& [ip, cell] : visible_) {
+        auto it = moves.find(ip);
+        if (it == moves.end()) {
+            animateOut(cell);
+        } else {
+            kept[it->second] = cell;
+        }
+    }
+    visible_ = std::move(kept);
+    if (selected_) {
+        auto it = moves.find(*selected_);
+        selected_ = it == moves.end() ? std::nullopt : std::optional<IndexPath>(it->second);
+    }
+    highlighted_.reset();
+
+    itemCount_ = newCount;
+    prepare();
+
+    // The views already shown slide to their new places.
+    auto moveViews = [this] {
+        for (auto& [ip, cell] : visible_) {
+            if (auto a = layout_->layoutAttributesForItemAtIndexPath(ip); a && cell->frame() != a->frame) {
+                cell->setFrame(a->frame);
+            }
+        }
+        for (auto& [key, view] : visibleSupplementary_) {
+            if (auto a = layout_->layoutAttributesForSupplementaryView(key.first, key.second);
+                a && view->frame() != a->frame) {
+                view->setFrame(a->frame);
+            }
+        }
+    };
+    if (layout_) {
+        View::animate(kUpdateAnimationDuration, moveViews, [completion](bool finished) {
+            if (completion) {
+                completion(finished);
+            }
+        });
+    } else {
+        finishLater();
+    }
+    std::set<IndexPath> before;
+    for (auto& [ip, c] : visible_) {
+        before.insert(ip);
+    }
+    clampOffset();
+    tile();
+    for (const auto& ip : inserted) {
+        auto it = visible_.find(ip);
+        if (it != visible_.end() && !before.count(ip)) {
+            auto cell = it->second;
+            View::performWithoutAnimation([&] { cell->setAlpha(0.0); });
+            View::animate(kUpdateAnimationDuration, [&] { cell->setAlpha(1.0); });
+        }
+    }
+}
+
+void CollectionView::animateOut(const std::shared_ptr<CollectionViewCell>& cell)
+{
+    std::weak_ptr<View> weakSelf = sharedView();
+    View::animate(
+        kUpdateAnimationDuration, [&] { cell->setAlpha(0.0); },
+        [weakSelf, cell](bool) {
+            auto self = std::static_pointer_cast<CollectionView>(weakSelf.lock());
+            if (!self) {
+                return;
+            }
+            // Unless it was taken back meanwhile (reused for another item).
+            for (auto& [ip, c] : self->visible_) {
+                if (c == cell) {
+                    return;
+                }
+            }
+            if (cell->superview() == self.get()) {
+                self->recycle(cell);
+            }
+        });
+}
+
+// ---- tiling ----
+
+std::shared_ptr<CollectionViewCell> CollectionView::makeCell(const IndexPath& indexPath)
+{
+    std::shared_ptr<CollectionViewCell> cell;
+    if (auto* ds = dataSource()) {
+        auto hold = dataSource_.lock();
+        cell = ds->cellForItemAtIndexPath(*this, indexPath);
+    }
+    if (!cell) {
+        // A data source that gives no cell gets an empty item rather than a
+        // hole in the collection.
+        qWarning() << "CollectionView: no cell for item" << indexPath.row;
+        cell = std::make_shared<CollectionViewCell>();
+    }
+    return cell;
+}
+
+void CollectionView::tile()
+{
+    if (tiling_ || !loaded_ || !layout_) {
+        return;
+    }
+    tiling_ = true;
+    auto self = sharedView();
+    std::map<IndexPath, QRectF> cells;
+    std::map<SupplementaryKey, QRectF> supplementary;
+    for (const auto& a : layout_->layoutAttributesForElementsInRect(bounds())) {
+        if (a.isCell()) {
+            if (isValid(a.indexPath)) {
+                cells[a.indexPath] = a.frame;
+            }
+        } else {
+            supplementary[{a.elementKind, a.indexPath}] = a.frame;
+        }
+    }
+    for (auto it = visible_.begin(); it != visible_.end();) {
+        if (!cells.count(it->first)) {
+            auto cell = it->second;
+            it = visible_.erase(it);
+            recycle(cell);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = visibleSupplementary_.begin(); it != visibleSupplementary_.end();) {
+        if (!supplementary.count(it->first)) {
+            auto view = it->second;
+            it = visibleSupplementary_.erase(it);
+            recycle(view);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& [key, frame] : supplementary) {
+        if (visibleSupplementary_.count(key)) {
+            continue;
+        }
+        std::shared_ptr<CollectionReusableView> view;
+        if (auto* ds = dataSource()) {
+            auto hold = dataSource_.lock();
+            view = ds->viewForSupplementaryElementOfKind(*this, key.first, key.second);
+        }
+        if (!view) {
+            continue;
+        }
+        View::performWithoutAnimation([&] { view->setFrame(frame); });
+        if (view->superview() != this) {
+            addSubview(view);
+        }
+        view->layoutIfNeeded();
+        visibleSupplementary_[key] = view;
+    }
+    for (const auto& [ip, frame] : cells) {
+        if (visible_.count(ip)) {
+            continue;
+        }
+        auto cell = makeCell(ip);
+        View::performWithoutAnimation([&] {
+            cell->setFrame(frame);
+            cell->setSelected(selected_ && *selected_ == ip);
+        });
+        if (cell->superview() != this) {
+            addSubview(cell);
+        }
+        cell->layoutIfNeeded();
+        visible_[ip] = cell;
+        if (auto* d = delegate()) {
+            auto hold = collectionDelegate_.lock();
+            d->willDisplayCell(*this, *cell, ip);
+        }
+    }
+    tiling_ = false;
+}
+
+void CollectionView::layoutSubviews()
+{
+    ScrollView::layoutSubviews();
+    if (!loaded_) {
+        reloadData();
+        return;
+    }
+    if (layoutInvalid_ || bounds().size() != preparedSize_) {
+        prepare();
+        for (auto& [ip, cell] : visible_) {
+            if (auto a = layout_ ? layout_->layoutAttributesForItemAtIndexPath(ip) : std::nullopt) {
+                cell->setFrame(a->frame);
+            }
+        }
+        for (auto& [key, view] : visibleSupplementary_) {
+            if (auto a = layout_ ? layout_->layoutAttributesForSupplementaryView(key.first, key.second)
+                                 : std::nullopt) {
+                view->setFrame(a->frame);
+            }
+        }
+        clampOffset();
+    }
+    tile();
+}
+
+void CollectionView::contentOffsetDidChange()
+{
+    if (loaded_) {
+        tile();
+    }
+}
+
+// ---- geometry ----
+
+std::optional<CollectionViewLayoutAttributes> CollectionView::layoutAttributesForItemAtIndexPath(
+    const IndexPath& indexPath)
+{
+    ensureLoaded();
+    return layout_ ? layout_->layoutAttributesForItemAtIndexPath(indexPath) : std::nullopt;
+}
+
+std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(const QPointF& point)
+{
+    ensureLoaded();
+    if (!layout_) {
+        return std::nullopt;
+    }
+    for (const auto& a : layout_->layoutAttributesForElementsInRect(QRectF(point, QSizeF(1e-6, 1e-6)))) {
+        if (a.isCell() && isValid(a.indexPath) && a.frame.contains(point)) {
+            return a.indexPath;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell* cell) const
+{
+    for (auto& [ip, c] : visible_) {
+        if (c.get() == cell) {
+            return ip;
+        }
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const IndexPath& indexPath)
+{
+    ensureLoaded();
+    tile();
+    auto it = visible_.find(indexPath);
+    return it == visible_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells()
+{
+    ensureLoaded();
+    tile();
+    std::vector<std::shared_ptr<CollectionViewCell>> out;
+    for (auto& [ip, c] : visible_) {
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::vector<IndexPath> CollectionView::indexPathsForVisibleItems()
+{
+    ensureLoaded();
+    tile();
+    std::vector<IndexPath> out;
+    for (auto& [ip, c] : visible_) {
+        out.push_back(ip);
+    }
+    return out;
+}
+
+std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElementKind(const QString& kind,
+                                                                                       const IndexPath& indexPath)
+{
+    ensureLoaded();
+    tile();
+    auto it = visibleSupplementary_.find({kind, indexPath});
+    return it == visibleSupplementary_.end() ? nullptr : it->second;
+}
+
+void CollectionView::scrollToItemAtIndexPath(const IndexPath& indexPath, CollectionViewScrollPosition position,
+                                             bool animated)
+{
+    ensureLoaded();
+    const auto a = layout_ ? layout_->layoutAttributesForItemAtIndexPath(indexPath) : std::nullopt;
+    if (!a) {
+        qWarning() << "CollectionView: cannot scroll to item" << indexPath.row;
+        return;
+    }
+    const QRectF r = a->frame;
+    const EdgeInsets in = contentInset();
+    const double visibleW = bounds().width() - in.left - in.right;
+    const double visibleH = bounds().height() - in.top - in.bottom;
+    QPointF target = contentOffset();
+    switch (position) {
+    case CollectionViewScrollPosition::Top:
+        target.setY(r.top() - in.top);
+        break;
+    case CollectionViewScrollPosition::CenteredVertically:
+        target.setY(r.center().y() - in.top - visibleH / 2);
+        break;
+    case CollectionViewScrollPosition::Bottom:
+        target.setY(r.bottom() - in.top - visibleH);
+        break;
+    case CollectionViewScrollPosition::Left:
+        target.setX(r.left() - in.left);
+        break;
+    case CollectionViewScrollPosition::CenteredHorizontally:
+        target.setX(r.center().x() - in.left - visibleW / 2);
+        break;
+    case CollectionViewScrollPosition::Right:
+        target.setX(r.right() - in.left - visibleW);
+        break;
+    case CollectionViewScrollPosition::None:
+        scrollRectToVisible(r, animated);
+        return;
+    }
+    const QPointF lo = minimumContentOffset();
+    const QPointF hi = maximumContentOffset();
+    setContentOffset(QPointF(std::clamp(target.x(), lo.x(), hi.x()), std::clamp(target.y(), lo.y(), hi.y())),
+                     animated);
+}
+
+// ---- selection ----
+
+std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const
+{
+    return selected_ ? std::vector<IndexPath>{*selected_} : std::vector<IndexPath>{};
+}
+
+void CollectionView::setCellSelected(const IndexPath& indexPath, bool selected)
+{
+    auto it = visible_.find(indexPath);
+    if (it != visible_.end()) {
+        it->second->setSelected(selected);
+    }
+}
+
+void CollectionView::selectItemAtIndexPath(const IndexPath& indexPath, bool animated,
+                                           CollectionViewScrollPosition position)
+{
+    ensureLoaded();
+    if (!isValid(indexPath)) {
+        return;
+    }
+    if (selected_ && *selected_ != indexPath) {
+        setCellSelected(*selected_, false);
+    }
+    selected_ = indexPath;
+    setCellSelected(indexPath, true);
+    if (position != CollectionViewScrollPosition::None) {
+        scrollToItemAtIndexPath(indexPath, position, animated);
+    }
+}
+
+void CollectionView::deselectItemAtIndexPath(const IndexPath& indexPath, bool animated)
+{
+    (void)animated;
+    if (selected_ && *selected_ == indexPath) {
+        selected_.reset();
+    }
+    setCellSelected(indexPath, false);
+}
+
+void CollectionView::touchesBegan(const TouchList& touches)
+{
+    if (!allowsSelection_ || touches.empty() || isDecelerating()) {
+        return;
+    }
+    highlighted_ = indexPathForItemAtPoint(touches.front()->locationInView(this));
+    if (highlighted_) {
+        if (auto it = visible_.find(*highlighted_); it != visible_.end()) {
+            it->second->setHighlighted(true);
+        }
+    }
+}
+
+void CollectionView::touchesMoved(const TouchList& touches)
+{
+    if (!highlighted_ || touches.empty()) {
+        return;
+    }
+    if (indexPathForItemAtPoint(touches.front()->locationInView(this)) != highlighted_) {
+        touchesCancelled(touches);
+    }
+}
+
+void CollectionView::touchesEnded(const TouchList& touches)
+{
+    if (!highlighted_ || touches.empty()) {
+        return;
+    }
+    const IndexPath ip = *highlighted_;
+    highlighted_.reset();
+    if (auto it = visible_.find(ip); it != visible_.end()) {
+        it->second->setHighlighted(false);
+    }
+    if (indexPathForItemAtPoint(touches.front()->locationInView(this)) != ip) {
+        return;
+    }
+    auto self = sharedView();
+    auto hold = collectionDelegate_.lock();
+    if (selected_ && *selected_ != ip) {
+        const IndexPath old = *selected_;
+        deselectItemAtIndexPath(old, false);
+        if (auto* d = delegate()) {
+            d->didDeselectItemAtIndexPath(*this, old);
+        }
+    }
+    selected_ = ip;
+    setCellSelected(ip, true);
+    if (auto* d = delegate()) {
+        d->didSelectItemAtIndexPath(*this, ip);
+    }
+}
+
+void CollectionView::touchesCancelled(const TouchList& touches)
+{
+    (void)touches;
+    if (highlighted_) {
+        if (auto it = visible_.find(*highlighted_); it != visible_.end()) {
+            it->second->setHighlighted(false);
+        }
+        highlighted_.reset();
+    }
+}
+
+} // namespace platform

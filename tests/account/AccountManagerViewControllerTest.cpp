@@ -1,0 +1,359 @@
+// The account editor: its form, validation, saving with and without a new
+// portrait, the focused frame, the keyboard and the slides; and its password
+// form.
+#include "AccountScreenTest.h"
+
+#include "account/AccountManagerViewController.h"
+#include "account/PictureSelectViewController.h"
+#include "account/SystemManagerViewController.h"
+#include "account/UpdatePasswordViewController.h"
+#include "personal/SystemInfoViewController.h"
+
+#include "app/Help.h"
+#include "app/NoArrowPopoverBackgroundView.h"
+
+namespace {
+
+const QString kUpdate = QStringLiteral("museum/app/museum/accounts/1/update");
+const QString kUpload = QStringLiteral("museum/api/museum/addImg/community");
+
+class AccountManagerViewControllerTest : public AccountScreenTest {
+protected:
+    void SetUp() override
+    {
+        AccountScreenTest::SetUp();
+        ASSERT_TRUE(signInVisitor());
+        editor = std::make_shared<AccountManagerViewController>(QStringLiteral("AccountManagerViewController"),
+                                                                DataManager::getUser());
+        editor->setOnComplete([this](UserPtr user) { completed.push_back(user); });
+        parent = host(editor);
+    }
+
+    void choosePortrait(const platform::Image& picture)
+    {
+        platform::ImagePickerController::setScriptedPick(picture);
+        testsupport::tap(*editor->portraitBt());
+        clock.advance(0.5);
+        auto chooser = std::dynamic_pointer_cast<PictureSelectViewController>(editor->popover()->contentViewController());
+        ASSERT_TRUE(chooser);
+        testsupport::tap(*chooser->localBt());
+        clock.advance(1.0);
+    }
+
+    std::shared_ptr<AccountManagerViewController> editor;
+    std::shared_ptr<platform::ViewController> parent;
+    std::vector<UserPtr> completed;
+};
+
+TEST_F(AccountManagerViewControllerTest, FormShowsTheAccountAndItsFields)
+{
+    EXPECT_EQ(editor->accountLabel()->text(), QStringLiteral("账号：visitor"));
+    EXPECT_EQ(editor->nickTextField()->text(), QStringLiteral("小游客"));
+    EXPECT_EQ(editor->emailTextField()->text(), QStringLiteral("v1@example.org"));
+    EXPECT_EQ(editor->mobilTextField()->text(), QStringLiteral("13800138000"));
+    ASSERT_TRUE(waitForSeen(QStringLiteral("museum/upload/portrait/1.png")));
+    const auto placeholder = platform::Image::named(QStringLiteral("loading150.png")).qimage();
+    EXPECT_TRUE(testsupport::waitFor([&] { return editor->portraitBt()->currentImage().qimage() != placeholder; }));
+}
+
+TEST_F(AccountManagerViewControllerTest, ValidationShowsTheLastFailingCheckAndSendsNothing)
+{
+    struct Row {
+        const char* name;
+        const char* nickname;
+        const char* mail;
+        const char* mobile;
+        QString message;
+    };
+    const Row rows[] = {
+        {"emptied nickname", "", "v1@example.org", "13800138000", QStringLiteral("请输入昵称")},
+        {"emptied nickname and bad mobile", "", "v1@example.org", "1380013800x", QStringLiteral("请输入有效手机号码")},
+        {"emptied e-mail", "小游客", "", "13800138000", QStringLiteral("请输入有效的Email")},
+        {"e-mail without domain dot", "小游客", "v1@example", "13800138000", QStringLiteral("请输入有效的Email")},
+        {"mobile of another network", "小游客", "v1@example.org", "12800138000", QStringLiteral("请输入有效手机号码")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        editor->nickTextField()->setText(QString::fromUtf8(row.nickname));
+        editor->emailTextField()->setText(QString::fromUtf8(row.mail));
+        editor->mobilTextField()->setText(QString::fromUtf8(row.mobile));
+        testsupport::tap(*editor->saveBt());
+        EXPECT_EQ(textsOn(editor->view().get()), QStringList{row.message});
+        clock.advance(1.9);
+        EXPECT_EQ(textsOn(editor->view().get()), QStringList{row.message});
+        clock.advance(0.5);
+        EXPECT_TRUE(textsOn(editor->view().get()).isEmpty());
+        // What was typed stays in the edited record.
+        EXPECT_EQ(editor->user()->mobile, QString::fromUtf8(row.mobile));
+    }
+    EXPECT_TRUE(completed.empty());
+
+    // Cancelling after that hands back nothing and leaves the stored visitor.
+    testsupport::tap(*editor->cancelBt());
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_FALSE(completed[0]);
+    EXPECT_EQ(DataManager::getUser()->mobile, QStringLiteral("13800138000"));
+    settleCalls();
+    EXPECT_EQ(countSeen(kUpdate), 0);
+}
+
+TEST_F(AccountManagerViewControllerTest, SaveUploadsOnlyAPortraitChosenHere)
+{
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "new portrait" : "portrait kept");
+        museum.clearRequests();
+        completed.clear();
+        if (chosen)
+            choosePortrait(portraitPicture(Qt::magenta));
+        editor->nickTextField()->setText(chosen ? QStringLiteral("画家") : QStringLiteral("恐龙迷"));
+        testsupport::tap(*editor->saveBt());
+        ASSERT_TRUE(testsupport::waitFor([&] { return !completed.empty(); }));
+        settleCalls();
+
+        EXPECT_EQ(countSeen(kUpload), chosen ? 1 : 0);
+        const auto update = seen(kUpdate);
+        EXPECT_EQ(update.form.value("nickname"), chosen ? QStringLiteral("画家") : QStringLiteral("恐龙迷"));
+        const QString path = update.form.value("portrait");
+        if (chosen)
+            EXPECT_TRUE(path.startsWith(QStringLiteral("upload/"))) << path.toStdString();
+        else
+            EXPECT_EQ(path, QStringLiteral("upload/portrait/1.png"));
+
+        ASSERT_EQ(completed.size(), 1u);
+        ASSERT_TRUE(completed[0]);
+        EXPECT_EQ(completed[0]->portraitImage.isNull(), !chosen);
+        EXPECT_EQ(completed[0]->portraitPath, path);
+        const UserPtr stored = DataManager::getUser();
+        EXPECT_EQ(stored->nickname, update.form.value("nickname"));
+        EXPECT_EQ(stored->portraitPath, path);
+    }
+}
+
+TEST_F(AccountManagerViewControllerTest, FailedSaveLeavesTheEditorOpen)
+{
+    const museumserver::Fault faults[] = {museumserver::Fault::withCode(-1, QStringLiteral("用户不存在")),
+                                          museumserver::Fault::withCode(-2), museumserver::Fault::malformed(),
+                                          museumserver::Fault::drop()};
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.code);
+        museum.clearFaults();
+        museum.clearRequests();
+        museum.setFault(kUpdate, fault);
+        editor->nickTextField()->setText(QStringLiteral("不会保存"));
+        testsupport::tap(*editor->saveBt());
+        ASSERT_TRUE(waitForSeen(kUpdate));
+        ASSERT_TRUE(waitForAnswerOn(window.get()));
+        EXPECT_TRUE(completed.empty());
+        EXPECT_EQ(editor->nickTextField()->text(), QStringLiteral("不会保存"));
+        EXPECT_EQ(DataManager::getUser()->nickname, QStringLiteral("小游客"));
+        EXPECT_EQ(editor->parentViewController(), parent.get());
+        clock.advance(3.0);
+    }
+}
+
+TEST_F(AccountManagerViewControllerTest, FocusedFrameIsOutlinedAndTheKeyboardLiftsTheForm)
+{
+    typeInto(editor->nickTextField(), QStringLiteral("x"));
+    EXPECT_EQ(editor->nickView()->borderWidth(), 2.0);
+    EXPECT_EQ(editor->nickView()->borderColor(), QColor(255, 84, 0));
+    clock.advance(0.5);
+    EXPECT_EQ(editor->sv()->contentOffset(), QPointF(0, 208));
+
+    typeInto(editor->emailTextField(), QStringLiteral("x"));
+    EXPECT_EQ(editor->nickView()->borderWidth(), 0.0);
+    EXPECT_EQ(editor->emailView()->borderWidth(), 2.0);
+
+    // Hiding the keyboard scrolls back and closes an open popover.
+    testsupport::tap(*editor->passwordBt());
+    clock.advance(0.5);
+    ASSERT_TRUE(editor->popover()->isPopoverVisible());
+    auto form = std::dynamic_pointer_cast<UpdatePasswordViewController>(editor->popover()->contentViewController());
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->oldTextField()->isFirstResponder());
+    EXPECT_EQ(editor->emailView()->borderWidth(), 0.0);
+    form->oldTextField()->resignFirstResponder();
+    clock.advance(0.5);
+    EXPECT_EQ(editor->sv()->contentOffset(), QPointF(0, 0));
+    EXPECT_FALSE(editor->popover()->isPopoverVisible());
+}
+
+TEST_F(AccountManagerViewControllerTest, StartingToEditClosesThePortraitChooser)
+{
+    testsupport::tap(*editor->portraitBt());
+    clock.advance(0.5);
+    ASSERT_TRUE(editor->popover()->isPopoverVisible());
+    EXPECT_EQ(editor->popover()->popoverContentSize(), QSizeF(205, 142));
+    EXPECT_EQ(editor->popover()->popoverArrowDirection(), platform::PopoverArrowDirection::Up);
+    editor->nickTextField()->becomeFirstResponder();
+    clock.advance(0.5);
+    EXPECT_FALSE(editor->popover()->isPopoverVisible());
+}
+
+TEST_F(AccountManagerViewControllerTest, SlidesUpWhenAttachedAndAwayWhenDetached)
+{
+    auto fresh = std::make_shared<AccountManagerViewController>(QStringLiteral("AccountManagerViewController"),
+                                                               DataManager::getUser());
+    parent->view()->addSubview(fresh->view());
+    parent->addChildViewController(fresh);
+    EXPECT_EQ(fresh->view()->presentation().transform.dy(), 658);
+    clock.advance(0.125);
+    EXPECT_GT(fresh->view()->presentation().transform.dy(), 0);
+    EXPECT_LT(fresh->view()->presentation().transform.dy(), 658);
+    clock.advance(0.15);
+    EXPECT_EQ(fresh->view()->presentation().transform.dy(), 0);
+
+    Help::dismissViewController(fresh);
+    clock.advance(0.2);
+    EXPECT_EQ(fresh->view()->superview(), parent->view().get());
+    clock.advance(0.1);
+    EXPECT_EQ(fresh->view()->superview(), nullptr);
+}
+
+TEST_F(AccountManagerViewControllerTest, SavedAccountRefreshesThePersonalScreen)
+{
+    navigation->popToRootViewControllerAnimated(false);
+    auto screen = std::make_shared<SystemManagerViewController>();
+    navigation->pushViewController(screen, false);
+    clock.advance(1.0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return screen->requestPortrait() && screen->requestPortrait()->isFinished(); }));
+    testsupport::tap(*screen->manageBt());
+    auto summary = screen->systemInfoVC();
+    auto opened = summary->accountManagerVC();
+    ASSERT_TRUE(opened);
+    const auto placeholder = platform::Image::named(QStringLiteral("loading150.png")).qimage();
+    ASSERT_TRUE(testsupport::waitFor([&] { return opened->portraitBt()->currentImage().qimage() != placeholder; }));
+    clock.advance(0.5);
+    snapshot(QStringLiteral("AccountManagerViewController.png"));
+
+    opened->nickTextField()->setText(QStringLiteral("新名字"));
+    platform::ImagePickerController::setScriptedPick(portraitPicture(Qt::cyan));
+    testsupport::tap(*opened->portraitBt());
+    clock.advance(0.5);
+    testsupport::tap(*std::dynamic_pointer_cast<PictureSelectViewController>(opened->popover()->contentViewController())->localBt());
+    clock.advance(1.0);
+    testsupport::tap(*opened->saveBt());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !summary->accountManagerVC(); }));
+    EXPECT_EQ(screen->userName()->text(), QStringLiteral("新名字"));
+    // The chosen picture shows at once.
+    EXPECT_EQ(screen->userPortrait()->currentImage().qimage().pixelColor(5, 5), QColor(Qt::cyan));
+    clock.advance(0.5);
+    EXPECT_EQ(opened->view()->superview(), nullptr);
+}
+
+const QString kChange = QStringLiteral("museum/app/museum/accounts/1/changePwd");
+
+// The password form, opened from the editor.
+class UpdatePasswordViewControllerTest : public AccountManagerViewControllerTest {
+protected:
+    void SetUp() override
+    {
+        AccountManagerViewControllerTest::SetUp();
+        testsupport::tap(*editor->passwordBt());
+        clock.advance(0.5);
+        form = std::dynamic_pointer_cast<UpdatePasswordViewController>(editor->popover()->contentViewController());
+        ASSERT_TRUE(form);
+    }
+
+    void fill(const char* current, const char* fresh, const char* repeated)
+    {
+        form->oldTextField()->setText(QString::fromUtf8(current));
+        form->password1TextField()->setText(QString::fromUtf8(fresh));
+        form->password2TextField()->setText(QString::fromUtf8(repeated));
+        testsupport::tap(*form->updateBt());
+    }
+
+    std::shared_ptr<UpdatePasswordViewController> form;
+};
+
+TEST_F(UpdatePasswordViewControllerTest, OpensArrowlessUnderTheTopWithTheCurrentPasswordFocused)
+{
+    EXPECT_EQ(editor->popover()->popoverContentSize(), QSizeF(400, 280));
+    EXPECT_TRUE(std::dynamic_pointer_cast<NoArrowPopoverBackgroundView>(editor->popover()->backgroundView()));
+    EXPECT_TRUE(form->oldTextField()->isFirstResponder());
+    for (const auto& field : {form->oldTextField(), form->password1TextField(), form->password2TextField()})
+        EXPECT_TRUE(field->isSecureTextEntry());
+    form->oldTextField()->setText(QStringLiteral("museum123"));
+    snapshot(QStringLiteral("UpdatePasswordViewController.png"));
+}
+
+TEST_F(UpdatePasswordViewControllerTest, ChecksShowTheLastFailureAndSendNothing)
+{
+    struct Row {
+        const char* current;
+        const char* fresh;
+        const char* repeated;
+        QString message;
+    };
+    const Row rows[] = {
+        {"", "", "", QStringLiteral("请输入新密码")},
+        {"", "new1", "new1", QStringLiteral("请输入当前密码")},
+        {"museum123", "new1", "new2", QStringLiteral("两次输入密码不一致")},
+        {"", "", "new2", QStringLiteral("两次输入密码不一致")},
+        {"museum123", "", "", QStringLiteral("请输入新密码")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message.toStdString());
+        fill(row.current, row.fresh, row.repeated);
+        EXPECT_EQ(textsOn(form->view().get()), QStringList{row.message});
+        clock.advance(1.4);
+        EXPECT_EQ(textsOn(form->view().get()), QStringList{row.message});
+        clock.advance(0.2);
+        EXPECT_TRUE(textsOn(form->view().get()).isEmpty());
+        clock.advance(1.0);
+    }
+    EXPECT_TRUE(editor->popover()->isPopoverVisible());
+    settleCalls();
+    EXPECT_EQ(countSeen(kChange), 0);
+}
+
+TEST_F(UpdatePasswordViewControllerTest, AcceptedChangeClosesTheFormAndTellsTheEditor)
+{
+    const QString storedPassword = DataManager::getUser()->pwd;
+    fill("museum123", "fossil42", "fossil42");
+    ASSERT_TRUE(testsupport::waitFor([&] { return textsOn(editor->view().get()).contains(QStringLiteral("密码修改成功")); }));
+    const auto change = seen(kChange);
+    EXPECT_EQ(change.form.value("account"), QStringLiteral("visitor"));
+    EXPECT_EQ(change.form.value("srcPwd"), Help::md5(QStringLiteral("museum123")));
+    EXPECT_EQ(change.form.value("newPwd"), Help::md5(QStringLiteral("fossil42")));
+    clock.advance(0.5);
+    EXPECT_FALSE(editor->popover()->isPopoverVisible());
+    EXPECT_EQ(editor->parentViewController() != nullptr, true); // the editor stays
+    clock.advance(1.4);
+    EXPECT_TRUE(textsOn(editor->view().get()).contains(QStringLiteral("密码修改成功")));
+    clock.advance(0.3);
+    EXPECT_FALSE(textsOn(editor->view().get()).contains(QStringLiteral("密码修改成功")));
+    // The stored visitor is left as it was; the typed password is not kept.
+    EXPECT_EQ(DataManager::getUser()->pwd, storedPassword);
+}
+
+TEST_F(UpdatePasswordViewControllerTest, RefusedOrFailedChangeLeavesTheFormOpen)
+{
+    struct Row {
+        const char* name;
+        const char* current;
+        std::optional<museumserver::Fault> fault;
+    };
+    const Row rows[] = {
+        {"wrong current password", "museum124", std::nullopt},
+        {"code -2", "museum123", museumserver::Fault::withCode(-2)},
+        {"malformed body", "museum123", museumserver::Fault::malformed()},
+        {"dropped connection", "museum123", museumserver::Fault::drop()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        museum.clearFaults();
+        museum.clearRequests();
+        if (row.fault)
+            museum.setFault(kChange, *row.fault);
+        fill(row.current, "fossil42", "fossil42");
+        ASSERT_TRUE(waitForSeen(kChange));
+        ASSERT_TRUE(waitForAnswerOn(window.get()));
+        clock.advance(0.5);
+        EXPECT_TRUE(editor->popover()->isPopoverVisible());
+        EXPECT_FALSE(textsOn(editor->view().get()).contains(QStringLiteral("密码修改成功")));
+        EXPECT_EQ(form->password1TextField()->text(), QStringLiteral("fossil42"));
+        clock.advance(3.0);
+    }
+}
+
+} // namespace
