@@ -4,7 +4,6 @@
 
 #include "platform/Font.h"
 #include "platform/Label.h"
-#include "platform/NavigationController.h"
 
 FineExhibitViewController::FineExhibitViewController(QString nibName, ExhibitGroupItemPtr groupItem)
     : platform::ViewController(std::move(nibName))
@@ -31,11 +30,5 @@ void FineExhibitViewController::viewWillAppear(bool animated)
 
 void FineExhibitViewController::configNavigationBar()
 {
-    CustomNavigationController::installBarButton(*this, platform::BarButtonStyle::Back, [this] { onMenuBt(); });
-}
-
-void FineExhibitViewController::onMenuBt()
-{
-    if (auto* navigation = navigationController())
-        navigation->popViewControllerAnimated(true);
+    CustomNavigationController::installBackButton(*this);
 }

@@ -22,7 +22,6 @@ public:
     void viewWillAppear(bool animated) override;
     // NavigationBarConfiguring
     void configNavigationBar() override;
-    void onMenuBt();
 
 private:
     ExhibitGroupItemPtr groupItem_;

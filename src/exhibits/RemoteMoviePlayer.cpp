@@ -4,7 +4,6 @@
 
 #include "platform/Font.h"
 #include "platform/Label.h"
-#include "platform/NavigationController.h"
 
 RemoteMoviePlayer::RemoteMoviePlayer(QString nibName, RemoteVideoItemPtr remoteVideoItem)
     : platform::ViewController(std::move(nibName))
@@ -31,11 +30,5 @@ void RemoteMoviePlayer::viewWillAppear(bool animated)
 
 void RemoteMoviePlayer::configNavigationBar()
 {
-    CustomNavigationController::installBarButton(*this, platform::BarButtonStyle::Back, [this] { onMenuBt(); });
-}
-
-void RemoteMoviePlayer::onMenuBt()
-{
-    if (auto* navigation = navigationController())
-        navigation->popViewControllerAnimated(true);
+    CustomNavigationController::installBackButton(*this);
 }

@@ -61,6 +61,30 @@ void centre(platform::View& view, const QPointF& center)
     view.setCenter(center);
 }
 
+// A line of the card: centred text, transparent while the icon is small.
+std::shared_ptr<platform::Label> cardLabel(const platform::Font& font, const QColor& colour, const QString& text,
+                                           const QPointF& center)
+{
+    auto label = std::make_shared<platform::Label>();
+    label->setFont(font);
+    label->setTextColor(colour);
+    label->setTextAlignment(platform::TextAlignment::Center);
+    label->setText(text);
+    label->setAlpha(0);
+    centre(*label, center);
+    return label;
+}
+
+// The card's requests show nothing: no overlay, no message.
+void startQuietly(const DataRequestPtr& request)
+{
+    if (!request)
+        return;
+    request->setShowHUD(false);
+    request->setShowError(false);
+    request->startAsynchronous();
+}
+
 } // namespace
 
 QString MapIconView::iconImageName(const InfoItem& item)
@@ -126,22 +150,9 @@ void MapIconView::initializeUI(const QString& iconImageName)
     cardMaskView_->setImage(platform::Image::named(s.cardMask));
     cardView_->addSubview(cardMaskView_);
 
-    titleLabel_ = std::make_shared<platform::Label>();
-    titleLabel_->setFont(s.titleFont);
-    titleLabel_->setTextColor(s.titleColor);
-    titleLabel_->setTextAlignment(platform::TextAlignment::Center);
-    titleLabel_->setText(infoItem_->title());
-    titleLabel_->setAlpha(0);
-    centre(*titleLabel_, s.createdTitleCenter);
+    titleLabel_ = cardLabel(s.titleFont, s.titleColor, infoItem_->title(), s.createdTitleCenter);
     addSubview(titleLabel_);
-
-    subtitleLabel_ = std::make_shared<platform::Label>();
-    subtitleLabel_->setFont(s.subtitleFont);
-    subtitleLabel_->setTextColor(s.subtitleColor);
-    subtitleLabel_->setTextAlignment(platform::TextAlignment::Center);
-    subtitleLabel_->setText(infoItem_->relevanceName());
-    subtitleLabel_->setAlpha(0);
-    centre(*subtitleLabel_, s.subtitleCenter);
+    subtitleLabel_ = cardLabel(s.subtitleFont, s.subtitleColor, infoItem_->relevanceName(), s.subtitleCenter);
     addSubview(subtitleLabel_);
 
     praiseBt_ = std::make_shared<platform::Button>();
@@ -241,11 +252,7 @@ void MapIconView::loadThumb()
         }
         icon->thumbView_->setImage(picture);
     });
-    if (!requestThumb_)
-        return;
-    requestThumb_->setShowHUD(false);
-    requestThumb_->setShowError(false);
-    requestThumb_->startAsynchronous();
+    startQuietly(requestThumb_);
 }
 
 void MapIconView::loadPraise()
@@ -261,11 +268,7 @@ void MapIconView::loadPraise()
         icon->praiseBt_->setTitle(s.praiseTitle.arg(qint64(count.toDouble())));
         centre(*icon->praiseBt_, s.countedPraiseCenter);
     });
-    if (!requestPraise_)
-        return;
-    requestPraise_->setShowHUD(false);
-    requestPraise_->setShowError(false);
-    requestPraise_->startAsynchronous();
+    startQuietly(requestPraise_);
 }
 
 void MapIconView::onDetailGR()

@@ -4,7 +4,6 @@
 
 #include "platform/Font.h"
 #include "platform/Label.h"
-#include "platform/NavigationController.h"
 
 LookStudyViewController::LookStudyViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
@@ -30,11 +29,5 @@ void LookStudyViewController::viewWillAppear(bool animated)
 
 void LookStudyViewController::configNavigationBar()
 {
-    CustomNavigationController::installBarButton(*this, platform::BarButtonStyle::Back, [this] { onMenuBt(); });
-}
-
-void LookStudyViewController::onMenuBt()
-{
-    if (auto* navigation = navigationController())
-        navigation->popViewControllerAnimated(true);
+    CustomNavigationController::installBackButton(*this);
 }

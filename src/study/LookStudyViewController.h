@@ -27,7 +27,6 @@ public:
     void viewWillAppear(bool animated) override;
     // NavigationBarConfiguring
     void configNavigationBar() override;
-    void onMenuBt();
 
 private:
     SpecimenItemPtr item_;
