@@ -393,6 +393,7 @@ void MapViewController::scrollViewDidZoom(platform::ScrollView& scrollView)
     const double range = scrollView.maximumZoomScale() - scrollView.minimumZoomScale();
     if (scaleProgress_ && range > 0)
         scaleProgress_->setProgress((scrollView.zoomScale() - scrollView.minimumZoomScale()) / range);
+    scaleUserMarker(scrollView.zoomScale());
 }
 
 void MapViewController::scrollViewDidEndZooming(platform::ScrollView&, platform::View*, double scale)

@@ -164,6 +164,8 @@ private:
     void switchRouteListWithFloorType(int floorType) { (void)floorType; }
     void switchAutoLocate(bool on) { (void)on; }
     void showUserOnFloor(int floorType) { (void)floorType; }
+    // The visitor's marker keeps its size on screen: scaled by 1 / zoom.
+    void scaleUserMarker(double zoom) { (void)zoom; }
     void hideMenu() {}
     void pauseOrderViews(bool paused) { (void)paused; }
     void observeReminders(bool on) { (void)on; }

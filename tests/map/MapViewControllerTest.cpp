@@ -416,3 +416,27 @@ TEST_F(MapTest, SnapshotOfTheMap)
     const QImage shot = settledSnapshot("MapViewController-map.png");
     EXPECT_FALSE(testsupport::isUniform(shot));
 }
+
+// Points of every sort a server might send: odd places and no title are
+// placed as they are, kinds the map does not draw are skipped.
+TEST_F(MapTest, OddPointsArePlacedAndUnknownKindsSkipped)
+{
+    DataManager::shareDataManager().setServerAddress(server.url("/").toString());
+    const QByteArray points = target(DataManager::loadPointInfoWithUser(nullptr, 1, {})).toUtf8();
+    server.setJson(points, R"({"code": 1, "msg": "", "result": [
+        {"id": 1, "type": 0, "pointX": -300, "pointY": 99999, "positionType": 0},
+        {"id": 2, "type": 1, "title": "一个很长很长很长很长很长很长很长很长很长很长很长很长的标题", "pointX": 4096, "pointY": 3726},
+        {"id": 3, "type": 42, "title": "未知的点", "pointX": 100, "pointY": 100},
+        {"id": 4, "type": -1, "title": "负的类型", "pointX": 200, "pointY": 200},
+        {"id": 5, "type": 9, "pointX": 0, "pointY": 0}
+    ]})");
+    showMap();
+    QStringList placed;
+    for (const auto& icon : map->mapIconViews())
+        placed << icon->infoItem()->sid().description();
+    EXPECT_EQ(placed, (QStringList{"1", "2", "5"}));
+    EXPECT_EQ(map->mapIconViews().front()->frame(), QRectF(-321, 99948, 42, 51));
+    map->mapIconViews()[1]->enlarge();
+    clock.advance(1.0);
+    EXPECT_FALSE(testsupport::isUniform(window->snapshot()));
+}
