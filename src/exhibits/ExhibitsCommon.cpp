@@ -117,6 +117,8 @@ DataRequestPtr startPraise(PraiseAction action, const InfoItemPtr& point,
 
 QUrl encyclopaediaURL(const QString& key)
 {
+    if (key.isEmpty())
+        return {};
     // Characters a path segment may hold as they are stay readable; "/",
     // "?", "#" and everything outside ASCII are escaped.
     const QByteArray segment = QUrl::toPercentEncoding(key, QByteArrayLiteral("!$&'()*+,;=:@"));

@@ -54,7 +54,8 @@ DataRequestPtr startPraise(PraiseAction action, const InfoItemPtr& point,
 
 // The encyclopaedia's article about `key`: the key goes in as one path
 // segment, UTF-8 percent-encoded, so that "/", "?" or "#" in a name cannot
-// change the address. Empty when the configured base is no web address.
+// change the address. Empty for no key, or when the configured base is no
+// web address.
 QUrl encyclopaediaURL(const QString& key);
 // The settings key of the encyclopaedia's article base ("http://<host>/wiki/").
 inline constexpr const char* kEncyclopaediaBaseKey = "EncyclopaediaBase";

@@ -16,7 +16,7 @@ struct Style {
     QString titleFormat = QStringLiteral("灭绝于%1年");
     QRectF picture{20, 54, 280, 200};
     double cornerRadius = 5;
-    QString placeholder = QStringLiteral("extinction_loading.png");
+    QString placeholder = QStringLiteral("picture_loading.png");
     QColor placeholderBackground{232, 228, 220};
     QRectF nameLabel{20, 264, 280, 30};
     platform::Font nameFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 22);

@@ -229,7 +229,7 @@ void relatedSign(QPainter& p, QPointF c)
 GUIDE_PICTURES(exhibits_panel)
 {
     using guidepictures::add;
-    add(QStringLiteral("extinction_loading.png"), {280, 200}, picturePlaceholder);
+    add(QStringLiteral("picture_loading.png"), {280, 200}, picturePlaceholder);
     add(QStringLiteral("praiseBg.png"), {244, 243}, praiseBackground);
     add(QStringLiteral("praiseIcon1.png"), {100, 92}, praiseBadge);
     add(QStringLiteral("exhibit_tab_info.png"), {24, 24}, infoSign);
