@@ -169,6 +169,8 @@ void ExhibitInfoViewController::buildCommon()
 {
     const Style& s = style();
     auto root = view();
+    // The host shows through while the panel comes and goes.
+    root->setBackgroundColor(Qt::transparent);
     bg_ = std::make_shared<platform::View>(root->bounds());
     bg_->setBackgroundColor(s.backdrop);
     root->addSubview(bg_);

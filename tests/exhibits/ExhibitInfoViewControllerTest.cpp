@@ -172,7 +172,7 @@ TEST_F(ExhibitInfoViewControllerTest, TheInformationTakesOnlyTheRoomOfWhatTheExh
 TEST_F(ExhibitInfoViewControllerTest, APointGetsThePraiseBoxWhichCountsEachPraise)
 {
     auto panel = open(detail(1), point(2));
-    waitForAnswers(QStringLiteral("museum/app/museum/pointinfos/2/praise"));
+    waitForRequest(panel->requestPraise());
     clock.advance(1.0);
     ASSERT_NE(panel->praiseBt(), nullptr);
     EXPECT_EQ(seen(QStringLiteral("museum/app/museum/pointinfos/2/praise")).method, QStringLiteral("GET"));
@@ -181,7 +181,7 @@ TEST_F(ExhibitInfoViewControllerTest, APointGetsThePraiseBoxWhichCountsEachPrais
 
     for (int praised = 69; praised <= 70; ++praised) {
         testsupport::tap(*panel->praiseBt());
-        waitForAnswers(QStringLiteral("museum/app/museum/pointinfos/2/praise"), praised - 67);
+        waitForRequest(panel->requestPraise());
         EXPECT_EQ(seen(QStringLiteral("museum/app/museum/pointinfos/2/praise")).method, QStringLiteral("POST"));
         EXPECT_EQ(panel->praiseBt()->currentTitle(), QString::number(praised));
     }

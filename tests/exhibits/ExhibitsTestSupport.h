@@ -30,6 +30,17 @@ protected:
         StudyScreenTest::TearDown();
     }
 
+    // Lets time pass frame by frame: a layer animation's end, which chains of
+    // the result continue from, is seen on the first frame after it.
+    void play(double seconds)
+    {
+        const double step = 0.005;
+        double done = 0;
+        for (; seconds - done > step; done += step)
+            clock.advance(step);
+        clock.advance(seconds - done);
+    }
+
     // The texts of the overlays showing on a view (the window by default).
     std::vector<QString> overlayTexts(const platform::View* view = nullptr) const
     {
