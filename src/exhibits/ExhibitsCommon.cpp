@@ -63,6 +63,28 @@ DataRequestPtr startPictureLoad(const QString& path, bool showError, PictureArri
     return started;
 }
 
+QImage croppedToAspect(const QImage& picture, const QSizeF& box)
+{
+    if (picture.isNull() || box.isEmpty())
+        return picture;
+    const double aspect = box.width() / box.height();
+    QSizeF size(picture.width(), picture.width() / aspect);
+    if (size.height() > picture.height())
+        size = QSizeF(picture.height() * aspect, picture.height());
+    const QRect middle(int((picture.width() - size.width()) / 2), int((picture.height() - size.height()) / 2),
+                       int(size.width()), int(size.height()));
+    return picture.copy(middle);
+}
+
+platform::Image filledInside(const platform::Image& picture, const QSizeF& box, double border)
+{
+    const QImage middle = croppedToAspect(picture.qimage(), box);
+    const double inner = box.width() - 2 * border;
+    if (middle.isNull() || inner <= 0)
+        return picture;
+    return platform::Image::fromQImage(middle, middle.width() / inner);
+}
+
 PraiseBox makePraiseBox(double containerWidth)
 {
     const Style& s = style();

@@ -26,11 +26,39 @@ inline void cancelRequest(DataRequestPtr& request)
         running->cancel();
 }
 
+// Lets a request's callback tell a cancellation (which changes nothing)
+// from a failure. Copies share what they watch.
+class CancelWatch {
+public:
+    DataRequestPtr watch(DataRequestPtr request) const
+    {
+        *request_ = request;
+        return request;
+    }
+    bool cancelled() const
+    {
+        const auto request = request_->lock();
+        return request && request->isCancelled();
+    }
+
+private:
+    std::shared_ptr<std::weak_ptr<DataRequest>> request_ = std::make_shared<std::weak_ptr<DataRequest>>();
+};
+
 // A picture through the download cache with no progress overlay; the error
 // display as the screen wants it. Started, for the screen to keep. The
 // callback gets the picture and whether it came from the download cache.
 using PictureArrival = std::function<void(const platform::Image& picture, bool cached)>;
 DataRequestPtr startPictureLoad(const QString& path, bool showError, PictureArrival arrival);
+
+// The middle of the picture in the proportions of `box`, at the scale that
+// fits it inside a border of `border` points, for buttons whose picture
+// shows at its own size above their border.
+platform::Image filledInside(const platform::Image& picture, const QSizeF& box, double border);
+
+// The middle of the picture in the proportions of `box`, for views that
+// stretch their picture.
+QImage croppedToAspect(const QImage& picture, const QSizeF& box);
 
 // The praise box in the top right corner of a scrolling page: a picture with
 // the praise button, whose title is the count. Its owner pins it to the
