@@ -63,6 +63,38 @@ private:
     QRectF rect_;
 };
 
+// The border of a view, drawn over its subviews' items.
+class BorderItem : public QGraphicsItem {
+public:
+    BorderItem(View* view, QGraphicsItem* parent)
+        : QGraphicsItem(parent)
+        , view_(view)
+    {
+        setAcceptedMouseButtons(Qt::NoButton);
+        setAcceptHoverEvents(false);
+        setZValue(1e9 - 1); // under the scroll indicators only
+    }
+    QRectF boundingRect() const override { return rect_; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        if (view_->bordersOverSubviews()) {
+            view_->paintBorder(*painter);
+        }
+    }
+    void setRect(const QRectF& r)
+    {
+        if (r != rect_) {
+            prepareGeometryChange();
+            rect_ = r;
+        }
+        update();
+    }
+
+private:
+    View* view_;
+    QRectF rect_;
+};
+
 // A picture of the old and the new content of a view while a transition runs,
 // shown in place of the view.
 class TransitionItem : public QGraphicsItem {
@@ -460,13 +492,26 @@ void View::setCornerRadius(double r)
 void View::setBorderWidth(double w)
 {
     borderWidth_ = std::max(0.0, w);
+    syncBorderItem();
     setNeedsDisplay();
 }
 
 void View::setBorderColor(const QColor& c)
 {
     borderColor_ = c;
+    syncBorderItem();
     setNeedsDisplay();
+}
+
+void View::syncBorderItem()
+{
+    if (!borderItem_) {
+        if (borderWidth_ <= 0 || !borderColor_.isValid()) {
+            return;
+        }
+        borderItem_ = new detail::BorderItem(this, item_.get()); // owned by the layer's item
+    }
+    borderItem_->setRect(presentation_.bounds);
 }
 
 void View::setShadowColor(const QColor& c)
@@ -985,6 +1030,9 @@ void View::layoutIfNeeded()
 void View::setNeedsDisplay()
 {
     item_->update();
+    if (borderItem_) {
+        borderItem_->update();
+    }
     if (maskedView_) {
         maskedView_->setNeedsDisplay();
     }
@@ -1100,19 +1148,31 @@ void View::paintOwnLayer(QPainter& painter)
     }
     draw(painter, r);
     painter.restore();
-    if (borderWidth_ > 0 && borderColor_.isValid()) {
-        const double h = borderWidth_ / 2;
-        QPainterPath border;
-        const QRectF br = r.adjusted(h, h, -h, -h);
-        if (cornerRadius_ > 0) {
-            border.addRoundedRect(br, std::max(0.0, cornerRadius_ - h), std::max(0.0, cornerRadius_ - h));
-        } else {
-            border.addRect(br);
-        }
-        painter.setPen(QPen(borderColor_, borderWidth_));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(border);
+    if (!bordersOverSubviews()) {
+        paintBorder(painter);
     }
+    painter.restore();
+}
+
+void View::paintBorder(QPainter& painter)
+{
+    if (borderWidth_ <= 0 || !borderColor_.isValid()) {
+        return;
+    }
+    const QRectF r = presentation_.bounds;
+    const double h = borderWidth_ / 2;
+    QPainterPath border;
+    const QRectF br = r.adjusted(h, h, -h, -h);
+    if (cornerRadius_ > 0) {
+        border.addRoundedRect(br, std::max(0.0, cornerRadius_ - h), std::max(0.0, cornerRadius_ - h));
+    } else {
+        border.addRect(br);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(borderColor_, borderWidth_));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(border);
     painter.restore();
 }
 
@@ -1141,6 +1201,9 @@ void View::renderInContext(QPainter& painter)
         painter.setOpacity(painter.opacity() * child->presentation_.alpha);
         child->renderInContext(painter);
         painter.restore();
+    }
+    if (bordersOverSubviews()) {
+        paintBorder(painter);
     }
     painter.restore();
 }
@@ -1455,6 +1518,9 @@ void View::syncItemGeometry()
         r = r.united(presentation_.bounds.translated(shadowOffset_).adjusted(-g, -g, g, g));
     }
     item_->setRect(r);
+    if (borderItem_) {
+        borderItem_->setRect(presentation_.bounds);
+    }
 }
 
 void View::animatedValueChanged(const QString& keyPath)

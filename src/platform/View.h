@@ -30,6 +30,7 @@ class Window;
 
 namespace detail {
 class LayerItem;
+class BorderItem;
 class Animator;
 struct AnimationGroup;
 struct TransitionRun;
@@ -300,6 +301,7 @@ private:
     friend class Window;
     friend class ViewController;
     friend class detail::LayerItem;
+    friend class detail::BorderItem;
     friend class detail::Animator;
 
     enum class Property { Center, Bounds, Transform, Alpha, BackgroundColor };
@@ -332,6 +334,11 @@ private:
     static void finishGroup(const std::shared_ptr<detail::AnimationGroup>& group);
     void paintLayer(QPainter& painter);
     void paintOwnLayer(QPainter& painter);
+    // The border lies over the subviews, as a layer's border does; a masked
+    // view keeps it in its own (masked) layer.
+    bool bordersOverSubviews() const { return !mask_; }
+    void paintBorder(QPainter& painter);
+    void syncBorderItem();
     QImage renderRect(const QRectF& rect, double scale);
     void captureVisible(QImage& picture, QRectF& rect);
     void dropPendingOld();
@@ -386,6 +393,7 @@ private:
     std::map<QString, QVariant> customAnimatedValues_;
     std::unique_ptr<detail::TransitionRun> transition_;
     std::unique_ptr<detail::LayerItem> item_;
+    detail::BorderItem* borderItem_ = nullptr; // a child of item_, made when a border is set
 };
 
 } // namespace platform

@@ -203,3 +203,31 @@ TEST(View, MaskKeepsOnlyWhatItCoversAndFollowsItsMoves)
     EXPECT_EQ(QColor(shot.pixel(120, 120)), QColor(Qt::white));
     EXPECT_EQ(QColor(shot.pixel(120, 250)), QColor(Qt::red));
 }
+
+TEST(View, TheBorderLiesOverTheSubviews)
+{
+    testsupport::VirtualClock clock;
+    platform::Window window;
+    window.setBackgroundColor(Qt::black);
+    auto ring = std::make_shared<View>(QRectF(100, 100, 100, 100));
+    ring->setBorderWidth(6);
+    ring->setBorderColor(Qt::white);
+    ring->setCornerRadius(50);
+    ring->setClipsToBounds(true);
+    auto picture = std::make_shared<View>(QRectF(-10, -10, 120, 120));
+    picture->setBackgroundColor(Qt::red);
+    ring->addSubview(picture);
+    window.addSubview(ring);
+
+    // On screen (the scene) and drawn by hand (renderInContext) alike.
+    const QImage onScreen = window.snapshot(1.0);
+    EXPECT_EQ(onScreen.pixelColor(150, 102), QColor(Qt::white));
+    EXPECT_EQ(onScreen.pixelColor(150, 150), QColor(Qt::red));
+    EXPECT_EQ(onScreen.pixelColor(103, 103), QColor(Qt::black)); // outside the circle
+    const QImage drawn = ring->snapshotImage(1.0);
+    EXPECT_EQ(drawn.pixelColor(50, 2), QColor(Qt::white));
+    EXPECT_EQ(drawn.pixelColor(50, 50), QColor(Qt::red));
+
+    ring->setBorderColor(Qt::blue);
+    EXPECT_EQ(window.snapshot(1.0).pixelColor(150, 102), QColor(Qt::blue));
+}
