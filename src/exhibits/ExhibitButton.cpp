@@ -106,7 +106,7 @@ void ExhibitButton::showImage()
 void ExhibitButton::showPicture(const platform::Image& picture, bool cached)
 {
     request_.reset();
-    iconBt_->setImage(exhibits::filledInside(picture, bounds().size(), style().border));
+    iconBt_->setImage(exhibits::aspectFilled(picture, bounds().size()));
     if (cached)
         return;
     auto image = iconBt_->imageView();

@@ -76,13 +76,12 @@ QImage croppedToAspect(const QImage& picture, const QSizeF& box)
     return picture.copy(middle);
 }
 
-platform::Image filledInside(const platform::Image& picture, const QSizeF& box, double border)
+platform::Image aspectFilled(const platform::Image& picture, const QSizeF& box)
 {
     const QImage middle = croppedToAspect(picture.qimage(), box);
-    const double inner = box.width() - 2 * border;
-    if (middle.isNull() || inner <= 0)
+    if (middle.isNull() || box.isEmpty())
         return picture;
-    return platform::Image::fromQImage(middle, middle.width() / inner);
+    return platform::Image::fromQImage(middle, middle.width() / box.width());
 }
 
 PraiseBox makePraiseBox(double containerWidth)

@@ -52,9 +52,8 @@ using PictureArrival = std::function<void(const platform::Image& picture, bool c
 DataRequestPtr startPictureLoad(const QString& path, bool showError, PictureArrival arrival);
 
 // The middle of the picture in the proportions of `box`, at the scale that
-// fits it inside a border of `border` points, for buttons whose picture
-// shows at its own size above their border.
-platform::Image filledInside(const platform::Image& picture, const QSizeF& box, double border);
+// fills `box`, for buttons whose picture shows at its own size.
+platform::Image aspectFilled(const platform::Image& picture, const QSizeF& box);
 
 // The middle of the picture in the proportions of `box`, for views that
 // stretch their picture.

@@ -206,7 +206,7 @@ void FineExhibitViewController::loadExhibitPicture(const std::shared_ptr<platfor
         if (!shown)
             return;
         if (cached) {
-            shown->setImage(exhibits::filledInside(picture, shown->bounds().size(), style().border));
+            shown->setImage(exhibits::aspectFilled(picture, shown->bounds().size()));
             return;
         }
         const QImage middle = exhibits::croppedToAspect(picture.qimage(), shown->bounds().size());

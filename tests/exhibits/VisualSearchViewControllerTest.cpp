@@ -52,7 +52,12 @@ protected:
     {
         screen->searchTextField()->setText(text);
         testsupport::tap(*screen->searchBt());
-        EXPECT_TRUE(testsupport::waitFor([&] { return screen->resultVC() != nullptr; })) << text.toStdString();
+        // A restored result may stand until the new one replaces it.
+        EXPECT_TRUE(testsupport::waitFor([&] { return screen->requestKeyword()->isFinished(); }));
+        settleCalls();
+        EXPECT_TRUE(testsupport::waitFor([&] {
+            return screen->requestDetail() && screen->requestDetail()->isFinished() && screen->resultVC();
+        })) << text.toStdString();
         play(1.5);
         return screen->resultVC();
     }
