@@ -204,14 +204,7 @@ TEST_F(ExhibitInfoViewControllerTest, WithoutAPointThereIsNoPraise)
 
 TEST_F(ExhibitInfoViewControllerTest, FailedLoadsLeaveThePlaceholderAndTheCount)
 {
-    const struct {
-        const char* name;
-        museumserver::Fault fault;
-    } cases[] = {
-        {"refused", museumserver::Fault::withCode(-5, QStringLiteral("维护中"))},
-        {"not JSON", museumserver::Fault::malformed()},
-        {"dropped", museumserver::Fault::drop()},
-    };
+    const auto cases = requestFaults();
     const auto exhibit = detail(1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

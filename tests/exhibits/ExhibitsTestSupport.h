@@ -13,6 +13,19 @@
 
 #include <vector>
 
+// The ways a request fails that the screens must survive: a refusing reply
+// code, a body that is no JSON, a connection dropped half way.
+struct RequestFault {
+    const char* name;
+    museumserver::Fault fault;
+};
+inline std::vector<RequestFault> requestFaults()
+{
+    return {{"refused", museumserver::Fault::withCode(-5, QStringLiteral("维护中"))},
+            {"not JSON", museumserver::Fault::malformed()},
+            {"dropped", museumserver::Fault::drop()}};
+}
+
 class ExhibitScreenTest : public StudyScreenTest {
 protected:
     void SetUp() override

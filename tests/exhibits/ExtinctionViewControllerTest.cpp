@@ -105,14 +105,7 @@ TEST_F(ExtinctionViewControllerTest, ClosingDuringTheLoadCancelsItAndSetsNoPictu
 
 TEST_F(ExtinctionViewControllerTest, AFailedPictureLeavesThePlaceholderSilently)
 {
-    const struct {
-        const char* name;
-        museumserver::Fault fault;
-    } cases[] = {
-        {"refused", museumserver::Fault::withCode(-5, QStringLiteral("维护中"))},
-        {"not a picture", museumserver::Fault::malformed()},
-        {"dropped", museumserver::Fault::drop()},
-    };
+    const auto cases = requestFaults();
     const auto thylacine = species(2);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -116,14 +116,7 @@ TEST_F(FineExhibitViewControllerTest, AGroupWithoutDescriptionStartsItsGridEight
 
 TEST_F(FineExhibitViewControllerTest, FailedLoadsLeaveThePageAsItWas)
 {
-    const struct {
-        const char* name;
-        museumserver::Fault fault;
-    } cases[] = {
-        {"refused", museumserver::Fault::withCode(-5, QStringLiteral("维护中"))},
-        {"not JSON", museumserver::Fault::malformed()},
-        {"dropped", museumserver::Fault::drop()},
-    };
+    const auto cases = requestFaults();
     const auto item = group(203, 6);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -299,14 +299,7 @@ TEST_F(VisualSearchViewControllerTest, TheKeyboardPushesTheFieldUpAndMakesRoomUn
 
 TEST_F(VisualSearchViewControllerTest, FailedRequestsShowTheRequestsMessageAndKeepTheRest)
 {
-    const struct {
-        const char* name;
-        museumserver::Fault fault;
-    } cases[] = {
-        {"refused", museumserver::Fault::withCode(-5, QStringLiteral("维护中"))},
-        {"not JSON", museumserver::Fault::malformed()},
-        {"dropped", museumserver::Fault::drop()},
-    };
+    const auto cases = requestFaults();
     auto first = std::make_shared<ExhibitItem>();
     first->setSid(model::Value(1));
     for (const auto& c : cases) {
