@@ -78,6 +78,7 @@ TEST_F(VisualSearchViewControllerTest, TypingSuggestsAndDeletingSlidesTheListAwa
     waitForRequest(screen->requestKeyword());
     EXPECT_EQ(countSeen(kKeyword), 1);
     EXPECT_EQ(seen(kKeyword).query.value(QStringLiteral("key")), QStringLiteral("龙"));
+    EXPECT_TRUE(target(screen->requestKeyword()).endsWith(QStringLiteral("?key=%E9%BE%99")));
     ASSERT_FALSE(screen->tips().isEmpty());
     EXPECT_EQ(list->transform(), QTransform());
     const int rows = list->numberOfRowsInSection(0);
