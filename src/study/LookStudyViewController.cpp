@@ -4,6 +4,7 @@
 
 #include "platform/Font.h"
 #include "platform/Label.h"
+#include "platform/NavigationController.h"
 
 LookStudyViewController::LookStudyViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
@@ -29,5 +30,11 @@ void LookStudyViewController::viewWillAppear(bool animated)
 
 void LookStudyViewController::configNavigationBar()
 {
-    CustomNavigationController::installBackButton(*this);
+    CustomNavigationController::installBarButton(*this, platform::BarButtonStyle::Back, [this] { onMenuBt(); });
+}
+
+void LookStudyViewController::onMenuBt()
+{
+    if (auto* navigation = navigationController())
+        navigation->popViewControllerAnimated(true);
 }

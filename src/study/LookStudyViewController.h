@@ -27,6 +27,7 @@ public:
     void viewWillAppear(bool animated) override;
     // NavigationBarConfiguring
     void configNavigationBar() override;
+    void onMenuBt();
 
 private:
     SpecimenItemPtr item_;
