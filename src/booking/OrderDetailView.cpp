@@ -112,7 +112,9 @@ OrderDetailView::OrderDetailView(const QRectF& frame)
     successTipLabel_ = textLabel(s.successTipLabel, booking::kGreen, s.successTip);
     codeLabel_ = textLabel(s.codeLabel, booking::kGreen, s.codeTemplate);
     const double sw = s.successfulView.width();
-    tipLabel_ = textLabel(QRectF(0, s.tipTop, sw - s.tipNarrower, s.tipHeight), booking::kGrey);
+    // Two lines of the entry tip, however tall the face draws them.
+    const double tipHeight = std::max(s.tipHeight, 2 * booking::lightFont(18).lineHeight());
+    tipLabel_ = textLabel(QRectF(0, s.tipTop, sw - s.tipNarrower, tipHeight), booking::kGrey);
     tipLabel_->setNumberOfLines(2);
     tipLabel_->setLineBreakMode(platform::LineBreakMode::WordWrap);
     for (const auto& view : std::initializer_list<std::shared_ptr<platform::View>>{

@@ -56,7 +56,6 @@ struct Style {
     QString cretaceousTip =
         QStringLiteral("请您提前10分钟到位于地下1楼演化之道展区内的逃出白垩纪剧场入口，验证入场。祝您观影愉快！");
     double tipNarrower = 200;
-    double tipHeight = 40;
 };
 
 const Style& style()
@@ -420,7 +419,7 @@ void OrderDetailViewController::showBooking(const std::shared_ptr<OrderDetailVie
         setFrame(*page->codeLabel(), QRectF(0, 56, width, 18));
         page->codeLabel()->setText(code.replace(mark, s.codeMark.size(),
                                                 booking::fill(s.activityCode, {booking::text(order->bookCode())})));
-        setFrame(*page->tipLabel(), QRectF(0, 84, width - s.tipNarrower, s.tipHeight));
+        setFrame(*page->tipLabel(), QRectF(0, 84, width - s.tipNarrower, page->tipLabel()->frame().height()));
         page->tipLabel()->setText(s.activityTip);
         requestActivitesSchdule_ = DataManager::loadActivityDetailWithScheduleItemID(
             order->cid(), [arrived](ActivityItemPtr detail, bool ok) {
@@ -434,7 +433,7 @@ void OrderDetailViewController::showBooking(const std::shared_ptr<OrderDetailVie
         setFrame(*page->successTipLabel(), QRectF(0, 56, width, 20));
         setFrame(*page->codeLabel(), QRectF(0, 84, width, 20));
         page->codeLabel()->setText(code.replace(mark, s.codeMark.size(), booking::text(order->bookCode())));
-        setFrame(*page->tipLabel(), QRectF(0, 112, width - s.tipNarrower, s.tipHeight));
+        setFrame(*page->tipLabel(), QRectF(0, 112, width - s.tipNarrower, page->tipLabel()->frame().height()));
         page->tipLabel()->setText(address.contains(s.bigBangTheatre)      ? s.bigBangTip
                                   : address.contains(s.cretaceousTheatre) ? s.cretaceousTip
                                                                           : QString());

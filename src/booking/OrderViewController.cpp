@@ -299,6 +299,9 @@ void OrderViewController::layoutEmbedded()
     QRectF frame = root->frame();
     frame.moveTop(0);
     root->setFrame(frame);
+    // The full form's columns are laid out for the whole screen; only the
+    // host's area shows.
+    root->setClipsToBounds(true);
     // Over everything of the full form, the date strip included; the empty
     // view stays beneath, in the full form's column.
     auto column = std::make_shared<platform::View>(root->bounds());

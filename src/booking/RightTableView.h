@@ -37,6 +37,10 @@ public:
     void setDelegate1(const std::weak_ptr<RightTableViewDelegate>& delegate) { delegate1_ = delegate; }
     void setNeedReloadTableView(std::function<void()> callback) { needReloadTableView_ = std::move(callback); }
 
+    // The table's own, besides the data source's below.
+    using platform::TableView::cellForRowAtIndexPath;
+    using platform::TableView::numberOfRowsInSection;
+
     // platform::TableViewDataSource
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,

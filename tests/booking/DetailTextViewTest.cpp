@@ -9,7 +9,8 @@
 
 namespace {
 
-const platform::Font kBase = booking::lightFont(18);
+// A function, not a global: fonts are made once the application runs.
+platform::Font base() { return booking::lightFont(18); }
 const QColor kKeyword = Qt::red;
 
 platform::TextAttributes at(const DetailTextView& label, int index)
@@ -63,7 +64,7 @@ TEST(DetailTextView, KeywordsColourTheirFirstOccurrenceUntilTheNextText)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         DetailTextView label(QRectF(0, 0, 300, 24));
-        label.setTextWithFontAndColor(text, kBase, booking::kGrey);
+        label.setTextWithFontAndColor(text, base(), booking::kGrey);
         label.setKeyWordTextString(row.keyword, booking::lightFont(22), kKeyword);
         for (int i = 0; i < text.size(); ++i) {
             const bool keyword = row.coloured >= 0 && i >= row.coloured && i < row.coloured + row.keyword.size();
@@ -71,16 +72,16 @@ TEST(DetailTextView, KeywordsColourTheirFirstOccurrenceUntilTheNextText)
             EXPECT_EQ(at(label, i).font->pointSize(), keyword ? 22 : 18) << i;
         }
         EXPECT_EQ(label.text(), text);
-        EXPECT_EQ(label.font(), kBase);
+        EXPECT_EQ(label.font(), base());
     }
 
     DetailTextView label(QRectF(0, 0, 300, 24));
-    label.setTextWithFontAndColor(text, kBase, booking::kGrey);
-    label.setKeyWordTextString(QStringLiteral("地点"), kBase, kKeyword);
-    label.setKeyWordTextString(QStringLiteral("大厅"), kBase, Qt::blue);
+    label.setTextWithFontAndColor(text, base(), booking::kGrey);
+    label.setKeyWordTextString(QStringLiteral("地点"), base(), kKeyword);
+    label.setKeyWordTextString(QStringLiteral("大厅"), base(), Qt::blue);
     EXPECT_EQ(at(label, 0).foregroundColor, kKeyword); // keywords add up
     EXPECT_EQ(at(label, 6).foregroundColor, QColor(Qt::blue));
-    label.setTextWithFontAndColor(text, kBase, booking::kGrey);
+    label.setTextWithFontAndColor(text, base(), booking::kGrey);
     EXPECT_EQ(at(label, 0).foregroundColor, booking::kGrey);
     EXPECT_EQ(at(label, 6).foregroundColor, booking::kGrey);
 }
@@ -92,7 +93,7 @@ TEST(DetailTextView, DrawsFromTheTopAndLeavesOutLinesThatDoNotFit)
 
     // Three lines' worth in a box of one and a half: one line, at the top.
     DetailTextView label(QRectF(0, 0, 60, 30));
-    label.setTextWithFontAndColor(QStringLiteral("一二三四五六七八九十一二"), kBase, Qt::black);
+    label.setTextWithFontAndColor(QStringLiteral("一二三四五六七八九十一二"), base(), Qt::black);
     const QList<int> inked = rowsWith(render(label), qRgb(0, 0, 0));
     ASSERT_FALSE(inked.isEmpty());
     EXPECT_LT(inked.first(), 6);
@@ -103,14 +104,14 @@ TEST(DetailTextView, TheShadowIsABlackCopyOnePointLowerInTheBaseFont)
 {
     const QString text = QStringLiteral("地点 大厅");
     DetailTextView plain(QRectF(0, 0, 120, 30));
-    plain.setTextWithFontAndColor(text, kBase, Qt::black);
+    plain.setTextWithFontAndColor(text, base(), Qt::black);
     const QImage expected = render(plain);
 
     // Only the shadow shows when the text itself is clear; the keyword's
     // own face plays no part in it.
     DetailTextView shadowed(QRectF(0, 0, 120, 30));
     shadowed.setShowShadow(QStringLiteral("YES"));
-    shadowed.setTextWithFontAndColor(text, kBase, Qt::transparent);
+    shadowed.setTextWithFontAndColor(text, base(), Qt::transparent);
     shadowed.setKeyWordTextString(QStringLiteral("地点"), booking::lightFont(26), Qt::transparent);
     const QImage shadow = render(shadowed);
     EXPECT_EQ(shadow.copy(0, 1, 120, 29), expected.copy(0, 0, 120, 29));

@@ -6,6 +6,7 @@
 
 #include "account/SystemManagerViewController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PullToRefresh.h"
 
 namespace {
 
@@ -320,6 +321,39 @@ TEST_F(OrderViewControllerTest, AReminderOpensTheVisitorsBookingsOnce)
     EXPECT_EQ(countSeen(kPersonTypes), 1);
     EXPECT_EQ(countSeen(kFilmList), 0);
     EXPECT_EQ(screen->clientDic().value(QStringLiteral("-1")), QStringLiteral("全部"));
+}
+
+TEST_F(OrderViewControllerTest, LeavingTheScreenCancelsItsRequestsAndForgetsTheBubblesBooking)
+{
+    auto bubble = std::make_shared<OrderItem>();
+    bubble->setName(QStringLiteral("宇宙大爆炸"));
+    museum.setFault(kFilmList, museumserver::Fault::delay(600));
+    auto screen = pushBooking([&](OrderViewController& s) { s.setSelectedOrderItem(bubble); });
+    ASSERT_TRUE(waitForSeen(kFilmList));
+    ASSERT_TRUE(screen->selectedOrderItem());
+    // The sign-in screen goes over it.
+    testsupport::tap(*screen->headerView()->myOrderBtn());
+    clock.advance(1.0);
+    EXPECT_NE(navigation->topViewController(), screen);
+    EXPECT_FALSE(screen->selectedOrderItem());
+    waitForQuiet(900);
+    EXPECT_TRUE(screen->orderDataArray().isEmpty());
+    EXPECT_TRUE(screen->orderTableView()->isHidden());
+}
+
+TEST_F(OrderViewControllerTest, PullingTheListDownReloadsTheTabAndKeepsTheTime)
+{
+    auto screen = pushBooking();
+    ASSERT_TRUE(waitForRows(*screen, 4));
+    auto refresh = platform::PullToRefresh::attachedTo(*screen->orderTableView());
+    ASSERT_TRUE(refresh);
+    EXPECT_EQ(refresh->refreshTimeKey(), QStringLiteral("EventList"));
+    EXPECT_FALSE(refresh->isLoadMoreEnabled());
+    refresh->startRefresh();
+    ASSERT_TRUE(waitForSeen(kFilmList, 2));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !refresh->isRefreshing(); }));
+    ASSERT_TRUE(refresh->lastRefreshDate().isValid());
+    EXPECT_LE(std::abs(refresh->lastRefreshDate().secsTo(platform::Clock::shared().currentDateTime())), 1);
 }
 
 TEST_F(OrderViewControllerTest, PersonTypesKeepEverybodyOnlyUnderMinusOne)
