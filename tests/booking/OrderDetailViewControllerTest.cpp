@@ -345,6 +345,32 @@ TEST_F(OrderDetailViewControllerTest, TheFilmPageOfManyShowingsAndItsPager)
     EXPECT_FALSE(detail->view()->superview());
 }
 
+TEST_F(OrderDetailViewControllerTest, TheMapButtonOfAPageFindsThePlaceOfItsSlot)
+{
+    QList<InfoItemPtr> shown;
+    signInVisitor();
+    auto screen = pushBooking([&](OrderViewController& s) { s.setShowInMap([&](InfoItemPtr item) { shown << item; }); });
+    ASSERT_TRUE(waitForRows(*screen, 4));
+    auto page = openRow(*screen, rowNamed(*screen, QStringLiteral("逃出白垩纪")));
+    ASSERT_TRUE(page);
+    testsupport::tap(*page->mapButton());
+    ASSERT_TRUE(waitForSeen(QStringLiteral("museum/app/museum/informationPoints/7/2/position")));
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown.size() == 1; }));
+    EXPECT_EQ(shown[0]->floorCode().intValue(), 3);
+
+    // A booking's page finds its place through its booked slot.
+    testsupport::tap(*screen->orderDetailVC1()->closeButton());
+    clock.advance(0.5);
+    testsupport::tap(*screen->headerView()->myOrderBtn());
+    ASSERT_TRUE(waitForRows(*screen, 3));
+    page = openRow(*screen, rowNamed(*screen, QStringLiteral("标本制作体验")));
+    ASSERT_TRUE(page);
+    testsupport::tap(*page->mapButton());
+    ASSERT_TRUE(waitForSeen(QStringLiteral("museum/app/museum/informationPoints/5/3/position")));
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown.size() == 2; }));
+    EXPECT_EQ(shown[1]->floorCode().intValue(), 4);
+}
+
 TEST_F(OrderDetailViewControllerTest, ATimeSlotBookedForTodayCannotBeBookedAgain)
 {
     signInVisitor();
