@@ -8,6 +8,9 @@
 
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
+#include "platform/FlipNumberView.h"
+#include "platform/ImageView.h"
+#include "platform/Label.h"
 
 #include <cmath>
 
@@ -109,6 +112,68 @@ Countdown countdownOf(double secondsLeft)
     c.minutes = qint64(std::trunc(rest)) / 60;
     c.seconds = qint64(std::trunc(rest - 60.0 * double(c.minutes)));
     return c;
+}
+
+ScheduleItemPtr bookedSlotOf(const OrderItem& order, const QList<ScheduleItemPtr>& schedules)
+{
+    ScheduleItemPtr found;
+    for (const ScheduleItemPtr& slot : schedules) {
+        if (slot && slot->sid() == order.scheduleId())
+            found = slot;
+    }
+    return found;
+}
+
+DataRequestPtr loadDetail(int type, const model::Value& id, std::function<void(OrderDetail detail)> arrived)
+{
+    DataRequestPtr request;
+    if (type == 0) {
+        request = DataManager::loadFilmDetailWithScheduleItemID(id, [arrived](FilmItemPtr film, bool ok) {
+            arrived(ok && film ? OrderDetail(film) : OrderDetail());
+        });
+    } else {
+        request = DataManager::loadActivityDetailWithScheduleItemID(id, [arrived](ActivityItemPtr activity, bool ok) {
+            arrived(ok && activity ? OrderDetail(activity) : OrderDetail());
+        });
+    }
+    request->setShowHUD(false);
+    request->startAsynchronous();
+    return request;
+}
+
+void showCountdown(platform::FlipNumberView& hours, platform::FlipNumberView& minutes,
+                   platform::FlipNumberView& seconds, double secondsLeft)
+{
+    const Countdown left = countdownOf(secondsLeft);
+    hours.setValue(left.hours, true);
+    minutes.setValue(left.minutes, true);
+    seconds.setValue(left.seconds, true);
+}
+
+std::shared_ptr<platform::Label> addRowTitle(platform::View& content)
+{
+    auto title = std::make_shared<platform::Label>(QRectF(50, 22, 701, 25));
+    title->setBackgroundColor(Qt::transparent);
+    title->setTextColor(kGreen);
+    title->setFont(lightFont(24));
+    content.addSubview(title);
+    return title;
+}
+
+std::shared_ptr<QVRemoteImageView> addRowPicture(platform::View& content)
+{
+    auto picture = std::make_shared<QVRemoteImageView>(QRectF(50, 58, 120, 85));
+    picture->setImage(platform::Image::named(QStringLiteral("order_placeholder_image.jpg")));
+    picture->setBackgroundColor(Qt::transparent);
+    content.addSubview(picture);
+    return picture;
+}
+
+void addRowSeparator(platform::View& content, double top)
+{
+    auto separator = std::make_shared<platform::ImageView>(QRectF(0, top, 751, 3));
+    separator->setBackgroundColor(QColor(230, 230, 230));
+    content.addSubview(separator);
 }
 
 OrderStatus orderStatus(const OrderItem& order, const OrderDetail& detail, double now)

@@ -6,7 +6,9 @@
 #include "model/ActivityItem.h"
 #include "model/FilmItem.h"
 #include "model/OrderItem.h"
+#include "model/ScheduleItem.h"
 #include "model/Value.h"
+#include "service/DataRequest.h"
 #include "platform/Font.h"
 
 #include <QColor>
@@ -14,11 +16,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
 class DetailTextView;
 class QVRemoteImageView;
+
+namespace platform {
+class FlipNumberView;
+class Label;
+class View;
+} // namespace platform
 
 namespace booking {
 
@@ -72,6 +82,23 @@ Countdown countdownOf(double secondsLeft);
 
 // The film or activity behind a booking, when it has been loaded.
 using OrderDetail = std::variant<std::monostate, FilmItemPtr, ActivityItemPtr>;
+
+// The booking's own time slot among a day's: the last whose id is the
+// booking's, or none.
+ScheduleItemPtr bookedSlotOf(const OrderItem& order, const QList<ScheduleItemPtr>& schedules);
+
+// Loads the film (type 0) or activity (any other type) with the id, without
+// an overlay, and hands it over (nothing when it fails). Started.
+DataRequestPtr loadDetail(int type, const model::Value& id, std::function<void(OrderDetail detail)> arrived);
+// Hours, minutes and seconds of a countdown on its flip digits, flipping.
+void showCountdown(platform::FlipNumberView& hours, platform::FlipNumberView& minutes,
+                   platform::FlipNumberView& seconds, double secondsLeft);
+
+// What every row of the booking lists has: the green title, the picture
+// (its stand-in until the server's arrives) and the grey line under the row.
+std::shared_ptr<platform::Label> addRowTitle(platform::View& content);
+std::shared_ptr<QVRemoteImageView> addRowPicture(platform::View& content);
+void addRowSeparator(platform::View& content, double top);
 
 enum class OrderStatus { NotStarted, Running, Ended };
 // By the clock: a film runs from its booked day and time for the minutes

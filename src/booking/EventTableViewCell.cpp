@@ -2,22 +2,17 @@
 
 #include "booking/BookingShared.h"
 
-#include "platform/ImageView.h"
 
 namespace {
 
 struct Style {
-    QRectF titleLabel{50, 22, 701, 25};
     QRectF contentLabel{190, 60, 561, 25};
     QRectF filmTimeLabel{190, 90, 561, 25};
     QRectF tagScrollView{190, 90, 561, 25};
     QRectF bottomBar{0, 120, 751, 49};
     QColor bottomBarColour{250, 250, 250};
     double peopleLabelX = 190;
-    QRectF iconImageView{50, 58, 120, 85};
-    QString placeholder = QStringLiteral("order_placeholder_image.jpg");
-    QRectF separator{0, 170, 751, 3};
-    QColor separatorColour{230, 230, 230};
+    double separatorTop = 170;
     QSizeF tag{73, 25};
     double tagStep = 90;
     QColor tagColour{241, 241, 241};
@@ -37,11 +32,7 @@ EventTableViewCell::EventTableViewCell(platform::TableViewCellStyle cellStyle, c
     const Style& s = style();
     auto content = contentView();
 
-    titleLabel_ = std::make_shared<platform::Label>(s.titleLabel);
-    titleLabel_->setBackgroundColor(Qt::transparent);
-    titleLabel_->setTextColor(booking::kGreen);
-    titleLabel_->setFont(booking::lightFont(24));
-    content->addSubview(titleLabel_);
+    titleLabel_ = booking::addRowTitle(*content);
 
     contentLabel_ = std::make_shared<DetailTextView>(s.contentLabel);
     contentLabel_->setBackgroundColor(Qt::transparent);
@@ -65,14 +56,8 @@ EventTableViewCell::EventTableViewCell(platform::TableViewCellStyle cellStyle, c
     bar->addSubview(peopleLabel_);
     content->addSubview(bar);
 
-    iconImageView_ = std::make_shared<QVRemoteImageView>(s.iconImageView);
-    iconImageView_->setImage(platform::Image::named(s.placeholder));
-    iconImageView_->setBackgroundColor(Qt::transparent);
-    content->addSubview(iconImageView_);
-
-    auto separator = std::make_shared<platform::ImageView>(s.separator);
-    separator->setBackgroundColor(s.separatorColour);
-    content->addSubview(separator);
+    iconImageView_ = booking::addRowPicture(*content);
+    booking::addRowSeparator(*content, s.separatorTop);
 }
 
 void EventTableViewCell::setTagsArray(const QStringList& tags)

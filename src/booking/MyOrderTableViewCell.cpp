@@ -5,19 +5,15 @@
 namespace {
 
 struct Style {
-    QRectF titleLabel{50, 22, 701, 25};
     QRectF orderCodeLabel{190, 60, 561, 25};
     QRectF timeLabel{190, 90, 561, 25};
     QRectF peopleLabel{190, 120, 561, 25};
-    QRectF iconImageView{50, 58, 120, 85};
-    QString placeholder = QStringLiteral("order_placeholder_image.jpg");
     QRectF cancelButton{418, 122, 163, 45};
     QString cancelPicture = QStringLiteral("order_cancel_btn.png");
     QRectF mapButton{588, 122, 163, 45};
     QString mapPicture = QStringLiteral("order_btn_map.png");
     QRectF statusImageView{581, 10, 164, 106};
-    QRectF separator{0, 165, 751, 3};
-    QColor separatorColour{230, 230, 230};
+    double separatorTop = 165;
 };
 
 const Style& style()
@@ -34,11 +30,7 @@ MyOrderTableViewCell::MyOrderTableViewCell(platform::TableViewCellStyle cellStyl
     const Style& s = style();
     auto content = contentView();
 
-    titleLabel_ = std::make_shared<platform::Label>(s.titleLabel);
-    titleLabel_->setBackgroundColor(Qt::transparent);
-    titleLabel_->setTextColor(booking::kGreen);
-    titleLabel_->setFont(booking::lightFont(24));
-    content->addSubview(titleLabel_);
+    titleLabel_ = booking::addRowTitle(*content);
 
     for (auto* label : {&orderCodeLabel_, &timeLabel_, &peopleLabel_}) {
         const QRectF& frame = label == &orderCodeLabel_ ? s.orderCodeLabel
@@ -49,10 +41,7 @@ MyOrderTableViewCell::MyOrderTableViewCell(platform::TableViewCellStyle cellStyl
         content->addSubview(*label);
     }
 
-    iconImageView_ = std::make_shared<QVRemoteImageView>(s.iconImageView);
-    iconImageView_->setImage(platform::Image::named(s.placeholder));
-    iconImageView_->setBackgroundColor(Qt::transparent);
-    content->addSubview(iconImageView_);
+    iconImageView_ = booking::addRowPicture(*content);
 
     const auto addButton = [this, &content](const QRectF& frame, const QString& picture, int tag) {
         auto button = std::make_shared<platform::Button>(frame);
@@ -70,9 +59,7 @@ MyOrderTableViewCell::MyOrderTableViewCell(platform::TableViewCellStyle cellStyl
     statusImageView_->setBackgroundColor(Qt::transparent);
     content->addSubview(statusImageView_);
 
-    auto separator = std::make_shared<platform::ImageView>(s.separator);
-    separator->setBackgroundColor(s.separatorColour);
-    content->addSubview(separator);
+    booking::addRowSeparator(*content, s.separatorTop);
 }
 
 void MyOrderTableViewCell::clickBtn(const platform::Control& button)

@@ -125,10 +125,7 @@ void MyOrderView::showTime()
 {
     if (ended_)
         return;
-    const booking::Countdown left = booking::countdownOf(target() - platform::Clock::shared().now());
-    hourNumberView_->setValue(left.hours, true);
-    minNumberView_->setValue(left.minutes, true);
-    secNumberView_->setValue(left.seconds, true);
+    booking::showCountdown(*hourNumberView_, *minNumberView_, *secNumberView_, target() - platform::Clock::shared().now());
     if (target() - platform::Clock::shared().now() > 0)
         return;
     ended_ = true;

@@ -82,17 +82,6 @@ OrderItemPtr orderOf(const OrderDetailViewController::Record& record)
     return order ? *order : nullptr;
 }
 
-// The booked time slot: the last one whose id is the booking's.
-ScheduleItemPtr bookedSlot(const OrderItem& order, const QList<ScheduleItemPtr>& schedules)
-{
-    ScheduleItemPtr found;
-    for (const ScheduleItemPtr& slot : schedules) {
-        if (slot && slot->sid() == order.scheduleId())
-            found = slot;
-    }
-    return found;
-}
-
 QString peopleLine(const model::Value& booked, const model::Value& browsed)
 {
     return booking::fill(style().peopleFormat, {booking::text(booked), booking::text(browsed)});
@@ -358,38 +347,27 @@ void OrderDetailViewController::showSchedules(const std::shared_ptr<OrderDetailV
     const std::weak_ptr<OrderDetailViewController> weak = sharedSelf();
     const std::weak_ptr<OrderDetailView> weakPage = page;
     const quint64 generation = state.generation;
-    const auto detailArrived = [weak, weakPage, generation](const model::Value& browseNum) {
+    const int type = film ? 0 : 1;
+    const auto arrived = [weak, weakPage, generation](booking::OrderDetail detail) {
         auto self = weak.lock();
         auto page = weakPage.lock();
-        if (!self || !page || !self->isCurrent(page.get(), generation))
+        if (!self || !page || !self->isCurrent(page.get(), generation) || std::holds_alternative<std::monostate>(detail))
             return;
         page->orderButton()->setHidden(false);
         page->loginButton()->setHidden(true);
         // The booked count of the selected time slot.
         const QList<ScheduleItemPtr> pageSlots = self->schedulesOfPage(*page);
         const ScheduleItemPtr slot = pageSlots.value(page->orderButton()->tag(), pageSlots.value(0));
+        const auto* filmDetail = std::get_if<FilmItemPtr>(&detail);
+        const auto* activityDetail = std::get_if<ActivityItemPtr>(&detail);
+        const model::Value browseNum = filmDetail ? (*filmDetail)->browseNum() : (*activityDetail)->browseNum();
         QString line = peopleLine(slot ? slot->bookNum() : model::Value(), browseNum);
         if (booking::isMissing(line))
             line = line.mid(line.indexOf(QStringLiteral("浏")));
         page->peopleLabel()->setText(booking::withBrowseCount(line));
     };
-    if (film) {
-        requestFilmsSchdule_ = DataManager::loadFilmDetailWithScheduleItemID(
-            film->sid(), [detailArrived](FilmItemPtr detail, bool ok) {
-                if (ok && detail)
-                    detailArrived(detail->browseNum());
-            });
-        requestFilmsSchdule_->setShowHUD(false);
-        requestFilmsSchdule_->startAsynchronous();
-    } else {
-        requestActivitesSchdule_ = DataManager::loadActivityDetailWithScheduleItemID(
-            activity->sid(), [detailArrived](ActivityItemPtr detail, bool ok) {
-                if (ok && detail)
-                    detailArrived(detail->browseNum());
-            });
-        requestActivitesSchdule_->setShowHUD(false);
-        requestActivitesSchdule_->startAsynchronous();
-    }
+    (type == 0 ? requestFilmsSchdule_ : requestActivitesSchdule_) =
+        booking::loadDetail(type, film ? film->sid() : activity->sid(), arrived);
 }
 
 void OrderDetailViewController::showBooking(const std::shared_ptr<OrderDetailView>& page, const OrderItemPtr& order,
@@ -398,7 +376,7 @@ void OrderDetailViewController::showBooking(const std::shared_ptr<OrderDetailVie
     const Style& s = style();
     PageState& state = pageStates_[page.get()];
     state.schedules = schedules;
-    const ScheduleItemPtr booked = bookedSlot(*order, schedules);
+    const ScheduleItemPtr booked = booking::bookedSlotOf(*order, schedules);
     const QString address = booked ? booked->address() : QString();
     const double width = page->successfulView()->bounds().width();
     QString code = s.codeTemplate;
@@ -407,7 +385,7 @@ void OrderDetailViewController::showBooking(const std::shared_ptr<OrderDetailVie
     const std::weak_ptr<OrderDetailViewController> weak = sharedSelf();
     const std::weak_ptr<OrderDetailView> weakPage = page;
     const quint64 generation = state.generation;
-    const auto arrived = [weak, weakPage, generation, order](const booking::OrderDetail& detail) {
+    const auto arrived = [weak, weakPage, generation, order](booking::OrderDetail detail) {
         auto self = weak.lock();
         auto page = weakPage.lock();
         if (self && page && self->isCurrent(page.get(), generation))
@@ -421,13 +399,7 @@ void OrderDetailViewController::showBooking(const std::shared_ptr<OrderDetailVie
                                                 booking::fill(s.activityCode, {booking::text(order->bookCode())})));
         setFrame(*page->tipLabel(), QRectF(0, 84, width - s.tipNarrower, page->tipLabel()->frame().height()));
         page->tipLabel()->setText(s.activityTip);
-        requestActivitesSchdule_ = DataManager::loadActivityDetailWithScheduleItemID(
-            order->cid(), [arrived](ActivityItemPtr detail, bool ok) {
-                if (ok && detail)
-                    arrived(detail);
-            });
-        requestActivitesSchdule_->setShowHUD(false);
-        requestActivitesSchdule_->startAsynchronous();
+        requestActivitesSchdule_ = booking::loadDetail(order->preorderType(), order->cid(), arrived);
     } else {
         page->successTipLabel()->setHidden(false);
         setFrame(*page->successTipLabel(), QRectF(0, 56, width, 20));
@@ -437,12 +409,7 @@ void OrderDetailViewController::showBooking(const std::shared_ptr<OrderDetailVie
         page->tipLabel()->setText(address.contains(s.bigBangTheatre)      ? s.bigBangTip
                                   : address.contains(s.cretaceousTheatre) ? s.cretaceousTip
                                                                           : QString());
-        requestFilmsSchdule_ = DataManager::loadFilmDetailWithScheduleItemID(order->cid(), [arrived](FilmItemPtr detail, bool ok) {
-            if (ok && detail)
-                arrived(detail);
-        });
-        requestFilmsSchdule_->setShowHUD(false);
-        requestFilmsSchdule_->startAsynchronous();
+        requestFilmsSchdule_ = booking::loadDetail(0, order->cid(), arrived);
     }
     booking::showCaptioned(*page->successfulTimeLabel(),
                            booking::fill(QStringLiteral("时间： %@"), {booking::text(booked ? booked->beginTime() : QString())}),
@@ -631,30 +598,21 @@ void OrderDetailViewController::clickedMapBtn(const std::shared_ptr<OrderDetailV
             auto self = weak.lock();
             if (!self || !ok || schedules.isEmpty())
                 return;
-            const ScheduleItemPtr booked = bookedSlot(*order, schedules);
+            const ScheduleItemPtr booked = booking::bookedSlotOf(*order, schedules);
             const model::Value sid = booked ? booked->cid() : model::Value();
             const auto show = [weak](const InfoItemPtr& item) {
                 auto self = weak.lock();
                 if (self && self->showInMap_)
                     self->showInMap_(item);
             };
-            if (order->preorderType() == 0) {
-                self->requestFilmsSchdule_ = DataManager::loadFilmDetailWithScheduleItemID(
-                    order->cid(), [show, place, sid](FilmItemPtr detail, bool ok) {
-                        if (ok && detail)
-                            show(place(InfoItem::TheatreType, detail->titlePic(), detail->name(), sid));
-                    });
-                self->requestFilmsSchdule_->setShowHUD(false);
-                self->requestFilmsSchdule_->startAsynchronous();
-            } else {
-                self->requestActivitesSchdule_ = DataManager::loadActivityDetailWithScheduleItemID(
-                    order->cid(), [show, place, sid](ActivityItemPtr detail, bool ok) {
-                        if (ok && detail)
-                            show(place(InfoItem::ActivityPlaceType, detail->titlePic(), detail->name(), sid));
-                    });
-                self->requestActivitesSchdule_->setShowHUD(false);
-                self->requestActivitesSchdule_->startAsynchronous();
-            }
+            const int type = order->preorderType();
+            (type == 0 ? self->requestFilmsSchdule_ : self->requestActivitesSchdule_) = booking::loadDetail(
+                type, order->cid(), [show, place, sid](booking::OrderDetail detail) {
+                    if (const auto* film = std::get_if<FilmItemPtr>(&detail))
+                        show(place(InfoItem::TheatreType, (*film)->titlePic(), (*film)->name(), sid));
+                    else if (const auto* activity = std::get_if<ActivityItemPtr>(&detail))
+                        show(place(InfoItem::ActivityPlaceType, (*activity)->titlePic(), (*activity)->name(), sid));
+                });
         });
     requestSchedules_->setShowHUD(false);
     requestSchedules_->startAsynchronous();

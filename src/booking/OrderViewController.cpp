@@ -493,39 +493,19 @@ void OrderViewController::loadMyOrders(quint64 load)
                             self->myOrderDetailArrived(load, std::monostate(), model::Value());
                             return;
                         }
-                        ScheduleItemPtr matching;
-                        for (const ScheduleItemPtr& slot : schedules) {
-                            if (slot && slot->sid() == order->scheduleId())
-                                matching = slot;
-                        }
+                        const ScheduleItemPtr matching = booking::bookedSlotOf(*order, schedules);
                         const model::Value slotCid = matching ? matching->cid() : model::Value();
-                        const auto failed = [weak, load] {
-                            if (auto self = weak.lock(); self && self->isCurrentLoad(load))
-                                self->myOrderFailed(load);
-                        };
-                        if (order->preorderType() != 0) {
-                            self->requestActivitesSchdule_ = DataManager::loadActivityDetailWithScheduleItemID(
-                                order->cid(), [weak, load, slotCid, failed](ActivityItemPtr detail, bool ok) {
-                                    auto self = weak.lock();
-                                    if (!ok || !detail)
-                                        return failed();
-                                    if (self)
-                                        self->myOrderDetailArrived(load, detail, slotCid);
-                                });
-                            self->requestActivitesSchdule_->setShowHUD(false);
-                            self->requestActivitesSchdule_->startAsynchronous();
-                        } else {
-                            self->requestFilmsSchdule_ = DataManager::loadFilmDetailWithScheduleItemID(
-                                order->cid(), [weak, load, slotCid, failed](FilmItemPtr detail, bool ok) {
-                                    auto self = weak.lock();
-                                    if (!ok || !detail)
-                                        return failed();
-                                    if (self)
-                                        self->myOrderDetailArrived(load, detail, slotCid);
-                                });
-                            self->requestFilmsSchdule_->setShowHUD(false);
-                            self->requestFilmsSchdule_->startAsynchronous();
-                        }
+                        const int type = order->preorderType();
+                        (type == 0 ? self->requestFilmsSchdule_ : self->requestActivitesSchdule_) = booking::loadDetail(
+                            type, order->cid(), [weak, load, slotCid](booking::OrderDetail detail) {
+                                auto self = weak.lock();
+                                if (!self || !self->isCurrentLoad(load))
+                                    return;
+                                if (std::holds_alternative<std::monostate>(detail))
+                                    self->myOrderFailed(load);
+                                else
+                                    self->myOrderDetailArrived(load, detail, slotCid);
+                            });
                     });
                 self->requestSchedules_->setShowHUD(false);
                 self->requestSchedules_->startAsynchronous();

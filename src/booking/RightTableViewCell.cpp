@@ -108,11 +108,8 @@ void RightTableViewCell::setStartTimeString(const QString& start)
 
 void RightTableViewCell::showTime()
 {
-    const double start = booking::readTimeOrNow(startTimeString_);
-    const booking::Countdown left = booking::countdownOf(start - platform::Clock::shared().now());
-    hourNumberView_->setValue(left.hours, true);
-    minNumberView_->setValue(left.minutes, true);
-    secNumberView_->setValue(left.seconds, true);
+    booking::showCountdown(*hourNumberView_, *minNumberView_, *secNumberView_,
+                           booking::readTimeOrNow(startTimeString_) - platform::Clock::shared().now());
     if (booking::readTimeOrNow(startTimeString_) - platform::Clock::shared().now() > 0)
         return;
     stopTimer();

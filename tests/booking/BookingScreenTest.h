@@ -21,6 +21,18 @@
 
 #include <QLocale>
 
+namespace bookingtest {
+
+// The paths of the booking requests.
+inline const QString kFilmList = QStringLiteral("museum/web/book/films/findFilmList");
+inline const QString kBookList = QStringLiteral("museum/app/museum/book/1/bookList");
+inline const QString kSlots = QStringLiteral("museum/web/book/findFilmPoByDate");
+inline const QString kDetail = QStringLiteral("museum/web/book/findFilmPoById");
+inline const QString kPersonTypes = QStringLiteral("museum/app/museum/book/personTypes");
+inline const QString kPreorder = QStringLiteral("museum/app/museum/book/preorder");
+
+} // namespace bookingtest
+
 class BookingScreenTest : public AccountScreenTest {
 protected:
     void SetUp() override
@@ -33,6 +45,9 @@ protected:
 
     void TearDown() override
     {
+        // Requests that run to their end by themselves (view counts) finish
+        // against this museum, not as network errors in the next test.
+        waitForQuiet(250);
         for (const auto& alert : platform::AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(0, false);
         for (const auto& alert : platform::CustomAlertView::visibleAlerts())
@@ -77,6 +92,17 @@ protected:
 
     // Waits until nothing the screen asked for is still on its way.
     void waitForQuiet(int ms = 300) { testsupport::waitFor([] { return false; }, ms); }
+
+    // The row of the list whose record is named `name`, or -1.
+    static int rowNamed(const OrderViewController& screen, const QString& name)
+    {
+        const auto records = screen.orderDataArray();
+        for (int row = 0; row < records.size(); ++row) {
+            if (std::visit([](const auto& item) { return item ? item->name() : QString(); }, records[row]) == name)
+                return row;
+        }
+        return -1;
+    }
 
     template <class Cell>
     std::shared_ptr<Cell> cellAt(const OrderViewController& screen, int row)

@@ -9,24 +9,10 @@
 
 namespace {
 
-const QString kFilmList = QStringLiteral("museum/web/book/films/findFilmList");
-const QString kBookList = QStringLiteral("museum/app/museum/book/1/bookList");
-const QString kSlots = QStringLiteral("museum/web/book/findFilmPoByDate");
-const QString kDetail = QStringLiteral("museum/web/book/findFilmPoById");
-const QString kPreorder = QStringLiteral("museum/app/museum/book/preorder");
+using namespace bookingtest;
 
 class OrderDetailViewControllerTest : public BookingScreenTest {
 protected:
-    static int rowNamed(const OrderViewController& screen, const QString& name)
-    {
-        const auto records = screen.orderDataArray();
-        for (int row = 0; row < records.size(); ++row) {
-            if (std::visit([](const auto& item) { return item ? item->name() : QString(); }, records[row]) == name)
-                return row;
-        }
-        return -1;
-    }
-
     // Shows the list of the day `days` ahead on the films (or activities) tab.
     void showDay(const OrderViewController& screen, int days, bool activities = false)
     {
@@ -42,17 +28,16 @@ protected:
             ASSERT_TRUE(waitForAnswerOn(screen.viewIfLoaded()));
             clock.advance(0.5);
         }
-        museum.clearRequests();
         auto strip = screen.datepicker();
         auto cell = strip->datesScrollView()->cellForItemAtIndexPath(platform::IndexPath::forItem(days, 0));
         ASSERT_TRUE(cell);
-        auto* hit = window->hitTest(testsupport::centerInWindow(*cell));
-        EXPECT_TRUE(hit && hit->isDescendantOfView(cell.get())) << (hit ? typeid(*hit).name() : "nothing");
+        museum.clearRequests();
         testsupport::tap(*cell);
         ASSERT_TRUE(waitForSeen(kFilmList));
-        ASSERT_TRUE(testsupport::waitFor([&] {
-            return !screen.orderTableView()->isHidden() && seen(kFilmList).query.value("date") == day(days) && holdsWanted();
-        }));
+        EXPECT_EQ(seen(kFilmList).query.value("date"), day(days));
+        // The day's list is in once its overlay has gone.
+        ASSERT_TRUE(waitForAnswerOn(screen.viewIfLoaded()));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !screen.orderTableView()->isHidden() && holdsWanted(); }));
         settleCalls();
         clock.advance(0.5);
     }

@@ -10,26 +10,10 @@
 
 namespace {
 
-const QString kFilmList = QStringLiteral("museum/web/book/films/findFilmList");
-const QString kBookList = QStringLiteral("museum/app/museum/book/1/bookList");
-const QString kSlots = QStringLiteral("museum/web/book/findFilmPoByDate");
-const QString kDetail = QStringLiteral("museum/web/book/findFilmPoById");
-const QString kPersonTypes = QStringLiteral("museum/app/museum/book/personTypes");
+using namespace bookingtest;
 
 class OrderViewControllerTest : public BookingScreenTest {
 protected:
-    // The row of the list whose record is named `name`, or -1.
-    static int rowNamed(const OrderViewController& screen, const QString& name)
-    {
-        const auto records = screen.orderDataArray();
-        for (int row = 0; row < records.size(); ++row) {
-            const QString named = std::visit([](const auto& item) { return item ? item->name() : QString(); }, records[row]);
-            if (named == name)
-                return row;
-        }
-        return -1;
-    }
-
     // Waits for the list of a tab: `loaded` tells when its records are in.
     bool waitForList(const OrderViewController& screen, const std::function<bool()>& loaded)
     {
