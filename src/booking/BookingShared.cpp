@@ -1,6 +1,7 @@
 #include "booking/BookingShared.h"
 
 #include "booking/DetailTextView.h"
+#include "account/SystemManagerViewController.h"
 
 #include "app/RemoteImageLoader.h"
 #include "app/RemoteImageView.h"
@@ -11,6 +12,7 @@
 #include "platform/FlipNumberView.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
+#include "platform/NavigationController.h"
 
 #include <cmath>
 
@@ -122,6 +124,24 @@ ScheduleItemPtr bookedSlotOf(const OrderItem& order, const QList<ScheduleItemPtr
             found = slot;
     }
     return found;
+}
+
+void cancelRequests(std::initializer_list<DataRequestPtr*> kept)
+{
+    for (DataRequestPtr* slot : kept) {
+        if (auto request = std::exchange(*slot, nullptr))
+            request->cancel();
+    }
+}
+
+void pushSignIn(platform::ViewController& screen)
+{
+    auto* navigation = screen.navigationController();
+    if (!navigation)
+        return;
+    auto personal = std::make_shared<SystemManagerViewController>(QStringLiteral("SystemManagerViewController"));
+    personal->setIsAfterOrder(true);
+    navigation->pushViewController(personal, true);
 }
 
 DataRequestPtr loadDetail(int type, const model::Value& id, std::function<void(OrderDetail detail)> arrived)

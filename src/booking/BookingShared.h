@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -28,6 +29,7 @@ namespace platform {
 class FlipNumberView;
 class Label;
 class View;
+class ViewController;
 } // namespace platform
 
 namespace booking {
@@ -86,6 +88,11 @@ using OrderDetail = std::variant<std::monostate, FilmItemPtr, ActivityItemPtr>;
 // The booking's own time slot among a day's: the last whose id is the
 // booking's, or none.
 ScheduleItemPtr bookedSlotOf(const OrderItem& order, const QList<ScheduleItemPtr>& schedules);
+
+// Cancels the requests of the slots and empties them.
+void cancelRequests(std::initializer_list<DataRequestPtr*> kept);
+// Pushes the personal screen for a sign-in that comes back here ("didLogin").
+void pushSignIn(platform::ViewController& screen);
 
 // Loads the film (type 0) or activity (any other type) with the id, without
 // an overlay, and hands it over (nothing when it fails). Started.

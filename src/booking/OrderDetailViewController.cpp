@@ -1,7 +1,6 @@
 #include "booking/OrderDetailViewController.h"
 
 #include "booking/BookingShared.h"
-#include "account/SystemManagerViewController.h"
 
 #include "app/PublicMethod.h"
 
@@ -145,10 +144,7 @@ void OrderDetailViewController::viewDidLoad()
 void OrderDetailViewController::viewDidDisappear(bool animated)
 {
     (void)animated;
-    for (DataRequestPtr* slot : {&requestSchedules_, &requestFilmsSchdule_, &requestActivitesSchdule_}) {
-        if (auto request = std::exchange(*slot, nullptr))
-            request->cancel();
-    }
+    booking::cancelRequests({&requestSchedules_, &requestFilmsSchdule_, &requestActivitesSchdule_});
 }
 
 // ---- paging ----
@@ -555,15 +551,7 @@ void OrderDetailViewController::continueOrder(const std::shared_ptr<OrderDetailV
     request->startAsynchronous();
 }
 
-void OrderDetailViewController::clickedLoginBtn()
-{
-    auto* navigation = navigationController();
-    if (!navigation)
-        return;
-    auto screen = std::make_shared<SystemManagerViewController>(QStringLiteral("SystemManagerViewController"));
-    screen->setIsAfterOrder(true);
-    navigation->pushViewController(screen, true);
-}
+void OrderDetailViewController::clickedLoginBtn() { booking::pushSignIn(*this); }
 
 void OrderDetailViewController::clickedMapBtn(const std::shared_ptr<OrderDetailView>& page)
 {

@@ -5,7 +5,6 @@
 #include "booking/MyOrderTableViewCell.h"
 #include "booking/OrderDetailViewController.h"
 #include "booking/ZuDatepicker.h"
-#include "account/SystemManagerViewController.h"
 
 #include "app/CustomNavigationController.h"
 #include "app/PublicMethod.h"
@@ -366,12 +365,8 @@ void OrderViewController::viewDidDisappear(bool animated)
 {
     (void)animated;
     selectedOrderItem_.reset();
-    for (DataRequestPtr* slot : {&requestPersonTypes_, &requestAppointment_, &requestFilmsPerson_,
-                                 &requestActivitesPerson_, &requestSchedules_, &requestFilmsSchdule_,
-                                 &requestActivitesSchdule_, &requestPointInfo_}) {
-        if (auto request = std::exchange(*slot, nullptr))
-            request->cancel();
-    }
+    booking::cancelRequests({&requestPersonTypes_, &requestAppointment_, &requestFilmsPerson_, &requestActivitesPerson_,
+                             &requestSchedules_, &requestFilmsSchdule_, &requestActivitesSchdule_, &requestPointInfo_});
 }
 
 void OrderViewController::configNavigationBar()
@@ -1057,15 +1052,7 @@ void OrderViewController::didSelectRightTable(RightTableView& table, const platf
 
 // ---- sign-in ----
 
-void OrderViewController::showLoginView()
-{
-    auto* navigation = navigationController();
-    if (!navigation)
-        return;
-    auto screen = std::make_shared<SystemManagerViewController>(QStringLiteral("SystemManagerViewController"));
-    screen->setIsAfterOrder(true);
-    navigation->pushViewController(screen, true);
-}
+void OrderViewController::showLoginView() { booking::pushSignIn(*this); }
 
 void OrderViewController::didLogin()
 {
