@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -24,6 +25,32 @@ std::mutex& decodingLock()
 {
     static std::mutex lock;
     return lock;
+}
+
+// Set while the application closes: decoders then stop waiting for the
+// main thread, which waits for them.
+std::atomic<bool> closingDecoders{false};
+
+// Decoding runs on a pool of its own. Its thread waits for the main thread
+// while it hands a picture over, and the threads waiting for their turn would
+// otherwise fill the global pool, on which Qt's painting of the main thread
+// splits large fills: the main thread would then wait for a free thread
+// forever.
+QThreadPool& decodingPool()
+{
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool; // never destroyed, like the loader
+        p->setMaxThreadCount(1);
+        // Waited for while the application closes, as the global pool is, so
+        // that no decoder outlives the application and hands its picture
+        // over on its own thread.
+        qAddPostRoutine([] {
+            closingDecoders = true;
+            decodingPool().waitForDone();
+        });
+        return p;
+    }();
+    return *pool;
 }
 
 // Runs `fn` on the main thread and returns once it has run, or once the
@@ -46,7 +73,7 @@ void runOnMainThreadAndWait(std::function<void()> fn)
         },
         Qt::QueuedConnection);
     while (ran.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        if (!QCoreApplication::instance() || QCoreApplication::closingDown()) {
+        if (!QCoreApplication::instance() || QCoreApplication::closingDown() || closingDecoders) {
             return;
         }
     }
@@ -236,7 +263,7 @@ void RemoteImageConnection::connectionDidFinishLoading()
     const QByteArray bytes = data_;
     dropConnection();
     auto self = shared_from_this();
-    QThreadPool::globalInstance()->start([self, bytes]() mutable {
+    decodingPool().start([self, bytes]() mutable {
         self->processDataInBackground(bytes);
         // The last hold is let go on the main thread, where the download's
         // timer, reply and target live; while the program closes it is kept.

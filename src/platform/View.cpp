@@ -39,7 +39,8 @@ public:
         QPainterPath path;
         const QRectF b = view_->presentation_.bounds;
         if (view_->cornerRadius_ > 0) {
-            path.addRoundedRect(b, view_->cornerRadius_, view_->cornerRadius_);
+            const double radius = view_->shownCornerRadius(b);
+            path.addRoundedRect(b, radius, radius);
         } else {
             path.addRect(b);
         }
@@ -56,6 +57,38 @@ public:
             prepareGeometryChange();
             rect_ = r;
         }
+    }
+
+private:
+    View* view_;
+    QRectF rect_;
+};
+
+// The border of a view, drawn over its subviews' items.
+class BorderItem : public QGraphicsItem {
+public:
+    BorderItem(View* view, QGraphicsItem* parent)
+        : QGraphicsItem(parent)
+        , view_(view)
+    {
+        setAcceptedMouseButtons(Qt::NoButton);
+        setAcceptHoverEvents(false);
+        setZValue(1e9 - 1); // under the scroll indicators only
+    }
+    QRectF boundingRect() const override { return rect_; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        if (view_->bordersOverSubviews()) {
+            view_->paintBorder(*painter);
+        }
+    }
+    void setRect(const QRectF& r)
+    {
+        if (r != rect_) {
+            prepareGeometryChange();
+            rect_ = r;
+        }
+        update();
     }
 
 private:
@@ -436,6 +469,19 @@ void View::setBackgroundColor(const QColor& color)
     propertyWillChange(Property::BackgroundColor, old);
 }
 
+double View::shownCornerRadius(const QRectF& rect) const
+{
+    // Never more than half the shorter side: a wide view with a large radius
+    // becomes a pill with half-circle ends, not an ellipse.
+    return std::min(cornerRadius_, std::min(rect.width(), rect.height()) / 2);
+}
+
+void View::setBackgroundPattern(const Image& tile)
+{
+    backgroundPattern_ = tile;
+    setNeedsDisplay();
+}
+
 void View::setHidden(bool hidden)
 {
     hidden_ = hidden;
@@ -460,13 +506,26 @@ void View::setCornerRadius(double r)
 void View::setBorderWidth(double w)
 {
     borderWidth_ = std::max(0.0, w);
+    syncBorderItem();
     setNeedsDisplay();
 }
 
 void View::setBorderColor(const QColor& c)
 {
     borderColor_ = c;
+    syncBorderItem();
     setNeedsDisplay();
+}
+
+void View::syncBorderItem()
+{
+    if (!borderItem_) {
+        if (borderWidth_ <= 0 || !borderColor_.isValid()) {
+            return;
+        }
+        borderItem_ = new detail::BorderItem(this, item_.get()); // owned by the layer's item
+    }
+    borderItem_->setRect(presentation_.bounds);
 }
 
 void View::setShadowColor(const QColor& c)
@@ -985,6 +1044,9 @@ void View::layoutIfNeeded()
 void View::setNeedsDisplay()
 {
     item_->update();
+    if (borderItem_) {
+        borderItem_->update();
+    }
     if (maskedView_) {
         maskedView_->setNeedsDisplay();
     }
@@ -1062,14 +1124,16 @@ void View::paintOwnLayer(QPainter& painter)
     const LayerState& s = presentation_;
     const QRectF r = s.bounds;
     QPainterPath shape;
-    if (cornerRadius_ > 0) {
-        shape.addRoundedRect(r, cornerRadius_, cornerRadius_);
+    const double radius = shownCornerRadius(r);
+    if (radius > 0) {
+        shape.addRoundedRect(r, radius, radius);
     } else {
         shape.addRect(r);
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const bool hasFill = (s.backgroundColor.isValid() && s.backgroundColor.alpha() > 0) || !contents_.isNull();
+    const bool hasFill = (s.backgroundColor.isValid() && s.backgroundColor.alpha() > 0) || !contents_.isNull() ||
+                         !backgroundPattern_.isNull();
     if (shadowOpacity_ > 0 && !clipsToBounds_ && hasFill && shadowColor_.isValid()) {
         // A soft shadow from a few widening, faint copies of the shape.
         const int steps = std::max(1, int(std::ceil(shadowRadius_)));
@@ -1079,7 +1143,7 @@ void View::paintOwnLayer(QPainter& painter)
             const double grow = shadowRadius_ * double(i) / steps;
             QPainterPath p;
             const QRectF sr = r.translated(shadowOffset_).adjusted(-grow, -grow, grow, grow);
-            p.addRoundedRect(sr, cornerRadius_ + grow, cornerRadius_ + grow);
+            p.addRoundedRect(sr, radius + grow, radius + grow);
             c.setAlphaF(float(std::min(1.0, total / steps * 1.5)));
             painter.fillPath(p, c);
         }
@@ -1091,6 +1155,17 @@ void View::paintOwnLayer(QPainter& painter)
     if (s.backgroundColor.isValid() && s.backgroundColor.alpha() > 0) {
         painter.fillPath(shape, s.backgroundColor);
     }
+    if (!backgroundPattern_.isNull()) {
+        // The tile is scaled here by the picture's scale, so its pixel ratio
+        // (set on pictures read from "@2x" files) must not scale it again.
+        QImage tile = backgroundPattern_.qimage();
+        tile.setDevicePixelRatio(1.0);
+        QBrush tiles(tile);
+        QTransform tileSpace = QTransform::fromTranslate(r.left(), r.top());
+        tileSpace.scale(1.0 / backgroundPattern_.scale(), 1.0 / backgroundPattern_.scale());
+        tiles.setTransform(tileSpace);
+        painter.fillPath(shape, tiles);
+    }
     painter.save();
     if (clipsToBounds_) {
         painter.setClipPath(shape, Qt::IntersectClip);
@@ -1100,19 +1175,32 @@ void View::paintOwnLayer(QPainter& painter)
     }
     draw(painter, r);
     painter.restore();
-    if (borderWidth_ > 0 && borderColor_.isValid()) {
-        const double h = borderWidth_ / 2;
-        QPainterPath border;
-        const QRectF br = r.adjusted(h, h, -h, -h);
-        if (cornerRadius_ > 0) {
-            border.addRoundedRect(br, std::max(0.0, cornerRadius_ - h), std::max(0.0, cornerRadius_ - h));
-        } else {
-            border.addRect(br);
-        }
-        painter.setPen(QPen(borderColor_, borderWidth_));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(border);
+    if (!bordersOverSubviews()) {
+        paintBorder(painter);
     }
+    painter.restore();
+}
+
+void View::paintBorder(QPainter& painter)
+{
+    if (borderWidth_ <= 0 || !borderColor_.isValid()) {
+        return;
+    }
+    const QRectF r = presentation_.bounds;
+    const double h = borderWidth_ / 2;
+    QPainterPath border;
+    const QRectF br = r.adjusted(h, h, -h, -h);
+    const double radius = shownCornerRadius(r);
+    if (radius > 0) {
+        border.addRoundedRect(br, std::max(0.0, radius - h), std::max(0.0, radius - h));
+    } else {
+        border.addRect(br);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(borderColor_, borderWidth_));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(border);
     painter.restore();
 }
 
@@ -1125,8 +1213,9 @@ void View::renderInContext(QPainter& painter)
     paintLayer(painter);
     if (clipsToBounds_) {
         QPainterPath clip;
-        if (cornerRadius_ > 0) {
-            clip.addRoundedRect(presentation_.bounds, cornerRadius_, cornerRadius_);
+        const double radius = shownCornerRadius(presentation_.bounds);
+        if (radius > 0) {
+            clip.addRoundedRect(presentation_.bounds, radius, radius);
         } else {
             clip.addRect(presentation_.bounds);
         }
@@ -1141,6 +1230,9 @@ void View::renderInContext(QPainter& painter)
         painter.setOpacity(painter.opacity() * child->presentation_.alpha);
         child->renderInContext(painter);
         painter.restore();
+    }
+    if (bordersOverSubviews()) {
+        paintBorder(painter);
     }
     painter.restore();
 }
@@ -1455,6 +1547,9 @@ void View::syncItemGeometry()
         r = r.united(presentation_.bounds.translated(shadowOffset_).adjusted(-g, -g, g, g));
     }
     item_->setRect(r);
+    if (borderItem_) {
+        borderItem_->setRect(presentation_.bounds);
+    }
 }
 
 void View::animatedValueChanged(const QString& keyPath)

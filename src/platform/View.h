@@ -3,6 +3,7 @@
 #include "platform/Animation.h"
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
+#include "platform/Image.h"
 
 #include <QColor>
 #include <QImage>
@@ -30,6 +31,7 @@ class Window;
 
 namespace detail {
 class LayerItem;
+class BorderItem;
 class Animator;
 struct AnimationGroup;
 struct TransitionRun;
@@ -113,6 +115,10 @@ public:
     void setClipsToBounds(bool clips);
     QColor backgroundColor() const { return backgroundColor_; } // invalid = none
     void setBackgroundColor(const QColor& color);
+    // A picture repeated over the bounds from their top left corner (a pattern
+    // colour), painted over the background colour; a null picture is none.
+    Image backgroundPattern() const { return backgroundPattern_; }
+    void setBackgroundPattern(const Image& tile);
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool opaque) { opaque_ = opaque; }
     int tag() const { return tag_; }
@@ -300,6 +306,7 @@ private:
     friend class Window;
     friend class ViewController;
     friend class detail::LayerItem;
+    friend class detail::BorderItem;
     friend class detail::Animator;
 
     enum class Property { Center, Bounds, Transform, Alpha, BackgroundColor };
@@ -332,6 +339,11 @@ private:
     static void finishGroup(const std::shared_ptr<detail::AnimationGroup>& group);
     void paintLayer(QPainter& painter);
     void paintOwnLayer(QPainter& painter);
+    // The border lies over the subviews, as a layer's border does; a masked
+    // view keeps it in its own (masked) layer.
+    bool bordersOverSubviews() const { return !mask_; }
+    void paintBorder(QPainter& painter);
+    void syncBorderItem();
     QImage renderRect(const QRectF& rect, double scale);
     void captureVisible(QImage& picture, QRectF& rect);
     void dropPendingOld();
@@ -340,6 +352,7 @@ private:
     void syncItemGeometry();
     void stopKeyed(KeyedAnimation& k, bool finished);
     bool isInteractionBlockedByAnimation() const;
+    double shownCornerRadius(const QRectF& rect) const;
     bool needsFrames() const;
     QTransform itemTransform(const LayerState& s) const;
     void scheduleLayoutPass();
@@ -353,6 +366,7 @@ private:
     bool hidden_ = false;
     bool clipsToBounds_ = false;
     QColor backgroundColor_;
+    Image backgroundPattern_;
     bool opaque_ = true;
     int tag_ = 0;
     bool userInteractionEnabled_ = true;
@@ -386,6 +400,7 @@ private:
     std::map<QString, QVariant> customAnimatedValues_;
     std::unique_ptr<detail::TransitionRun> transition_;
     std::unique_ptr<detail::LayerItem> item_;
+    detail::BorderItem* borderItem_ = nullptr; // a child of item_, made when a border is set
 };
 
 } // namespace platform

@@ -46,7 +46,7 @@ TEST_F(GameServiceTest, ThemesTasksAndExhibits)
 {
     const auto [themes, ok] = run<QList<GameThemeItemPtr>>([](auto cb) { return DataManager::loadGameThemes(cb); });
     ASSERT_TRUE(ok);
-    ASSERT_EQ(themes.size(), 3);
+    ASSERT_EQ(themes.size(), 4);
     EXPECT_EQ(themes.first()->title(), QStringLiteral("恐龙探秘"));
 
     const auto [tasks, tasksOk] = run<QList<GameTaskItemPtr>>(

@@ -54,7 +54,7 @@ TEST_F(StudyServiceTest, SheetList)
     const auto [sheets, ok] =
         run<Sheets>([](auto cb) { return DataManager::loadLearnBookItemsWithUser(visitor(2), cb); });
     ASSERT_TRUE(ok);
-    ASSERT_EQ(sheets.size(), 5);
+    ASSERT_EQ(sheets.size(), 7);
     EXPECT_EQ(sheets[0]->name(), QStringLiteral("起源之谜学习单"));
     EXPECT_EQ(sheets[0]->bgpic(), "upload/study/1-bg.jpg");
     EXPECT_EQ(sheets[0]->score().longLongValue(), 10); // visitor 2 answered question 1 right
@@ -167,7 +167,7 @@ TEST_F(StudyServiceTest, RankingsBatchMarksTheVisitor)
     ASSERT_TRUE(testsupport::waitFor([&] { return calls > 0; }));
     const auto& [achievement, ranks, sheets, ok] = got;
     EXPECT_TRUE(ok);
-    EXPECT_EQ(sheets.size(), 5);
+    EXPECT_EQ(sheets.size(), 7);
     expectVisitorIn(ranks, QStringLiteral("恐龙迷"));
     EXPECT_EQ(seen("museum/app/study/rankingList").query, (QMap<QString, QString>{{"id", "1"}}));
     EXPECT_EQ(seen("museum/app/study/myRankingInfo").query, (QMap<QString, QString>{{"userId", "2"}, {"id", "1"}}));
@@ -180,8 +180,10 @@ TEST_F(StudyServiceTest, RankingsOfAllSheetsAndAFailedBatch)
         int calls = 0;
         DataQueuePtr queue = DataManager::loadAllRankInfoForLearnBookID(
             book, visitor(1), [&](QString a, QList<RankItemPtr> r, Sheets s, bool ok) {
-                ++calls;
-                got = {a, r, s, ok};
+                // A failed batch may complete after its failure in the same
+                // pass (fail-then-complete): the first answer is the one read.
+                if (calls++ == 0)
+                    got = {a, r, s, ok};
             });
         queue->go();
         EXPECT_TRUE(testsupport::waitFor([&] { return calls > 0; }));

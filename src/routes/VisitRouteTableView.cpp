@@ -1,0 +1,134 @@
+#include "routes/VisitRouteTableView.h"
+
+#include "routes/VisitRouteTableViewCell.h"
+
+#include "app/RemoteImageLoader.h"
+#include "app/RemoteImageView.h"
+#include "service/DataManager.h"
+
+#include "platform/Font.h"
+#include "platform/ImageView.h"
+#include "platform/Label.h"
+
+namespace {
+
+// The stop list of a route card.
+struct Style {
+    double zoomDuration = 0.75;
+    double rowHeight = 58;
+    double headerHeight = 64;
+    QRectF headerIcon{40, 0, 28, 64};
+    QString headerPicture = QStringLiteral("route_header_icon.png");
+    double headerLabelX = 90;
+    int headerLines = 2;
+    QColor darkGrey = Qt::darkGray;
+    platform::Font headerFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 24);
+    QString endIdentifier = QStringLiteral("UITableViewCell");
+    QRectF endMark{40, 0, 28, 47};
+    QString endPicture = QStringLiteral("route_footer_icon.png");
+    // Only the most-popular card shows how often each stop was liked.
+    QString likedRouteMark = QStringLiteral("最热门");
+};
+
+const Style& style()
+{
+    static const Style s;
+    return s;
+}
+
+// The like count as text; a stop without one counts none.
+QString likesOf(const InfoItem& stop)
+{
+    return stop.praise() ? stop.praise().description() : QStringLiteral("0");
+}
+
+} // namespace
+
+VisitRouteTableView::VisitRouteTableView(const QRectF& frame, const QString& headerName)
+    : ZoomTableView(frame), title_(headerName)
+{
+    const Style& s = ::style();
+    setDataSource(static_cast<platform::TableViewDataSource*>(this));
+    setCellZoomAnimationDuration(s.zoomDuration);
+    setShowsVerticalScrollIndicator(false);
+    setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
+    setBackgroundColor(Qt::transparent);
+    setRowHeight(s.rowHeight);
+
+    auto header = std::make_shared<platform::View>(QRectF(0, 0, frame.width(), s.headerHeight));
+    header->setBackgroundColor(Qt::transparent);
+    auto icon = std::make_shared<platform::ImageView>(s.headerIcon);
+    icon->setImage(platform::Image::named(s.headerPicture));
+    header->addSubview(icon);
+    auto label = std::make_shared<platform::Label>(
+        QRectF(s.headerLabelX, 0, frame.width() - s.headerLabelX, s.headerHeight));
+    label->setBackgroundColor(Qt::transparent);
+    label->setLineBreakMode(platform::LineBreakMode::WordWrap);
+    label->setNumberOfLines(s.headerLines);
+    label->setTextColor(s.darkGrey);
+    label->setFont(s.headerFont);
+    label->setText(headerName);
+    header->addSubview(label);
+    setTableHeaderView(header);
+}
+
+void VisitRouteTableView::setTableDataArray(const QList<InfoItemPtr>& stops)
+{
+    tableDataArray_ = stops;
+    reloadData();
+}
+
+int VisitRouteTableView::numberOfRowsInSection(platform::TableView& tableView, int section)
+{
+    (void)tableView;
+    (void)section;
+    return int(tableDataArray_.size()) + 1; // the stops, then the end mark
+}
+
+std::shared_ptr<platform::TableViewCell> VisitRouteTableView::cellForRowAtIndexPath(
+    platform::TableView& tableView, const platform::IndexPath& indexPath)
+{
+    (void)tableView;
+    const Style& s = ::style();
+    if (indexPath.row >= tableDataArray_.size()) {
+        auto cell = dequeueReusableCell(s.endIdentifier);
+        if (!cell) {
+            cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default, s.endIdentifier);
+            cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
+            cell->setBackgroundColor(Qt::transparent);
+            auto mark = std::make_shared<platform::ImageView>(s.endMark);
+            mark->setImage(platform::Image::named(s.endPicture));
+            cell->contentView()->addSubview(mark);
+        }
+        return cell;
+    }
+
+    auto cell = std::dynamic_pointer_cast<VisitRouteTableViewCell>(dequeueReusableCell(VisitRouteTableViewCell::kReuseIdentifier));
+    if (!cell) {
+        cell = std::make_shared<VisitRouteTableViewCell>();
+        cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
+        cell->setBackgroundColor(Qt::transparent);
+    }
+    const InfoItem& stop = *tableDataArray_.at(indexPath.row);
+    cell->likeView()->setHidden(!title_.contains(s.likedRouteMark));
+    cell->setLikedCount(likesOf(stop));
+    cell->titleLabel()->setText(stop.title());
+    auto icon = cell->iconImageView();
+    QVRemoteImageLoader::sharedLoader()->cancelLoadingImagesForTarget(icon.get());
+    if (!stop.iconPath().isEmpty())
+        icon->setImageURL(QUrl(DataManager::getImageURLWithPath(stop.iconPath())));
+    return cell;
+}
+
+bool VisitRouteTableView::canEditRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath)
+{
+    (void)tableView;
+    (void)indexPath;
+    return false;
+}
+
+void VisitRouteTableView::scrollViewWillBeginDragging(platform::ScrollView& scrollView)
+{
+    (void)scrollView;
+    setShowsVerticalScrollIndicator(true);
+}

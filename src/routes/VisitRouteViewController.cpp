@@ -1,0 +1,960 @@
+#include "routes/VisitRouteViewController.h"
+
+#include "account/SystemManagerViewController.h"
+#include "app/CustomNavigationController.h"
+#include "app/PublicMethod.h"
+#include "model/CustomRouteItem.h"
+#include "model/LearnBookItem.h" // model::sameId
+#include "model/User.h"
+#include "service/DataManager.h"
+
+#include "platform/Font.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/NavigationController.h"
+#include "platform/TextField.h"
+
+#include <utility>
+
+namespace {
+
+// The route screen, in points; the content lies under the 110-point top bar.
+struct Style {
+    QRectF content{0, 110, 1024, 658};
+    QColor contentBackground{242, 242, 242};
+    QRectF leftView{0, 0, 290, 658};
+    QRectF strip{290, 0, 458, 658};
+    QRectF rightView{748, 0, 276, 658};
+    QColor rightBackground{58, 58, 58};
+    QRectF rightLabel1{24, 40, 228, 34};
+    QString rightText1 = QStringLiteral("定制我的路线");
+    platform::Font rightFont1 = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 24);
+    QRectF rightLabel2{24, 78, 228, 44};
+    QString rightText2 = QStringLiteral("搜索展品或选择公共设施，保存为您自己的参观路线");
+    platform::Font rightFont2 = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
+    QRectF segment{24, 140, 228, 36};
+    QStringList segmentTitles{QStringLiteral("目标搜索"), QStringLiteral("公共设施")};
+    platform::Font segmentFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 15);
+    QRectF createRouteBtn{38, 572, 200, 46};
+    QString saveTitle = QStringLiteral("保存路线");
+    platform::Font saveFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
+    QRectF doneButton{469, 598, 100, 40};
+    QString doneTitle = QStringLiteral("完成");
+    platform::Font doneFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
+    QColor orange{253, 132, 43};
+    double buttonCorner = 6;
+    QColor lightText{200, 200, 200};
+
+    // Cards.
+    QRectF mostPopular{21, 0, 247, -10}; // height: the left panel's less 10
+    QString mostPopularTitle = QStringLiteral("最热门\n参观路线");
+    double stripStep = 241;  // card i stands at 6 + 241 i, overlapping its neighbour by 6
+    double stripFirst = 6;
+    double cardWidth = 247;
+    double cardBottomSpace = 10;
+    double contentTail = 11; // the content ends this far inside the last card
+    int ownRouteLimit = 3;
+    QString ownMark = QStringLiteral("我的");
+
+    // Builder.
+    QRectF tipList{495, 0, 253, 0}; // height: the right panel's
+    double tipListHiddenGap = 2;    // hidden: shifted right by its width + this
+    QRectF builderList{0, 202, 0, 333}; // width: the right panel's
+    double slide = 0.25;
+    int inputRowStep = 35; // the panel rises 35 points more for each row the input row is lower
+    int inputRowBase = 140;
+    int panelRest = 3; // moveInputBarWithKeyboardHeight(3) puts the panel at y 0
+    double typingListBlockedY = 110;
+    int fallbackFloor = 2;
+    QPointF fallbackPoint{2672, 2504};
+
+    // Saving.
+    QStringList ownNames{QStringLiteral("我的路线1"), QStringLiteral("我的路线2"), QStringLiteral("我的路线3")};
+    double flyAway = 1000;
+
+    // Messages.
+    QString noStops = QStringLiteral("不存在目标点，无法显示线路");
+    QString noTarget = QStringLiteral("请至少添加一个目标");
+    QString stripFull = QStringLiteral("您已保存3条自定义路线，请删除至少一条来保存新的路线。");
+    QString uploadFailed = QStringLiteral("无法上传自定义线路，请稍后再试");
+    QString notSaved = QStringLiteral("无法生成线路，获取的数据为空");
+    QString alreadyAdded = QStringLiteral("该目标已添加");
+    QString oneFacility = QStringLiteral("最多只能添加一个公共设施");
+    QString noFacility = QStringLiteral("无公共设施");
+    QString noMore = QStringLiteral("没有更多了");
+};
+
+const Style& style()
+{
+    static const Style s;
+    return s;
+}
+
+const QString kDidLoginMyRoute = QStringLiteral("didLoginMyRoute");
+
+// Cancels the request kept in `slot`. The slot is empty while the cancelled
+// request calls back, so that its handler can tell it was let go.
+void cancelRequest(DataRequestPtr& slot)
+{
+    if (auto request = std::exchange(slot, nullptr))
+        request->cancel();
+}
+
+// Removes a route without stops from the server; the answer is not needed.
+void deleteQuietly(const CustomRouteItemPtr& route)
+{
+    DataManager::deleteCustomRoute(route, [](bool, bool) {});
+}
+
+} // namespace
+
+VisitRouteViewController::VisitRouteViewController(QString nibName) : platform::ViewController(std::move(nibName))
+{
+    // From creation on: the personal screen posts it after a sign-in that this
+    // screen asked for, possibly before the screen's view has been shown again.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        kDidLoginMyRoute, [this](const platform::Notification&) { loadMyRouteFromUserDefault(); }, this);
+}
+
+VisitRouteViewController::~VisitRouteViewController()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    removeKeyboard();
+}
+
+std::shared_ptr<VisitRouteViewController> VisitRouteViewController::self()
+{
+    return std::static_pointer_cast<VisitRouteViewController>(shared_from_this());
+}
+
+// ---- set-up ----
+
+void VisitRouteViewController::viewDidLoad()
+{
+    buildContent();
+    const std::weak_ptr<VisitRouteViewController> weak = self();
+
+    requestPraise_ = DataManager::loadPraiseRoute([weak](QList<InfoItemPtr> stops, bool ok) {
+        auto self = weak.lock();
+        if (self && ok)
+            self->showMostPopular(stops);
+    });
+    requestPraise_->setHudSuperView(contentView_);
+    requestPraise_->startAsynchronous();
+
+    myRouteDataArray_.clear();
+    twoRecommendRouteItems_.clear();
+    requestRecommend_ = DataManager::loadRecommendRoutes([weak](QList<RecommendRouteItemPtr> routes, bool ok) {
+        auto self = weak.lock();
+        if (self && ok)
+            self->showRecommended(routes);
+    });
+    requestRecommend_->setShowHUD(false);
+    requestRecommend_->startAsynchronous();
+
+    buildBuilder();
+}
+
+void VisitRouteViewController::buildContent()
+{
+    const Style& s = style();
+    auto root = view();
+    root->setBackgroundColor(Qt::white);
+    contentView_ = std::make_shared<platform::View>(s.content);
+    contentView_->setBackgroundColor(s.contentBackground);
+    root->addSubview(contentView_);
+
+    leftView_ = std::make_shared<platform::View>(s.leftView);
+    leftView_->setBackgroundColor(Qt::transparent);
+    contentView_->addSubview(leftView_);
+
+    myRouteScrollView_ = std::make_shared<platform::ScrollView>(s.strip);
+    myRouteScrollView_->setBackgroundColor(Qt::transparent);
+    myRouteScrollView_->setShowsVerticalScrollIndicator(false);
+    myRouteScrollView_->setContentSize(QSizeF(0, s.strip.height()));
+    myRouteScrollView_->setAlwaysBounceHorizontal(true);
+    contentView_->addSubview(myRouteScrollView_);
+
+    buildRightPanel();
+
+    doneButton_ = actionButton(s.doneButton, kDoneButtonTag, s.doneTitle, s.doneFont);
+    doneButton_->setHidden(true);
+    contentView_->addSubview(doneButton_);
+}
+
+std::shared_ptr<platform::Button> VisitRouteViewController::actionButton(const QRectF& frame, int tag,
+                                                                        const QString& title,
+                                                                        const platform::Font& font)
+{
+    const Style& s = style();
+    auto button = std::make_shared<platform::Button>(frame);
+    button->setTag(tag);
+    button->setTitle(title);
+    button->setTitleColor(Qt::white);
+    button->titleLabel()->setFont(font);
+    button->setBackgroundColor(s.orange);
+    button->setCornerRadius(s.buttonCorner);
+    const std::weak_ptr<VisitRouteViewController> weak = self();
+    button->addTarget(weak, platform::ControlEvent::TouchUpInside, [weak](platform::Control& sender) {
+        if (auto self = weak.lock())
+            self->didClickBtn(sender);
+    });
+    return button;
+}
+
+void VisitRouteViewController::buildRightPanel()
+{
+    const Style& s = style();
+    const std::weak_ptr<VisitRouteViewController> weak = self();
+    rightView_ = std::make_shared<platform::View>(s.rightView);
+    rightView_->setBackgroundColor(s.rightBackground);
+    contentView_->addSubview(rightView_);
+    // A tap on the panel outside its controls puts the keyboard away.
+    auto tap = std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
+        if (auto self = weak.lock())
+            self->BackgroundTaped();
+    });
+    tap->setCancelsTouchesInView(false);
+    rightView_->addGestureRecognizer(tap);
+
+    rightLabel1_ = std::make_shared<platform::Label>(s.rightLabel1);
+    rightLabel1_->setText(s.rightText1);
+    rightLabel1_->setTextColor(Qt::white);
+    rightLabel1_->setFont(s.rightFont1);
+    rightView_->addSubview(rightLabel1_);
+
+    rightLabel2_ = std::make_shared<platform::Label>(s.rightLabel2);
+    rightLabel2_->setText(s.rightText2);
+    rightLabel2_->setTextColor(s.lightText);
+    rightLabel2_->setNumberOfLines(2);
+    rightLabel2_->setLineBreakMode(platform::LineBreakMode::WordWrap);
+    rightLabel2_->setFont(s.rightFont2);
+    rightView_->addSubview(rightLabel2_);
+
+    segment_ = std::make_shared<platform::SegmentedControl>(s.segmentTitles, s.segment);
+    segment_->setTintColor(s.orange);
+    segment_->setFont(s.segmentFont);
+    segment_->setSelectedSegmentIndex(0);
+    segment_->addTarget(weak, platform::ControlEvent::ValueChanged, [weak](platform::Control& sender) {
+        if (auto self = weak.lock())
+            self->didClickSegment(sender);
+    });
+    rightView_->addSubview(segment_);
+
+    createRouteBtn_ = actionButton(s.createRouteBtn, kSaveButtonTag, s.saveTitle, s.saveFont);
+    createRouteBtn_->setTitleColor(s.lightText, platform::ControlState::Disabled);
+    rightView_->addSubview(createRouteBtn_);
+}
+
+void VisitRouteViewController::buildBuilder()
+{
+    const Style& s = style();
+    const std::shared_ptr<VisitRouteViewController> me = self();
+
+    srTableView_ = std::make_shared<SearchRouteTableView>(
+        QRectF(s.tipList.x(), s.tipList.y(), s.tipList.width(), rightView_->frame().height()));
+    srTableView_->setDelegate1(std::weak_ptr<SearchRouteTableViewDelegate>(me));
+    contentView_->addSubview(srTableView_);
+
+    const QRectF list(s.builderList.x(), s.builderList.y(), rightView_->frame().width(), s.builderList.height());
+    crTableView_ = std::make_shared<CreateRouteTableView>(list);
+    crTableView_->setBackgroundColor(Qt::transparent);
+    crTableView_->setDelegate1(std::weak_ptr<CreateRouteTableViewDelegate>(me));
+    crTableView_->setDataArray({CreateRouteTableView::startRow(), CreateRouteTableView::inputRow()});
+    rightView_->addSubview(crTableView_);
+
+    facilityTableView_ = std::make_shared<CreateRouteTableView>(list);
+    facilityTableView_->setDataArray({CreateRouteTableView::startRow()});
+    facilityTableView_->setDelegate1(std::weak_ptr<CreateRouteTableViewDelegate>(me));
+    facilityTableView_->setTag(CreateRouteTableView::FacilityList);
+    facilityTableView_->setHidden(true);
+    rightView_->addSubview(facilityTableView_);
+
+    contentView_->sendSubviewToBack(srTableView_.get());
+    hideTipListWithAnimaition(false);
+}
+
+void VisitRouteViewController::viewWillAppear(bool animated)
+{
+    (void)animated;
+    configNavigationBar();
+    addKeyboard();
+}
+
+void VisitRouteViewController::viewWillDisappear(bool animated)
+{
+    (void)animated;
+    removeKeyboard();
+}
+
+void VisitRouteViewController::viewDidDisappear(bool animated)
+{
+    (void)animated;
+    // Also when the personal screen is pushed over it for a sign-in: nothing
+    // reloads on return but "didLoginMyRoute".
+    for (DataRequestPtr* slot : {&request_, &requestRecommend_, &requestFacility_, &requestKeyWord_,
+                                 &requestPraise_, &requestInfoPraise_, &requestInfoRecommend_})
+        cancelRequest(*slot);
+}
+
+void VisitRouteViewController::configNavigationBar()
+{
+    CustomNavigationController::installBarButton(*this, platform::BarButtonStyle::Back, [this] { onMenuBt(); });
+}
+
+void VisitRouteViewController::onMenuBt()
+{
+    if (auto* navigation = navigationController())
+        navigation->popViewControllerAnimated(true);
+}
+
+void VisitRouteViewController::message(const QString& text)
+{
+    PublicMethod::HUDOnlyLabelForView(contentView_, text);
+}
+
+// ---- the three kinds of routes ----
+
+void VisitRouteViewController::showMostPopular(const QList<InfoItemPtr>& stops)
+{
+    const Style& s = style();
+    const QRectF frame(s.mostPopular.x(), s.mostPopular.y(), s.mostPopular.width(),
+                       leftView_->frame().height() + s.mostPopular.height());
+    auto card = MyVisitRouteView::create(frame, s.mostPopularTitle, stops, 1, model::Value());
+    card->setTag(kMostPopularTag);
+    card->setCanShake(false);
+    card->setDelegate1(std::weak_ptr<MyVisitRouteViewDelegate>(self()));
+    leftView_->addSubview(card);
+}
+
+void VisitRouteViewController::showRecommended(const QList<RecommendRouteItemPtr>& routes)
+{
+    allowedRouteCount_ = routes.size() + style().ownRouteLimit;
+    QStringList titles;
+    for (int i = 0; i < routes.size(); ++i) {
+        myRouteDataArray_.insert(i, routes.at(i)->routesRooms());
+        titles.append(routes.at(i)->title());
+        twoRecommendRouteItems_.append(routes.at(i));
+    }
+    for (int i = 0; i < routes.size(); ++i)
+        addStripCard(i, titles.at(i), myRouteDataArray_.at(i), model::Value(), false);
+    loadMyRouteFromUserDefault();
+}
+
+std::shared_ptr<MyVisitRouteView> VisitRouteViewController::addStripCard(int index, const QString& title,
+                                                                         const QList<InfoItemPtr>& stops,
+                                                                         const model::Value& routeId, bool own)
+{
+    const Style& s = style();
+    const double height = myRouteScrollView_->frame().height();
+    const double x = s.stripFirst + s.stripStep * index;
+    auto card = MyVisitRouteView::create(QRectF(x, 0, s.cardWidth, height - s.cardBottomSpace), title, stops, 1,
+                                         routeId);
+    card->setTag(index);
+    card->setDelegate1(std::weak_ptr<MyVisitRouteViewDelegate>(self()));
+    if (own)
+        card->setDelegate(std::weak_ptr<ShakeAndDeleteViewDelegate>(self()));
+    else
+        card->setCanShake(false);
+    myRouteScrollView_->addSubview(card);
+    myRouteScrollView_->setContentSize(QSizeF(x + s.cardWidth - s.contentTail, height));
+    return card;
+}
+
+std::vector<std::shared_ptr<MyVisitRouteView>> VisitRouteViewController::stripCards() const
+{
+    std::vector<std::shared_ptr<MyVisitRouteView>> cards;
+    for (const auto& view : myRouteScrollView_->subviews()) {
+        if (auto card = std::dynamic_pointer_cast<MyVisitRouteView>(view))
+            cards.push_back(card);
+    }
+    return cards;
+}
+
+void VisitRouteViewController::loadMyRouteFromUserDefault()
+{
+    const UserPtr user = DataManager::getUser();
+    if (!user || !isViewLoaded())
+        return;
+    cancelRequest(request_);
+    const std::weak_ptr<VisitRouteViewController> weak = self();
+    request_ = DataManager::loadUserCustomRouteWithUser(user, [weak](QList<CustomRouteItemPtr> routes, bool ok) {
+        auto self = weak.lock();
+        if (self && ok)
+            self->showOwnRoutes(routes);
+    });
+    startOnContent(request_);
+}
+
+void VisitRouteViewController::showOwnRoutes(const QList<CustomRouteItemPtr>& routes)
+{
+    QList<CustomRouteItemPtr> kept;
+    for (const auto& route : routes) {
+        if (route->routes().isEmpty())
+            deleteQuietly(route);
+        else
+            kept.append(route);
+    }
+    for (int i = 0; i < kept.size() && i < style().ownRouteLimit; ++i) {
+        const CustomRouteItemPtr& route = kept.at(i);
+        myRouteDataArray_.append(route->routes());
+        addStripCard(int(myRouteDataArray_.size()) - 1, route->title(), route->routes(), route->sid(), true);
+    }
+}
+
+// ---- showing a route ----
+
+void VisitRouteViewController::willShowRouteForData(const QList<InfoItemPtr>& stops, MyVisitRouteView& routeView)
+{
+    const Style& s = style();
+    if (stops.isEmpty()) {
+        message(s.noStops);
+        return;
+    }
+    const QString title = routeView.title();
+    const std::weak_ptr<VisitRouteViewController> weak = self();
+    auto handOver = [weak, title, stops](QList<InfoItemPtr> path, bool ok) {
+        auto self = weak.lock();
+        if (!self || !ok)
+            return;
+        if (auto delegate = self->delegate_.lock())
+            delegate->needShowRoute(path, title, stops);
+        self->onMenuBt();
+    };
+    if (routeView.tag() == kMostPopularTag) {
+        cancelRequest(requestInfoPraise_);
+        requestInfoPraise_ = DataManager::loadPraiseRouteInfoItems(handOver);
+        startOnContent(requestInfoPraise_);
+        return;
+    }
+    // Only a card that stands for a recommended route asks for its path; any
+    // other is drawn from the visitor's position.
+    const int tag = routeView.tag();
+    if (!title.contains(s.ownMark) && tag >= 0 && tag < twoRecommendRouteItems_.size()) {
+        cancelRequest(requestInfoRecommend_);
+        requestInfoRecommend_ = DataManager::loadInfoItemsWithRecommendRoute(twoRecommendRouteItems_.at(tag), handOver);
+        startOnContent(requestInfoRecommend_);
+        return;
+    }
+    if (auto delegate = delegate_.lock())
+        delegate->needShowCustomRouteTitle(title, stops);
+    onMenuBt();
+}
+
+void VisitRouteViewController::startOnContent(const DataRequestPtr& request)
+{
+    request->setHudSuperView(contentView_);
+    request->startAsynchronous();
+}
+
+// ---- the builder ----
+
+void VisitRouteViewController::didClickSegment(platform::Control& sender)
+{
+    (void)sender;
+    if (segment_->selectedSegmentIndex() == CreateRouteTableView::FacilityList)
+        searchFacilities(false);
+    else
+        showKeywordList();
+}
+
+void VisitRouteViewController::showKeywordList()
+{
+    hideTipListWithAnimaition(true);
+    crTableView_->setHidden(false);
+    facilityTableView_->setHidden(true);
+}
+
+void VisitRouteViewController::showFacilityList()
+{
+    showTipList();
+    crTableView_->setHidden(true);
+    facilityTableView_->setHidden(false);
+}
+
+int VisitRouteViewController::getUserCurrentFloor() const
+{
+    const LocateItemPtr fix = locateUser_ ? locateUser_() : nullptr;
+    return fix && fix->isIn ? fix->floorType : style().fallbackFloor;
+}
+
+QPointF VisitRouteViewController::getUserCurrentPoint() const
+{
+    const LocateItemPtr fix = locateUser_ ? locateUser_() : nullptr;
+    return fix && fix->isIn ? fix->pt : style().fallbackPoint;
+}
+
+void VisitRouteViewController::searchFacilities(bool more)
+{
+    BackgroundTaped();
+    // "More" asks without a position, which lists the whole floor.
+    const QPointF point = more ? QPointF(0, 0) : getUserCurrentPoint();
+    cancelRequest(requestFacility_);
+    const std::weak_ptr<VisitRouteViewController> weak = self();
+    requestFacility_ = DataManager::loadFacilityWithFloor(getUserCurrentFloor(), point,
+        [weak, more](QList<InfoItemPtr> points, bool ok) {
+            auto self = weak.lock();
+            // A search that was let go (replaced, or the screen left) shows nothing.
+            if (self && self->requestFacility_)
+                self->showFacilities(points, ok, more);
+        });
+    requestFacility_->setCache(true);
+    startOnContent(requestFacility_);
+}
+
+void VisitRouteViewController::showFacilities(const QList<InfoItemPtr>& points, bool ok, bool more)
+{
+    const Style& s = style();
+    if (!ok || points.isEmpty()) {
+        if (more) {
+            message(s.noMore);
+        } else {
+            // Back to the keyword mode's index without its action: the keyword
+            // list is still the one shown.
+            segment_->setSelectedSegmentIndex(0);
+            message(s.noFacility);
+        }
+        return;
+    }
+    QList<InfoItemPtr> listed = more ? srTableView_->dataArray() : QList<InfoItemPtr>();
+    for (const auto& point : points) {
+        if (point->sid())
+            listed.append(point);
+    }
+    srTableView_->setDataArray(listed);
+    srTableView_->setNeedShowMoreBtn(!more);
+    srTableView_->reloadData();
+    showFacilityList();
+}
+
+void VisitRouteViewController::searchKeyword(const QString& keyword, bool typing)
+{
+    // A newer word's suggestions must not be replaced by an older word's.
+    cancelRequest(requestKeyWord_);
+    const std::weak_ptr<VisitRouteViewController> weak = self();
+    requestKeyWord_ = DataManager::loadRouteWithKeyword(keyword, [weak, typing](QList<InfoItemPtr> points, bool ok) {
+        auto self = weak.lock();
+        if (!self || !ok || points.isEmpty())
+            return;
+        self->srTableView_->setDataArray(points);
+        self->srTableView_->setNeedShowMoreBtn(false);
+        self->srTableView_->reloadData();
+        if (!typing || self->rightView_->frame().y() != style().typingListBlockedY)
+            self->showTipList();
+    });
+    requestKeyWord_->setShowHUD(false);
+    requestKeyWord_->startAsynchronous();
+}
+
+void VisitRouteViewController::nameTextFieldDidBeginEditing(platform::TextField& textField)
+{
+    const Style& s = style();
+    // The field's tag is its row less one: lower input rows lift the panel further.
+    moveInputBarWithKeyboardHeight(-s.inputRowStep * textField.tag() - s.inputRowBase);
+    if (!textField.text().isEmpty())
+        searchKeyword(textField.text(), false);
+    else
+        hideTipListWithAnimaition(true);
+}
+
+void VisitRouteViewController::nameTextFieldDidInput(platform::TextField& textField)
+{
+    if (!textField.text().isEmpty())
+        searchKeyword(textField.text(), true);
+    else
+        hideTipListWithAnimaition(true);
+}
+
+void VisitRouteViewController::nameTextFieldDidEndEditing(platform::TextField& textField)
+{
+    (void)textField;
+    moveInputBarWithKeyboardHeight(style().panelRest);
+    hideTipListWithAnimaition(true);
+}
+
+void VisitRouteViewController::moveInputBarWithKeyboardHeight(int height)
+{
+    QRectF frame = rightView_->frame();
+    frame.moveTop(height - style().panelRest);
+    auto panel = rightView_;
+    platform::View::animate(style().slide, [panel, frame] { panel->setFrame(frame); });
+}
+
+void VisitRouteViewController::showTipList()
+{
+    // The list slides out from under the right panel.
+    contentView_->bringSubviewToFront(srTableView_.get());
+    contentView_->bringSubviewToFront(rightView_.get());
+    QRectF frame = srTableView_->frame();
+    frame.moveLeft(style().tipList.x());
+    auto list = srTableView_;
+    platform::View::animate(style().slide, [list, frame] { list->setFrame(frame); });
+}
+
+void VisitRouteViewController::hideTipListWithAnimaition(bool animated)
+{
+    const Style& s = style();
+    QRectF frame = srTableView_->frame();
+    frame.moveLeft(s.tipList.x() + s.tipList.width() + s.tipListHiddenGap);
+    auto list = srTableView_;
+    if (animated)
+        platform::View::animate(s.slide, [list, frame] { list->setFrame(frame); });
+    else
+        list->setFrame(frame);
+}
+
+void VisitRouteViewController::BackgroundTaped()
+{
+    PublicMethod::resignKeyBoardInView(contentView_);
+    moveInputBarWithKeyboardHeight(style().panelRest);
+}
+
+void VisitRouteViewController::didSelectPlaceWithTableView(SearchRouteTableView& tableView,
+                                                            const InfoItemPtr& infoItem)
+{
+    (void)tableView;
+    const Style& s = style();
+    auto listed = [&infoItem](const CreateRouteTableView& list) {
+        for (const auto& row : list.dataArray()) {
+            if (row->title() == infoItem->title())
+                return true;
+        }
+        return false;
+    };
+    if (segment_->selectedSegmentIndex() != CreateRouteTableView::FacilityList) {
+        if (listed(*crTableView_)) {
+            BackgroundTaped();
+            message(s.alreadyAdded);
+            return;
+        }
+        PublicMethod::resignKeyBoardInView(contentView_);
+        moveInputBarWithKeyboardHeight(s.panelRest);
+        hideTipListWithAnimaition(true);
+        crTableView_->setNeedAddInfo(infoItem);
+        crTableView_->commitEditingStyle(*crTableView_, platform::TableViewCellEditingStyle::Insert,
+                                         platform::IndexPath::forRow(int(crTableView_->dataArray().size()) - 1, 0));
+        return;
+    }
+    if (facilityTableView_->dataArray().size() >= 2) {
+        message(s.oneFacility);
+    } else if (listed(*facilityTableView_)) {
+        message(s.alreadyAdded);
+    } else {
+        facilityTableView_->setNeedAddInfo(infoItem);
+        facilityTableView_->commitEditingStyle(*facilityTableView_, platform::TableViewCellEditingStyle::Insert,
+                                               platform::IndexPath::forRow(int(facilityTableView_->dataArray().size()), 0));
+    }
+}
+
+void VisitRouteViewController::didSelectShowMoreWithTableView(SearchRouteTableView& tableView)
+{
+    (void)tableView;
+    searchFacilities(true);
+}
+
+void VisitRouteViewController::addKeyboard()
+{
+    removeKeyboard();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const std::weak_ptr<VisitRouteViewController> weak = self();
+    center.addObserver(platform::KeyboardWillShowNotification, [weak](const platform::Notification& n) {
+        if (auto self = weak.lock())
+            self->onKeyboardShow(n);
+    }, this);
+    center.addObserver(platform::KeyboardWillHideNotification, [weak](const platform::Notification& n) {
+        if (auto self = weak.lock())
+            self->onKeyboardHide(n);
+    }, this);
+}
+
+void VisitRouteViewController::removeKeyboard()
+{
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(this, platform::KeyboardWillShowNotification);
+    center.removeObserver(this, platform::KeyboardWillHideNotification);
+}
+
+void VisitRouteViewController::onKeyboardShow(const platform::Notification& notification)
+{
+    const QRectF keyboard = notification.userInfo.value(platform::KeyboardBoundsUserInfoKey).toRectF();
+    platform::EdgeInsets insets = srTableView_->contentInset();
+    insets.bottom = keyboard.height();
+    srTableView_->setContentInset(insets);
+}
+
+void VisitRouteViewController::onKeyboardHide(const platform::Notification& notification)
+{
+    (void)notification;
+    srTableView_->setContentInset(platform::EdgeInsets{});
+}
+
+// ---- saving ----
+
+void VisitRouteViewController::didClickBtn(platform::Control& sender)
+{
+    if (sender.tag() == kDoneButtonTag)
+        endWiggle();
+    else if (sender.tag() == kSaveButtonTag)
+        saveRoute();
+}
+
+void VisitRouteViewController::saveRoute()
+{
+    const Style& s = style();
+    const UserPtr user = DataManager::getUser();
+    if (!user) {
+        // The personal screen posts "didLoginMyRoute" after the sign-in and
+        // comes back; the visitor then saves again.
+        auto personal = std::make_shared<SystemManagerViewController>(QStringLiteral("SystemManagerViewController"));
+        personal->setIsAfterMyRoute(true);
+        if (auto* navigation = navigationController())
+            navigation->pushViewController(personal, true);
+        return;
+    }
+
+    const auto& list = segment_->selectedSegmentIndex() == CreateRouteTableView::FacilityList ? facilityTableView_
+                                                                                             : crTableView_;
+    QList<InfoItemPtr> stops = list->dataArray().mid(1);
+    if (!stops.isEmpty() && stops.last()->title() == CreateRouteTableView::kInputTitle)
+        stops.removeLast();
+    if (stops.isEmpty()) {
+        BackgroundTaped();
+        message(s.noTarget);
+        return;
+    }
+    segment_->setSelectedSegmentIndex(0);
+    showKeywordList();
+
+    // Without the recommended routes the strip's limit is unknown.
+    if (allowedRouteCount_ == 0) {
+        message(s.uploadFailed);
+        return;
+    }
+    if (myRouteDataArray_.size() >= allowedRouteCount_) {
+        BackgroundTaped();
+        message(s.stripFull);
+        const double end = myRouteScrollView_->contentSize().width() - myRouteScrollView_->frame().width();
+        myRouteScrollView_->setContentOffset(QPointF(end, 0), true);
+        for (const auto& card : stripCards())
+            card->startShake();
+        disableTouch();
+        return;
+    }
+
+    createRouteBtn_->setEnabled(false);
+    QStringList titles;
+    for (const auto& card : stripCards())
+        titles.append(card->title());
+    QString name;
+    for (const QString& candidate : s.ownNames) {
+        if (!titles.contains(candidate)) {
+            name = candidate;
+            break;
+        }
+    }
+    postRoute(stops, name);
+}
+
+void VisitRouteViewController::postRoute(const QList<InfoItemPtr>& stops, const QString& name)
+{
+    const std::weak_ptr<VisitRouteViewController> weak = self();
+    DataManager::postCustomRoutes(stops, DataManager::getUser(), name, [weak, name](bool success, bool ok) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        const UserPtr user = DataManager::getUser();
+        if (ok && success && user) {
+            cancelRequest(self->request_);
+            self->request_ = DataManager::loadUserCustomRouteWithUser(user,
+                [weak, name](QList<CustomRouteItemPtr> routes, bool ok) {
+                    auto self = weak.lock();
+                    if (self && ok)
+                        self->addSavedRoute(routes, name);
+                });
+            self->startOnContent(self->request_);
+        } else {
+            self->message(style().uploadFailed);
+        }
+        self->createRouteBtn_->setEnabled(true);
+    });
+}
+
+void VisitRouteViewController::addSavedRoute(const QList<CustomRouteItemPtr>& routes, const QString& name)
+{
+    const Style& s = style();
+    myRouteDataArray_.clear();
+    for (const auto& recommended : twoRecommendRouteItems_)
+        myRouteDataArray_.append(recommended->routesRooms());
+    for (const auto& route : routes) {
+        if (!route->routes().isEmpty())
+            myRouteDataArray_.append(route->routes());
+    }
+    // The last route of that name decides; one stored without stops is
+    // removed again.
+    CustomRouteItemPtr saved;
+    for (const auto& route : routes) {
+        if (route->title() != name)
+            continue;
+        if (route->routes().isEmpty()) {
+            deleteQuietly(route);
+            saved.reset();
+        } else {
+            saved = route;
+        }
+    }
+    if (!saved) {
+        message(s.notSaved);
+        return;
+    }
+    // The card carries the saved route's own id and stops, so that deleting
+    // it deletes that route.
+    const int index = int(myRouteDataArray_.size()) - 1;
+    addStripCard(index, name, saved->routes(), saved->sid(), true);
+    const double x = (myRouteDataArray_.size() - 2) * myRouteScrollView_->frame().width() * 0.5;
+    myRouteScrollView_->setContentOffset(QPointF(x, 0), true);
+}
+
+// ---- the wiggle mode and deleting ----
+
+void VisitRouteViewController::didStartShake(ShakeAndDeleteView& view)
+{
+    (void)view;
+    disableTouch();
+}
+
+void VisitRouteViewController::endWiggle()
+{
+    enableTouch();
+    for (const auto& card : stripCards())
+        card->stopShake();
+}
+
+void VisitRouteViewController::disableTouch()
+{
+    doneButton_->setHidden(false);
+    contentView_->bringSubviewToFront(doneButton_.get());
+    for (const auto& view : {rightView_, std::shared_ptr<platform::View>(srTableView_),
+                             std::shared_ptr<platform::View>(crTableView_)})
+        view->setUserInteractionEnabled(false);
+    fadeShowButtons(0);
+}
+
+void VisitRouteViewController::enableTouch()
+{
+    doneButton_->setHidden(true);
+    for (const auto& view : {rightView_, std::shared_ptr<platform::View>(srTableView_),
+                             std::shared_ptr<platform::View>(crTableView_)})
+        view->setUserInteractionEnabled(true);
+    fadeShowButtons(1);
+}
+
+void VisitRouteViewController::fadeShowButtons(double alpha)
+{
+    std::vector<std::shared_ptr<platform::Button>> buttons;
+    for (const auto* holder : {leftView_.get(), static_cast<platform::View*>(myRouteScrollView_.get())}) {
+        for (const auto& view : holder->subviews()) {
+            if (auto card = std::dynamic_pointer_cast<MyVisitRouteView>(view))
+                buttons.push_back(card->showRouteBtn());
+        }
+    }
+    platform::View::animate(style().slide, [buttons, alpha] {
+        for (const auto& button : buttons)
+            button->setAlpha(alpha);
+    });
+}
+
+void VisitRouteViewController::willDeleteView(ShakeAndDeleteView& shakeView)
+{
+    auto card = std::dynamic_pointer_cast<MyVisitRouteView>(shakeView.sharedView());
+    if (!card)
+        return;
+    // One deletion at a time: touches come back with the answer.
+    view()->setUserInteractionEnabled(false);
+    const UserPtr user = DataManager::getUser();
+    if (!user) {
+        view()->setUserInteractionEnabled(true);
+        return;
+    }
+    cancelRequest(request_);
+    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<MyVisitRouteView> weakCard = card;
+    request_ = DataManager::loadUserCustomRouteWithUser(user, [weak, weakCard](QList<CustomRouteItemPtr> routes, bool ok) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        auto card = weakCard.lock();
+        if (ok && card)
+            self->deleteCard(card, routes);
+        else
+            self->view()->setUserInteractionEnabled(true);
+    });
+    startOnContent(request_);
+}
+
+void VisitRouteViewController::deleteCard(const std::shared_ptr<MyVisitRouteView>& card,
+                                          const QList<CustomRouteItemPtr>& routes)
+{
+    QList<CustomRouteItemPtr> withStops;
+    for (const auto& route : routes) {
+        if (route->routes().isEmpty())
+            deleteQuietly(route);
+        else
+            withStops.append(route);
+    }
+    CustomRouteItemPtr target;
+    for (int i = 0; i < withStops.size() && i < style().ownRouteLimit; ++i) {
+        if (model::sameId(withStops.at(i)->sid(), card->routeId())) {
+            target = withStops.at(i);
+            break;
+        }
+    }
+    if (!target) {
+        // The card's route is not (or no longer) among the visitor's routes.
+        view()->setUserInteractionEnabled(true);
+        return;
+    }
+    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<MyVisitRouteView> weakCard = card;
+    DataManager::deleteCustomRoute(target, [weak, weakCard](bool success, bool ok) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->view()->setUserInteractionEnabled(true);
+        auto card = weakCard.lock();
+        if (ok && success && card)
+            self->removeCard(card);
+    });
+}
+
+void VisitRouteViewController::removeCard(const std::shared_ptr<MyVisitRouteView>& card)
+{
+    const Style& s = style();
+    const int tag = card->tag();
+    std::vector<std::shared_ptr<MyVisitRouteView>> later;
+    for (const auto& other : stripCards()) {
+        if (other->tag() > tag)
+            later.push_back(other);
+    }
+    const std::weak_ptr<VisitRouteViewController> weak = self();
+    platform::View::animate(
+        s.slide,
+        [&] {
+            card->setCenter(card->center() - QPointF(0, s.flyAway));
+            for (const auto& other : later)
+                other->setCenter(other->center() - QPointF(s.stripStep, 0));
+        },
+        [weak, card, later, tag](bool) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            card->removeFromSuperview();
+            if (tag >= 0 && tag < self->myRouteDataArray_.size())
+                self->myRouteDataArray_.removeAt(tag);
+            for (const auto& other : later)
+                other->setTag(other->tag() - 1);
+            QSizeF size = self->myRouteScrollView_->contentSize();
+            size.setWidth(size.width() - style().stripStep);
+            self->myRouteScrollView_->setContentSize(size);
+            if (self->myRouteDataArray_.size() <= self->twoRecommendRouteItems_.size())
+                self->enableTouch();
+        });
+}

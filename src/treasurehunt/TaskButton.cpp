@@ -1,0 +1,139 @@
+#include "treasurehunt/TaskButton.h"
+
+#include "service/DataManager.h"
+#include "treasurehunt/HuntLook.h"
+
+#include "platform/ImageEffects.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+namespace {
+
+// The task button, in points and seconds.
+struct Style {
+    QString placeholder = huntlook::kPlaceholder.toString();
+    QString lock = QStringLiteral("lockIcon.png");
+    double blurRadius = 20;    // pixels of the picture's bitmap
+    double fadeIn = 0.5;
+};
+
+const Style& style()
+{
+    static const Style s;
+    return s;
+}
+
+} // namespace
+
+std::shared_ptr<TaskButton> TaskButton::withTaskItem(const GameTaskItemPtr& taskItem)
+{
+    auto button = std::make_shared<TaskButton>(Passkey{}, taskItem);
+    button->initializeUI();
+    return button;
+}
+
+TaskButton::TaskButton(Passkey, GameTaskItemPtr taskItem)
+    : taskItem_(std::move(taskItem))
+{
+}
+
+TaskButton::~TaskButton()
+{
+    if (request_)
+        request_->cancel();
+}
+
+void TaskButton::initializeUI()
+{
+    const Style& s = style();
+    setBackgroundImage(platform::Image::named(s.placeholder));
+    // A completed task shows its picture as it is, not dimmed.
+    setAdjustsImageWhenDisabled(false);
+    if (!taskItem_->status()) {
+        lockImageView_ = std::make_shared<platform::ImageView>(bounds());
+        lockImageView_->setImage(platform::Image::named(s.lock));
+        lockImageView_->setContentMode(platform::ContentMode::Center);
+        addSubview(lockImageView_);
+    } else {
+        setEnabled(false);
+    }
+
+    const std::weak_ptr<TaskButton> weak = std::static_pointer_cast<TaskButton>(sharedView());
+    request_ = DataManager::loadPicWithPath(taskItem_->titlePic(), [weak](platform::Image picture, bool ok) {
+        auto self = weak.lock();
+        if (!self || !ok || picture.isNull())
+            return;
+        self->pictureArrived(picture);
+    });
+    request_->setShowHUD(false);
+    // A picture that does not come leaves the placeholder, without a word.
+    request_->setShowError(false);
+    request_->setHudSuperView(sharedView());
+    request_->setCache(true);
+    request_->startAsynchronous();
+}
+
+void TaskButton::pictureArrived(const platform::Image& picture)
+{
+    if (taskItem_->status()) {
+        setBackgroundImage(picture);
+        setNeedsLayout();
+        return;
+    }
+    // The plain picture of a task not completed is never shown: it is
+    // blurred on a pool thread, and the button is let go of only on the main
+    // thread, where the result comes back.
+    auto* hold = new std::shared_ptr<TaskButton>(std::static_pointer_cast<TaskButton>(sharedView()));
+    QThreadPool::globalInstance()->start([hold, picture] {
+        const platform::Image blurred = blurImage(picture);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QCoreApplication::closingDown())
+            return; // the program ends: the button is left as it is
+        QMetaObject::invokeMethod(
+            app,
+            [hold, blurred] {
+                const std::unique_ptr<std::shared_ptr<TaskButton>> button(hold);
+                (*button)->addBlurImage(blurred);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+platform::Image TaskButton::blurImage(const platform::Image& picture)
+{
+    return platform::Image::fromQImage(platform::ImageEffects::gaussianBlur(picture.qimage(), style().blurRadius),
+                                       picture.scale());
+}
+
+void TaskButton::addBlurImage(const platform::Image& blurred)
+{
+    const Style& s = style();
+    blurImageView_ = huntlook::blurImageViewFor(bounds());
+    blurImageView_->setImage(blurred);
+    blurImageView_->setAlpha(0);
+    if (lockImageView_)
+        insertSubviewBelow(blurImageView_, lockImageView_.get());
+    else
+        addSubview(blurImageView_);
+    blurImage_ = blurred;
+    taskItem_->setBlurImage(blurred);
+    const std::shared_ptr<platform::ImageView> view = blurImageView_;
+    platform::View::animate(s.fadeIn, [view] { view->setAlpha(1); });
+}
+
+void TaskButton::layoutSubviews()
+{
+    platform::Button::layoutSubviews();
+    if (lockImageView_)
+        lockImageView_->setFrame(bounds());
+}
+
+void TaskButton::willMoveToSuperview(platform::View* newSuperview)
+{
+    platform::Button::willMoveToSuperview(newSuperview);
+    if (!newSuperview && request_) {
+        request_->cancel();
+        request_.reset();
+    }
+}
