@@ -253,11 +253,15 @@ void SystemInfoViewController::loadData()
         running->cancelAllOperations();
     const int load = ++loads_;
     const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
-    queue_ = DataManager::loadMySystemInfoWithUser(user_, [weak, load](SystemInfoItemPtr info, bool ok) {
+    // A batch that failed keeps what the summary had, also when it goes on
+    // to report what did arrive.
+    auto failed = std::make_shared<bool>(false);
+    queue_ = DataManager::loadMySystemInfoWithUser(user_, [weak, load, failed](SystemInfoItemPtr info, bool ok) {
         auto self = weak.lock();
         // A batch given up (a newer load, the summary gone) shows nothing.
-        if (!self || !self->queue_ || self->loads_ != load)
+        if (!self || !self->queue_ || self->loads_ != load || *failed)
             return;
+        *failed = !ok;
         if (ok && info) {
             self->systemInfoItem_ = info;
             self->myRouteDataArray_ = info->routes().mid(0, style().shownRoutes);
