@@ -9,6 +9,7 @@
 #include "ViewTestSupport.h"
 
 #include "app/CustomNavigationController.h"
+#include "app/RemoteImageView.h"
 #include "personal/SystemInfoViewController.h"
 #include "personal/SystemMenuButton.h"
 #include "platform/NavigationController.h"
@@ -144,6 +145,25 @@ protected:
         summary.navSV()->scrollRectToVisible(button->frame(), false);
         clock.advance(0.1);
         testsupport::tap(*button);
+    }
+
+    // Waits until every remote picture under `view` that was given an
+    // address shows its picture.
+    void waitForPictures(const platform::View& view)
+    {
+        std::function<bool(const platform::View&)> loaded = [&](const platform::View& v) {
+            if (auto* remote = dynamic_cast<const RemoteImageView*>(&v)) {
+                if (!remote->imageURL().isEmpty() && remote->image().isNull())
+                    return false;
+            }
+            for (const auto& sub : v.subviews()) {
+                if (!loaded(*sub))
+                    return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(testsupport::waitFor([&] { return loaded(view); }));
+        clock.advance(0.5);
     }
 
     static QStringList counts(const SystemInfoViewController& summary)

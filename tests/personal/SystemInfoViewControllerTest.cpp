@@ -31,20 +31,6 @@ protected:
                 QString::number(replies.first->total().longLongValue()), QString::number(games.first.size())};
     }
 
-    // Waits for the pictures (tag 1) of the visible rows.
-    void waitForPictures(platform::TableView& table)
-    {
-        EXPECT_TRUE(testsupport::waitFor([&] {
-            for (const auto& cell : table.visibleCells()) {
-                auto picture = std::dynamic_pointer_cast<platform::ImageView>(cell->viewWithTag(1));
-                if (!picture || picture->image().isNull())
-                    return false;
-            }
-            return true;
-        }));
-        clock.advance(0.5);
-    }
-
     static AlertItemPtr alert(int type)
     {
         auto item = std::make_shared<AlertItem>();
@@ -79,7 +65,7 @@ TEST_F(SystemInfoViewControllerTest, CountsAfterALoadAndTheTabTheNotificationRow
             ASSERT_TRUE(summary->tourVC());
             EXPECT_EQ(summary->tourVC()->view()->alpha(), 1.0);
             EXPECT_EQ(summary->tourVC()->tableView()->numberOfRowsInSection(0), 2);
-            waitForPictures(*summary->tourVC()->tableView());
+            waitForPictures(*summary->view());
             snapshot(QStringLiteral("SystemInfoViewController.png"));
         }
         navigation->popToRootViewControllerAnimated(false);
