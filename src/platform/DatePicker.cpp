@@ -222,9 +222,9 @@ void DatePicker::draw(QPainter& painter, const QRectF& rect)
             if (!row.isValid())
                 continue;
             const QRectF place = rectForRow(wheel, offset).translated(0, shift);
-            // Rows fade as they turn away from the band.
+            // Rows fade as they turn away from the band, to nothing at the edges.
             const double distance = std::abs(place.center().y() - b.center().y());
-            const double fade = std::clamp(1.0 - 0.6 * distance / half, 0.2, 1.0);
+            const double fade = std::clamp(1.0 - distance / (half + rowHeight_ / 2), 0.0, 1.0);
             QColor colour = isOutsideLimits(row.date()) ? kOutside : kText;
             colour.setAlphaF(float(fade));
             painter.setPen(colour);
