@@ -2,9 +2,6 @@
 
 #include "personal/PersonalLook.h"
 
-#include "app/RemoteImageLoader.h"
-#include "app/RemoteImageView.h"
-#include "service/DataManager.h"
 
 namespace {
 
@@ -26,7 +23,6 @@ struct Style {
     QString reuseIdentifier = QStringLiteral("GameStatisticalCell");
     // The row's parts by tag, left to right.
     QRectF picture{24, 11.5, 70, 70};
-    QColor pictureGround{238, 238, 238};
     QRectF title{110, 0, 230, 93};
     double titleFont = 18;
     QRectF timeUsed{340, 0, 100, 93};
@@ -53,10 +49,7 @@ std::shared_ptr<platform::TableViewCell> makeRow(const QString& reuseIdentifier)
 {
     const Style& s = style();
     auto cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default, reuseIdentifier);
-    auto picture = std::make_shared<QVRemoteImageView>(s.picture);
-    picture->setTag(PictureTag);
-    picture->setBackgroundColor(s.pictureGround);
-    picture->setContentMode(platform::ContentMode::ScaleAspectFill);
+    auto picture = personallook::makeRowPicture(s.picture, PictureTag);
     cell->contentView()->addSubview(picture);
     auto title = personallook::makeLabel(s.title, s.titleFont);
     title->setTag(TitleTag);
@@ -145,12 +138,7 @@ GameStatisticalViewController::cellForRowAtIndexPath(platform::TableView& tableV
         return cell;
     personallook::makeClear(*cell);
 
-    auto picture = std::static_pointer_cast<QVRemoteImageView>(cell->viewWithTag(PictureTag));
-    picture->setCornerRadius(picture->frame().width() / 2);
-    picture->setClipsToBounds(true);
-    // A reused row must not show the picture of the record it showed before.
-    QVRemoteImageLoader::sharedLoader()->cancelLoadingImagesForTarget(picture.get());
-    picture->setImageURL(QUrl(DataManager::getImageURLWithPath(record->iconPic())));
+    personallook::loadRowPicture(*cell, PictureTag, record->iconPic());
 
     const auto text = [&cell](int tag, const QString& value) {
         std::static_pointer_cast<platform::Label>(cell->viewWithTag(tag))->setText(value);

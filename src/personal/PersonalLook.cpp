@@ -1,5 +1,9 @@
 #include "personal/PersonalLook.h"
 
+#include "app/RemoteImageLoader.h"
+#include "app/RemoteImageView.h"
+#include "service/DataManager.h"
+
 #include "platform/DateFormat.h"
 #include "platform/Font.h"
 
@@ -40,6 +44,26 @@ void makeClear(platform::TableViewCell& cell)
     cell.setSelectionStyle(platform::TableViewCellSelectionStyle::None);
     cell.setBackgroundColor(Qt::transparent);
     cell.contentView()->setBackgroundColor(Qt::transparent);
+}
+
+std::shared_ptr<platform::ImageView> makeRowPicture(const QRectF& frame, int tag)
+{
+    auto picture = std::make_shared<QVRemoteImageView>(frame);
+    picture->setTag(tag);
+    picture->setBackgroundColor(QColor(238, 238, 238));
+    picture->setContentMode(platform::ContentMode::ScaleAspectFill);
+    return picture;
+}
+
+void loadRowPicture(platform::TableViewCell& cell, int tag, const QString& path)
+{
+    auto picture = std::dynamic_pointer_cast<QVRemoteImageView>(cell.viewWithTag(tag));
+    if (!picture)
+        return;
+    picture->setCornerRadius(picture->frame().width() / 2);
+    picture->setClipsToBounds(true);
+    QVRemoteImageLoader::sharedLoader()->cancelLoadingImagesForTarget(picture.get());
+    picture->setImageURL(QUrl(DataManager::getImageURLWithPath(path)));
 }
 
 } // namespace personallook

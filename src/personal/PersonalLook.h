@@ -2,6 +2,7 @@
 
 #include "model/Value.h"
 
+#include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/TableViewCell.h"
 
@@ -49,5 +50,12 @@ QString dayText(const QDateTime& date);
 
 // A row that keeps no highlight and shows what lies behind it.
 void makeClear(platform::TableViewCell& cell);
+
+// The picture of a row: a server picture on a light ground while it loads.
+std::shared_ptr<platform::ImageView> makeRowPicture(const QRectF& frame, int tag);
+// Makes the row's picture round and points it at a server path; a load still
+// pending for it (the row may be reused) is given up first, so that a late
+// picture never lands in the wrong row.
+void loadRowPicture(platform::TableViewCell& cell, int tag, const QString& path);
 
 } // namespace personallook

@@ -2,8 +2,6 @@
 
 #include "personal/PersonalLook.h"
 
-#include "app/RemoteImageLoader.h"
-#include "app/RemoteImageView.h"
 #include "service/DataManager.h"
 
 #include "platform/Clock.h"
@@ -43,7 +41,6 @@ struct Style {
     QRectF lineAbove{239, 0, 2, 11};
     QRectF picture{211, 11, 58, 58};
     QRectF lineBelow{239, 69, 2, 11};
-    QColor pictureGround{238, 238, 238};
     QRectF card{296, 10, 420, 60};
     double cardRadius = 10;
     QPointF shadowOffset{0, 2};
@@ -73,10 +70,7 @@ std::shared_ptr<platform::TableViewCell> makeRow(const QString& reuseIdentifier)
         line->setTag(tag);
         content->addSubview(line);
     }
-    auto picture = std::make_shared<QVRemoteImageView>(s.picture);
-    picture->setTag(PictureTag);
-    picture->setBackgroundColor(s.pictureGround);
-    picture->setContentMode(platform::ContentMode::ScaleAspectFill);
+    auto picture = personallook::makeRowPicture(s.picture, PictureTag);
     picture->setBorderColor(s.accent);
     picture->setBorderWidth(2);
     content->addSubview(picture);
@@ -359,11 +353,7 @@ std::shared_ptr<platform::TableViewCell> TourViewController::cellForRowAtIndexPa
         return cell;
     personallook::makeClear(*cell);
 
-    auto picture = std::static_pointer_cast<QVRemoteImageView>(cell->viewWithTag(PictureTag));
-    picture->setCornerRadius(picture->frame().width() / 2);
-    picture->setClipsToBounds(true);
-    QVRemoteImageLoader::sharedLoader()->cancelLoadingImagesForTarget(picture.get());
-    picture->setImageURL(QUrl(DataManager::getImageURLWithPath(tour->iconPath())));
+    personallook::loadRowPicture(*cell, PictureTag, tour->iconPath());
 
     auto time = std::static_pointer_cast<platform::Label>(cell->viewWithTag(TimeTag));
     time->setText(tour->time());

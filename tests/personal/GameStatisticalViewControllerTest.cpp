@@ -35,7 +35,7 @@ protected:
     {
         auto screen = std::make_shared<GameStatisticalViewController>(
             QStringLiteral("GameStatisticalViewController"), records);
-        host(screen, QRectF(0, 305, 754, 463));
+        attach(screen, QRectF(0, 305, 754, 463));
         clock.advance(0.1);
         return screen;
     }

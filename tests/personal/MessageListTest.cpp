@@ -26,7 +26,7 @@ TEST_F(MessageListTest, RowsShowTitleOverContent)
     for (const auto& list : {messages, QList<MessageItemPtr>()}) {
         SCOPED_TRACE(list.size());
         auto screen = std::make_shared<MessageList>(platform::TableViewStyle::Plain, list);
-        host(screen, QRectF(0, 305, 754, 463));
+        attach(screen, QRectF(0, 305, 754, 463));
         clock.advance(0.1);
         auto& table = *screen->tableView();
         EXPECT_EQ(table.separatorStyle(), platform::TableViewCellSeparatorStyle::None);

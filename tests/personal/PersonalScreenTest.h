@@ -1,47 +1,20 @@
 #pragma once
 
-// The personal summary against the demo museum in-process: the root
-// navigation in a visible key window, the visitor "visitor" (id 1) signed in,
-// the clock on today's wall time (the demo museum dates visits and bookings by
-// it), and warnings about missing pictures or fonts collected.
-#include "../service/DemoMuseumFixture.h"
+// The personal summary against the demo museum in-process, on the account
+// screens' ground (the root navigation in a visible key window, warnings
+// about missing pictures or fonts collected), with the visitor "visitor"
+// (id 1) signed in and the clock on today's wall time, by which the demo
+// museum dates visits and bookings.
+#include "../account/AccountScreenTest.h"
 
-#include "ViewTestSupport.h"
-
-#include "app/CustomNavigationController.h"
 #include "app/RemoteImageView.h"
 #include "personal/SystemInfoViewController.h"
 #include "personal/SystemMenuButton.h"
-#include "platform/NavigationController.h"
-#include "platform/ProgressHUD.h"
-#include "service/DataManager.h"
 
 #include <QDateTime>
-#include <QMutex>
 #include <QStringList>
 
 namespace personaltest {
-
-inline QMutex& lookupLock()
-{
-    static QMutex lock;
-    return lock;
-}
-inline QStringList& lookupWarnings()
-{
-    static QStringList warnings;
-    return warnings;
-}
-inline void captureLookups(QtMsgType, const QMessageLogContext& context, const QString& text)
-{
-    if (!context.category)
-        return;
-    const QLatin1String category(context.category);
-    if (category == QLatin1String("museum.platform.image") || category == QLatin1String("museum.platform.font")) {
-        QMutexLocker hold(&lookupLock());
-        lookupWarnings().append(text);
-    }
-}
 
 // The six tab titles in bar order.
 inline const QStringList& tabTitles()
@@ -53,48 +26,19 @@ inline const QStringList& tabTitles()
 
 } // namespace personaltest
 
-class PersonalScreenTest : public DemoMuseumTest {
+class PersonalScreenTest : public AccountScreenTest {
 protected:
     void SetUp() override
     {
-        DemoMuseumTest::SetUp();
+        AccountScreenTest::SetUp();
         clock.advance(double(QDateTime::currentSecsSinceEpoch()) - clock.now());
-        DataManager::removeStoredUser();
-        {
-            QMutexLocker hold(&personaltest::lookupLock());
-            personaltest::lookupWarnings().clear();
-        }
-        previousHandler = qInstallMessageHandler(personaltest::captureLookups);
-        root = std::make_shared<platform::ViewController>();
-        navigation = std::make_shared<CustomNavigationController>(root);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
         signInVisitor();
     }
 
-    void TearDown() override
-    {
-        settle();
-        window->setRootViewController(nullptr);
-        qInstallMessageHandler(previousHandler);
-        DataManager::removeStoredUser();
-        DemoMuseumTest::TearDown();
-    }
-
-    void signInVisitor()
-    {
-        auto user = std::make_shared<User>();
-        user->account = QStringLiteral("visitor");
-        user->pwd = QStringLiteral("museum123");
-        const auto [signedIn, ok] =
-            run<UserPtr>([&](DataManager::UserCallback callback) { return DataManager::loginWithUser(user, callback); });
-        ASSERT_TRUE(ok);
-        museum.clearRequests();
-    }
-
-    // Pushes a plain host and attaches `panel` to it as a child panel whose
-    // view lies where the personal screen puts its panels.
-    std::shared_ptr<platform::ViewController> host(const std::shared_ptr<platform::ViewController>& panel,
+    // Pushes a plain host and attaches `panel` to it in the order the
+    // personal screen attaches its summary, its view where the personal
+    // screen puts its panels.
+    std::shared_ptr<platform::ViewController> attach(const std::shared_ptr<platform::ViewController>& panel,
                                                    const QRectF& frame = QRectF(0, 110, 754, 658))
     {
         auto parent = std::make_shared<platform::ViewController>();
@@ -115,7 +59,7 @@ protected:
         auto summary = std::make_shared<SystemInfoViewController>(QStringLiteral("SystemInfoViewController"),
                                                                   DataManager::getUser(), alert);
         summary->setAnimated(false);
-        host(summary);
+        attach(summary);
         EXPECT_TRUE(waitForLoad(*summary));
         return summary;
     }
@@ -184,42 +128,4 @@ protected:
         }
         return out;
     }
-
-    // The texts of the text-only overlays showing on `view`.
-    static QStringList textsOn(const platform::View* view)
-    {
-        QStringList texts;
-        for (const auto& hud : platform::ProgressHUD::allHUDsForView(view)) {
-            if (hud->mode() == platform::ProgressHUD::Text && hud->isShowing())
-                texts << (hud->labelText().isEmpty() ? hud->detailsText() : hud->labelText());
-        }
-        return texts;
-    }
-
-    // The requests the museum saw, as "METHOD path", HEAD probes left out.
-    QStringList seenRequests() const
-    {
-        QStringList out;
-        for (const auto& r : museum.requests()) {
-            if (r.method != QLatin1String("HEAD"))
-                out << r.method + " " + r.path;
-        }
-        return out;
-    }
-
-    // Writes the window and checks that it shows something and that every
-    // picture and font was found.
-    void snapshot(const QString& name)
-    {
-        const QImage shot = window->snapshot();
-        EXPECT_FALSE(testsupport::isUniform(shot)) << name.toStdString();
-        EXPECT_TRUE(testsupport::writeSnapshot(*window, name)) << name.toStdString();
-        QMutexLocker hold(&personaltest::lookupLock());
-        EXPECT_TRUE(personaltest::lookupWarnings().isEmpty())
-            << personaltest::lookupWarnings().join('\n').toStdString();
-    }
-
-    std::shared_ptr<platform::ViewController> root;
-    std::shared_ptr<CustomNavigationController> navigation;
-    QtMessageHandler previousHandler = nullptr;
 };

@@ -166,7 +166,7 @@ TEST_F(SystemInfoViewControllerTest, SlidesInAndOutOnlyWhenAnimated)
         auto summary = std::make_shared<SystemInfoViewController>(QStringLiteral("SystemInfoViewController"),
                                                                   DataManager::getUser(), nullptr);
         summary->setAnimated(animated);
-        auto parent = host(summary);
+        auto parent = attach(summary);
         const auto shownDy = [](const platform::View& v) { return v.presentation().transform.dy(); };
         EXPECT_EQ(shownDy(*summary->navSV()), animated ? -195 : 0);
         EXPECT_EQ(shownDy(*summary->contentView()), animated ? 463 : 0);

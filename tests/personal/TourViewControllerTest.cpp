@@ -32,7 +32,7 @@ protected:
         auto screen = std::make_shared<TourViewController>(QStringLiteral("TourViewController"), tours,
                                                            DataManager::getUser());
         screen->setUpdateBrowseNum([this](int n) { updates.push_back(n); });
-        host(screen, QRectF(0, 305, 754, 463));
+        attach(screen, QRectF(0, 305, 754, 463));
         return screen;
     }
 
