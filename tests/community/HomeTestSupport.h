@@ -168,6 +168,7 @@ protected:
         area = std::make_shared<platform::NavigationController>(first);
         home->addChildViewController(area);
         area->view()->setFrame(QRectF(270, 110, 754, 658));
+        first->view()->setFrame(area->view()->bounds());
         home->view()->addSubview(area->view());
         area->didMoveToParentViewController(home.get());
     }
@@ -207,6 +208,17 @@ protected:
                 found.push_back(r.query);
         }
         return found;
+    }
+
+    // The form the museum got last at `path`.
+    QMap<QString, QString> lastForm(const QString& path)
+    {
+        QMap<QString, QString> form;
+        for (const auto& r : server().requests()) {
+            if (r.path == path)
+                form = r.form;
+        }
+        return form;
     }
 
     // Waits for the server's answers while the clock moves on, then lets
