@@ -15,6 +15,8 @@ struct Style {
     double textHeight = 24;
     platform::Font font = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 16);
     QColor colour{160, 160, 160};
+    QString pullingText = QStringLiteral("下拉开始更新");
+    QString loadingText = QStringLiteral("加载中，请稍后");
 };
 
 const Style& style()
@@ -61,6 +63,24 @@ private:
 
 namespace forumlists {
 
+std::shared_ptr<platform::PullToRefresh> attachRefresh(const std::shared_ptr<platform::ScrollView>& list,
+                                                       std::function<void()> refresh, std::function<void()> more,
+                                                       std::function<void()> giveUp)
+{
+    const Style& s = style();
+    auto control = platform::PullToRefresh::attach(list);
+    control->setPullingText(s.pullingText);
+    control->setLoadingText(s.loadingText);
+    control->setLoadMoreText(s.loadingText);
+    control->setOnRefresh(std::move(refresh));
+    control->setOnLoadMore(std::move(more));
+    if (giveUp) {
+        control->setOnRefreshCancelled(giveUp);
+        control->setOnLoadMoreCancelled(giveUp);
+    }
+    return control;
+}
+
 void startFirstPage(platform::PullToRefresh& refresh, const std::function<void()>& load)
 {
     if (refresh.isRefreshing())
@@ -76,13 +96,16 @@ std::shared_ptr<platform::View> makeNoFoundView(const QRectF& frame, const QStri
     return view;
 }
 
-int rowOfPost(const QList<PostItemPtr>& rows, const PostItem& post)
+bool removePost(QList<PostItemPtr>& rows, const PostItem& post, platform::TableView& table)
 {
     for (int i = 0; i < rows.size(); ++i) {
-        if (rows[i]->sid().longLongValue() == post.sid().longLongValue())
-            return i;
+        if (rows[i]->sid().longLongValue() == post.sid().longLongValue()) {
+            rows.removeAt(i);
+            table.deleteRowsAtIndexPaths({platform::IndexPath::forRow(i, 0)}, platform::TableViewRowAnimation::Automatic);
+            return true;
+        }
     }
-    return -1;
+    return false;
 }
 
 bool isOwnDeletablePost(const PostItem& post, const UserPtr& user)

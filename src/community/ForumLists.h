@@ -1,7 +1,11 @@
 #pragma once
 
+#include "model/PageItem.h"
 #include "model/PostItem.h"
 #include "model/User.h"
+
+#include "platform/IndexPath.h"
+#include "platform/TableView.h"
 
 #include <QList>
 #include <QRectF>
@@ -12,6 +16,7 @@
 
 namespace platform {
 class PullToRefresh;
+class ScrollView;
 class View;
 } // namespace platform
 
@@ -22,6 +27,25 @@ namespace forumlists {
 // such as -2 without a result): the lists keep their rows then.
 template <class Page> bool isPage(const Page& page) { return page && !page->currentPage().isNil(); }
 
+// A pull-down header and a pull-up footer with the forum's texts. A header
+// or footer the visitor drags away while it loads calls `giveUp` (when set).
+std::shared_ptr<platform::PullToRefresh> attachRefresh(const std::shared_ptr<platform::ScrollView>& list,
+                                                       std::function<void()> refresh, std::function<void()> more,
+                                                       std::function<void()> giveUp = {});
+
+// Appends a page's records to the rows and inserts exactly their rows,
+// without animation; returns the page number the server reported.
+template <class Record>
+qint64 appendPage(QList<std::shared_ptr<Record>>& rows, const PageItem<Record>& page, platform::TableView& table)
+{
+    std::vector<platform::IndexPath> added;
+    for (int i = 0; i < page.datas().size(); ++i)
+        added.push_back(platform::IndexPath::forRow(int(rows.size()) + i, 0));
+    rows.append(page.datas());
+    table.insertRowsAtIndexPaths(added, platform::TableViewRowAnimation::None);
+    return page.currentPage().longLongValue();
+}
+
 // Reloads the first page: through the pull-down header when it is idle, at
 // once when it is already loading (the newer load's answer is the one that
 // counts).
@@ -31,8 +55,10 @@ void startFirstPage(platform::PullToRefresh& refresh, const std::function<void()
 // centred in `frame`; hidden (alpha 0) at first.
 std::shared_ptr<platform::View> makeNoFoundView(const QRectF& frame, const QString& text);
 
-// Where the post with `post`'s id is now, or -1.
-int rowOfPost(const QList<PostItemPtr>& rows, const PostItem& post);
+// Removes the post with `post`'s id from the rows and its row from the
+// table (the rows may have been reloaded since the delete began); false when
+// it is no longer shown.
+bool removePost(QList<PostItemPtr>& rows, const PostItem& post, platform::TableView& table);
 
 // Whether the signed-in `user` wrote the post and the museum can delete
 // posts of its channel.

@@ -52,8 +52,6 @@ struct Style {
     QColor subjectColour{0, 164, 227};
     QSizeF subjectPopover{140, 247.5};
     QString noFound = QStringLiteral("暂无帖子");
-    QString pullingText = QStringLiteral("下拉开始更新");
-    QString loadingText = QStringLiteral("加载中，请稍后");
     QString signIn = QStringLiteral("请先登录");
     double fade = 0.25;
 };
@@ -251,21 +249,19 @@ void GroupDetailList::showQuitBt()
 
 void GroupDetailList::initializeRefresh()
 {
-    const Style& s = style();
     currentPage_ = 1;
-    refresh_ = platform::PullToRefresh::attach(tableView_);
-    refresh_->setPullingText(s.pullingText);
-    refresh_->setLoadingText(s.loadingText);
-    refresh_->setLoadMoreText(s.loadingText);
     const std::weak_ptr<GroupDetailList> weak = std::static_pointer_cast<GroupDetailList>(shared_from_this());
-    refresh_->setOnRefresh([weak] {
-        if (auto self = weak.lock())
-            self->loadFirstPage();
-    });
-    refresh_->setOnLoadMore([weak] {
-        if (auto self = weak.lock())
-            self->loadNextPage();
-    });
+    // Page requests run to their end; an answer of an older choice is dropped.
+    refresh_ = forumlists::attachRefresh(
+        tableView_,
+        [weak] {
+            if (auto self = weak.lock())
+                self->loadFirstPage();
+        },
+        [weak] {
+            if (auto self = weak.lock())
+                self->loadNextPage();
+        });
 }
 
 void GroupDetailList::viewWillAppear(bool animated)
@@ -437,14 +433,8 @@ void GroupDetailList::loadNextPage()
         if (!self)
             return;
         // Rows of a catalog or subject no longer shown are not added.
-        if (ok && forumlists::isPage(page) && generation == self->pageGeneration_) {
-            std::vector<platform::IndexPath> rows;
-            for (int i = 0; i < page->datas().size(); ++i)
-                rows.push_back(platform::IndexPath::forRow(int(self->datas_.size()) + i, 0));
-            self->currentPage_ = page->currentPage().longLongValue();
-            self->datas_.append(page->datas());
-            self->tableView_->insertRowsAtIndexPaths(rows, platform::TableViewRowAnimation::None);
-        }
+        if (ok && forumlists::isPage(page) && generation == self->pageGeneration_)
+            self->currentPage_ = forumlists::appendPage(self->datas_, *page, *self->tableView_);
         self->refresh_->finishLoadMore();
     };
     const long page = long(currentPage_ + 1);
@@ -519,15 +509,8 @@ void GroupDetailList::commitEditingStyle(platform::TableView& tableView, platfor
     const std::weak_ptr<GroupDetailList> weak = std::static_pointer_cast<GroupDetailList>(shared_from_this());
     requestDelete_ = DataManager::deleteWithPostItem(post, DataManager::getUser(), [weak, post](bool deleted, bool ok) {
         auto self = weak.lock();
-        if (!self || !deleted || !ok)
-            return;
-        // The rows may have been reloaded meanwhile.
-        const int row = forumlists::rowOfPost(self->datas_, *post);
-        if (row < 0)
-            return;
-        self->datas_.removeAt(row);
-        self->tableView_->deleteRowsAtIndexPaths({platform::IndexPath::forRow(row, 0)},
-                                                 platform::TableViewRowAnimation::Automatic);
+        if (self && deleted && ok)
+            forumlists::removePost(self->datas_, *post, *self->tableView_);
     });
     if (!requestDelete_)
         return;

@@ -1,5 +1,6 @@
 #include "community/GroupList.h"
 
+#include "community/ForumLists.h"
 #include "community/GroupCell.h"
 #include "service/DataManager.h"
 
@@ -19,8 +20,6 @@ struct Style {
     double introductionWidth = 590;
     platform::Font introductionFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 12);
     double lineHeightMultiple = 1.5;
-    QString pullingText = QStringLiteral("下拉开始更新");
-    QString loadingText = QStringLiteral("加载中，请稍后");
     QString groupPlaceholder = QStringLiteral("loading100.png");
     QString portraitPlaceholder = QStringLiteral("loading150.png");
     QString topics = QStringLiteral("已有主题 %1 条");
@@ -61,10 +60,6 @@ void showCircle(const std::shared_ptr<platform::View>& view, const QString& plac
         image->setImageURL(QUrl(DataManager::getImageURLWithPath(path)));
 }
 
-// A reply the server counted as a success may hold no page (a code such as
-// -2 without a result): the rows stay then.
-bool isPage(const GroupPageItemPtr& page) { return page && !page->currentPage().isNil(); }
-
 } // namespace
 
 GroupList::GroupList()
@@ -104,28 +99,18 @@ void GroupList::viewDidLoad()
 
 void GroupList::initializeRefresh()
 {
-    const Style& s = ::style();
     currentPage_ = 1;
-    refresh_ = platform::PullToRefresh::attach(tableView());
-    refresh_->setPullingText(s.pullingText);
-    refresh_->setLoadingText(s.loadingText);
-    refresh_->setLoadMoreText(s.loadingText);
     const std::weak_ptr<GroupList> weak = std::static_pointer_cast<GroupList>(shared_from_this());
-    refresh_->setOnRefresh([weak] {
-        if (auto self = weak.lock())
-            self->loadPage(true);
-    });
-    refresh_->setOnLoadMore([weak] {
-        if (auto self = weak.lock())
-            self->loadPage(false);
-    });
-    // A header or footer dragged away while it ran gave its load up.
-    auto giveUp = [weak] {
+    auto load = [weak](bool pullDown) {
+        return [weak, pullDown] {
+            if (auto self = weak.lock())
+                self->loadPage(pullDown);
+        };
+    };
+    refresh_ = forumlists::attachRefresh(tableView(), load(true), load(false), [weak] {
         if (auto self = weak.lock())
             self->cancelRequest();
-    };
-    refresh_->setOnRefreshCancelled(giveUp);
-    refresh_->setOnLoadMoreCancelled(giveUp);
+    });
     refresh_->startRefresh();
 }
 
@@ -152,7 +137,7 @@ void GroupList::loadPage(bool pullDown)
 
 void GroupList::takePage(const GroupPageItemPtr& page, bool ok, bool pullDown)
 {
-    const bool taken = ok && isPage(page);
+    const bool taken = ok && forumlists::isPage(page);
     auto table = tableView();
     if (pullDown) {
         if (taken) {
@@ -163,14 +148,8 @@ void GroupList::takePage(const GroupPageItemPtr& page, bool ok, bool pullDown)
         refresh_->finishRefresh();
         return;
     }
-    if (taken) {
-        std::vector<platform::IndexPath> rows;
-        for (int i = 0; i < page->datas().size(); ++i)
-            rows.push_back(platform::IndexPath::forRow(int(datas_.size()) + i, 0));
-        currentPage_ = page->currentPage().longLongValue();
-        datas_.append(page->datas());
-        table->insertRowsAtIndexPaths(rows, platform::TableViewRowAnimation::None);
-    }
+    if (taken)
+        currentPage_ = forumlists::appendPage(datas_, *page, *table);
     refresh_->finishLoadMore();
 }
 

@@ -19,8 +19,6 @@ struct Style {
     QColor headingLine{224, 224, 224};
     QString found = QStringLiteral("一共为您找到 %1 条记录");
     QString noFound = QStringLiteral("没有找到相关内容");
-    QString pullingText = QStringLiteral("下拉开始更新");
-    QString loadingText = QStringLiteral("加载中，请稍后");
     double fade = 0.25;
 };
 
@@ -78,26 +76,17 @@ void PagedPostList::viewDidLoad()
     layout();
 
     currentPage_ = 1;
-    refresh_ = platform::PullToRefresh::attach(tableView_);
-    refresh_->setPullingText(s.pullingText);
-    refresh_->setLoadingText(s.loadingText);
-    refresh_->setLoadMoreText(s.loadingText);
     const std::weak_ptr<PagedPostList> weak = std::static_pointer_cast<PagedPostList>(self);
-    refresh_->setOnRefresh([weak] {
-        if (auto list = weak.lock())
-            list->loadDataWithPullDown(true);
-    });
-    refresh_->setOnLoadMore([weak] {
-        if (auto list = weak.lock())
-            list->loadDataWithPullDown(false);
-    });
-    // A header or footer dragged away while it ran gave its load up.
-    auto giveUp = [weak] {
+    auto load = [weak](bool pullDown) {
+        return [weak, pullDown] {
+            if (auto list = weak.lock())
+                list->loadDataWithPullDown(pullDown);
+        };
+    };
+    refresh_ = forumlists::attachRefresh(tableView_, load(true), load(false), [weak] {
         if (auto list = weak.lock())
             list->cancel(list->request_);
-    };
-    refresh_->setOnRefreshCancelled(giveUp);
-    refresh_->setOnLoadMoreCancelled(giveUp);
+    });
     refresh_->startRefresh();
 }
 
@@ -167,14 +156,8 @@ void PagedPostList::updateTableViewWithPageItem(const PostPageItemPtr& page, boo
             refresh_->finishRefresh();
         return;
     }
-    if (taken) {
-        std::vector<platform::IndexPath> rows;
-        for (int i = 0; i < page->datas().size(); ++i)
-            rows.push_back(platform::IndexPath::forRow(int(datas_.size()) + i, 0));
-        currentPage_ = page->currentPage().longLongValue();
-        datas_.append(page->datas());
-        tableView_->insertRowsAtIndexPaths(rows, platform::TableViewRowAnimation::None);
-    }
+    if (taken)
+        currentPage_ = forumlists::appendPage(datas_, *page, *tableView_);
     refresh_->finishLoadMore();
 }
 
@@ -225,15 +208,8 @@ void PagedPostList::commitEditingStyle(platform::TableView& tableView, platform:
     const std::weak_ptr<PagedPostList> weak = std::static_pointer_cast<PagedPostList>(shared_from_this());
     requestDelete_ = deleteRequest(entry, DataManager::getUser(), [weak, entry](bool deleted, bool ok) {
         auto self = weak.lock();
-        if (!self || !deleted || !ok)
+        if (!self || !deleted || !ok || !forumlists::removePost(self->datas_, *entry, *self->tableView_))
             return;
-        // The rows may have been reloaded meanwhile.
-        const int row = forumlists::rowOfPost(self->datas_, *entry);
-        if (row < 0)
-            return;
-        self->datas_.removeAt(row);
-        self->tableView_->deleteRowsAtIndexPaths({platform::IndexPath::forRow(row, 0)},
-                                                 platform::TableViewRowAnimation::Automatic);
         self->setFound(self->total_ - 1);
         if (self->needRefresh_)
             self->needRefresh_();
