@@ -1,6 +1,8 @@
-// Times the reading of a large reply (parse and null cleaning) and the cost
-// of a request through the request core on loopback, each as a ratio to the
-// bare QJsonDocument parse of the same bytes.
+// Times the reading of a large reply (parse and null cleaning) and a request
+// through the request core on loopback. The headline gives the two ratios
+// the request core is held to: its whole path against a plain loopback GET
+// and parse of the same reply, and the null-free reading against a bare
+// parse.
 #include "TestHttpServer.h"
 
 #include "platform/Window.h"
@@ -13,11 +15,13 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -47,18 +51,19 @@ QByteArray pointReply(int records)
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
 
-// Median of `rounds` timings of `fn`, in microseconds.
-double median(int rounds, const std::function<void()>& fn)
+// Median of a list of timings, in microseconds.
+double median(std::vector<double> times)
 {
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        fn();
-        times.push_back(double(timer.nsecsElapsed()) / 1000.0);
-    }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+double timed(const std::function<void()>& fn)
+{
+    QElapsedTimer timer;
+    timer.start();
+    fn();
+    return double(timer.nsecsElapsed()) / 1000.0;
 }
 
 void waitUntil(const std::function<bool()>& done)
@@ -66,6 +71,16 @@ void waitUntil(const std::function<bool()>& done)
     while (!done()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
+}
+
+// The machine's one-minute load average, when the system tells it.
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return "unknown";
+    }
+    return file.readAll().split(' ').value(0);
 }
 
 } // namespace
@@ -84,49 +99,68 @@ int main(int argc, char** argv)
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 21;
 
     const QByteArray body = pointReply(records);
-    std::printf("reply: %d point records, %lld bytes, median of %d rounds\n", records, (long long)body.size(), rounds);
 
     volatile qsizetype sink = 0;
-    const double bare = median(rounds, [&] { sink = sink + QJsonDocument::fromJson(body).object().size(); });
-    const double clean = median(rounds, [&] {
-        QString error;
-        sink = sink + JSONObjecNoNulltWithData(body, JSONReadingMutableContainers, &error).size();
-    });
-
     auto window = std::make_shared<platform::Window>();
     window->makeKeyWindow();
     TestHttpServer server;
     server.setJson("/points", body);
     const QUrl url = server.url("/points");
-
     QNetworkAccessManager manager;
-    const double plainGet = median(rounds, [&] {
-        QNetworkReply* reply = manager.get(QNetworkRequest(url));
-        waitUntil([&] { return reply->isFinished(); });
-        sink = sink + QJsonDocument::fromJson(reply->readAll()).object().size();
-        reply->deleteLater();
-    });
-    const double core = median(rounds, [&] {
-        bool done = false;
-        auto request = DataManager::requestWithURL(url, [&](const DataRequestPtr& r, bool ok) {
-            if (ok) {
-                DataManager::convertToJsonWithRequest(r, [&](const QJsonObject& json, const QString&, bool) {
-                    sink = sink + json.size();
-                });
-            }
-            done = true;
-        });
-        request->startAsynchronous();
-        waitUntil([&] { return done; });
-    });
 
-    std::printf("%-52s %10.0f us  1.00x\n", "bare QJsonDocument parse", bare);
-    std::printf("%-52s %10.0f us  %.2fx\n", "null-free reading (parse + clean)", clean, clean / bare);
-    std::printf("%-52s %10.0f us  %.2fx\n", "plain loopback GET + parse (QNetworkAccessManager)", plainGet,
+    // The four steps, each timed once per round. Rounds interleave the steps
+    // so that a busy machine slows them alike and the ratios stay fair.
+    const std::vector<std::function<void()>> steps = {
+        [&] { sink = sink + QJsonDocument::fromJson(body).object().size(); },
+        [&] {
+            QString error;
+            sink = sink + JSONObjecNoNulltWithData(body, JSONReadingMutableContainers, &error).size();
+        },
+        [&] {
+            QNetworkReply* reply = manager.get(QNetworkRequest(url));
+            waitUntil([&] { return reply->isFinished(); });
+            sink = sink + QJsonDocument::fromJson(reply->readAll()).object().size();
+            reply->deleteLater();
+        },
+        [&] {
+            bool done = false;
+            auto request = DataManager::requestWithURL(url, [&](const DataRequestPtr& r, bool ok) {
+                if (ok) {
+                    DataManager::convertToJsonWithRequest(r, [&](const QJsonObject& json, const QString&, bool) {
+                        sink = sink + json.size();
+                    });
+                }
+                done = true;
+            });
+            request->startAsynchronous();
+            waitUntil([&] { return done; });
+        },
+    };
+    std::vector<std::vector<double>> times(steps.size());
+    for (int round = -2; round < rounds; ++round) { // two rounds to warm up
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const double t = timed(steps[i]);
+            if (round >= 0) {
+                times[i].push_back(t);
+            }
+        }
+    }
+    const double bare = median(times[0]);
+    const double clean = median(times[1]);
+    const double plainGet = median(times[2]);
+    const double core = median(times[3]);
+
+    const unsigned cores = std::thread::hardware_concurrency();
+    std::printf("request core / plain loopback GET + parse: %.2fx (goal <= 1.30)\n", core / plainGet);
+    std::printf("null-free reading / bare parse:            %.2fx (goal <= 1.30)\n", clean / bare);
+    std::printf("(%u cores, load %s; %d point records, %lld bytes, median of %d interleaved rounds)\n\n", cores,
+                loadAverage().constData(), records, (long long)body.size(), rounds);
+    std::printf("%-52s %10s  %s\n", "step", "time", "x bare parse");
+    std::printf("%-52s %7.1f ms  %.2f\n", "bare QJsonDocument parse", bare / 1000.0, 1.0);
+    std::printf("%-52s %7.1f ms  %.2f\n", "plain loopback GET + parse (QNetworkAccessManager)", plainGet / 1000.0,
                 plainGet / bare);
-    std::printf("%-52s %10.0f us  %.2fx\n", "request core: wrapper + overlay + null-free reading", core,
+    std::printf("%-52s %7.1f ms  %.2f\n", "null-free reading (parse + clean)", clean / 1000.0, clean / bare);
+    std::printf("%-52s %7.1f ms  %.2f\n", "request core (wrapper + overlay + null-free reading)", core / 1000.0,
                 core / bare);
-    std::printf("%-52s %10.0f us  %.2fx\n", "request core overhead over the plain GET", core - plainGet,
-                (core - plainGet) / bare);
     return 0;
 }

@@ -6,9 +6,9 @@
 #include "platform/ImageView.h"
 #include "platform/View.h"
 #include "platform/ViewController.h"
+#include "service/Digest.h"
 
 #include <QColor>
-#include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -59,10 +59,7 @@ Help::DeviceOrientation Help::deviceOrientation()
     }
 }
 
-QString Help::md5(const QString& text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
-}
+QString Help::md5(const QString& text) { return digest::md5(text); }
 
 std::shared_ptr<platform::ImageView> Help::initWithGifData(const QByteArray& data)
 {

@@ -1,5 +1,6 @@
 #include "model/CustomRouteItem.h"
 
+#include "model/MissingRecord.h"
 #include "model/RecordDates.h"
 #include "model/RecordReading.h"
 
@@ -34,7 +35,8 @@ QString CustomRouteItem::routsWithInfoItems(const QList<InfoItemPtr>& stops)
 {
     QString text = QStringLiteral(""); // empty, not null: "%@" of it is empty too
     for (const InfoItemPtr& stop : stops) {
-        text += QString::number(stop->type()) + QLatin1Char(',') + QString::number(stop->sid().longLongValue()) +
+        const InfoItem& fields = fieldsOf(stop);
+        text += QString::number(fields.type()) + QLatin1Char(',') + QString::number(fields.sid().longLongValue()) +
                 QLatin1Char(';');
     }
     return text;

@@ -16,7 +16,7 @@ void Game::readExhibits(const QJsonValue& result, QList<InfoItemPtr>& into)
         info->setIconPath(read::text(o, "icon"));
         info->setRelationId(read::number(o, "relationshipId"));
         info->setGameTaskId(read::number(o, "gameTaskId"));
-        info->setPt(QPointF(value(o, "x").doubleValue(), value(o, "y").doubleValue()));
+        info->setPt(read::point(o, "x", "y"));
         info->setFloorCode(read::number(o, "floorCode"));
         into.append(info);
     }

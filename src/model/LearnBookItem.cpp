@@ -87,13 +87,15 @@ void LearnBookItem::applyScores(const QList<LearnBookItemPtr>& sheets, const QLi
     }
     if (sheets.size() == 1) {
         // The query named this sheet: the answer is its own.
-        sheets.first()->setUsedTime(records.first()->usedTime());
-        sheets.first()->setScore(records.first()->score());
+        if (sheets.first() && records.first()) {
+            sheets.first()->setUsedTime(records.first()->usedTime());
+            sheets.first()->setScore(records.first()->score());
+        }
         return;
     }
     for (const LearnBookItemPtr& sheet : sheets) {
         for (const LearnBookItemPtr& record : records) {
-            if (sameId(sheet->sid(), record->sid())) {
+            if (sheet && record && sameId(sheet->sid(), record->sid())) {
                 sheet->setUsedTime(record->usedTime());
                 sheet->setScore(record->score());
             }

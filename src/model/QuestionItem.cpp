@@ -36,33 +36,47 @@ void QuestionItem::sortBySort(QList<QuestionItemPtr>& questions)
     });
 }
 
+namespace {
+
+QuestionItemPtr readQuestion(const QJsonObject& o)
+{
+    auto question = std::make_shared<QuestionItem>();
+    question->setSid(read::number(o, "id"));
+    question->setSort(read::number(o, "sort"));
+    question->setQuestion(read::text(o, "question"));
+    question->setRightAnswer(read::text(o, "realanswer"));
+    QList<AnswerItemPtr> answers;
+    const QJsonArray options = read::list(o, "answers");
+    for (int j = 0; j < options.size(); ++j) {
+        const QJsonObject a = objectAt(options, j);
+        auto answer = std::make_shared<AnswerItem>();
+        answer->setSid(read::number(a, "id"));
+        answer->setName(read::text(a, "name"));
+        answer->setNumber(read::text(a, "number"));
+        answers.append(answer);
+    }
+    question->setAnswerItems(answers);
+    question->setMyAnswerNumber(read::text(o, "myAnswer"));
+    question->setIsFinished(read::integer(o, "isFinished") != 0);
+    return question;
+}
+
+} // namespace
+
 void QuestionItem::readQuestions(const QJsonValue& result, QList<QuestionItemPtr>& into)
 {
     if (isEmptyResult(result)) {
         return;
     }
     const QJsonArray list = read::list(objectOf(result), "questions");
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject o = objectAt(list, i);
-        auto question = std::make_shared<QuestionItem>();
-        question->setSid(read::number(o, "id"));
-        question->setSort(read::number(o, "sort"));
-        question->setQuestion(read::text(o, "question"));
-        question->setRightAnswer(read::text(o, "realanswer"));
-        QList<AnswerItemPtr> answers;
-        const QJsonArray options = read::list(o, "answers");
-        for (int j = 0; j < options.size(); ++j) {
-            const QJsonObject a = objectAt(options, j);
-            auto answer = std::make_shared<AnswerItem>();
-            answer->setSid(read::number(a, "id"));
-            answer->setName(read::text(a, "name"));
-            answer->setNumber(read::text(a, "number"));
-            answers.append(answer);
+    try {
+        for (int i = 0; i < list.size(); ++i) {
+            into.append(readQuestion(objectAt(list, i)));
         }
-        question->setAnswerItems(answers);
-        question->setMyAnswerNumber(read::text(o, "myAnswer"));
-        question->setIsFinished(read::integer(o, "isFinished") != 0);
-        into.append(question);
+    } catch (const ReadError&) {
+        // The questions read before the failure are handed over sorted too.
+        sortBySort(into);
+        throw;
     }
     sortBySort(into);
 }
@@ -89,7 +103,7 @@ void QuestionItem::applyUsedTimes(const QList<QuestionItemPtr>& questions, const
 {
     for (const QuestionItemPtr& question : questions) {
         for (const QuestionItemPtr& record : records) {
-            if (sameId(question->sid(), record->sid())) {
+            if (question && record && sameId(question->sid(), record->sid())) {
                 question->setScore(record->score());
                 question->setUsedTime(record->usedTime());
             }

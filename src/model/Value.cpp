@@ -138,6 +138,12 @@ bool textBool(const QString& text)
 
 int Value::intValue() const
 {
+    // A number beyond 32 bits keeps its low 32 bits, as the platform's
+    // intValue of a 64-bit number does; text reads its leading integer,
+    // clamped.
+    if (json_.isDouble()) {
+        return int(quint32(quint64(longLongValue())));
+    }
     return int(std::clamp<qint64>(longLongValue(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
@@ -160,7 +166,9 @@ qint64 Value::longLongValue() const
         if (d <= -9.2e18) {
             return std::numeric_limits<qint64>::min();
         }
-        return qint64(d); // truncates toward zero
+        // A whole number the reply wrote as an integer is read exactly, even
+        // beyond the 53 bits a double holds.
+        return std::floor(d) == d ? json_.toInteger(qint64(d)) : qint64(d); // truncates toward zero
     }
     case QJsonValue::String:
         return leadingInteger(json_.toString(), std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
@@ -233,8 +241,13 @@ QString formatDescription(const QJsonValue& v)
         return QStringLiteral("(null)");
     case QJsonValue::Bool:
         return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QJsonValue::Double:
-        return numberDescription(v.toDouble());
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.2e18) {
+            return QString::number(v.toInteger(qint64(d)));
+        }
+        return numberDescription(d);
+    }
     case QJsonValue::String:
         return v.toString();
     case QJsonValue::Array:

@@ -1,6 +1,7 @@
 #include "service/DataManager.h"
 
 #include "model/Value.h"
+#include "service/NullFreeJson.h"
 #include "platform/ProgressHUD.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
@@ -25,45 +26,6 @@ QString& settingsPathOverride()
     return path;
 }
 
-void cleanArray(QJsonArray& array);
-
-void cleanObject(QJsonObject& object)
-{
-    for (auto it = object.begin(); it != object.end();) {
-        const QJsonValue::Type type = it.value().type();
-        if (type == QJsonValue::Null) {
-            it = object.erase(it);
-            continue;
-        }
-        if (type == QJsonValue::Object) {
-            QJsonObject inner = it.value().toObject();
-            cleanObject(inner);
-            it.value() = inner;
-        } else if (type == QJsonValue::Array) {
-            QJsonArray inner = it.value().toArray();
-            cleanArray(inner);
-            it.value() = inner;
-        }
-        ++it;
-    }
-}
-
-void cleanArray(QJsonArray& array)
-{
-    for (auto it = array.begin(); it != array.end(); ++it) {
-        const QJsonValue::Type type = (*it).type();
-        if (type == QJsonValue::Object) {
-            QJsonObject inner = (*it).toObject();
-            cleanObject(inner);
-            *it = inner;
-        } else if (type == QJsonValue::Array) {
-            QJsonArray inner = (*it).toArray();
-            cleanArray(inner);
-            *it = inner;
-        }
-    }
-}
-
 // What the reply envelope says: its code and its text ("msg").
 struct Envelope {
     int code = 0;
@@ -74,26 +36,23 @@ struct Envelope {
 // Reads the envelope the way the original client did: a body that is not
 // JSON gives code 0 and no text; a list, or a "code" that is neither a
 // number nor text, is a reading failure: code -1 with its description.
-Envelope readEnvelope(const QByteArray& body)
+Envelope readEnvelope(const nullfree::Reading& reading)
 {
     Envelope envelope;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || (!doc.isObject() && !doc.isArray())) {
+    if (reading.kind != nullfree::Reading::Kind::Object && reading.kind != nullfree::Reading::Kind::List) {
         return envelope;
     }
     try {
-        if (doc.isArray()) {
-            model::objectOf(doc.array()); // throws: a list is no envelope
+        if (reading.kind == nullfree::Reading::Kind::List) {
+            model::objectOf(QJsonArray()); // throws: a list is no envelope
         }
-        const QJsonObject object = doc.object();
-        const QJsonValue code = object.value(QStringLiteral("code"));
-        if (code.isNull()) {
+        if (reading.topLevelNulls.contains(QStringLiteral("code"))) {
             throw model::ReadError("cannot read null as a number");
         }
-        envelope.code = model::Value(code).intValue();
-        const QJsonValue msg = object.value(QStringLiteral("msg"));
-        if (!msg.isUndefined() && !msg.isNull()) {
+        envelope.code = model::Value(reading.object.value(QStringLiteral("code"))).intValue();
+        // A null "msg" was dropped with the other nulls: no text either way.
+        const QJsonValue msg = reading.object.value(QStringLiteral("msg"));
+        if (!msg.isUndefined()) {
             envelope.hasText = true;
             envelope.text = model::formatDescription(msg);
         }
@@ -133,7 +92,7 @@ DataRequestPtr envelopeRequest(const QUrl& url, DataManager::RequestCallback cal
             }
             return;
         }
-        const Envelope envelope = readEnvelope(request->responseData());
+        const Envelope envelope = readEnvelope(request->nullFreeJson());
         if (succeeded(envelope.code)) {
             if (callback) {
                 callback(request, true);
@@ -152,26 +111,36 @@ DataRequestPtr envelopeRequest(const QUrl& url, DataManager::RequestCallback cal
 
 } // namespace
 
+namespace {
+
+// The reading's verdict as the null-free reader gives it: the object, or an
+// empty one with the reason.
+QJsonObject nullFreeObject(const nullfree::Reading& reading, QString* error)
+{
+    switch (reading.kind) {
+    case nullfree::Reading::Kind::Object:
+        return reading.object;
+    case nullfree::Reading::Kind::NotJson:
+        if (error) {
+            *error = reading.parseError;
+        }
+        return QJsonObject();
+    case nullfree::Reading::Kind::List:
+    case nullfree::Reading::Kind::Other:
+        break;
+    }
+    if (error) {
+        *error = QStringLiteral("the reply's top level is not an object");
+    }
+    return QJsonObject();
+}
+
+} // namespace
+
 QJsonObject JSONObjecNoNulltWithData(const QByteArray& data, int options, QString* error)
 {
-    (void)options; // containers are always copies here; the cleaning edits those
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        if (error) {
-            *error = parseError.errorString();
-        }
-        return QJsonObject();
-    }
-    if (!doc.isObject()) {
-        if (error) {
-            *error = QStringLiteral("the reply's top level is not an object");
-        }
-        return QJsonObject();
-    }
-    QJsonObject object = doc.object();
-    cleanObject(object);
-    return object;
+    (void)options; // the containers are the reader's own; the nulls never reach them
+    return nullFreeObject(nullfree::read(data), error);
 }
 
 DataManager::DataManager() = default;
@@ -188,6 +157,21 @@ DataManager& DataManager::shareDataManager()
     }
     return *shared;
 }
+
+namespace {
+
+// Paths are appended to the address as they are: without the final "/" a
+// typed "http://host:8080" would ask "http://host:8080museum/...".
+QString withFinalSlash(const QString& address)
+{
+    return address.isEmpty() || address.endsWith(QLatin1Char('/')) ? address : address + QLatin1Char('/');
+}
+
+} // namespace
+
+void DataManager::setWanAddress(const QString& address) { wanAddress_ = withFinalSlash(address); }
+
+void DataManager::setServerAddress(const QString& address) { serverAddress_ = withFinalSlash(address); }
 
 void DataManager::setUdpSocket(std::unique_ptr<QUdpSocket> socket) { udpSocket_ = std::move(socket); }
 
@@ -257,8 +241,9 @@ void DataManager::convertToJsonWithRequest(const DataRequestPtr& request, const 
         callback(QJsonObject(), QString(), true);
         return;
     }
+    // The reading the reply envelope was checked with, not a second parse.
     QString error;
-    const QJsonObject json = JSONObjecNoNulltWithData(body, JSONReadingMutableContainers, &error);
+    const QJsonObject json = nullFreeObject(request->nullFreeJson(), &error);
     callback(json, error, error.isNull());
 }
 

@@ -109,11 +109,13 @@ public:
     static void showMessage(const QString& text, double dur);
 
     // Shared instance fields.
+    // Both addresses end with "/": one given without it gets it added (an
+    // empty address stays empty).
     QString wanAddress() const { return wanAddress_; }
-    void setWanAddress(const QString& address) { wanAddress_ = address; }
-    // The base of every request; ends with "/".
+    void setWanAddress(const QString& address);
+    // The base of every request.
     QString serverAddress() const { return serverAddress_; }
-    void setServerAddress(const QString& address) { serverAddress_ = address; }
+    void setServerAddress(const QString& address);
     QUdpSocket* udpSocket() const { return udpSocket_.get(); }
     void setUdpSocket(std::unique_ptr<QUdpSocket> socket);
     // Seconds since 1970 of the last positioning datagram; 0 until the first.

@@ -2,11 +2,11 @@
 // signed-in visitor.
 #include "service/DataManager.h"
 
-#include "app/Help.h"
 #include "model/User.h"
 #include "platform/Keychain.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/UserDefaults.h"
+#include "service/Digest.h"
 #include "service/Endpoint.h"
 
 #include <QLoggingCategory>
@@ -82,12 +82,15 @@ void DataManager::removeStoredUser()
 
 DataRequestPtr DataManager::loginWithUser(const std::shared_ptr<User>& user, UserCallback callback)
 {
+    if (!user) {
+        return endpoint::nothingToAskFor(std::move(callback));
+    }
     User& given = *user;
     given.generateMAC();
     // The account is typed by the visitor: it travels as one query value.
     const QString text = endpoint::format(QStringLiteral("%@%@?account=%@&pwd=%@&mac=%@"),
                                           {currentServer(), kAccountsPath + QStringLiteral("/login"),
-                                           endpoint::queryValue(given.account), Help::md5(given.pwd),
+                                           endpoint::queryValue(given.account), digest::md5(given.pwd),
                                            endpoint::queryValue(given.mac)});
     return requestWithURL(endpoint::makeURL(text), [callback, user](const DataRequestPtr& request, bool ok) {
         if (!ok) {
@@ -130,6 +133,9 @@ void DataManager::convertToUserWithRequest(const DataRequestPtr& request, UserCa
 
 DataRequestPtr DataManager::registWithUser(const std::shared_ptr<User>& user, SuccessCallback callback)
 {
+    if (!user) {
+        return endpoint::nothingToAskFor(std::move(callback));
+    }
     return postPic(user->portraitImage, [user, callback](QString path, bool ok) {
         registWithUser(user, ok ? path : QString(), callback)->startAsynchronous();
     });
@@ -138,6 +144,9 @@ DataRequestPtr DataManager::registWithUser(const std::shared_ptr<User>& user, Su
 DataRequestPtr DataManager::registWithUser(const std::shared_ptr<User>& user, const QString& portraitPath,
                                            SuccessCallback callback)
 {
+    if (!user) {
+        return endpoint::nothingToAskFor(std::move(callback));
+    }
     const QString text = endpoint::format(QStringLiteral("%@%@"), {currentServer(), kAccountsPath + QStringLiteral("/register")});
     DataRequestPtr request = requestWithURL(endpoint::makeURL(text), thenSuccess(std::move(callback)));
     QList<QPair<QString, QString>> form;
@@ -145,7 +154,7 @@ DataRequestPtr DataManager::registWithUser(const std::shared_ptr<User>& user, co
         form.append({QStringLiteral("portrait"), portraitPath});
     }
     form.append({QStringLiteral("account"), user->account});
-    form.append({QStringLiteral("pwd"), Help::md5(user->pwd)});
+    form.append({QStringLiteral("pwd"), digest::md5(user->pwd)});
     form.append({QStringLiteral("nickname"), user->nickname});
     form.append({QStringLiteral("mail"), user->mail});
     form.append({QStringLiteral("mobile"), user->mobile});
@@ -194,6 +203,10 @@ DataRequestPtr makeUpdateRequest(const std::shared_ptr<User>& user, DataManager:
 
 DataRequestPtr DataManager::updateUserInfo(const std::shared_ptr<User>& user, SuccessCallback callback)
 {
+    // No visitor: nothing to change, and nobody to archive as signed in.
+    if (!user) {
+        return endpoint::nothingToAskFor(std::move(callback));
+    }
     // No new picture: nothing to upload, the current portrait path stays.
     if (user->portraitImage.isNull()) {
         return makeUpdateRequest(user, std::move(callback));
@@ -209,18 +222,24 @@ DataRequestPtr DataManager::updateUserInfo(const std::shared_ptr<User>& user, Su
 DataRequestPtr DataManager::changePasswordWithUser(const std::shared_ptr<User>& user, const QString& newPassword,
                                                    SuccessCallback callback)
 {
+    if (!user) {
+        return endpoint::nothingToAskFor(std::move(callback));
+    }
     const QString text = endpoint::format(QStringLiteral("%@%@/%li/changePwd"), {currentServer(), kAccountsPath, user->sid});
     DataRequestPtr request = requestWithURL(endpoint::makeURL(text), thenSuccess(std::move(callback)));
     endpoint::setFormPost(request, {
                                        {QStringLiteral("account"), user->account},
-                                       {QStringLiteral("srcPwd"), Help::md5(user->pwd)},
-                                       {QStringLiteral("newPwd"), Help::md5(newPassword)},
+                                       {QStringLiteral("srcPwd"), digest::md5(user->pwd)},
+                                       {QStringLiteral("newPwd"), digest::md5(newPassword)},
                                    });
     return request;
 }
 
 DataRequestPtr DataManager::findPasswordWithUser(const std::shared_ptr<User>& user, SuccessCallback callback)
 {
+    if (!user) {
+        return endpoint::nothingToAskFor(std::move(callback));
+    }
     // The account is one path segment, whatever the visitor typed.
     const QString text = endpoint::format(QStringLiteral("%@%@/%@/getPassword"),
                                           {currentServer(), kAccountsPath, endpoint::queryValue(user->account)});

@@ -119,9 +119,9 @@ DataRequestPtr DataManager::loadPreorderWithScheduleItem(const ScheduleItemPtr& 
     DataRequestPtr request = requestBookWithURL(
         endpoint::makeURL(text), endpoint::thenParse<QJsonValue>(callback, &DataManager::convertToPreorderCodeWithRequest));
     endpoint::setFormPost(request, {
-                                       {"scheduleId", schedule->sid().description()},
-                                       {"type", QString::number(schedule->preoderType())},
-                                       {"userId", user ? user->sid.description() : QStringLiteral("(null)")},
+                                       {"scheduleId", endpoint::fieldsOf(schedule).sid().description()},
+                                       {"type", QString::number(endpoint::fieldsOf(schedule).preoderType())},
+                                       {"userId", endpoint::fieldsOf(user).sid.description()},
                                        {"num", QString::number(num)},
                                        {"date", dayText(playDate)},
                                    });
@@ -131,7 +131,7 @@ DataRequestPtr DataManager::loadPreorderWithScheduleItem(const ScheduleItemPtr& 
 
 DataRequestPtr DataManager::loadAppointmentWithUser(const UserPtr& user, OrdersCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li/bookList", {server(), kBookPath, user ? user->sid : model::Value()});
+    const QString text = endpoint::format("%@%@/%li/bookList", {server(), kBookPath, endpoint::fieldsOf(user).sid});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<QList<OrderItemPtr>>(callback, &DataManager::convertToOrderItemWithRequest));
 }
@@ -170,13 +170,13 @@ DataRequestPtr DataManager::loadOrdersWithFloor(int floor, OrdersCallback callba
 
 void DataManager::postCancelWithOrder(const OrderItemPtr& order, const UserPtr& user, BookingFlagCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li/cancel", {server(), kBookPath, order->sid()});
+    const QString text = endpoint::format("%@%@/%li/cancel", {server(), kBookPath, endpoint::fieldsOf(order).sid()});
     DataRequestPtr request = requestBookWithURL(endpoint::makeURL(text), [callback](const DataRequestPtr&, bool ok) {
         if (callback) {
             callback(ok);
         }
     });
-    endpoint::setFormPost(request, {{"userId", user ? user->sid.description() : QStringLiteral("(null)")}});
+    endpoint::setFormPost(request, {{"userId", endpoint::fieldsOf(user).sid.description()}});
     request->setShowHUD(false);
     request->startAsynchronous();
 }

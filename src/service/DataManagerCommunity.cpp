@@ -26,7 +26,7 @@ QString server() { return DataManager::shareDataManager().serverAddress(); }
 QString path(int channel) { return PostItem::channelPath(channel); }
 
 // The user's id as an argument of format(); nothing for no user.
-model::Value userId(const UserPtr& user) { return user ? user->sid : model::Value(); }
+model::Value userId(const UserPtr& user) { return endpoint::fieldsOf(user).sid; }
 // The user's id as a form value ("(null)" for no user or no id).
 QString userIdText(const UserPtr& user) { return userId(user).description(); }
 
@@ -62,7 +62,7 @@ DataRequestPtr formRequest(const QString& text, const Form& form, DataManager::S
 DataQueuePtr sendPost(const PostItemPtr& post, const QString& address,
     const std::function<Form(const QString& pics)>& form, DataManager::SuccessCallback callback)
 {
-    return DataManager::postPics(post->images(), [address, form, callback](QStringList paths, bool ok) {
+    return DataManager::postPics(endpoint::fieldsOf(post).images(), [address, form, callback](QStringList paths, bool ok) {
         if (!ok) {
             if (callback) {
                 callback(false, false);
@@ -77,7 +77,8 @@ DataQueuePtr sendPost(const PostItemPtr& post, const QString& address,
 DataQueuePtr sendAuthorsPost(const PostItemPtr& post, int channel, DataManager::SuccessCallback callback)
 {
     const QString address = endpoint::format("%@%@/post", {server(), path(channel)});
-    const Form head{{"title", post->title()}, {"postContent", post->content()}, {"userId", userIdText(post->user())}};
+    const PostItem& fields = endpoint::fieldsOf(post);
+    const Form head{{"title", fields.title()}, {"postContent", fields.content()}, {"userId", userIdText(fields.user())}};
     return sendPost(
         post, address,
         [head](const QString& pics) {
@@ -113,9 +114,10 @@ DataRequestPtr searchRequest(int channel, int parseChannel, bool pageFirst, cons
 DataRequestPtr replyRequest(
     int channel, const PostItemPtr& post, const UserPtr& user, DataManager::SuccessCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li/reply", {server(), path(channel), post->sid()});
+    const PostItem& fields = endpoint::fieldsOf(post);
+    const QString text = endpoint::format("%@%@/%li/reply", {server(), path(channel), fields.sid()});
     return formRequest(
-        text, {{"userId", userIdText(user)}, {"replyContent", post->replyContent()}}, std::move(callback));
+        text, {{"userId", userIdText(user)}, {"replyContent", fields.replyContent()}}, std::move(callback));
 }
 
 // The deletion path of a channel: 4, then 3, then 1; null for any other.
@@ -137,11 +139,12 @@ QString deletionPath(int postType, bool reply)
 DataRequestPtr deleteRequest(
     const PostItemPtr& item, const UserPtr& user, bool reply, DataManager::SuccessCallback callback)
 {
-    const QString family = deletionPath(item->postType(), reply);
+    const PostItem& fields = endpoint::fieldsOf(item);
+    const QString family = deletionPath(fields.postType(), reply);
     if (family.isNull()) {
         return nullptr;
     }
-    const QString text = endpoint::format("%@%@/%li/delete?userId=%li", {server(), family, item->sid(), userId(user)});
+    const QString text = endpoint::format("%@%@/%li/delete?userId=%li", {server(), family, fields.sid(), userId(user)});
     return successRequest(text, std::move(callback));
 }
 
@@ -171,13 +174,14 @@ DataRequestPtr DataManager::loadPostsWithInterestGroup(
     const InterestGroupItemPtr& group, int catalog, long page, long pagesize, PostPageCallback callback)
 {
     const int channel = PostItem::InterestGroupChannel;
+    const model::Value groupId = endpoint::fieldsOf(group).sid();
     const QString listText = endpoint::format("%@%@/%li/posts?pagesize=%li&currentpage=%li&type=%i",
-        {server(), path(channel), group->sid(), pagesize, page, catalog});
+        {server(), path(channel), groupId, pagesize, page, catalog});
     if (page > 1) {
         return postsRequest(listText, channel, std::move(callback));
     }
     const QString pinnedText = endpoint::format("%@%@/posts?pagesize=%li&currentpage=%li&type=%i&interestgroupId=%li",
-        {server(), path(channel), pagesize, page, 1, group->sid()});
+        {server(), path(channel), pagesize, page, 1, groupId});
     DataRequestPtr pinnedRequest = requestWithURL(
         endpoint::makeURL(pinnedText), [listText, channel, callback](const DataRequestPtr& request, bool ok) {
             if (!ok) {
@@ -273,9 +277,10 @@ DataQueuePtr DataManager::postActivityWithPost(const PostItemPtr& post, const Us
 
 DataQueuePtr DataManager::postInterestWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback)
 {
+    const PostItem& fields = endpoint::fieldsOf(post);
     const QString address =
-        endpoint::format("%@%@/%li/post", {server(), path(PostItem::InterestGroupChannel), post->typeId()});
-    const Form head{{"userId", userIdText(user)}, {"postContent", post->content()}, {"title", post->title()}};
+        endpoint::format("%@%@/%li/post", {server(), path(PostItem::InterestGroupChannel), fields.typeId()});
+    const Form head{{"userId", userIdText(user)}, {"postContent", fields.content()}, {"title", fields.title()}};
     return sendPost(
         post, address,
         [head](const QString& pics) {
@@ -286,9 +291,10 @@ DataQueuePtr DataManager::postInterestWithPost(const PostItemPtr& post, const Us
 
 DataQueuePtr DataManager::postExpertWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback)
 {
+    const PostItem& fields = endpoint::fieldsOf(post);
     const QString address = endpoint::format("%@%@/post", {server(), path(PostItem::ExpertChannel)});
-    const Form head{{"userId", userIdText(user)}, {"postContent", post->content()}, {"title", post->title()}};
-    const QString score = post->score().description();
+    const Form head{{"userId", userIdText(user)}, {"postContent", fields.content()}, {"title", fields.title()}};
+    const QString score = fields.score().description();
     return sendPost(
         post, address,
         [head, score](const QString& pics) {
@@ -333,15 +339,16 @@ DataRequestPtr DataManager::replyExpertWithPost(const PostItemPtr& post, const U
 DataRequestPtr DataManager::loadReplyWithPost(
     const PostItemPtr& post, long page, long pageSize, PostPageCallback callback)
 {
-    const int channel = post->postType();
+    const PostItem& fields = endpoint::fieldsOf(post);
+    const int channel = fields.postType();
     QString text;
     if (channel == PostItem::ExhibitCommentChannel) {
         // A comment's replies are the comments of the entity it is about.
         text = endpoint::format("%@%@/%li/comment?type=%i&currentpage=%li&pagesize=%li",
-            {server(), path(channel), post->postEntityId(), post->postEntityType(), page, pageSize});
+            {server(), path(channel), fields.postEntityId(), fields.postEntityType(), page, pageSize});
     } else if (channel != PostItem::MixedChannel && !path(channel).isNull()) {
         text = endpoint::format(
-            "%@%@/%li/replys?currentpage=%li&pagesize=%li", {server(), path(channel), post->sid(), page, pageSize});
+            "%@%@/%li/replys?currentpage=%li&pagesize=%li", {server(), path(channel), fields.sid(), page, pageSize});
     } else {
         return nullptr;
     }
@@ -352,17 +359,18 @@ DataRequestPtr DataManager::loadReplyWithPost(
             }
             return;
         }
-        convertToPostsWithRequest(request, post->postType(), callback);
+        convertToPostsWithRequest(request, endpoint::fieldsOf(post).postType(), callback);
     });
 }
 
 DataRequestPtr DataManager::loadPostWithReply(const PostItemPtr& item, PostCallback callback)
 {
-    if (item->postType() == PostItem::CommunityExhibitChannel) {
+    if (item && item->postType() == PostItem::CommunityExhibitChannel) {
         item->setPostType(PostItem::ExhibitCommentChannel);
     }
+    const PostItem& fields = endpoint::fieldsOf(item);
     const QString text = endpoint::format(
-        "%@%@?id=%li&type=%i&currentpage=1&pagesize=30", {server(), kReplyDetailPath, item->sid(), item->postType()});
+        "%@%@?id=%li&type=%i&currentpage=1&pagesize=30", {server(), kReplyDetailPath, fields.sid(), fields.postType()});
     return requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<PostItemPtr>(std::move(callback), &DataManager::convertToPostWithRequest));
 }
@@ -381,7 +389,7 @@ DataRequestPtr DataManager::joinInterestGroup(
     const InterestGroupItemPtr& group, const UserPtr& user, SuccessCallback callback)
 {
     const QString text =
-        endpoint::format("%@%@/%li/join", {server(), path(PostItem::InterestGroupChannel), group->sid()});
+        endpoint::format("%@%@/%li/join", {server(), path(PostItem::InterestGroupChannel), endpoint::fieldsOf(group).sid()});
     return formRequest(text, {{"userId", userIdText(user)}, {"type", QStringLiteral("0")}}, std::move(callback));
 }
 
@@ -389,7 +397,7 @@ DataRequestPtr DataManager::quitInterestGroup(
     const InterestGroupItemPtr& group, const UserPtr& user, SuccessCallback callback)
 {
     const QString text =
-        endpoint::format("%@%@/%li/exit", {server(), path(PostItem::InterestGroupChannel), group->sid()});
+        endpoint::format("%@%@/%li/exit", {server(), path(PostItem::InterestGroupChannel), endpoint::fieldsOf(group).sid()});
     return formRequest(text, {{"userId", userIdText(user)}}, std::move(callback));
 }
 
@@ -397,14 +405,15 @@ DataRequestPtr DataManager::loadInterestGroupIsJoinedWithUser(
     const UserPtr& user, const InterestGroupItemPtr& group, SuccessCallback callback)
 {
     const QString text = endpoint::format(
-        "%@%@/%li/post/check?userId=%li", {server(), path(PostItem::InterestGroupChannel), group->sid(), userId(user)});
+        "%@%@/%li/post/check?userId=%li",
+        {server(), path(PostItem::InterestGroupChannel), endpoint::fieldsOf(group).sid(), userId(user)});
     return successRequest(text, std::move(callback));
 }
 
 DataRequestPtr DataManager::postVoteWithInterestGroup(const InterestGroupItemPtr& group, SuccessCallback callback)
 {
     const QString text =
-        endpoint::format("%@%@/%li/vote", {server(), path(PostItem::InterestGroupChannel), group->sid()});
+        endpoint::format("%@%@/%li/vote", {server(), path(PostItem::InterestGroupChannel), endpoint::fieldsOf(group).sid()});
     return formRequest(text, {}, std::move(callback));
 }
 
@@ -422,7 +431,7 @@ DataRequestPtr DataManager::loadExpertWithSubject(const ExpertSubjectItemPtr& su
 {
     // The key is one path segment, whatever characters it holds.
     const QString text =
-        endpoint::format("%@%@/%@/specialist", {server(), kCommunityPath, endpoint::queryValue(subject->key())});
+        endpoint::format("%@%@/%@/specialist", {server(), kCommunityPath, endpoint::queryValue(endpoint::fieldsOf(subject).key())});
     return requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<QList<ExpertItemPtr>>(std::move(callback), &DataManager::convertToExpertsWithRequest));
 }
@@ -432,18 +441,21 @@ DataRequestPtr DataManager::loadExpertWithSubject(const ExpertSubjectItemPtr& su
 DataRequestPtr DataManager::loadCommentWithInfoItem(
     const InfoItemPtr& item, long page, long pageSize, PostPageCallback callback)
 {
+    const InfoItem& point = endpoint::fieldsOf(item);
     const QString text = endpoint::format("%@%@/%li/comment?pagesize=%li&currentpage=%li&type=%i",
-        {server(), path(PostItem::ExhibitCommentChannel), item->relationId(), pageSize, page, item->type()});
+        {server(), path(PostItem::ExhibitCommentChannel), point.relationId(), pageSize, page, point.type()});
     return postsRequest(text, PostItem::TakePhotoChannel, std::move(callback));
 }
 
 DataRequestPtr DataManager::postCommentWithInfoItem(
     const InfoItemPtr& item, const UserPtr& user, const PostItemPtr& post, SuccessCallback callback)
 {
+    const InfoItem& point = endpoint::fieldsOf(item);
     const QString text = endpoint::format("%@%@/%li/comment?type=%i",
-        {server(), path(PostItem::ExhibitCommentChannel), item->relationId(), item->type()});
+        {server(), path(PostItem::ExhibitCommentChannel), point.relationId(), point.type()});
     return formRequest(text,
-        {{"userId", userIdText(user)}, {"content", post->replyContent()}, {"type", QString::number(item->type())}},
+        {{"userId", userIdText(user)}, {"content", endpoint::fieldsOf(post).replyContent()},
+            {"type", QString::number(point.type())}},
         std::move(callback));
 }
 
@@ -480,8 +492,8 @@ DataRequestPtr DataManager::postPriaseWithPost(const PostItemPtr& post, const Us
 {
     const QString text = endpoint::format("%@%@", {server(), kPraisePath});
     return formRequest(text,
-        {{"userId", userIdText(user)}, {"type", QString::number(post->postType())},
-            {"postId", post->sid().description()}},
+        {{"userId", userIdText(user)}, {"type", QString::number(endpoint::fieldsOf(post).postType())},
+            {"postId", endpoint::fieldsOf(post).sid().description()}},
         std::move(callback));
 }
 
@@ -499,8 +511,9 @@ DataRequestPtr DataManager::postBrowseWithPost(const PostItemPtr& post, SuccessC
             }
             convertToSuccessWithRequest(request, [callback](bool success, bool) { callback(success, true); });
         });
+    const PostItem& fields = endpoint::fieldsOf(post);
     endpoint::setFormPost(
-        request, {{"type", QString::number(post->postType())}, {"postId", post->sid().description()}});
+        request, {{"type", QString::number(fields.postType())}, {"postId", fields.sid().description()}});
     request->setShowHUD(false);
     request->setShowError(false);
     return request;

@@ -30,15 +30,17 @@ DataRequestPtr DataManager::loadExhibitWithKeyword(const QString& keyword, Exhib
 
 DataRequestPtr DataManager::loadRelationWithExhibit(const ExhibitItemPtr& exhibit, ExhibitsCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li/relationExhibits", {server(), kExhibitsPath, exhibit->sid()});
+    const QString text =
+        endpoint::format("%@%@/%li/relationExhibits", {server(), kExhibitsPath, endpoint::fieldsOf(exhibit).sid()});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<QList<ExhibitItemPtr>>(callback, &DataManager::convertToExhibitWithRequest));
 }
 
 DataRequestPtr DataManager::loadExhibitDetailWithExhibit(const ExhibitItemPtr& exhibit, ExhibitCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%@", {server(), kExhibitsPath, exhibit->sid().longLongValue()});
-    const bool haveStory = exhibit->haveStory();
+    const ExhibitItem& asked = endpoint::fieldsOf(exhibit);
+    const QString text = endpoint::format("%@%@/%@", {server(), kExhibitsPath, asked.sid().longLongValue()});
+    const bool haveStory = asked.haveStory();
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<ExhibitItemPtr>(
                               [callback, haveStory](ExhibitItemPtr detail, bool ok) {
@@ -63,7 +65,7 @@ DataRequestPtr DataManager::loadSpecimenWithSpecimenId(const model::Value& speci
 
 void DataManager::loadSpecimenDetailWithInfo(const InfoItemPtr& info, SpecimenCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%i", {server(), kSpecimenPointPath, info->sid()});
+    const QString text = endpoint::format("%@%@/%i", {server(), kSpecimenPointPath, endpoint::fieldsOf(info).sid()});
     DataRequestPtr request = requestWithURL(
         endpoint::makeURL(text), endpoint::thenParse<SpecimenItemPtr>(callback, &DataManager::convertToSpecimenWithRequest));
     request->setCache(true);
@@ -79,7 +81,8 @@ DataRequestPtr DataManager::loadSpecimenPortraitsWithSpecimenId(const model::Val
 
 void DataManager::loadExhibitPositionWithExhibit(const ExhibitItemPtr& exhibit, PointCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%i/position", {server(), kExhibitsPath, exhibit->sid()});
+    const QString text =
+        endpoint::format("%@%@/%i/position", {server(), kExhibitsPath, endpoint::fieldsOf(exhibit).sid()});
     DataRequestPtr request = requestWithURL(
         endpoint::makeURL(text), endpoint::thenParse<InfoItemPtr>(callback, &DataManager::convertToPositionWithRequest));
     request->setCache(true);
@@ -88,14 +91,15 @@ void DataManager::loadExhibitPositionWithExhibit(const ExhibitItemPtr& exhibit, 
 
 DataRequestPtr DataManager::loadExhibitsWithInfoItem(const InfoItemPtr& info, ExhibitsCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li/exhibitList", {server(), kGroupExhibitsPath, info->relationId()});
+    const QString text =
+        endpoint::format("%@%@/%li/exhibitList", {server(), kGroupExhibitsPath, endpoint::fieldsOf(info).relationId()});
     return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<QList<ExhibitItemPtr>>(
                                                        callback, &DataManager::convertToExhibitsWithRequest));
 }
 
 DataRequestPtr DataManager::loadExhibitGroupWithInfoItem(const InfoItemPtr& info, ExhibitGroupCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li", {server(), kExhibitGroupPath, info->relationId()});
+    const QString text = endpoint::format("%@%@/%li", {server(), kExhibitGroupPath, endpoint::fieldsOf(info).relationId()});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<ExhibitGroupItemPtr>(
                               [callback, info](ExhibitGroupItemPtr group, bool ok) {

@@ -22,8 +22,8 @@ const char* const kThemesPath = "museum/app/museum/games/themes";
 
 QString server() { return DataManager::shareDataManager().serverAddress(); }
 
-// The user's id for the formats; 0 without a user.
-model::Value userId(const UserPtr& user) { return user ? user->sid : model::Value(0); }
+// The user's id for the formats ("%li": 0 without a user).
+model::Value userId(const UserPtr& user) { return endpoint::fieldsOf(user).sid; }
 
 } // namespace
 
@@ -37,16 +37,17 @@ DataRequestPtr DataManager::loadGameThemes(GameThemesCallback callback)
 DataRequestPtr DataManager::loadGameTasksWithTheme(
     const GameThemeItemPtr& theme, const UserPtr& user, GameTasksCallback callback)
 {
+    const model::Value themeId = endpoint::fieldsOf(theme).sid();
     const QString text = user
-        ? endpoint::format("%@%@/%li/taskList?userId=%i", {server(), kGamesPath, theme->sid(), user->sid})
-        : endpoint::format("%@%@/%li/taskList", {server(), kGamesPath, theme->sid()});
+        ? endpoint::format("%@%@/%li/taskList?userId=%i", {server(), kGamesPath, themeId, user->sid})
+        : endpoint::format("%@%@/%li/taskList", {server(), kGamesPath, themeId});
     return requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<QList<GameTaskItemPtr>>(std::move(callback), &DataManager::convertToTasksWithRequest));
 }
 
 DataRequestPtr DataManager::loadExhibitsWithGameTheme(const GameThemeItemPtr& theme, PointsCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li/exhibitList", {server(), kGamesPath, theme->sid()});
+    const QString text = endpoint::format("%@%@/%li/exhibitList", {server(), kGamesPath, endpoint::fieldsOf(theme).sid()});
     return requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<QList<InfoItemPtr>>(std::move(callback), &DataManager::convertToInfosWithGameRequest));
 }
@@ -54,7 +55,7 @@ DataRequestPtr DataManager::loadExhibitsWithGameTheme(const GameThemeItemPtr& th
 DataRequestPtr DataManager::postGameStart(const GameTaskItemPtr& task, const UserPtr& user, SuccessCallback callback)
 {
     const QString text =
-        endpoint::format("%@%@/%li/start?userId=%li", {server(), kGamesPath, task->sid(), userId(user)});
+        endpoint::format("%@%@/%li/start?userId=%li", {server(), kGamesPath, endpoint::fieldsOf(task).sid(), userId(user)});
     // The game screen starts the hunt when ok is YES, so ok tells whether the
     // server really started the task.
     return requestWithURL(endpoint::makeURL(text), [callback](const DataRequestPtr& request, bool ok) {
@@ -74,7 +75,7 @@ DataRequestPtr DataManager::loadCheckWithGameTask(
     const GameTaskItemPtr& task, const UserPtr& user, const InfoItemPtr& infoItem, SuccessCallback callback)
 {
     const QString text = endpoint::format("%@%@/%li/check?userId=%li&exhibitId=%li",
-        {server(), kGamesPath, task->sid(), userId(user), infoItem->relationId()});
+        {server(), kGamesPath, endpoint::fieldsOf(task).sid(), userId(user), endpoint::fieldsOf(infoItem).relationId()});
     DataRequestPtr request = requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<bool>(std::move(callback), &DataManager::convertToSuccessWithRequest));
     request->setCache(false);

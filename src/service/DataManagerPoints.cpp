@@ -45,22 +45,23 @@ DataRequestPtr DataManager::loadPointInfoWithUser(UserPtr user, int floor, Point
 
 DataRequestPtr DataManager::loadPointInfoWithInfoItem(const InfoItemPtr& info, PointCallback callback)
 {
+    const InfoItem& point = endpoint::fieldsOf(info);
     const QString text = endpoint::format("%@%@/%i/%i/position",
-                                          {server(), kInformationPointsPath, info->type(), info->sid()});
+                                          {server(), kInformationPointsPath, point.type(), point.sid()});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<InfoItemPtr>(callback, &DataManager::convertToInfoWithPointRequest));
 }
 
 DataRequestPtr DataManager::loadRemoteVideoWithInfo(const InfoItemPtr& info, RemoteVideoCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%i", {server(), kRemoteVideoPath, info->sid()});
+    const QString text = endpoint::format("%@%@/%i", {server(), kRemoteVideoPath, endpoint::fieldsOf(info).sid()});
     return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<RemoteVideoItemPtr>(
                                                        callback, &DataManager::convertToRemoteVideoWithRequest));
 }
 
 DataRequestPtr DataManager::postPraiseWithInfoItem(const InfoItemPtr& info, PraiseCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%i/praise", {server(), kPointInfosPath, info->sid()});
+    const QString text = endpoint::format("%@%@/%i/praise", {server(), kPointInfosPath, endpoint::fieldsOf(info).sid()});
     DataRequestPtr request = requestWithURL(
         endpoint::makeURL(text), endpoint::thenParse<QJsonValue>(callback, &DataManager::convertToPraiseWithRequest));
     endpoint::setFormPost(request, {});
@@ -69,7 +70,7 @@ DataRequestPtr DataManager::postPraiseWithInfoItem(const InfoItemPtr& info, Prai
 
 DataRequestPtr DataManager::loadPraiseWithInfoItem(const InfoItemPtr& info, PraiseCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li/praise", {server(), kPointInfosPath, info->sid()});
+    const QString text = endpoint::format("%@%@/%li/praise", {server(), kPointInfosPath, endpoint::fieldsOf(info).sid()});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<QJsonValue>(callback, &DataManager::convertToPraiseNumWithRequest));
 }

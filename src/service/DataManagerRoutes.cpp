@@ -65,7 +65,8 @@ DataRequestPtr DataManager::loadRecommendRoutes(RecommendRoutesCallback callback
 
 DataRequestPtr DataManager::loadInfoItemsWithRecommendRoute(const RecommendRouteItemPtr& route, PointsCallback callback)
 {
-    return pathRequest(endpoint::format("%@%@/%li", {server(), kRecommendPath, route->sid()}), std::move(callback));
+    return pathRequest(
+        endpoint::format("%@%@/%li", {server(), kRecommendPath, endpoint::fieldsOf(route).sid()}), std::move(callback));
 }
 
 DataRequestPtr DataManager::loadPraiseRoute(PointsCallback callback)
@@ -83,11 +84,12 @@ DataRequestPtr DataManager::loadPraiseRouteInfoItems(PointsCallback callback)
 DataRequestPtr DataManager::loadPathWithFloor(
     int floor, const QPointF& point, const InfoItemPtr& target, PointsCallback callback)
 {
+    const InfoItem& goal = endpoint::fieldsOf(target);
     const QString text = isZero(point)
         ? endpoint::format("%@%@?fCode=%i&type=%i&cid=%li&isIn=%i",
-              {server(), kPathfindingPath, floor, target->type(), target->sid(), 1})
+              {server(), kPathfindingPath, floor, goal.type(), goal.sid(), 1})
         : endpoint::format("%@%@?x=%f&y=%f&fCode=%i&type=%i&cid=%li&isIn=%i",
-              {server(), kPathfindingPath, point.x(), point.y(), floor, target->type(), target->sid(), 1});
+              {server(), kPathfindingPath, point.x(), point.y(), floor, goal.type(), goal.sid(), 1});
     return pathRequest(text, std::move(callback));
 }
 
@@ -106,21 +108,21 @@ void DataManager::postCustomRoutes(
     DataRequestPtr request = requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<bool>(std::move(callback), &DataManager::convertToSuccessWithRequest));
     endpoint::setFormPost(request,
-        {{"userId", (user ? user->sid : model::Value()).description()}, {"routeName", routeName},
+        {{"userId", endpoint::fieldsOf(user).sid.description()}, {"routeName", routeName},
             {"routs", CustomRouteItem::routsWithInfoItems(routes)}});
     startSuccessRequest(request);
 }
 
 DataRequestPtr DataManager::loadUserCustomRouteWithUser(const UserPtr& user, CustomRoutesCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%i", {server(), kUserListPath, user ? user->sid : model::Value()});
+    const QString text = endpoint::format("%@%@/%i", {server(), kUserListPath, endpoint::fieldsOf(user).sid});
     return requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<QList<CustomRouteItemPtr>>(std::move(callback), &DataManager::convertToRoutesWithRequest));
 }
 
 void DataManager::deleteCustomRoute(const CustomRouteItemPtr& route, SuccessCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%i", {server(), kCustomRoutePath, route->sid()});
+    const QString text = endpoint::format("%@%@/%i", {server(), kCustomRoutePath, endpoint::fieldsOf(route).sid()});
     DataRequestPtr request = requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<bool>(std::move(callback), &DataManager::convertToSuccessWithRequest));
     endpoint::setFormPost(request, {});

@@ -17,7 +17,7 @@ QString server() { return DataManager::shareDataManager().serverAddress(); }
 // An id written with "%@" (its digits; "(null)" when absent), escaped so
 // that whatever an id holds stays one path segment or query value.
 QString idText(const model::Value& id) { return endpoint::queryValue(id.description()); }
-QString userId(const UserPtr& user) { return idText(user ? user->sid : model::Value()); }
+QString userId(const UserPtr& user) { return idText(endpoint::fieldsOf(user).sid); }
 
 bool hasId(const model::Value& id) { return id.longLongValue() >= 1; }
 
@@ -53,7 +53,8 @@ DataRequestPtr DataManager::loadScoreAndTimeForLearnBookItems(
 {
     const QString text = sheets.size() == 1
         ? endpoint::format(
-              "%@%@/statistics?userId=%@&id=%@", {server(), kStudyPath, userId(user), idText(sheets.first()->sid())})
+              "%@%@/statistics?userId=%@&id=%@",
+              {server(), kStudyPath, userId(user), idText(endpoint::fieldsOf(sheets.first()).sid())})
         : endpoint::format("%@%@/statistics?userId=%@&id=", {server(), kStudyPath, userId(user)});
     return requestWithURL(endpoint::makeURL(text), [sheets, callback](const DataRequestPtr& request, bool ok) {
         if (!ok) {
@@ -96,12 +97,13 @@ DataRequestPtr DataManager::loadScoreAndTimeForLearnBookID(
 DataRequestPtr DataManager::postUserAnswerForQuestionItem(
     const QuestionItemPtr& question, const UserPtr& user, SuccessCallback callback)
 {
-    const QString text = endpoint::format("%@%@/questions/%@/submit", {server(), kStudyPath, idText(question->sid())});
+    const QuestionItem& asked = endpoint::fieldsOf(question);
+    const QString text = endpoint::format("%@%@/questions/%@/submit", {server(), kStudyPath, idText(asked.sid())});
     DataRequestPtr request =
         parsedRequest<bool>(text, std::move(callback), &DataManager::convertToPostUserAnswerSuccessWithRequest);
     endpoint::setFormPost(request,
-        {{"answer", question->myAnswerNumber()}, {"userId", (user ? user->sid : model::Value()).description()},
-            {"usedTime", question->usedTime()}});
+        {{"answer", asked.myAnswerNumber()}, {"userId", endpoint::fieldsOf(user).sid.description()},
+            {"usedTime", asked.usedTime()}});
     return request;
 }
 

@@ -38,7 +38,7 @@ DataRequestPtr DataManager::postTourWithInfoItem(const InfoItemPtr& info, Succes
         });
     });
     endpoint::setFormPost(request, {
-                                       {"infoId", info->sid().description()},
+                                       {"infoId", endpoint::fieldsOf(info).sid().description()},
                                        {"mac", user->mac},
                                        {"userId", user->sid.description()},
                                    });

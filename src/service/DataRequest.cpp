@@ -1,6 +1,8 @@
 #include "service/DataRequest.h"
 
 #include "service/DataDownloadCache.h"
+#include "service/NullFreeJson.h"
+#include "service/TransferWatchdog.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -14,17 +16,22 @@
 
 namespace {
 
-bool isTransportFailure(QNetworkReply::NetworkError error)
+// Whether a finished reply is an answer: a status line arrived and the body
+// with it. Qt reports many statuses as errors (400 and 418 as
+// ProtocolInvalidOperationError, 404 as ContentNotFoundError, 500 as
+// InternalServerError...); those are answers, and the layer above judges the
+// body. An error of the connection itself (refused, reset or closed in the
+// middle of the body, host not found, TLS, proxy, time-out, cancel) is a
+// transport failure even when a status line came before it.
+bool isAnswer(QNetworkReply::NetworkError error, const QVariant& status)
 {
-    if (error == QNetworkReply::NoError) {
+    if (!status.isValid()) {
         return false;
     }
-    // An HTTP status (404, 500, ...) is an answer, not a failure: the layer
-    // above judges the body.
     const int code = int(error);
-    const bool contentError = code >= 201 && code <= 299;
-    const bool serverError = code >= 401 && code <= 499;
-    return !(contentError || serverError);
+    const bool fromStatus = (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError ||
+                            (code >= 401 && code <= 499);
+    return error == QNetworkReply::NoError || fromStatus;
 }
 
 } // namespace
@@ -103,10 +110,24 @@ void DataRequest::setCache(bool cache)
 
 void DataRequest::takeCachedResponse(const QByteArray& data, int status, const QMap<QString, QString>& headers)
 {
-    responseData_ = data;
+    setResponseData(data);
     statusCode_ = status;
     responseHeaders_ = headers;
     didUseCachedResponse_ = true;
+}
+
+void DataRequest::setResponseData(const QByteArray& data)
+{
+    responseData_ = data;
+    reading_.reset();
+}
+
+const nullfree::Reading& DataRequest::nullFreeJson() const
+{
+    if (!reading_) {
+        reading_ = std::make_shared<const nullfree::Reading>(nullfree::read(responseData_));
+    }
+    return *reading_;
 }
 
 void DataRequest::post(std::function<void()> fn)
@@ -283,6 +304,14 @@ void DataRequest::sendToNetwork()
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [this] { onReplyFinished(); });
+    // A stalled server ends the request as a time-out, through the ordinary
+    // failure path (and the stored answer where the cache policy falls back).
+    transferwatchdog::watch(reply, [this, reply] {
+        if (reply_ == reply && state_ == State::Running) {
+            timedOut_ = true;
+            reply->abort();
+        }
+    });
 }
 
 void DataRequest::onReplyFinished()
@@ -299,9 +328,11 @@ void DataRequest::onReplyFinished()
     auto keep = self_;
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isTransportFailure(error) || !status.isValid()) {
-        const int code = (error == QNetworkReply::TimeoutError) ? RequestTimedOutErrorType : ConnectionFailureErrorType;
-        const QString description = safeText(reply->errorString());
+    if (!isAnswer(error, status)) {
+        const bool timedOut = timedOut_ || error == QNetworkReply::TimeoutError;
+        const int code = timedOut ? RequestTimedOutErrorType : ConnectionFailureErrorType;
+        const QString description =
+            timedOut_ ? QStringLiteral("The request timed out") : safeText(reply->errorString());
         complete_ = true;
         if (downloadCache_ && (cachePolicy_ & FallbackToCacheIfLoadFailsCachePolicy) &&
             downloadCache_->canUseCachedDataForRequest(*this)) {
@@ -324,7 +355,7 @@ void DataRequest::onReplyFinished()
             responseHeaders_.insert(name, value);
         }
     }
-    responseData_ = reply->readAll();
+    setResponseData(reply->readAll());
 
     if (statusCode_ == 304 && downloadCache_ && downloadCache_->canUseCachedDataForRequest(*this)) {
         downloadCache_->updateExpiryForRequest(*this, secondsToCache_);
@@ -350,10 +381,10 @@ void DataRequest::answerFromCache()
 {
     const QUrl url = url_;
     if (!downloadDestinationPath_.isEmpty()) {
-        responseData_.clear();
+        setResponseData(QByteArray());
         downloadDestinationPath_ = downloadCache_->pathToCachedResponseDataForURL(url);
     } else {
-        responseData_ = downloadCache_->cachedResponseDataForURL(url);
+        setResponseData(downloadCache_->cachedResponseDataForURL(url));
     }
     statusCode_ = downloadCache_->cachedResponseStatusForURL(url);
     if (statusCode_ == 0) {

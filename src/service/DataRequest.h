@@ -17,6 +17,10 @@ class QNetworkReply;
 class QNetworkAccessManager;
 class DataDownloadCache;
 
+namespace nullfree {
+struct Reading;
+} // namespace nullfree
+
 namespace platform {
 class View;
 class ProgressHUD;
@@ -88,6 +92,10 @@ public:
 
     QByteArray responseData() const { return responseData_; }
     QString responseString() const { return QString::fromUtf8(responseData_); }
+    // The response body read as JSON without nulls (service/NullFreeJson.h).
+    // It is read on first use and kept, so the reply envelope and the parser
+    // share one reading of a large body; a new body is read afresh.
+    const nullfree::Reading& nullFreeJson() const;
     int responseStatusCode() const { return statusCode_; }
     QMap<QString, QString> responseHeaders() const { return responseHeaders_; }
     // Case-insensitive look-up; empty when absent.
@@ -150,6 +158,7 @@ private:
     void completeNow();
     void failNow(int code, const QString& description);
     void post(std::function<void()> fn);
+    void setResponseData(const QByteArray& data);
     QString safeText(const QString& text) const;
 
     QUrl url_;
@@ -159,10 +168,12 @@ private:
 
     State state_ = State::Unstarted;
     bool cancelled_ = false;
+    bool timedOut_ = false; // no bytes moved for the request time-out
     bool complete_ = false;
     int errorCode_ = 0;
     QString errorDescription_;
     QByteArray responseData_;
+    mutable std::shared_ptr<const nullfree::Reading> reading_; // of responseData_
     int statusCode_ = 0;
     QMap<QString, QString> responseHeaders_;
     qint64 lastReceived_ = 0;

@@ -21,6 +21,7 @@
 // queryValue(), which escapes every character that could end the value or
 // start another one.
 
+#include "model/MissingRecord.h"
 #include "model/Value.h"
 #include "service/DataManager.h"
 
@@ -84,6 +85,27 @@ QUrl makeURL(const QString& text);
 void setFormPost(const DataRequestPtr& request, const QList<QPair<QString, QString>>& values);
 void addFilePart(const DataRequestPtr& request, const QByteArray& data, const QString& key, const QString& fileName,
                  const QString& contentType);
+
+// A record argument that may be missing: its fields read as nothing, so the
+// operation builds the request the original built for it ("(null)" for a
+// "%@" id, 0 for "%li"). Every operation reads its record arguments this way.
+using model::fieldsOf;
+
+// The request of an operation that has nothing to act on (an account
+// operation without a visitor): once started it reports (nothing, NO) at the
+// next event-loop pass, with no overlay and no message, and sends nothing.
+template <class T>
+DataRequestPtr nothingToAskFor(std::function<void(T, bool)> callback)
+{
+    DataRequestPtr request = QVDataManager::requestWithURL(QUrl(), [callback](const DataRequestPtr&, bool) {
+        if (callback) {
+            callback(T{}, false);
+        }
+    });
+    request->setShowHUD(false);
+    request->setShowError(false);
+    return request;
+}
 
 // Runs a parser body. A reading failure (model::ReadError or any other
 // exception) gives false with its description in *errorText, shown with

@@ -1,5 +1,7 @@
 #include "service/RemoteImageSize.h"
 
+#include "service/TransferWatchdog.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -100,6 +102,17 @@ RemoteImageSize::Header RemoteImageSize::examine(const QByteArray& b, QString& t
         return Header::Found;
     }
     if (type == QLatin1String("BMP")) {
+        if (n < 18) {
+            return Header::NeedMore;
+        }
+        // The 12-byte OS/2 header keeps 16-bit width and height.
+        if (le32(b, 14) == 12) {
+            if (n < 22) {
+                return Header::NeedMore;
+            }
+            *size = QSizeF(le16(b, 18), le16(b, 20));
+            return Header::Found;
+        }
         if (n < 26) {
             return Header::NeedMore;
         }
@@ -115,7 +128,19 @@ RemoteImageSize::Header RemoteImageSize::examine(const QByteArray& b, QString& t
         *size = QSizeF(le16(b, 6), le16(b, 8));
         return Header::Found;
     }
-    // JPEG: walk the segments from the first one's length to a start of frame.
+    // JPEG: the frame header may be the very first segment (lossless JPEGs).
+    if (n < 4) {
+        return Header::NeedMore;
+    }
+    if (quint8(b[2]) == 0xFF && isStartOfFrame(quint8(b[3]))) {
+        if (10 >= n) {
+            return Header::NeedMore;
+        }
+        *size = QSizeF(be16(b, 9), be16(b, 7));
+        return Header::Found;
+    }
+    // Otherwise walk the segments from the first one's length to a start of
+    // frame.
     qsizetype p = 4;
     if (p + 1 >= n) {
         return Header::NeedMore;
@@ -176,6 +201,13 @@ void RemoteImageSize::start(QNetworkAccessManager* manager)
     reply_ = manager->get(QNetworkRequest(url_));
     connect(reply_, &QNetworkReply::readyRead, this, &RemoteImageSize::onData);
     connect(reply_, &QNetworkReply::finished, this, &RemoteImageSize::onFinished);
+    // A stalled server: give up on this picture with what arrived so far.
+    transferwatchdog::watch(reply_, [this] {
+        if (reply_) {
+            qCInfo(lcImageSize) << "the picture at" << url_.toDisplayString() << "stalled";
+            reply_->abort();
+        }
+    });
 }
 
 void RemoteImageSize::onData()
@@ -208,7 +240,11 @@ void RemoteImageSize::onData()
 void RemoteImageSize::onFinished()
 {
     if (reply_) {
-        data_ += reply_->readAll();
+        // An aborted reply (size found, or stalled) is closed: nothing more
+        // to read from it.
+        if (reply_->isOpen()) {
+            data_ += reply_->readAll();
+        }
         reply_->deleteLater();
         reply_ = nullptr;
         --gRunning;

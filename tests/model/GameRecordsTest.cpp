@@ -70,6 +70,14 @@ TEST(GameExhibits, PointsUnscaled)
     EXPECT_EQ(e->type(), 0);
 }
 
+TEST(GameExhibits, CoordinatesAreSinglePrecisionLikeEveryPoint)
+{
+    QList<InfoItemPtr> exhibits;
+    Game::readExhibits(json(R"([{"id":9,"x":1520.123456789,"y":"980.987654321"}])"), exhibits);
+    ASSERT_EQ(exhibits.size(), 1);
+    EXPECT_EQ(exhibits.first()->pt(), QPointF(double(1520.123456789f), double(980.987654321f)));
+}
+
 TEST(GameRecords, ReadBesideTheCodeNotInsideTheResult)
 {
     const QJsonObject reply = json(R"({"code":1,"gameTasks":[{"title":"寻找暴君","titlePic":"t.jpg","usedTime":95,

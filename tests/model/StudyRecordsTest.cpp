@@ -158,6 +158,18 @@ TEST(Questions, OrderedBySortWithTheirOptions)
     EXPECT_THROW(QuestionItem::readQuestions(json(R"({"questions":[{"id":1,"answers":[3]}]})"), bad), model::ReadError);
 }
 
+TEST(Questions, AListCutShortByAReadingFailureIsStillSorted)
+{
+    QList<QuestionItemPtr> questions;
+    EXPECT_THROW(QuestionItem::readQuestions(json(R"({"questions":[
+        {"id":30,"sort":3},{"id":10,"sort":1},{"id":20,"sort":2,"answers":[3]},{"id":5,"sort":0}]})"),
+                                             questions),
+                 model::ReadError);
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_EQ(questions[0]->sid().longLongValue(), 10);
+    EXPECT_EQ(questions[1]->sid().longLongValue(), 30);
+}
+
 TEST(Questions, UsedTimesMatchedById)
 {
     QList<QuestionItemPtr> records;

@@ -46,6 +46,33 @@ TEST(Value, ConversionsFollowTheLooseNumberRules)
     }
 }
 
+TEST(Value, NumbersBeyond32BitsKeepTheirLowBitsWhileTextClamps)
+{
+    struct Case {
+        const char* json;
+        int i;
+        qint64 ll;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"4294967297", 1, 4294967297LL, "4294967297"},
+        {"3000000000", -1294967296, 3000000000LL, "3000000000"},
+        {"-4294967297", -1, -4294967297LL, "-4294967297"},
+        {"5000000000.7", 705032704, 5000000000LL, "5000000000.7"},
+        // Beyond the 53 bits of a double: the integer the reply wrote.
+        {"9007199254740993", 1, 9007199254740993LL, "9007199254740993"},
+        {"\"4294967297\"", 2147483647, 4294967297LL, "4294967297"},
+        {"\"-4294967297\"", -2147483647 - 1, -4294967297LL, "-4294967297"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const Value v(json(c.json));
+        EXPECT_EQ(v.intValue(), c.i);
+        EXPECT_EQ(v.longLongValue(), c.ll);
+        EXPECT_EQ(v.description(), QString::fromUtf8(c.description));
+    }
+}
+
 TEST(Value, ListsAndObjectsAreReadingFailures)
 {
     for (const char* text : {"[1]", "{\"a\":1}"}) {

@@ -75,6 +75,40 @@ protected:
     std::vector<LocateItemPtr> fixes;
 };
 
+TEST_F(LocateTest, EveryServerAddressEndsInASlash)
+{
+    struct Case {
+        const char* given;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"http://10.0.0.9:8080", "http://10.0.0.9:8080/"},
+        {"http://10.0.0.9:8080/", "http://10.0.0.9:8080/"},
+        {"http://museum.example.org/guide", "http://museum.example.org/guide/"},
+        {"", ""},
+    };
+    DataManager& manager = DataManager::shareDataManager();
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        const QString given = QString::fromUtf8(c.given);
+        const QString kept = QString::fromUtf8(c.kept);
+        manager.setWanAddress(given);
+        EXPECT_EQ(manager.wanAddress(), kept);
+        manager.setServerAddress(given);
+        EXPECT_EQ(manager.serverAddress(), kept);
+        // An in-museum address typed without its "/": requests still find
+        // the path, not "http://host:8080museum/...".
+        manager.setServerAddress(kWan);
+        defaults.setObject(given, QString::fromLatin1(DataManager::kInMuseumServerKey));
+        receive("0,3125,-625,0,3,5,192.168.1.20");
+        if (!given.isEmpty()) {
+            EXPECT_EQ(manager.serverAddress(), kept);
+            EXPECT_EQ(DataManager::getImageURLWithPath("a/b.jpg"), kept + "museum/a/b.jpg");
+        }
+    }
+}
+
 TEST_F(LocateTest, FixSwitchesToTheInMuseumServerAndBack)
 {
     auto timer = startSwitchBack();

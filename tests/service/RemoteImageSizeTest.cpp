@@ -54,6 +54,59 @@ QByteArray jpegWithStrayBytes(int w, int h)
     return bytes;
 }
 
+void appendLe16(QByteArray& b, quint16 v) { b.append(char(v & 0xFF)).append(char(v >> 8)); }
+void appendLe32(QByteArray& b, quint32 v)
+{
+    appendLe16(b, quint16(v & 0xFFFF));
+    appendLe16(b, quint16(v >> 16));
+}
+
+// A 24-bit BMP with the 12-byte OS/2 header: 16-bit width and height at 18
+// and 20.
+QByteArray os2BmpFile(int w, int h)
+{
+    const int row = (w * 3 + 3) / 4 * 4;
+    QByteArray b("BM");
+    appendLe32(b, quint32(26 + row * h));
+    appendLe32(b, 0);
+    appendLe32(b, 26);
+    appendLe32(b, 12);
+    appendLe16(b, quint16(w));
+    appendLe16(b, quint16(h));
+    appendLe16(b, 1);
+    appendLe16(b, 24);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            b.append("\x20\x80\x30", 3);
+        }
+        b.append(QByteArray(row - w * 3, '\0'));
+    }
+    return b;
+}
+
+// A JPEG whose frame header is the first segment after the start marker (as
+// lossless JPEGs are written): the application segment is dropped and the
+// frame header moved ahead of the tables.
+QByteArray sofFirstJpegFile(int w, int h)
+{
+    const QByteArray bytes = encoded(picture(w, h), "JPEG");
+    QByteArray frame;
+    QByteArray others;
+    int p = 2;
+    while (p + 4 <= bytes.size() && quint8(bytes[p]) == 0xFF && quint8(bytes[p + 1]) != 0xDA) {
+        const quint8 marker = quint8(bytes[p + 1]);
+        const int length = (quint8(bytes[p + 2]) << 8) | quint8(bytes[p + 3]);
+        const QByteArray segment = bytes.mid(p, 2 + length);
+        if (marker == 0xC0) {
+            frame = segment;
+        } else if (marker < 0xE0 || marker > 0xEF) {
+            others += segment;
+        }
+        p += 2 + length;
+    }
+    return bytes.left(2) + frame + others + bytes.mid(p);
+}
+
 // A one-pixel GIF on a logical screen of w x h.
 QByteArray gifFile(int w, int h)
 {
@@ -129,10 +182,15 @@ INSTANTIATE_TEST_SUITE_P(
         ExamineCase{"BmpTopDown", bmpWithHeight(-3), H::Found, QSizeF(5, 3), "BMP"},
         ExamineCase{"BmpMostNegative", bmpWithHeight(std::numeric_limits<qint32>::min()), H::Found, QSizeF(5, 2147483648.0), "BMP"},
         ExamineCase{"BmpShort", bmpFile(33, 17).left(25), H::NeedMore, {}, "BMP"},
+        ExamineCase{"BmpOs2Header", os2BmpFile(127, 64), H::Found, QSizeF(127, 64), "BMP"},
+        ExamineCase{"BmpOs2HeaderShort", os2BmpFile(127, 64).left(21), H::NeedMore, {}, "BMP"},
         ExamineCase{"GifTenBytes", gifFile(300, 258).left(10), H::Found, QSizeF(300, 258), "GIF"},
         ExamineCase{"GifNineBytes", gifFile(300, 258).left(9), H::NeedMore, {}, "GIF"},
         ExamineCase{"JpegWithApp0AndApp1", jpegFile(123, 45), H::Found, QSizeF(123, 45), "JPG"},
         ExamineCase{"JpegFiveBytes", jpegFile(123, 45).left(5), H::NeedMore, {}, "JPG"},
+        ExamineCase{"JpegFrameHeaderFirst", sofFirstJpegFile(123, 45), H::Found, QSizeF(123, 45), "JPG"},
+        ExamineCase{"JpegLosslessFrameFirst", QByteArray("\xFF\xD8\xFF\xC3\x00\x0B\x08\x00\x2D\x00\x7B\x01\x01\x11\x00", 15),
+                    H::Found, QSizeF(123, 45), "JPG"},
         ExamineCase{"JpegLengthOffMarker", QByteArray("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\x00\x00", 10), H::Unreadable, {}, "JPG"},
         ExamineCase{"JpegStrayBytesBeforeMarker", jpegWithStrayBytes(12, 8), H::Unreadable, {}, "JPG"},
         ExamineCase{"JpegZeroLength", QByteArray("\xFF\xD8\xFF\xE0\x00\x00\x00\x00", 8), H::Unreadable, {}, "JPG"},
@@ -153,6 +211,8 @@ TEST(ExamineTest, EveryPrefixOfRealFiles)
         {bmpFile(21, 34), QSizeF(21, 34)},
         {jpegFile(21, 34), QSizeF(21, 34)},
         {gifFile(21, 34), QSizeF(21, 34)},
+        {os2BmpFile(21, 34), QSizeF(21, 34)},
+        {sofFirstJpegFile(21, 34), QSizeF(21, 34)},
     };
     for (const auto& [file, expected] : files) {
         bool found = false;
@@ -287,8 +347,12 @@ TEST(RemoteImageSizeTest, EachFormatFromTheNetwork)
         {bmpFile(9, 7), QSizeF(9, 7)},
         {jpegFile(80, 60), QSizeF(80, 60)},
         {gifFile(40, 30), QSizeF(40, 30)},
+        {os2BmpFile(127, 64), QSizeF(127, 64)},
+        {sofFirstJpegFile(123, 45), QSizeF(123, 45)},
     };
     for (const auto& [file, expected] : files) {
+        // Qt's reader, which the probe agrees with, sees the same size.
+        EXPECT_EQ(QImage::fromData(file).size(), expected.toSize());
         PictureServer server(file.size());
         auto answer = std::make_shared<Answer>();
         RemoteImageSize::requestSizeFor(server.url(QStringLiteral("/p")), record(answer));

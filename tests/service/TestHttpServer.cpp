@@ -1,6 +1,7 @@
 #include "TestHttpServer.h"
 
 #include <QHostAddress>
+#include <QTimer>
 
 TestHttpServer::TestHttpServer()
 {
@@ -144,6 +145,23 @@ void TestHttpServer::answer(const std::shared_ptr<Connection>& connection, const
     head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
+    if (request.method != "HEAD" && reply.tricklePieces > 0 && !body.isEmpty()) {
+        const qsizetype piece = (body.size() + reply.tricklePieces - 1) / reply.tricklePieces;
+        QPointer<QTcpSocket> guarded = socket;
+        for (int i = 0; i < reply.tricklePieces; ++i) {
+            const QByteArray part = body.mid(i * piece, piece);
+            const bool last = i == reply.tricklePieces - 1;
+            QTimer::singleShot((i + 1) * reply.trickleMs, this, [guarded, part, last] {
+                if (guarded) {
+                    guarded->write(part);
+                    if (last) {
+                        guarded->disconnectFromHost();
+                    }
+                }
+            });
+        }
+        return;
+    }
     if (request.method != "HEAD") {
         socket->write(body);
     }

@@ -32,6 +32,10 @@ public:
         bool hold = false;     // wait for release()
         bool drop = false;     // close without answering
         bool truncate = false; // announce more bytes than are sent, then close
+        // Send the body in this many pieces, one every trickleMs (a slow
+        // stream that keeps moving).
+        int tricklePieces = 0;
+        int trickleMs = 0;
     };
     struct Seen {
         QByteArray method;

@@ -1,0 +1,269 @@
+// A server that accepts a request and then stalls: every request ends after
+// the "RequestTimeout" setting without a byte, through the ordinary failure
+// path; transfers that keep moving bytes run as long as they need.
+#include "DemoMuseumFixture.h"
+#include "ViewTestSupport.h"
+
+#include "model/PostItem.h"
+#include "platform/Button.h"
+#include "platform/UserDefaults.h"
+#include "service/TransferWatchdog.h"
+
+#include <QElapsedTimer>
+#include <QNetworkReply>
+#include <QTimer>
+
+namespace {
+
+const QString kNetworkError = QStringLiteral("Network error, please try again later");
+constexpr double kTimeout = 0.25;
+constexpr int kStallMs = 4000; // far longer than the time-out
+
+void setRequestTimeout(double seconds)
+{
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    const QString key = QString::fromLatin1(transferwatchdog::kRequestTimeoutKey);
+    if (seconds > 0) {
+        defaults.setDouble(seconds, key);
+    } else {
+        defaults.removeObjectForKey(key);
+    }
+}
+
+QStringList capturedLog;
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& text) { capturedLog.append(text); }
+
+} // namespace
+
+class StalledMuseumTest : public DemoMuseumTest {
+protected:
+    void SetUp() override
+    {
+        DemoMuseumTest::SetUp();
+        setRequestTimeout(kTimeout);
+    }
+    void TearDown() override
+    {
+        setRequestTimeout(0);
+        DemoMuseumTest::TearDown();
+    }
+
+    QUrl address(const QString& path) const { return QUrl(museum.baseUrl() + path); }
+};
+
+TEST_F(StalledMuseumTest, AStalledRequestFailsOnceAndLetsGoOfTheScreen)
+{
+    museum.setFault("museum/bg/extinction", museumserver::Fault::delay(kStallMs));
+    auto button = std::make_shared<platform::Button>(QRectF(400, 300, 200, 120));
+    window->addSubview(button);
+    int taps = 0;
+    button->addTarget(platform::ControlEvent::TouchUpInside, [&](platform::Control&) { ++taps; });
+
+    Calls calls;
+    DataRequestPtr request = DataManager::loadExtinctions([&](QList<ExtinctionItemPtr> list, bool ok) {
+        EXPECT_TRUE(list.isEmpty());
+        calls.oks.push_back(ok);
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    request->startAsynchronous();
+    clock.advance(0.5); // the overlay has faded in
+    testsupport::tap(*button);
+    EXPECT_EQ(taps, 0) << "the running request's overlay takes the touches";
+
+    ASSERT_TRUE(calls.waitFor());
+    EXPECT_LT(elapsed.elapsed(), kStallMs / 2);
+    settleCalls();
+    EXPECT_EQ(calls.oks, std::vector<bool>{false});
+    EXPECT_EQ(request->errorCode(), DataRequest::RequestTimedOutErrorType);
+    EXPECT_EQ(messages(), std::vector<QString>{kNetworkError});
+
+    settle(); // the message's time is up
+    EXPECT_TRUE(platform::ProgressHUD::allHUDsForView(window.get()).empty());
+    testsupport::tap(*button);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(StalledMuseumTest, ABatchWithAStalledLastRequestFailsThenCompletes)
+{
+    museum.setFault("museum/bg/extinction", museumserver::Fault::delay(kStallMs));
+    std::vector<bool> oks;
+    DataQueuePtr queue = QVDataManager::requestWithRequests(
+        {DataRequest::requestWithURL(address("museum/app/museum/book/personTypes")),
+         DataRequest::requestWithURL(address("museum/bg/extinction"))},
+        [&](const DataQueuePtr&, bool ok) { oks.push_back(ok); });
+    queue->go();
+    // The stalled size probe gives up on its size, then the download stalls.
+    ASSERT_TRUE(testsupport::waitFor([&] { return oks.size() >= 2; }));
+    settleCalls();
+    EXPECT_EQ(oks, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(queue->requests()[0]->responseData().isEmpty());
+    EXPECT_EQ(queue->requests()[1]->errorCode(), DataRequest::RequestTimedOutErrorType);
+    EXPECT_EQ(messages(), std::vector<QString>{kNetworkError});
+}
+
+TEST_F(StalledMuseumTest, AStalledPictureProbeGivesUpOnThatPictureOnly)
+{
+    museum.setFault("museum/upload/community/post-1.jpg", museumserver::Fault::delay(kStallMs));
+    auto post = [](const QString& path) {
+        auto item = std::make_shared<PostItem>();
+        item->setPicPaths({path});
+        return item;
+    };
+    capturedLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    int calls = 0;
+    QMap<QString, QSizeF> sizes;
+    DataManager::loadPicsWithPosts({post("upload/community/post-1.jpg"), post("upload/community/group-1.jpg")},
+                                   [&](QList<QVariantMap> entries, bool ok) {
+                                       ++calls;
+                                       EXPECT_TRUE(ok);
+                                       for (const QVariantMap& entry : entries) {
+                                           sizes.insert(entry.value("imageUrl").toString(),
+                                                        entry.value("imageSize").toSizeF());
+                                       }
+                                   });
+    const bool answered = testsupport::waitFor([&] { return calls > 0; });
+    settleCalls();
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(sizes.value("/museum/upload/community/post-1.jpg", QSizeF(-1, -1)), QSizeF());
+    EXPECT_FALSE(sizes.value("/museum/upload/community/group-1.jpg").isEmpty());
+    // The probe that found its size stops its transfer and reads no more.
+    EXPECT_TRUE(capturedLog.filter("device not open").isEmpty()) << capturedLog.join("\n").toStdString();
+}
+
+class MovingTransferTest : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        setRequestTimeout(kTimeout);
+    }
+    void TearDown() override
+    {
+        setRequestTimeout(0);
+        ServiceTest::TearDown();
+    }
+};
+
+TEST_F(MovingTransferTest, ASlowDownloadThatKeepsMovingIsNotCut)
+{
+    TestHttpServer::Reply film;
+    film.body = QByteArray(64 * 1024, 'f');
+    film.tricklePieces = 12;
+    film.trickleMs = 100; // 1.2 s in all, never 0.3 s without a byte
+    server.setReply("/film.mp4", film);
+    Calls calls;
+    auto request = QVDataManager::requestWithURL(server.url("/film.mp4"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    request->startAsynchronous();
+    ASSERT_TRUE(calls.waitFor());
+    EXPECT_GT(elapsed.elapsed(), 3 * kTimeout * 1000);
+    EXPECT_EQ(calls.oks, std::vector<bool>{true});
+    EXPECT_EQ(request->responseData().size(), 64 * 1024);
+}
+
+namespace {
+
+// A reply that reports upload progress on a timer for `moves` ticks, then
+// either finishes or (when `finishes` is false) goes quiet.
+class ScriptedUpload : public QNetworkReply {
+public:
+    ScriptedUpload(int moves, bool finishes) : moves_(moves), finishes_(finishes)
+    {
+        open(QIODevice::ReadOnly);
+        connect(&tick_, &QTimer::timeout, this, [this] { step(); });
+        tick_.start(kTickMs);
+    }
+    void abort() override
+    {
+        tick_.stop();
+        aborted = true;
+        setFinished(true);
+        emit finished();
+    }
+    static constexpr int kTickMs = 50;
+    bool aborted = false;
+    bool done = false;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+
+private:
+    void step()
+    {
+        if (sent_ < moves_) {
+            ++sent_;
+            emit uploadProgress(sent_ * 4096, moves_ * 4096);
+            return;
+        }
+        tick_.stop();
+        if (finishes_) {
+            done = true;
+            setFinished(true);
+            emit finished();
+        }
+    }
+    QTimer tick_;
+    int moves_;
+    bool finishes_;
+    int sent_ = 0;
+};
+
+} // namespace
+
+TEST_F(MovingTransferTest, AnUploadIsCutOnlyWhenItsBytesStopMoving)
+{
+    struct Case {
+        const char* name;
+        int moves;      // progress reports, one every 50 ms
+        bool finishes;  // or stalls after them
+        bool cut;
+    };
+    const Case cases[] = {
+        // 0.8 s of sending, never 0.25 s without a byte.
+        {"KeepsSending", 16, true, false},
+        {"StopsSending", 4, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedUpload reply(c.moves, c.finishes);
+        int stalls = 0;
+        transferwatchdog::watch(&reply, [&] {
+            ++stalls;
+            reply.abort();
+        });
+        ASSERT_TRUE(testsupport::waitFor([&] { return reply.isFinished(); }));
+        EXPECT_EQ(stalls, c.cut ? 1 : 0);
+        EXPECT_EQ(reply.done, !c.cut);
+    }
+}
+
+TEST(RequestTimeoutSetting, ReadsSecondsAndFallsBackToTwentyForNonsense)
+{
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    const QString key = QString::fromLatin1(transferwatchdog::kRequestTimeoutKey);
+    struct Case {
+        QVariant value;
+        double seconds;
+    };
+    const Case cases[] = {
+        {QVariant(), 20.0}, {QVariant(0.5), 0.5}, {QVariant(QStringLiteral("45")), 45.0},
+        {QVariant(0), 20.0}, {QVariant(-3), 20.0}, {QVariant(QStringLiteral("soon")), 20.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        defaults.setObject(c.value, key);
+        EXPECT_DOUBLE_EQ(transferwatchdog::requestTimeout(), c.seconds);
+    }
+    defaults.removeObjectForKey(key);
+    // The settings bundle offers the same 20 s.
+    DataManager::registerDefaultsFromSettingsBundle();
+    EXPECT_EQ(defaults.objectForKey(key).toDouble(), 20.0);
+    defaults.synchronize();
+}
