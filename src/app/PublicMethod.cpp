@@ -7,7 +7,8 @@
 
 using platform::ProgressHUD;
 
-void PublicMethod::HUDOnlyLabelForView(const std::shared_ptr<platform::View>& view, const QString& message)
+void PublicMethod::HUDOnlyLabelForView(const std::shared_ptr<platform::View>& view, const QString& message,
+                                       double seconds)
 {
     if (!view)
         return;
@@ -16,7 +17,7 @@ void PublicMethod::HUDOnlyLabelForView(const std::shared_ptr<platform::View>& vi
     hud->setMode(ProgressHUD::Text);
     hud->setLabelText(message);
     hud->setRemoveFromSuperViewOnHide(true);
-    hud->hide(true, kMessageDuration);
+    hud->hide(true, seconds);
 }
 
 void PublicMethod::HUDForView(const std::shared_ptr<platform::View>& view, const QString& message)

@@ -19,8 +19,9 @@ public:
     static constexpr double kMessageDuration = 2.0;
 
     // Replaces whatever overlay the view shows with a text-only message that
-    // fades out by itself after two seconds.
-    static void HUDOnlyLabelForView(const std::shared_ptr<platform::View>& view, const QString& message);
+    // fades out by itself after two seconds (or `seconds`).
+    static void HUDOnlyLabelForView(const std::shared_ptr<platform::View>& view, const QString& message,
+                                    double seconds = kMessageDuration);
     // A waiting spinner, labelled when the message is not empty; nothing when
     // the view already shows an overlay.
     static void HUDForView(const std::shared_ptr<platform::View>& view, const QString& message);

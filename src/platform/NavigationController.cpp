@@ -18,9 +18,38 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root,
 
 NavigationController::~NavigationController() = default;
 
+namespace {
+
+// The navigation's own view: the screen on top fills it, whatever size its
+// host gives it after the screen was put in.
+class NavigationView : public View {
+public:
+    NavigationView(const QRectF& frame, NavigationController* navigation)
+        : View(frame)
+        , navigation_(navigation)
+    {
+    }
+    void layoutSubviews() override
+    {
+        if (navigation_->isTransitioning()) {
+            return;
+        }
+        auto top = navigation_->topViewController();
+        View* v = top ? top->viewIfLoaded() : nullptr;
+        if (v && v->superview() == this && v->frame() != bounds()) {
+            v->setFrame(bounds());
+        }
+    }
+
+private:
+    NavigationController* navigation_;
+};
+
+} // namespace
+
 void NavigationController::loadView()
 {
-    auto v = std::make_shared<View>(QRectF(0, 0, Window::kWidth, Window::kHeight));
+    auto v = std::make_shared<NavigationView>(QRectF(0, 0, Window::kWidth, Window::kHeight), this);
     v->setBackgroundColor(Qt::white);
     v->setClipsToBounds(true);
     setView(v);

@@ -146,8 +146,8 @@ void PullToRefresh::build()
     lastUpdatedLabel_ = makeLabel(QRectF(0, 34, 320, 16), 12);
     arrow_ = std::make_shared<PullArrow>(QRectF(0, 15, 20, 30));
     spinner_ = std::make_shared<LoadingRing>(QRectF(0, 20, 20, 20));
-    for (const auto& v : {std::static_pointer_cast<View>(statusLabel_), std::static_pointer_cast<View>(lastUpdatedLabel_),
-                          arrow_, spinner_}) {
+    for (const auto& v : {std::static_pointer_cast<View>(statusLabel_),
+                          std::static_pointer_cast<View>(lastUpdatedLabel_), arrow_, spinner_}) {
         addSubview(v);
     }
     footer_ = std::make_shared<View>(QRectF(0, 0, 320, kFooterHeight));

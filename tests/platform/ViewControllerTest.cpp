@@ -259,3 +259,23 @@ TEST_F(NavigationTest, ViewsOfTheControllerItselfStayAboveTheScreens)
         EXPECT_EQ(window->rootViewController(), nav);
     }
 }
+
+TEST_F(NavigationTest, AHostThatResizesTheNavigationResizesItsScreen)
+{
+    // A host embeds a navigation and gives it its area only after the
+    // navigation's view (and with it the first screen's) was made.
+    auto first = std::make_shared<Screen>("first", &log);
+    auto inner = std::make_shared<NavigationController>(first);
+    inner->view()->setFrame(QRectF(270, 110, 754, 658));
+    root->view()->addSubview(inner->view());
+    inner->view()->layoutIfNeeded();
+    EXPECT_EQ(first->view()->frame(), QRectF(0, 0, 754, 658));
+    // Screens pushed later take the area too, and a pop leaves it so.
+    auto next = std::make_shared<Screen>("next", &log);
+    inner->pushViewController(next, true);
+    clock.advance(NavigationController::kTransitionDuration);
+    EXPECT_EQ(next->view()->frame(), QRectF(0, 0, 754, 658));
+    inner->popViewControllerAnimated(true);
+    clock.advance(NavigationController::kTransitionDuration);
+    EXPECT_EQ(first->view()->frame(), QRectF(0, 0, 754, 658));
+}

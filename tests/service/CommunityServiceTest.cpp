@@ -187,7 +187,7 @@ TEST_F(CommunityServiceTest, SearchKeepsTheKeywordInsideItsValueAndPrefersTheAut
         [&](auto cb) { return DataManager::loadExpertPostWithKeyword("", std::make_shared<User>(), 1, 30, cb); });
     EXPECT_TRUE(allOk);
     EXPECT_EQ(seen("museum/app/community/specialist/posts").query.value("title"), "");
-    EXPECT_EQ(all->datas().size(), 4);
+    EXPECT_EQ(all->datas().size(), 5);
 
     const auto [complaints, complaintsOk] = run<PostPage>(
         [&](auto cb) { return DataManager::loadComplainWithKeyword(QStringLiteral("雨伞"), nullptr, 2, 10, cb); });

@@ -454,6 +454,7 @@ struct MuseumStore::Data {
         o["createTime"] = millis(recordTime(r));
         putAuthor(o, r.value("userId").toInteger(), "userId", "userName", "portrait");
         o["replyContent"] = r.value("content");
+        o["replyDate"] = stampText(recordTime(r));
         o["isCorrect"] = r.value("isCorrect");
         const Obj* post = byId(posts, r.value("postId").toInteger());
         if (post) {
@@ -469,6 +470,7 @@ struct MuseumStore::Data {
         o["createTime"] = millis(recordTime(p));
         putAuthor(o, p.value("userId").toInteger(), "userId", "userName", "portrait");
         o["content"] = p.value("content");
+        o["replyDate"] = stampText(recordTime(p));
         o["type"] = p.value("channel");
         o["entityType"] = p.value("entityType");
         o["entityId"] = p.value("entityId");

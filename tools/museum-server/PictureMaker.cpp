@@ -52,6 +52,13 @@ QSize sizeFor(const QString& path)
     if (path.contains("-bg.")) {
         return {1024, 768};
     }
+    // Upright and panoramic photos, for lists that size cards by picture.
+    if (path.contains("-tall.")) {
+        return {480, 720};
+    }
+    if (path.contains("-wide.")) {
+        return {800, 400};
+    }
     return {640, 480};
 }
 

@@ -1,0 +1,6 @@
+#include "community/ReplyDeleteButton.h"
+
+ReplyDeleteButton::ReplyDeleteButton(const QRectF& frame)
+    : platform::Button(frame)
+{
+}
