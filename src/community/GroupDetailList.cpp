@@ -2,6 +2,7 @@
 
 #include "community/DetailCell.h"
 #include "community/ForumLists.h"
+#include "community/ReplyViewController.h"
 #include "community/ScreenRootView.h"
 #include "community/SubjectList.h"
 #include "service/DataManager.h"
@@ -484,6 +485,9 @@ void GroupDetailList::didSelectRowAtIndexPath(platform::TableView& tableView, co
 void GroupDetailList::openPost(const PostItemPtr& post)
 {
     post->setPostType(groupItem_ ? PostItem::InterestGroupChannel : PostItem::ExpertChannel);
+    if (auto* navigation = navigationController())
+        navigation->pushViewController(
+            std::make_shared<ReplyViewController>(QStringLiteral("ReplyViewController"), post, groupItem_), true);
 }
 
 platform::TableViewCellEditingStyle GroupDetailList::editingStyleForRowAtIndexPath(platform::TableView& tableView,

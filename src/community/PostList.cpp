@@ -1,10 +1,12 @@
 #include "community/PostList.h"
 
 #include "community/PostCell.h"
+#include "community/ReplyViewController.h"
 #include "service/DataManager.h"
 
 #include "platform/DateFormat.h"
 #include "platform/Label.h"
+#include "platform/NavigationController.h"
 
 namespace {
 
@@ -95,5 +97,17 @@ std::shared_ptr<platform::TableViewCell> PostList::cellForRowAtIndexPath(platfor
 
 void PostList::openEntry(const PostItemPtr& entry)
 {
-    (void)entry;
+    // The entry is a summary (a reply's is the reply): the post is loaded
+    // first, by the entry's id and channel.
+    const std::weak_ptr<PostList> weak = std::static_pointer_cast<PostList>(shared_from_this());
+    auto request = DataManager::loadPostWithReply(entry, [weak](PostItemPtr post, bool ok) {
+        auto self = weak.lock();
+        if (!self || !ok || !post)
+            return;
+        if (auto* navigation = self->navigationController())
+            navigation->pushViewController(
+                std::make_shared<ReplyViewController>(QStringLiteral("ReplyViewController"), post, nullptr), true);
+    });
+    request->setHudSuperView(view());
+    request->startAsynchronous();
 }

@@ -2,9 +2,11 @@
 
 #include "community/DetailCell.h"
 #include "community/ForumLists.h"
+#include "community/ReplyViewController.h"
 #include "service/DataManager.h"
 
 #include "platform/Font.h"
+#include "platform/NavigationController.h"
 
 namespace {
 
@@ -130,5 +132,7 @@ std::shared_ptr<platform::TableViewCell> SearchList::cellForRowAtIndexPath(platf
 
 void SearchList::openEntry(const PostItemPtr& entry)
 {
-    (void)entry;
+    if (auto* navigation = navigationController())
+        navigation->pushViewController(
+            std::make_shared<ReplyViewController>(QStringLiteral("ReplyViewController"), entry, nullptr), true);
 }

@@ -28,6 +28,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -139,9 +140,11 @@ protected:
     }
 
     // The demo visitors: 1 "visitor" (小游客), 2 "explorer" (恐龙迷).
-    static UserPtr signIn(qint64 sid, const QString& nickname = {}, model::Value score = model::Value(100))
+    static UserPtr signIn(qint64 sid, const QString& nickname = {}, model::Value score = model::Value(100),
+                          const QString& portraitPath = {})
     {
         auto user = std::make_shared<User>();
+        user->portraitPath = portraitPath;
         user->sid = model::Value(sid);
         user->account = QStringLiteral("visitor%1").arg(sid);
         user->nickname = nickname.isEmpty() ? QStringLiteral("访客%1").arg(sid) : nickname;
@@ -236,7 +239,11 @@ protected:
     void waitForPictures()
     {
         // The clock stands still meanwhile: the loads time out on it.
-        testsupport::waitFor([] { return QVRemoteImageLoader::sharedLoader()->connections().empty(); });
+        // Cancelled loads stay queued until a later load's pass.
+        testsupport::waitFor([] {
+            const auto& queue = QVRemoteImageLoader::sharedLoader()->connections();
+            return std::all_of(queue.begin(), queue.end(), [](const auto& c) { return c->isCancelled(); });
+        });
         // Decoded one by one off the main thread.
         testsupport::waitFor([] { return false; }, 500);
         clock.advance(0.5);
