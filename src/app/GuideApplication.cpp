@@ -1,5 +1,6 @@
 #include "app/GuideApplication.h"
 
+#include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Font.h"
 #include "platform/Label.h"
@@ -58,6 +59,18 @@ void configureServer(const QString& server, const QString& inside)
     manager.setServerAddress(address);
 }
 
+// The other applications on the tablet, known by the address schemes they
+// answer (a setting: this machine has none of them).
+void configureInstalledApplications()
+{
+    QStringList schemes;
+    for (const QString& scheme : DataManager::settingForKey(QStringLiteral("InstalledURLSchemes")).split(QLatin1Char(','))) {
+        if (!scheme.trimmed().isEmpty())
+            schemes.append(scheme.trimmed());
+    }
+    platform::Application::shared().setRegisteredURLSchemes(schemes);
+}
+
 } // namespace
 
 int runGuide(int argc, char** argv)
@@ -80,6 +93,7 @@ int runGuide(int argc, char** argv)
     parser.process(app);
 
     configureServer(parser.value(server), parser.value(inside));
+    configureInstalledApplications();
 
     auto window = std::make_shared<platform::Window>();
     window->setBackgroundColor(Qt::white);

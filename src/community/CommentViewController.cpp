@@ -61,10 +61,7 @@ void CommentViewController::loadView()
 {
     const std::weak_ptr<CommentViewController> weak =
         std::static_pointer_cast<CommentViewController>(shared_from_this());
-    setView(std::make_shared<ScreenRootView>(QRectF(0, 0, 1024, 768), [weak] {
-        if (auto self = weak.lock())
-            self->layoutViews();
-    }));
+    setView(ScreenRootView::laidOutBy(weak, &CommentViewController::layoutViews));
 }
 
 void CommentViewController::layoutViews()

@@ -88,10 +88,7 @@ ReplyViewController::ReplyViewController(QString nibName, PostItemPtr postItem, 
 void ReplyViewController::loadView()
 {
     const std::weak_ptr<ReplyViewController> weak = std::static_pointer_cast<ReplyViewController>(shared_from_this());
-    setView(std::make_shared<ScreenRootView>(QRectF(0, 0, 1024, 768), [weak] {
-        if (auto self = weak.lock())
-            self->layoutViews();
-    }));
+    setView(ScreenRootView::laidOutBy(weak, &ReplyViewController::layoutViews));
 }
 
 void ReplyViewController::layoutViews()

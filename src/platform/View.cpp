@@ -39,7 +39,8 @@ public:
         QPainterPath path;
         const QRectF b = view_->presentation_.bounds;
         if (view_->cornerRadius_ > 0) {
-            path.addRoundedRect(b, view_->cornerRadius_, view_->cornerRadius_);
+            const double radius = view_->shownCornerRadius(b);
+            path.addRoundedRect(b, radius, radius);
         } else {
             path.addRect(b);
         }
@@ -466,6 +467,19 @@ void View::setBackgroundColor(const QColor& color)
     const QVariant old = modelValue(Property::BackgroundColor);
     backgroundColor_ = color;
     propertyWillChange(Property::BackgroundColor, old);
+}
+
+double View::shownCornerRadius(const QRectF& rect) const
+{
+    // Never more than half the shorter side: a wide view with a large radius
+    // becomes a pill with half-circle ends, not an ellipse.
+    return std::min(cornerRadius_, std::min(rect.width(), rect.height()) / 2);
+}
+
+void View::setBackgroundPattern(const Image& tile)
+{
+    backgroundPattern_ = tile;
+    setNeedsDisplay();
 }
 
 void View::setHidden(bool hidden)
@@ -1110,14 +1124,16 @@ void View::paintOwnLayer(QPainter& painter)
     const LayerState& s = presentation_;
     const QRectF r = s.bounds;
     QPainterPath shape;
-    if (cornerRadius_ > 0) {
-        shape.addRoundedRect(r, cornerRadius_, cornerRadius_);
+    const double radius = shownCornerRadius(r);
+    if (radius > 0) {
+        shape.addRoundedRect(r, radius, radius);
     } else {
         shape.addRect(r);
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const bool hasFill = (s.backgroundColor.isValid() && s.backgroundColor.alpha() > 0) || !contents_.isNull();
+    const bool hasFill = (s.backgroundColor.isValid() && s.backgroundColor.alpha() > 0) || !contents_.isNull() ||
+                         !backgroundPattern_.isNull();
     if (shadowOpacity_ > 0 && !clipsToBounds_ && hasFill && shadowColor_.isValid()) {
         // A soft shadow from a few widening, faint copies of the shape.
         const int steps = std::max(1, int(std::ceil(shadowRadius_)));
@@ -1127,7 +1143,7 @@ void View::paintOwnLayer(QPainter& painter)
             const double grow = shadowRadius_ * double(i) / steps;
             QPainterPath p;
             const QRectF sr = r.translated(shadowOffset_).adjusted(-grow, -grow, grow, grow);
-            p.addRoundedRect(sr, cornerRadius_ + grow, cornerRadius_ + grow);
+            p.addRoundedRect(sr, radius + grow, radius + grow);
             c.setAlphaF(float(std::min(1.0, total / steps * 1.5)));
             painter.fillPath(p, c);
         }
@@ -1138,6 +1154,17 @@ void View::paintOwnLayer(QPainter& painter)
     }
     if (s.backgroundColor.isValid() && s.backgroundColor.alpha() > 0) {
         painter.fillPath(shape, s.backgroundColor);
+    }
+    if (!backgroundPattern_.isNull()) {
+        // The tile is scaled here by the picture's scale, so its pixel ratio
+        // (set on pictures read from "@2x" files) must not scale it again.
+        QImage tile = backgroundPattern_.qimage();
+        tile.setDevicePixelRatio(1.0);
+        QBrush tiles(tile);
+        QTransform tileSpace = QTransform::fromTranslate(r.left(), r.top());
+        tileSpace.scale(1.0 / backgroundPattern_.scale(), 1.0 / backgroundPattern_.scale());
+        tiles.setTransform(tileSpace);
+        painter.fillPath(shape, tiles);
     }
     painter.save();
     if (clipsToBounds_) {
@@ -1163,8 +1190,9 @@ void View::paintBorder(QPainter& painter)
     const double h = borderWidth_ / 2;
     QPainterPath border;
     const QRectF br = r.adjusted(h, h, -h, -h);
-    if (cornerRadius_ > 0) {
-        border.addRoundedRect(br, std::max(0.0, cornerRadius_ - h), std::max(0.0, cornerRadius_ - h));
+    const double radius = shownCornerRadius(r);
+    if (radius > 0) {
+        border.addRoundedRect(br, std::max(0.0, radius - h), std::max(0.0, radius - h));
     } else {
         border.addRect(br);
     }
@@ -1185,8 +1213,9 @@ void View::renderInContext(QPainter& painter)
     paintLayer(painter);
     if (clipsToBounds_) {
         QPainterPath clip;
-        if (cornerRadius_ > 0) {
-            clip.addRoundedRect(presentation_.bounds, cornerRadius_, cornerRadius_);
+        const double radius = shownCornerRadius(presentation_.bounds);
+        if (radius > 0) {
+            clip.addRoundedRect(presentation_.bounds, radius, radius);
         } else {
             clip.addRect(presentation_.bounds);
         }

@@ -3,6 +3,7 @@
 #include "platform/Animation.h"
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
+#include "platform/Image.h"
 
 #include <QColor>
 #include <QImage>
@@ -114,6 +115,10 @@ public:
     void setClipsToBounds(bool clips);
     QColor backgroundColor() const { return backgroundColor_; } // invalid = none
     void setBackgroundColor(const QColor& color);
+    // A picture repeated over the bounds from their top left corner (a pattern
+    // colour), painted over the background colour; a null picture is none.
+    Image backgroundPattern() const { return backgroundPattern_; }
+    void setBackgroundPattern(const Image& tile);
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool opaque) { opaque_ = opaque; }
     int tag() const { return tag_; }
@@ -347,6 +352,7 @@ private:
     void syncItemGeometry();
     void stopKeyed(KeyedAnimation& k, bool finished);
     bool isInteractionBlockedByAnimation() const;
+    double shownCornerRadius(const QRectF& rect) const;
     bool needsFrames() const;
     QTransform itemTransform(const LayerState& s) const;
     void scheduleLayoutPass();
@@ -360,6 +366,7 @@ private:
     bool hidden_ = false;
     bool clipsToBounds_ = false;
     QColor backgroundColor_;
+    Image backgroundPattern_;
     bool opaque_ = true;
     int tag_ = 0;
     bool userInteractionEnabled_ = true;

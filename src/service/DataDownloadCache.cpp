@@ -118,9 +118,11 @@ QString DataDownloadCache::fileExtensionForURL(const QUrl& url)
     static const QStringList htmlLike = {QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("shtml"),
                                          QStringLiteral("php"),  QStringLiteral("asp"), QStringLiteral("aspx"),
                                          QStringLiteral("jsp"),  QStringLiteral("cgi")};
-    const QString extension = QFileInfo(url.path()).suffix().toLower();
-    static const QRegularExpression plain(QStringLiteral("^[a-z0-9]{1,10}$"));
-    if (extension.isEmpty() || htmlLike.contains(extension) || !plain.match(extension).hasMatch()) {
+    // The address's own extension, case kept: a film is played only when its
+    // cached file's name says it is one, and "MP4" does not.
+    const QString extension = QFileInfo(url.path()).suffix();
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,10}$"));
+    if (extension.isEmpty() || htmlLike.contains(extension.toLower()) || !plain.match(extension).hasMatch()) {
         return QStringLiteral("html");
     }
     return extension;

@@ -62,8 +62,8 @@ public:
     QMap<QString, QString> cachedResponseHeadersForURL(const QUrl& url);
     int cachedResponseStatusForURL(const QUrl& url);
     // The file holding the stored body for `url`, empty when there is none.
-    // Its name ends with the URL's extension, or "html" when it has none or
-    // an HTML-like one.
+    // Its name ends with the URL's extension (its case kept), or "html" when
+    // it has none or an HTML-like one.
     QString pathToCachedResponseDataForURL(const QUrl& url);
     QByteArray cachedResponseDataForURL(const QUrl& url);
 

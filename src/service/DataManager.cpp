@@ -211,6 +211,15 @@ void DataManager::registerDefaultsFromSettingsBundle()
     platform::UserDefaults::standardUserDefaults().registerDefaults(defaults);
 }
 
+QString DataManager::settingForKey(const QString& key)
+{
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    if (!defaults.containsKey(key)) {
+        registerDefaultsFromSettingsBundle();
+    }
+    return defaults.stringForKey(key);
+}
+
 DataRequestPtr DataManager::requestWithURL(const QUrl& url, RequestCallback callback)
 {
     return envelopeRequest(

@@ -88,6 +88,8 @@ public:
     // Registers the defaults of the settings bundle (resources/settings) in
     // the user defaults' registration domain.
     static void registerDefaultsFromSettingsBundle();
+    // A setting as text: the stored value, else the settings bundle's default.
+    static QString settingForKey(const QString& key);
     // Where the settings bundle is looked for (tests point it elsewhere).
     static QString settingsBundlePath();
     static void setSettingsBundlePath(const QString& path);

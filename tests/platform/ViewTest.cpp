@@ -1,9 +1,11 @@
 #include "platform/View.h"
+#include "platform/Image.h"
 #include "platform/Window.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <cmath>
 #include <numbers>
 
@@ -202,6 +204,45 @@ TEST(View, MaskKeepsOnlyWhatItCoversAndFollowsItsMoves)
     const QImage shot = window->snapshot();
     EXPECT_EQ(QColor(shot.pixel(120, 120)), QColor(Qt::white));
     EXPECT_EQ(QColor(shot.pixel(120, 250)), QColor(Qt::red));
+}
+
+TEST(ViewPatternTest, ATiledPictureRepeatsFromTheTopLeftOverTheBackgroundColour)
+{
+    // A 10 x 10 point tile at double density: its top half red, the rest clear.
+    QImage tile(20, 20, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    QPainter p(&tile);
+    p.fillRect(QRect(0, 0, 20, 10), Qt::red);
+    p.end();
+    auto view = std::make_shared<platform::View>(QRectF(0, 0, 35, 35));
+    view->setBackgroundColor(Qt::blue);
+    for (double pixelRatio : {1.0, 2.0}) { // 2: as read from an "@2x" file
+        SCOPED_TRACE(pixelRatio);
+        tile.setDevicePixelRatio(pixelRatio);
+        view->setBackgroundPattern(platform::Image::fromQImage(tile, 2.0));
+        const QImage shot = view->snapshotImage(1.0).convertToFormat(QImage::Format_ARGB32);
+        for (int y : {2, 12, 22, 32}) {
+            SCOPED_TRACE(y);
+            for (int x : {2, 12, 22, 32}) {
+                const QColor expected = (y % 10) < 5 ? QColor(Qt::red) : QColor(Qt::blue);
+                EXPECT_EQ(QColor(shot.pixel(x, y)), expected) << x;
+            }
+        }
+    }
+    view->setBackgroundPattern(platform::Image());
+    EXPECT_EQ(QColor(view->snapshotImage(1.0).pixel(2, 2)), QColor(Qt::blue));
+}
+
+TEST(ViewCornerTest, ARadiusOverHalfTheShorterSideMakesAPillNotAnEllipse)
+{
+    auto view = std::make_shared<platform::View>(QRectF(0, 0, 100, 20));
+    view->setBackgroundColor(Qt::red);
+    view->setCornerRadius(50); // half the width
+    const QImage shot = view->snapshotImage(1.0).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(QColor(shot.pixel(12, 2)), QColor(Qt::red)); // the straight edge starts 10 in
+    EXPECT_EQ(QColor(shot.pixel(50, 1)), QColor(Qt::red));
+    EXPECT_EQ(qAlpha(shot.pixel(1, 1)), 0); // the round end
+    EXPECT_EQ(view->cornerRadius(), 50.0);
 }
 
 TEST(View, TheBorderLiesOverTheSubviews)

@@ -757,3 +757,25 @@ TEST_F(CacheTest, CacheSizeAddsFileSizesAs64BitValues)
     EXPECT_EQ(QVDataManager::cacheSize(), "Zero KB");
     DataDownloadCache::sharedCache()->setStoragePath(DataDownloadCache::sharedCache()->storagePath());
 }
+
+TEST(DownloadCacheNamesTest, CachedFilesKeepTheAddressExtensionAsWritten)
+{
+    struct Case {
+        const char* address;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"http://m/museum/upload/video/a.mp4", "mp4"},
+        {"http://m/museum/upload/video/a.MP4", "MP4"},
+        {"http://m/museum/upload/p.Jpg?x=1", "Jpg"},
+        {"http://m/museum/page.HTML", "html"},
+        {"http://m/museum/page.PHP", "html"},
+        {"http://m/museum/list", "html"},
+        {"http://m/museum/a.b-c", "html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(DataDownloadCache::fileExtensionForURL(QUrl(QString::fromLatin1(c.address))),
+                  QString::fromLatin1(c.extension));
+    }
+}

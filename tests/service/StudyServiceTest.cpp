@@ -180,8 +180,10 @@ TEST_F(StudyServiceTest, RankingsOfAllSheetsAndAFailedBatch)
         int calls = 0;
         DataQueuePtr queue = DataManager::loadAllRankInfoForLearnBookID(
             book, visitor(1), [&](QString a, QList<RankItemPtr> r, Sheets s, bool ok) {
-                ++calls;
-                got = {a, r, s, ok};
+                // A failed batch may complete after its failure in the same
+                // pass (fail-then-complete): the first answer is the one read.
+                if (calls++ == 0)
+                    got = {a, r, s, ok};
             });
         queue->go();
         EXPECT_TRUE(testsupport::waitFor([&] { return calls > 0; }));

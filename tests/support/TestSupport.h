@@ -20,8 +20,10 @@ public:
 };
 
 // Processes Qt events until `condition` holds or `timeoutMs` of real time
-// passed; returns whether it holds. For waiting on sockets and replies.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+// passed; returns whether it holds. For waiting on sockets and replies. The
+// default is generous: a loaded machine (parallel tests, builds) can take
+// seconds for a download and a decode, and a passing wait never waits it out.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
 
 // The folder that holds this test run's files (defaults, archives, caches).
 QString storageDir();

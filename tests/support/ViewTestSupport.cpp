@@ -72,6 +72,24 @@ void pan(const platform::View& view, const QPointF& translation, double seconds,
     w->sendTouch(TouchPhase::Ended, start + translation);
 }
 
+void drag(platform::Window& window, const std::vector<QPointF>& points, double seconds, DragEnd end)
+{
+    if (points.empty()) {
+        return;
+    }
+    window.sendTouch(TouchPhase::Began, points.front());
+    const double step = points.size() > 1 ? seconds / double(points.size() - 1) : 0.0;
+    for (size_t i = 1; i < points.size(); ++i) {
+        Clock::shared().advance(step);
+        window.sendTouch(TouchPhase::Moved, points[i]);
+    }
+    if (end == DragEnd::Lift) {
+        window.sendTouch(TouchPhase::Ended, points.back());
+    } else if (end == DragEnd::Cancel) {
+        window.sendTouch(TouchPhase::Cancelled, points.back());
+    }
+}
+
 void pinch(const platform::View& view, double scale, double seconds, int steps)
 {
     platform::Window* w = windowOf(view);

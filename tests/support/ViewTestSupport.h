@@ -7,6 +7,8 @@
 #include <QPointF>
 #include <QString>
 
+#include <vector>
+
 namespace testsupport {
 
 // Gestures played through the window's real touch dispatch. The view must be
@@ -22,6 +24,13 @@ void longPress(const platform::View& view, double seconds);
 // Drags one finger from the view's centre by `translation` (window points)
 // in `steps` moves over `seconds`.
 void pan(const platform::View& view, const QPointF& translation, double seconds = 0.3, int steps = 6);
+// How a drag along points ends.
+enum class DragEnd { Lift, Cancel, Hold };
+// One finger put down on the first window point and moved through the others,
+// `seconds` spread evenly over the moves; then lifted at the last point,
+// cancelled, or held down for the test to finish.
+void drag(platform::Window& window, const std::vector<QPointF>& points, double seconds = 0.3,
+          DragEnd end = DragEnd::Lift);
 // Two fingers 100 points apart around the view's centre spread to `scale`
 // times their distance.
 void pinch(const platform::View& view, double scale, double seconds = 0.3, int steps = 6);

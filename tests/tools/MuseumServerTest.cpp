@@ -501,6 +501,24 @@ TEST_F(MuseumServerTest, SpecimenFilmsAreMp4WithJpegFrames)
     EXPECT_EQ(bytes.mid(offset, 2), QByteArray("\xff\xd8"));  // the first frame is a JPEG
     auto unknown = client->Get("/museum/upload/video/nothing.mp4");
     EXPECT_EQ(unknown->status, 404);
+
+    // A film named with a capital extension is served all the same.
+    const QString capital = get("/museum/app/museum/specimens/15").value("result").toObject().value("lookVideo").toString();
+    EXPECT_TRUE(capital.endsWith(QLatin1String(".MP4")));
+    auto shouting = client->Get(("/museum/" + capital).toStdString().c_str());
+    ASSERT_TRUE(shouting);
+    EXPECT_EQ(shouting->status, 200);
+    EXPECT_EQ(shouting->get_header_value("Content-Type"), "video/mp4");
+    EXPECT_EQ(QByteArray::fromStdString(shouting->body).mid(4, 8), QByteArray("ftypisom"));
+}
+
+TEST_F(MuseumServerTest, TheARApplicationsDownloadPageIsAWebPage)
+{
+    auto page = client->Get("/museum/pages/ar/download.html");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(page->body.find("<h1>"), std::string::npos);
 }
 
 TEST_F(MuseumServerTest, PicturesAnswer304WhenUnchanged)

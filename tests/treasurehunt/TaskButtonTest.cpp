@@ -43,8 +43,9 @@ TEST_F(TaskButtonTest, ACompletedTaskShowsItsPlainPictureAndIsDisabled)
     auto button = make(1, true);
     EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(button->lockImageView(), nullptr);
-    ASSERT_TRUE(testsupport::waitFor([&] { return !button->backgroundImageForState({}).isNull(); }));
-    EXPECT_EQ(button->backgroundImageForState({}).size(), plainPicture(1).size());
+    // The placeholder shows first; the task's own picture replaces it.
+    const QSizeF plain = plainPicture(1).size();
+    ASSERT_TRUE(testsupport::waitFor([&] { return button->backgroundImageForState({}).size() == plain; }));
     testsupport::waitFor([] { return false; }, 200);
     EXPECT_EQ(button->blurImageView(), nullptr);
     EXPECT_TRUE(button->taskItem()->blurImage().isNull());

@@ -666,7 +666,9 @@ bool isPicturePath(const QString& text)
 
 bool isFilmPath(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^upload/video/[A-Za-z0-9_-]+\\.(mp4|m4v|mov|3gp)$"));
+    // The extension in any case: some films on the museum's server end in ".MP4".
+    static const QRegularExpression pattern(QStringLiteral("^upload/video/[A-Za-z0-9_-]+\\.(mp4|m4v|mov|3gp)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
     return pattern.match(text).hasMatch();
 }
 
@@ -2061,6 +2063,11 @@ ApiReply MuseumStore::handle(const ApiRequest& request)
             } else {
                 return jsonReply(404, failure(0, QStringLiteral("影片不存在")));
             }
+        } else if (inner == QLatin1String("pages/ar/download.html")) {
+            // Where the guide sends visitors to install the AR application.
+            bytes = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>增强现实应用</title></head>"
+                                   "<body><h1>自然博物馆增强现实应用</h1><p>在馆内的平板上由工作人员安装。</p></body></html>")
+                        .toUtf8();
         } else if (inner.startsWith(QLatin1String("pages/video/")) && inner.endsWith(QLatin1String(".html"))) {
             bool ok = false;
             const int id = inner.mid(12, inner.size() - 17).toInt(&ok);

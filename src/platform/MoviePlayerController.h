@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/View.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QVideoFrame;
+class QVideoSink;
+
+namespace platform {
+
+// Plays a local film file into a view, with no controls of its own (the
+// screen draws its own). Runs on Qt Multimedia with its FFmpeg backend; its
+// time is wall time, so tests wait on conditions rather than advance a clock.
+//
+// It tells what happens through the default NotificationCenter, with itself
+// as the object:
+//   readyForDisplayDidChangeNotification  the first picture is there (or gone)
+//   playbackDidFinishNotification         the end was reached, or the file
+//       failed; userInfo "reason" is a FinishReason and, on failure, "error"
+//       the player's text ("Could not open file" for bytes that are no film).
+class MoviePlayerController : public QObject {
+    Q_OBJECT
+public:
+    enum class PlaybackState { Stopped, Playing, Paused };
+    enum FinishReason { PlaybackEnded = 0, PlaybackError = 1 };
+
+    static QString readyForDisplayDidChangeNotification()
+    {
+        return QStringLiteral("MoviePlayerReadyForDisplayDidChangeNotification");
+    }
+    static QString playbackDidFinishNotification() { return QStringLiteral("MoviePlayerPlaybackDidFinishNotification"); }
+    static QString finishReasonKey() { return QStringLiteral("reason"); }
+    static QString errorKey() { return QStringLiteral("error"); }
+
+    explicit MoviePlayerController(const QUrl& contentURL);
+    ~MoviePlayerController() override;
+
+    QUrl contentURL() const { return contentURL_; }
+    // The film's picture, fitted into the bounds on black; its frame can be
+    // set and animated like any view's.
+    const std::shared_ptr<View>& view() const { return view_; }
+
+    void play();
+    void pause();
+    // Stops and goes back to the start.
+    void stop();
+    PlaybackState playbackState() const;
+    bool isReadyForDisplay() const { return readyForDisplay_; }
+
+    // Seconds; NaN until the film's length is known.
+    double playableDuration() const;
+    // Seconds from the start; NaN until the film is loaded.
+    double currentPlaybackTime() const;
+    void setCurrentPlaybackTime(double seconds);
+    // The last failure's text; empty when none.
+    QString errorString() const { return error_; }
+
+    // This player's sound, which follows the application's volume.
+    float volume() const;
+    // The volume of everything the application plays, 0 to 1; every player
+    // follows it at once.
+    static float applicationVolume();
+    static void setApplicationVolume(float volume);
+
+private:
+    void showFrame(const QVideoFrame& frame);
+    void onStatusChanged();
+    void onError();
+    void setReadyForDisplay(bool ready);
+    void finish(FinishReason reason);
+
+    QUrl contentURL_;
+    std::shared_ptr<View> view_;
+    std::unique_ptr<QMediaPlayer> player_;
+    std::unique_ptr<QAudioOutput> audio_;
+    std::unique_ptr<QVideoSink> sink_;
+    bool readyForDisplay_ = false;
+    bool loaded_ = false;
+    QString error_;
+};
+
+} // namespace platform

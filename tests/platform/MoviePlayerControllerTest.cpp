@@ -1,0 +1,113 @@
+// The movie player plays real files in wall time: the tests wait on what it
+// reports, never on a fixed delay.
+#include "platform/MoviePlayerController.h"
+#include "platform/NotificationCenter.h"
+#include "PictureMaker.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using platform::MoviePlayerController;
+using platform::NotificationCenter;
+
+namespace {
+
+class MoviePlayerControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        auto& centre = NotificationCenter::defaultCenter();
+        centre.addObserver(
+            MoviePlayerController::readyForDisplayDidChangeNotification(),
+            [this](const platform::Notification& n) { readyPosts.push_back(n.object); }, this);
+        centre.addObserver(
+            MoviePlayerController::playbackDidFinishNotification(),
+            [this](const platform::Notification& n) {
+                finishes.push_back(n.userInfo.value(MoviePlayerController::finishReasonKey()).toInt());
+                errors.push_back(n.userInfo.value(MoviePlayerController::errorKey()).toString());
+            },
+            this);
+    }
+    void TearDown() override { NotificationCenter::defaultCenter().removeObserver(this); }
+
+    QUrl file(const QString& name, const QByteArray& bytes)
+    {
+        QFile out(dir.filePath(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return QUrl::fromLocalFile(out.fileName());
+    }
+    QUrl drawnFilm()
+    {
+        return file(QStringLiteral("film.mp4"),
+                    museumserver::PictureMaker().film(QStringLiteral("upload/video/t.mp4"), QStringLiteral("T")));
+    }
+
+    QTemporaryDir dir;
+    std::vector<const void*> readyPosts;
+    std::vector<int> finishes;
+    std::vector<QString> errors;
+};
+
+} // namespace
+
+TEST_F(MoviePlayerControllerTest, PlaysAFilmToItsEndShowingItsPictures)
+{
+    MoviePlayerController player(drawnFilm());
+    EXPECT_FALSE(qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"));
+    player.view()->setFrame(QRectF(0, 0, 160, 90));
+    EXPECT_TRUE(std::isnan(player.currentPlaybackTime()) || player.currentPlaybackTime() == 0.0);
+    player.play();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !readyPosts.empty(); }));
+    EXPECT_EQ(readyPosts.front(), &player);
+    EXPECT_TRUE(player.isReadyForDisplay());
+    EXPECT_DOUBLE_EQ(player.playableDuration(), 3.0);
+    EXPECT_EQ(player.playbackState(), MoviePlayerController::PlaybackState::Playing);
+
+    // The picture sits in the middle, fitted; the bars beside it stay black.
+    const QImage shown = player.view()->snapshotImage(1.0).convertToFormat(QImage::Format_RGB32);
+    EXPECT_NE(QColor(shown.pixel(80, 45)), QColor(Qt::black));
+    EXPECT_EQ(QColor(shown.pixel(5, 45)), QColor(Qt::black));
+
+    ASSERT_TRUE(testsupport::waitFor([&] { return !finishes.empty(); }, 8000));
+    EXPECT_EQ(finishes, std::vector<int>{MoviePlayerController::PlaybackEnded});
+    EXPECT_GE(player.currentPlaybackTime(), 2.5);
+
+    // From the start again.
+    player.setCurrentPlaybackTime(0);
+    player.play();
+    ASSERT_TRUE(testsupport::waitFor([&] { return player.currentPlaybackTime() > 0.2; }));
+    EXPECT_LT(player.currentPlaybackTime(), 2.5);
+    player.pause();
+    EXPECT_EQ(player.playbackState(), MoviePlayerController::PlaybackState::Paused);
+}
+
+TEST_F(MoviePlayerControllerTest, BytesThatAreNoFilmEndInAnError)
+{
+    MoviePlayerController player(file(QStringLiteral("broken.mp4"), QByteArray("{\"code\":1,\"msg\":\"\",\"result\":[")));
+    player.play();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !finishes.empty(); }));
+    EXPECT_EQ(finishes, std::vector<int>{MoviePlayerController::PlaybackError});
+    EXPECT_FALSE(errors.front().isEmpty());
+    EXPECT_EQ(errors.front(), player.errorString());
+    EXPECT_TRUE(readyPosts.empty());
+    EXPECT_TRUE(std::isnan(player.playableDuration()));
+}
+
+TEST_F(MoviePlayerControllerTest, EveryPlayerFollowsTheApplicationVolume)
+{
+    MoviePlayerController first(drawnFilm());
+    MoviePlayerController::setApplicationVolume(0.25f);
+    MoviePlayerController second(drawnFilm());
+    EXPECT_FLOAT_EQ(first.volume(), 0.25f);
+    EXPECT_FLOAT_EQ(second.volume(), 0.25f);
+    MoviePlayerController::setApplicationVolume(7.0f);
+    EXPECT_FLOAT_EQ(MoviePlayerController::applicationVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(first.volume(), 1.0f);
+}
