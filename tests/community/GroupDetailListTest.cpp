@@ -195,7 +195,7 @@ TEST_F(GroupDetailListTest, TheExpertsPageFollowsTheChosenSubject)
     auto list = openExperts();
     EXPECT_EQ(queries(kExpertPath).back(),
               (QMap<QString, QString>{{"pagesize", "30"}, {"currentpage", "1"}, {"type", "0"}}));
-    EXPECT_EQ(list->datas().size(), 4);
+    EXPECT_EQ(list->datas().size(), 5);
     EXPECT_FALSE(list->addBt());
 
     struct Pick {
@@ -203,7 +203,7 @@ TEST_F(GroupDetailListTest, TheExpertsPageFollowsTheChosenSubject)
         const char* title;
         const char* key; // null: no subject sent
         int posts;
-    } picks[] = {{1, "    古生物", "paleontology", 1}, {1, "    古生物", "paleontology", 1}, {0, "    所有", nullptr, 4}};
+    } picks[] = {{1, "    古生物", "paleontology", 2}, {1, "    古生物", "paleontology", 2}, {0, "    所有", nullptr, 5}};
     std::size_t asked = queries(kExpertPath).size();
     bool shot = false;
     for (const Pick& pick : picks) {
@@ -335,11 +335,11 @@ TEST_F(GroupDetailListTest, FailuresKeepTheRowsAndTheNothingFoundViewFollowsThem
         museum.setFault(kExpertPath, c.fault);
         list->refresh();
         waitForPage(*list);
-        EXPECT_EQ(list->datas().size(), 4);
+        EXPECT_EQ(list->datas().size(), 5);
         EXPECT_EQ(list->noFoundView()->alpha(), 0.0);
         pullUp(*list->tableView());
         waitForPage(*list);
-        EXPECT_EQ(list->datas().size(), 4);
+        EXPECT_EQ(list->datas().size(), 5);
         EXPECT_EQ(list->currentPage(), 1);
         settle();
     }

@@ -120,6 +120,7 @@ protected:
     void SetUp() override
     {
         DemoMuseumTest::SetUp();
+        dropPictureLoads();
         signOut();
         loginToken = platform::NotificationCenter::defaultCenter().addObserver(
             QStringLiteral("SystemManagementLoginNotification"), [this](const platform::Notification&) { ++logins; },
@@ -129,6 +130,7 @@ protected:
     void TearDown() override
     {
         platform::NotificationCenter::defaultCenter().removeObserver(loginToken);
+        dropPictureLoads();
         signOut();
         area.reset();
         window->setRootViewController(nullptr);
@@ -137,6 +139,16 @@ protected:
             large->stop();
         }
         DemoMuseumTest::TearDown();
+    }
+
+    // Loads left running by an earlier test hang on its stopped museum and
+    // would hold up this test's wait for its pictures.
+    static void dropPictureLoads()
+    {
+        auto loader = QVRemoteImageLoader::sharedLoader();
+        const auto queue = loader->connections();
+        for (const auto& connection : queue)
+            loader->cancelLoadingURL(connection->URL());
     }
 
     // The demo visitors: 1 "visitor" (小游客), 2 "explorer" (恐龙迷).

@@ -66,8 +66,8 @@ TEST_F(PostListTest, TheVisitorsPostsShowTheirRepliesAndDate)
     auto list = open(visitor, PostList::kPosts);
     EXPECT_EQ(queries(kPostsPath).back(),
               (QMap<QString, QString>{{"userId", "1"}, {"currentpage", "1"}, {"pagesize", "30"}}));
-    ASSERT_EQ(list->datas().size(), 8);
-    EXPECT_EQ(list->titleLabel()->text(), QStringLiteral("一共为您找到 8 条记录"));
+    ASSERT_EQ(list->datas().size(), 9);
+    EXPECT_EQ(list->titleLabel()->text(), QStringLiteral("一共为您找到 9 条记录"));
     EXPECT_EQ(list->tableView()->rectForRowAtIndexPath({0, 3}).height(), 84);
     struct Row {
         const char* title;
@@ -118,7 +118,7 @@ TEST_F(PostListTest, OnlyChannelsTheMuseumDeletesInOfferADelete)
     deleteRow(*list, rowTitled(*list, QStringLiteral("恐龙展厅随手拍")));
     ASSERT_TRUE(waitUntil([&] { return rowTitled(*list, QStringLiteral("恐龙展厅随手拍")) < 0; }));
     EXPECT_EQ(queries(QStringLiteral("museum/web/cc/takingphotoPost/15/delete")).back().value("userId"), "1");
-    EXPECT_EQ(list->titleLabel()->text(), QStringLiteral("一共为您找到 7 条记录"));
+    EXPECT_EQ(list->titleLabel()->text(), QStringLiteral("一共为您找到 8 条记录"));
     EXPECT_EQ(refreshes, 1);
 }
 
@@ -127,7 +127,7 @@ TEST_F(PostListTest, RepliesShowTheirTextAndDeleteByTheirOwnId)
     auto visitor = signIn(1);
     auto list = open(visitor, PostList::kReplies);
     EXPECT_EQ(queries(kRepliesPath).back().value("userId"), "1");
-    ASSERT_EQ(list->datas().size(), 4);
+    ASSERT_EQ(list->datas().size(), 6);
     const int row = rowTitled(*list, QStringLiteral("今天在湿地看到了白鹭"));
     ASSERT_GE(row, 0);
     EXPECT_EQ(textOf(*list, row, 4), QStringLiteral("照片很漂亮！"));
@@ -138,19 +138,24 @@ TEST_F(PostListTest, RepliesShowTheirTextAndDeleteByTheirOwnId)
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("PostList-replies.png")));
 
     deleteRow(*list, row);
-    ASSERT_TRUE(waitUntil([&] { return list->datas().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return list->datas().size() == 5; }));
     EXPECT_EQ(queries(QStringLiteral("museum/web/cc/interestReply/1005/delete")).back().value("userId"), "1");
 }
 
-TEST_F(PostListTest, DeletingTheLastEntryShowsTheNothingFoundView)
+TEST_F(PostListTest, ADeleteCountsDownAndAnEmptyListShowsTheNothingFoundView)
 {
+    // The teacher's answer about the amethyst is the one reply in a channel
+    // that deletes; the two on the activity party stay.
     auto teacher = signIn(3);
     auto list = open(teacher, PostList::kReplies);
-    ASSERT_EQ(list->datas().size(), 1); // the answer about the amethyst
-    deleteRow(*list, 0);
-    ASSERT_TRUE(waitUntil([&] { return list->datas().isEmpty(); }));
-    EXPECT_EQ(list->noFoundView()->alpha(), 1.0);
-    EXPECT_TRUE(list->titleLabel()->text().isEmpty());
+    ASSERT_EQ(list->datas().size(), 3);
+    const int amethyst = rowTitled(*list, QStringLiteral("紫水晶为什么是紫色的？"));
+    ASSERT_GE(amethyst, 0);
+    deleteRow(*list, amethyst);
+    ASSERT_TRUE(waitUntil([&] { return list->datas().size() == 2; }));
+    EXPECT_EQ(rowTitled(*list, QStringLiteral("紫水晶为什么是紫色的？")), -1);
+    EXPECT_EQ(list->titleLabel()->text(), QStringLiteral("一共为您找到 2 条记录"));
+    EXPECT_EQ(list->noFoundView()->alpha(), 0.0);
 
     // A visitor without posts.
     auto empty = open(signIn(5), PostList::kPosts);

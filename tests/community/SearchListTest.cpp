@@ -184,8 +184,9 @@ TEST_F(SearchListTest, TheVisitorDeletesOwnPostsOfChannelsThatDelete)
     // An activity-party post has no delete operation: none is offered.
     list->searchWithKeyword(QString(), author, 2);
     waitForPage(*list);
-    ASSERT_EQ(titles(*list), QStringList{"标本制作体验感想"});
+    ASSERT_EQ(titles(*list), (QStringList{"标本制作体验感想", "夜宿博物馆活动回顾"}));
     EXPECT_FALSE(table->canSwipeToDeleteRowAtIndexPath({0, 0}));
+    EXPECT_FALSE(table->canSwipeToDeleteRowAtIndexPath({0, 1}));
 }
 
 TEST_F(SearchListTest, OtherAuthorsPostsOfferNoDelete)
