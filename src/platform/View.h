@@ -268,6 +268,8 @@ public:
     // changes right after this call.
     void addTransition(const Transition& transition);
     bool isTransitionRunning() const { return transition_ != nullptr; }
+    // The transition running on the view, or null.
+    const Transition* runningTransition() const;
 
     // Keyed layer animations: a new animation under a key replaces the old
     // one, which stops with finished = false.
