@@ -95,12 +95,14 @@ TEST_F(SearchListTest, EachCatalogHasItsOwnSearchAndKeywordsGoAsTyped)
             EXPECT_EQ(queries(QString::fromLatin1(c.path)).back().value("title"), QString::fromUtf8(c.keyword));
             EXPECT_EQ(list->noFoundView()->alpha(), 1.0);
             EXPECT_TRUE(list->titleLabel()->text().isEmpty());
+            if (c.catalog == 1) {
+                EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("SearchList-nothing.png")));
+            }
         } else {
             EXPECT_EQ(server().requests().size(), before);
         }
         EXPECT_TRUE(list->datas().isEmpty());
     }
-    EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("SearchList-nothing.png")));
 }
 
 TEST_F(SearchListTest, AnAuthorSearchAsksForTheAuthorOnly)
