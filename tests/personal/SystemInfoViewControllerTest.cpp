@@ -263,8 +263,9 @@ TEST_F(SystemInfoViewControllerTest, ThePostAndReplyTabsHostTheVisitorsListsInNa
         ASSERT_TRUE(testsupport::waitFor([&] { return !list->datas().isEmpty(); }));
         clock.advance(0.5);
         EXPECT_EQ(navigation->view()->alpha(), 1.0);
-        if (c.type == PostList::kPosts)
+        if (c.type == PostList::kPosts) {
             EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("SystemInfoViewController-posts.png")));
+        }
 
         // An entry opens its post inside the tab.
         testsupport::tap(*list->tableView()->cellForRowAtIndexPath({0, 0}));
