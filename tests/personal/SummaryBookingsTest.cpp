@@ -184,6 +184,8 @@ TEST_F(SummaryBookingsTest, ABookedPlaceGoesToTheMapThroughTheSummary)
     // Nobody listening yet: the place goes nowhere, and nothing breaks.
     testsupport::tap(*bookingRow(*summary, QStringLiteral("宇宙大爆炸"))->mapButton());
     ASSERT_TRUE(waitForSeen(position));
+    ASSERT_TRUE(waitForAnswerOn(summary->orderViewController()->contentView().get()));
+    settleCalls();
 
     // The hand-off is read when a place is asked for, not when the tab was
     // first shown.
