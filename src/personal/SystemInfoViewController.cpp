@@ -5,6 +5,7 @@
 #include "personal/TourViewController.h"
 
 #include "account/AccountManagerViewController.h"
+#include "booking/OrderViewController.h"
 #include "community/PostList.h"
 
 #include "model/LearnBookItem.h" // model::sameId
@@ -16,6 +17,7 @@
 #include "platform/Font.h"
 #include "platform/NavigationController.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -297,6 +299,15 @@ void SystemInfoViewController::setCount(int tab, qint64 count)
     updateMenuTitleWithMenuTitle(tabTitle(tab), QString::number(count));
 }
 
+void SystemInfoViewController::lowerCount(int tab)
+{
+    // After a first load that failed a tab shows 0 while its own list (the
+    // bookings) holds entries: a count never goes below nothing.
+    const QString title = tabTitle(tab);
+    if (auto button = getMenuButtonWithTitle(title))
+        setCount(tab, std::max(0, button->titleForState(platform::ControlState::Normal).toInt() - 1));
+}
+
 void SystemInfoViewController::showCounts()
 {
     const SystemInfoItem& info = *systemInfoItem_;
@@ -444,9 +455,33 @@ void SystemInfoViewController::hideRoute()
     });
 }
 
-void SystemInfoViewController::showOrder() {}
+void SystemInfoViewController::showOrder()
+{
+    if (!orderViewController_) {
+        orderViewController_ = std::make_shared<OrderViewController>(QStringLiteral("OrderViewController"), true);
+        const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+        orderViewController_->setDidDeleteOneOrder([weak] {
+            if (auto self = weak.lock())
+                self->lowerCount(personallook::Bookings);
+        });
+        // Read when a place is asked for: the personal screen may set its
+        // hand-off after this tab was first shown.
+        orderViewController_->setShowInMap([weak](InfoItemPtr place) {
+            auto self = weak.lock();
+            if (self && self->showInMap_)
+                self->showInMap_(place);
+        });
+        attach(orderViewController_);
+        setCount(personallook::Bookings, systemInfoItem_ ? systemInfoItem_->orders().size() : 0);
+    }
+    fadeIn(orderViewController_->view());
+}
 
-void SystemInfoViewController::hideOrder() {}
+void SystemInfoViewController::hideOrder()
+{
+    if (orderViewController_)
+        fadeOut(orderViewController_->view());
+}
 
 template <class Content>
 void SystemInfoViewController::hideAndDrop(std::shared_ptr<Content> SystemInfoViewController::*slot)
@@ -595,9 +630,7 @@ void SystemInfoViewController::deleteRoute(const std::shared_ptr<MyVisitRouteVie
 void SystemInfoViewController::removeCard(const std::shared_ptr<MyVisitRouteView>& card)
 {
     const Style& s = style();
-    const QString routes = tabTitle(personallook::Routes);
-    if (auto button = getMenuButtonWithTitle(routes))
-        updateMenuTitleWithMenuTitle(routes, QString::number(button->titleForState(platform::ControlState::Normal).toInt() - 1));
+    lowerCount(personallook::Routes);
 
     // The card flies off upwards and the cards after it close the gap; a
     // route tab dropped meanwhile has no cards to move.

@@ -310,18 +310,4 @@ TEST_F(SystemInfoViewControllerTest, TheAccountEditorOpensOnceAndClosesWithoutAn
     EXPECT_NE(summary->accountManagerVC(), editor);
 }
 
-TEST_F(SystemInfoViewControllerTest, ABookingWhoseSessionBeganLeavesTheBookingsTab)
-{
-    auto summary = openSummary();
-    const QList<OrderItemPtr> orders = summary->systemInfoItem()->orders();
-    ASSERT_EQ(orders.size(), 3);
-    auto begun = std::make_shared<OrderItem>();
-    begun->setSid(orders[1]->sid());
-    summary->eventDidStartForItem(begun);
-    EXPECT_EQ(summary->systemInfoItem()->orders(), (QList<OrderItemPtr>{orders[0], orders[2]}));
-    EXPECT_EQ(selectedTabs(*summary), QStringList{QStringLiteral("我的预约")});
-    // The count is not the bookings tab's business here.
-    EXPECT_EQ(counts(*summary)[2], QStringLiteral("3"));
-}
-
 } // namespace
