@@ -4,10 +4,15 @@
 #include "app/Help.h"
 #include "map/FloorButton.h"
 #include "map/MapIconView.h"
+#include "map/MenuList.h"
+#include "map/NotifyButton.h"
 #include "map/ScaleProgress.h"
+#include "map/UserPositionView.h"
 #include "model/GameTaskItem.h"
 #include "model/InfoItem.h"
 #include "platform/Button.h"
+#include "platform/ImagePicker.h"
+#include "platform/PopoverController.h"
 #include "platform/ScrollView.h"
 #include "platform/TiledImageView.h"
 #include "platform/ViewController.h"
@@ -21,6 +26,8 @@
 #include <functional>
 #include <memory>
 
+class VisitRouteViewControllerDelegate;
+
 // The root screen of the guide: the indoor map of the museum's five floors in
 // a zoomable scroll view under the top bar. The points of the floor shown are
 // icons on the floor view (filtered by the bar at the bottom, faded below
@@ -31,7 +38,8 @@ class MapViewController : public platform::ViewController,
                           public NavigationBarConfiguring,
                           public GuideRootScreen,
                           public MapIconViewDelegate,
-                          public platform::ScrollViewDelegate {
+                          public platform::ScrollViewDelegate,
+                          public platform::ImagePickerControllerDelegate {
 public:
     // The map's points are in this space: the floor picture at zoom 1.0.
     static constexpr double kMapWidth = 4096;
@@ -140,6 +148,70 @@ public:
     // The bar button's action.
     void onMenuBt();
 
+    // ---- the visitor's marker, the side menu and the right bar's tools ----
+    // The visitor's marker, on the floor view; following it, the first fix.
+    UserPositionViewPtr user() const { return user_; }
+    bool autoLocate() const { return autoLocate_; }
+    bool firstLocate() const { return firstLocate_; }
+    DataRequestPtr areaRequest() const { return areaRequest_; }
+    std::shared_ptr<MenuList> menuList() const { return menuList_; }
+    std::shared_ptr<NotifyButton> notifyBt() const { return notifyBt_; }
+    std::shared_ptr<platform::Button> cameraBt() const { return cameraBt_; }
+    std::shared_ptr<platform::Button> locateBt() const { return locateBt_; }
+    std::shared_ptr<platform::Button> pathBt() const { return pathBt_; }
+    // The one popover the map shows at a time.
+    std::shared_ptr<platform::PopoverController> popover() const { return popover_; }
+
+    // A fix of the positioning system (the handler of its notification).
+    void locateUser(const LocateItemPtr& item);
+    void updateAreaMessageWithLocateItem(const LocateItemPtr& item, const LocateItemPtr& lastLocateItem);
+    void onLocateBt();
+    // On: the marker shows, centred in the part of the map left free, and the
+    // map goes to its floor. Off: the marker hides.
+    void switchAutoLocate(bool on);
+
+    void showMenu();
+    void hideMenu();
+    // The route screen, with the map as its delegate and the visitor's fix.
+    void pushVisitRouteViewController();
+    void showSystemManagerVCWithMessages(const QList<MessageItemPtr>& messages);
+
+    void onNotifyBt();
+    void onCameraBt();
+    // False when the source is missing or no screen is given.
+    bool startMediaBrowserFromViewController(platform::ViewController* controller,
+                                             platform::ImagePickerSourceType type);
+    // The experts' question composer; no control of the map opens it.
+    void onQuestionBt();
+    // platform::ImagePickerControllerDelegate
+    void didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
+                                       const platform::ImagePickerInfo& info) override;
+    void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
+
+private:
+    void initializeMenu();
+    void initializeUser();
+    void initializeRightBarButtons();
+    void showUserOnFloor(int floorType);
+    // The visitor's marker keeps its size on screen: scaled by 1 / zoom.
+    void scaleUserMarker(double zoom);
+    void selectMenu(const MenuItem& item);
+    // Slides the panel, the right bar and the floor panel by `shift`.
+    void slideMenu(double shift);
+    void showComposer(const std::shared_ptr<platform::ViewController>& composer);
+
+    UserPositionViewPtr user_;
+    bool autoLocate_ = false;
+    bool firstLocate_ = true;
+    DataRequestPtr areaRequest_;
+    std::shared_ptr<MenuList> menuList_;
+    std::shared_ptr<NotifyButton> notifyBt_;
+    std::shared_ptr<platform::Button> cameraBt_;
+    std::shared_ptr<platform::Button> locateBt_;
+    std::shared_ptr<platform::Button> pathBt_;
+    std::shared_ptr<platform::PopoverController> popover_;
+    // ---- end of the marker, menu and tools ----
+
 private:
     void autoLogin();
     void initializeMapScrollView();
@@ -158,15 +230,8 @@ private:
     // Hooks of the parts of the map that other work adds: the visitor's
     // marker, the side menu, routes, bookings and the treasure hunt.
     void initializeGame() {}
-    void initializeMenu() {}
-    void initializeUser() {}
     void reloadMyOrder() {}
     void switchRouteListWithFloorType(int floorType) { (void)floorType; }
-    void switchAutoLocate(bool on) { (void)on; }
-    void showUserOnFloor(int floorType) { (void)floorType; }
-    // The visitor's marker keeps its size on screen: scaled by 1 / zoom.
-    void scaleUserMarker(double zoom) { (void)zoom; }
-    void hideMenu() {}
     void pauseOrderViews(bool paused) { (void)paused; }
     void observeReminders(bool on) { (void)on; }
     void didReceiveLocalNotification() {}
@@ -177,6 +242,22 @@ private:
     }
     void selectRouteStop(const InfoItemPtr& item) { (void)item; }
     bool hasRouteList() const { return false; }
+    // The menu's and the locate button's step while a route is shown: the
+    // stop list slides out, the line and the route's icons fade and go.
+    void closeShowedRoute() {}
+    // The route screen's delegate (the map, once it draws routes).
+    std::weak_ptr<VisitRouteViewControllerDelegate> routeDelegate() { return {}; }
+    // A saved route of the personal summary, once following is off and the
+    // map is back at the root: drawn as a computed route.
+    void showMyRoute(const QString& title, const QList<InfoItemPtr>& stops)
+    {
+        (void)title;
+        (void)stops;
+    }
+    // Ends the running treasure hunt.
+    void giveupGame() {}
+    // The right bar's route button.
+    void onPathBt() {}
 
     QSizeF viewSize_;
     std::shared_ptr<platform::ScrollView> mapSV_;
