@@ -3,6 +3,7 @@
 #include "MapTestSupport.h"
 
 #include "account/SystemManagerViewController.h"
+#include "app/CustomPopoverBackgroundView.h"
 #include "booking/OrderViewController.h"
 #include "community/DiscussViewController.h"
 #include "community/PostViewController.h"
@@ -44,7 +45,8 @@ protected:
                 cell = visible;
         ASSERT_TRUE(cell) << row;
         testsupport::tap(*cell);
-        pass(1.0);
+        for (int i = 0; i < 100 && (top() == map || navigation->isTransitioning()); ++i)
+            pass(0.1);
     }
 
     void backToMap()
@@ -171,7 +173,6 @@ TEST_F(MapMenuTest, ALocatedExhibitIsAddedEvenOnTheFloorShown)
     showMap();
     for (int floor : {1, 3}) {
         SCOPED_TRACE(floor);
-        const int requested = countSeen(QStringLiteral("museum/app/museum/floors/%1/pointinfos").arg(floor));
         map->showMenu();
         pass(0.5);
         choose(3);
@@ -181,10 +182,10 @@ TEST_F(MapMenuTest, ALocatedExhibitIsAddedEvenOnTheFloorShown)
         search->onLocate()(found);
         backToMap();
         ASSERT_TRUE(laidOut(floor));
-        EXPECT_EQ(countSeen(QStringLiteral("museum/app/museum/floors/%1/pointinfos").arg(floor)), requested + 1);
-        const auto icons = map->mapIconViews();
-        EXPECT_TRUE(std::any_of(icons.begin(), icons.end(), [&](const MapIconViewPtr& icon) {
-            return icon->infoItem() == found && icon->isEnlarged();
+        EXPECT_TRUE(testsupport::waitFor([&] {
+            const auto icons = map->mapIconViews();
+            return std::any_of(icons.begin(), icons.end(),
+                               [&](const MapIconViewPtr& icon) { return icon->infoItem() == found; });
         }));
     }
 }

@@ -129,15 +129,17 @@ TEST_F(MapPositionTest, AFixInTheSameAreaGlidesThereWithoutAskingForMessages)
     const DataRequestPtr request = map->areaRequest();
     const int asked = countSeen(kMessages);
 
-    sendFix({2100, 1600}, 3, 4);
+    sendFix({2104, 1600}, 3, 4);
     auto user = map->user();
     clock.advance(1.0);
-    EXPECT_GT(user->center().x(), 2000);
-    EXPECT_LT(user->center().x(), 2100);
+    EXPECT_GT(user->presentation().center.x(), 2000);
+    EXPECT_LT(user->presentation().center.x(), 2104);
     // A newer fix redirects the marker from where it is.
-    sendFix({2100, 1700}, 3, 4);
-    clock.advance(2.6);
-    EXPECT_EQ(user->center(), QPointF(2100, 1700));
+    sendFix({2104, 1704}, 3, 4);
+    clock.advance(1.0);
+    EXPECT_LT(user->presentation().center.y(), 1704);
+    clock.advance(1.6);
+    EXPECT_EQ(user->presentation().center, QPointF(2104, 1704));
     EXPECT_EQ(map->areaRequest(), request);
     EXPECT_EQ(countSeen(kMessages), asked);
     EXPECT_EQ(navigation->areaName(), QStringLiteral("演化之道"));
@@ -158,7 +160,7 @@ TEST_F(MapPositionTest, PublicFacilitiesClearTheAreaAndAnotherAreaAsksAgain)
     ASSERT_TRUE(messagesAnswered());
     EXPECT_EQ(countSeen(kMessages), asked + 1);
 
-    sendFix({2100, 1600}, 3, 4);
+    sendFix({2104, 1600}, 3, 4);
     EXPECT_EQ(navigation->areaName(), QStringLiteral("演化之道"));
     ASSERT_TRUE(navigation->areaIconView());
     ASSERT_TRUE(messagesAnswered());
@@ -172,7 +174,7 @@ TEST_F(MapPositionTest, ANewAreaCancelsTheMessagesOfTheOneLeft)
     museum.setFault(kMessages, museumserver::Fault::delay(3000));
     sendFix({2000, 1600}, 3, 4);
     const DataRequestPtr first = map->areaRequest();
-    sendFix({2000, 1700}, 3, 5);
+    sendFix({2000, 1704}, 3, 5);
     EXPECT_TRUE(first->isCancelled());
     EXPECT_NE(map->areaRequest(), first);
     map->areaRequest()->cancel();
@@ -190,9 +192,9 @@ TEST_F(MapPositionTest, TheLocateButtonTogglesFollowing)
     EXPECT_EQ(user->alpha(), 0.0);
     EXPECT_DOUBLE_EQ(map->locateBt()->alpha(), 1.0);
     // Hidden, the marker still follows the fixes, but the map stays.
-    sendFix({2000, 1700}, 4, 4);
+    sendFix({2000, 1704}, 4, 4);
     clock.advance(2.6);
-    EXPECT_EQ(user->center(), QPointF(2000, 1700));
+    EXPECT_EQ(user->center(), QPointF(2000, 1704));
     EXPECT_EQ(user->alpha(), 0.0);
     EXPECT_EQ(map->currentFloor(), 3);
 
