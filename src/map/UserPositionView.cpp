@@ -32,12 +32,10 @@ UserPositionView::UserPositionView()
     ring_ = std::make_shared<platform::View>(whole);
     ring_->setBackgroundColor(s.ring);
     ring_->setCornerRadius(kSide / 2);
-    ring_->setUserInteractionEnabled(false);
     addSubview(ring_);
     picture_ = std::make_shared<platform::ImageView>(whole);
     picture_->setImage(platform::Image::named(s.picture));
     addSubview(picture_);
-    setUserInteractionEnabled(false);
     showRing();
 }
 

@@ -241,6 +241,7 @@ TEST_F(MapMenuTest, TheNotificationMenuHangsLeftOfTheOpenMenuAndOpensTheChosenTa
     EXPECT_EQ(popover->popoverContentSize(), QSizeF(300, 308));
     EXPECT_TRUE(std::dynamic_pointer_cast<CustomPopoverBackgroundView>(popover->backgroundView()));
     const QRectF closed = popover->popoverFrame();
+    settledSnapshot(QStringLiteral("MapViewController-notification-menu.png"));
     popover->dismissPopoverAnimated(false);
 
     map->showMenu();
@@ -301,6 +302,7 @@ TEST_F(MapMenuTest, TheCameraOpensTheSnapshotComposerAndThanksAfterASubmit)
     EXPECT_EQ(composer->title(), QStringLiteral("随手拍"));
     EXPECT_EQ(composer->postType(), 4);
     EXPECT_FALSE(composer->image().isNull());
+    settledSnapshot(QStringLiteral("MapViewController-snapshot-composer.png"));
 
     composer->onSubmit()();
     pass(0.5);
