@@ -213,8 +213,7 @@ void MapViewController::onLocateBt()
 {
     if (!user_ || !user_->locateItem())
         return;
-    if (hasRouteList())
-        closeShowedRoute();
+    closeShowedRoute();
     switchAutoLocate(!autoLocate_);
 }
 
@@ -274,11 +273,7 @@ void MapViewController::initializeMenu()
 
 void MapViewController::onMenuBt()
 {
-    if (hasRouteList()) {
-        closeShowedRoute();
-        return;
-    }
-    if (!menuList_)
+    if (closeShowedRoute() || !menuList_)
         return;
     if (isMenuOpen())
         hideMenu();
@@ -327,7 +322,8 @@ void MapViewController::hideMenu()
 void MapViewController::pushVisitRouteViewController()
 {
     auto routes = std::make_shared<VisitRouteViewController>(QStringLiteral("VisitRouteViewController"));
-    routes->setDelegate(routeDelegate());
+    // The map is the delegate once it draws routes.
+    routes->setDelegate(std::dynamic_pointer_cast<VisitRouteViewControllerDelegate>(self()));
     // The screen asks for the latest fix when it needs it.
     const std::weak_ptr<UserPositionView> marker = user_;
     routes->setLocateUser([marker]() -> LocateItemPtr {
@@ -401,13 +397,8 @@ void MapViewController::showSystemManagerVCWithMessages(const QList<MessageItemP
     const std::weak_ptr<MapViewController> weak = self();
     personal->setShowInMap(showInMapOf(weak));
     personal->setShowMyRoute([weak](QString title, QList<InfoItemPtr> stops) {
-        auto map = weak.lock();
-        if (!map)
-            return;
-        map->switchAutoLocate(false);
-        if (auto* navigation = map->navigationController())
-            navigation->popToRootViewControllerAnimated(true);
-        map->showMyRoute(title, stops);
+        if (auto map = weak.lock())
+            map->showMyRoute(title, stops);
     });
     personal->setIsAfterOrder(false);
     personal->setIsAfterMyRoute(false);

@@ -26,8 +26,6 @@
 #include <functional>
 #include <memory>
 
-class VisitRouteViewControllerDelegate;
-
 // The root screen of the guide: the indoor map of the museum's five floors in
 // a zoomable scroll view under the top bar. The points of the floor shown are
 // icons on the floor view (filtered by the bar at the bottom, faded below
@@ -244,11 +242,10 @@ private:
     bool hasRouteList() const { return false; }
     // The menu's and the locate button's step while a route is shown: the
     // stop list slides out, the line and the route's icons fade and go.
-    void closeShowedRoute() {}
-    // The route screen's delegate (the map, once it draws routes).
-    std::weak_ptr<VisitRouteViewControllerDelegate> routeDelegate() { return {}; }
-    // A saved route of the personal summary, once following is off and the
-    // map is back at the root: drawn as a computed route.
+    // False (and nothing done) when no route is shown.
+    bool closeShowedRoute() { return false; }
+    // A saved route of the personal summary: following off, back to the
+    // map, then drawn as a computed route.
     void showMyRoute(const QString& title, const QList<InfoItemPtr>& stops)
     {
         (void)title;
