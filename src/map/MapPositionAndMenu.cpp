@@ -13,8 +13,6 @@
 #include "community/PostViewController.h"
 #include "exhibits/VisualSearchViewController.h"
 #include "map/AlertList.h"
-#include "model/Game.h"
-#include "routes/VisitRouteViewController.h"
 #include "service/DataManager.h"
 #include "study/LearnBookViewController.h"
 #include "treasurehunt/GameViewController.h"
@@ -77,17 +75,6 @@ const Style& style()
 {
     static const Style s;
     return s;
-}
-
-// A floor code as the map compares it: as an integer; a value of the wrong
-// kind counts as no floor.
-qint64 floorOf(const InfoItem& item)
-{
-    try {
-        return item.floorCode().longLongValue();
-    } catch (const model::ReadError&) {
-        return -1;
-    }
 }
 
 // A place handed back by a screen above the map (a booking's): following
@@ -170,7 +157,7 @@ void MapViewController::locateUser(const LocateItemPtr& item)
 
     QList<InfoItemPtr> near;
     for (const InfoItemPtr& target : craftInfos_) {
-        if (!target || floorOf(*target) != item->floorType || item->floorType != currentFloor_)
+        if (!target || integerOf(target->floorCode()) != item->floorType || item->floorType != currentFloor_)
             continue;
         // Whole points only: 119.9 away still counts as 119.
         const double dx = std::trunc(item->pt.x() - target->pt().x());
@@ -319,26 +306,12 @@ void MapViewController::hideMenu()
     slideMenu(0);
 }
 
-void MapViewController::pushVisitRouteViewController()
-{
-    auto routes = std::make_shared<VisitRouteViewController>(QStringLiteral("VisitRouteViewController"));
-    // The map is the delegate once it draws routes.
-    routes->setDelegate(std::dynamic_pointer_cast<VisitRouteViewControllerDelegate>(self()));
-    // The screen asks for the latest fix when it needs it.
-    const std::weak_ptr<UserPositionView> marker = user_;
-    routes->setLocateUser([marker]() -> LocateItemPtr {
-        auto user = marker.lock();
-        return user ? user->locateItem() : nullptr;
-    });
-    pushScreen(routes);
-}
-
 void MapViewController::selectMenu(const MenuItem& item)
 {
     const std::weak_ptr<MapViewController> weak = self();
     const QString& title = item.title;
     if (title == QStringLiteral("参观路线")) {
-        pushVisitRouteViewController();
+        pushVisitRoute();
     } else if (title == QStringLiteral("学习单")) {
         pushScreen(std::make_shared<LearnBookViewController>(QStringLiteral("LearnBookViewController")));
     } else if (title == QStringLiteral("互动社区")) {
@@ -351,7 +324,7 @@ void MapViewController::selectMenu(const MenuItem& item)
                 return;
             // The floor is drawn again even when it shows already.
             map->currentFloor_ = -1;
-            map->clickFloorBtWithFloorType(int(floorOf(*found)), false, [weak, found](bool) {
+            map->clickFloorBtWithFloorType(int(integerOf(found->floorCode())), false, [weak, found](bool) {
                 if (auto shown = weak.lock())
                     shown->addItemInMap(found);
             });
@@ -364,21 +337,8 @@ void MapViewController::selectMenu(const MenuItem& item)
     } else if (title == QStringLiteral("寻宝游戏")) {
         auto game = std::make_shared<GameViewController>(QStringLiteral("GameViewController"), currentGameTask_);
         game->setOnStartTask([weak](QList<InfoItemPtr> targets, GameTaskItemPtr task) {
-            auto map = weak.lock();
-            if (!map || targets.isEmpty() || !targets.first())
-                return;
-            map->currentGameTask_ = task;
-            map->craftInfos_ = targets;
-            auto game = std::make_shared<Game>();
-            game->setGameTaskItem(task);
-            game->setCraftInfos(targets);
-            DataManager::saveGame(game);
-            const InfoItemPtr first = targets.first();
-            map->currentFloor_ = -1;
-            map->clickFloorBtWithFloorType(int(floorOf(*first)), false, [weak, first](bool) {
-                if (auto shown = weak.lock())
-                    shown->showItemInMap(first, false, 10);
-            });
+            if (auto map = weak.lock())
+                map->onStartTask(targets, task);
         });
         game->setOnGiveupTask([weak] {
             if (auto map = weak.lock())
