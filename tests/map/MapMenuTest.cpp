@@ -229,6 +229,44 @@ TEST_F(MapMenuTest, AStartedHuntKeepsItsTargetsAndShowsTheFirst)
     EXPECT_EQ(DataManager::getGame()->craftInfos().size(), 2);
     ASSERT_TRUE(laidOut(3));
     EXPECT_EQ(map->currentIconType(), 10);
+
+    // Giving up on the game screen ends the hunt on the map.
+    map->showMenu();
+    pass(0.5);
+    choose(5);
+    game = std::dynamic_pointer_cast<GameViewController>(top());
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->gameTheme(), task);
+    game->onGiveupTask()();
+    EXPECT_FALSE(map->currentGameTask());
+    EXPECT_TRUE(map->craftInfos().isEmpty());
+    EXPECT_FALSE(DataManager::getGame());
+}
+
+TEST_F(MapMenuTest, ThePersonalScreenDrawsASavedRouteAndASignOutEndsTheHunt)
+{
+    showMap();
+    map->setCurrentGameTask(std::make_shared<GameTaskItem>());
+    map->setCraftInfos({place(903, 2, {1600, 1600})});
+    map->showMenu();
+    pass(0.5);
+    choose(6);
+    auto personal = std::dynamic_pointer_cast<SystemManagerViewController>(top());
+    ASSERT_TRUE(personal);
+    personal->onLoginOut()();
+    EXPECT_FALSE(map->currentGameTask());
+    EXPECT_TRUE(map->craftInfos().isEmpty());
+
+    const QList<InfoItemPtr> stops{place(904, 1, {1500, 1400})};
+    personal->showMyRoute()(QStringLiteral("我的路线"), stops);
+    pass(1.0);
+    EXPECT_EQ(top(), map);
+    EXPECT_FALSE(map->autoLocate());
+    // Asked for as a computed route (stored for the path button at once).
+    const auto stored = MapViewController::storedRoute();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0].toString(), QStringLiteral("我的路线"));
+    clock.advance(3);
 }
 
 TEST_F(MapMenuTest, TheNotificationMenuHangsLeftOfTheOpenMenuAndOpensTheChosenTab)
