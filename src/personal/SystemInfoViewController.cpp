@@ -5,6 +5,7 @@
 #include "personal/TourViewController.h"
 
 #include "account/AccountManagerViewController.h"
+#include "community/PostList.h"
 
 #include "model/LearnBookItem.h" // model::sameId
 
@@ -13,6 +14,7 @@
 #include "service/DataManager.h"
 
 #include "platform/Font.h"
+#include "platform/NavigationController.h"
 
 #include <array>
 #include <utility>
@@ -446,13 +448,42 @@ void SystemInfoViewController::showOrder() {}
 
 void SystemInfoViewController::hideOrder() {}
 
-void SystemInfoViewController::showPost() {}
+template <class Content>
+void SystemInfoViewController::hideAndDrop(std::shared_ptr<Content> SystemInfoViewController::*slot)
+{
+    if (!(this->*slot))
+        return;
+    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<Content> hidden = this->*slot;
+    fadeOut((this->*slot)->view(), [weak, hidden, slot](bool finished) {
+        auto self = weak.lock();
+        // Shown again meanwhile, the content stays.
+        if (!self || !finished || !((*self).*slot) || (*self).*slot != hidden.lock())
+            return;
+        self->detach(std::exchange((*self).*slot, nullptr));
+    });
+}
 
-void SystemInfoViewController::hidePost() {}
+void SystemInfoViewController::showPostList(
+    std::shared_ptr<platform::NavigationController> SystemInfoViewController::*slot, int type)
+{
+    auto& navigation = this->*slot;
+    if (!navigation || !navigation->view()->superview()) {
+        auto list = std::make_shared<PostList>(QStringLiteral("PostList"), user_, type);
+        list->view()->setFrame(contentView_->bounds());
+        navigation = std::make_shared<platform::NavigationController>(list);
+        attach(navigation);
+    }
+    fadeIn(navigation->view());
+}
 
-void SystemInfoViewController::showReply() {}
+void SystemInfoViewController::showPost() { showPostList(&SystemInfoViewController::postNav_, PostList::kPosts); }
 
-void SystemInfoViewController::hideReply() {}
+void SystemInfoViewController::hidePost() { hideAndDrop(&SystemInfoViewController::postNav_); }
+
+void SystemInfoViewController::showReply() { showPostList(&SystemInfoViewController::replyNav_, PostList::kReplies); }
+
+void SystemInfoViewController::hideReply() { hideAndDrop(&SystemInfoViewController::replyNav_); }
 
 void SystemInfoViewController::showGame()
 {
@@ -464,19 +495,7 @@ void SystemInfoViewController::showGame()
     fadeIn(gameVC_->view());
 }
 
-void SystemInfoViewController::hideGame()
-{
-    if (!gameVC_)
-        return;
-    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
-    const std::weak_ptr<GameStatisticalViewController> hidden = gameVC_;
-    fadeOut(gameVC_->view(), [weak, hidden](bool finished) {
-        auto self = weak.lock();
-        if (!self || !finished || !self->gameVC_ || self->gameVC_ != hidden.lock())
-            return;
-        self->detach(std::exchange(self->gameVC_, nullptr));
-    });
-}
+void SystemInfoViewController::hideGame() { hideAndDrop(&SystemInfoViewController::gameVC_); }
 
 void SystemInfoViewController::setInputEnabled(bool enabled)
 {

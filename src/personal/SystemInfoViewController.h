@@ -28,6 +28,9 @@
 #include <vector>
 
 class AccountManagerViewController;
+namespace platform {
+class NavigationController;
+}
 class GameStatisticalViewController;
 class TourViewController;
 
@@ -85,6 +88,10 @@ public:
     std::shared_ptr<TourViewController> tourVC() const { return tourVC_; }
     std::shared_ptr<platform::View> routeView() const { return routeView_; }
     std::shared_ptr<GameStatisticalViewController> gameVC() const { return gameVC_; }
+    // The visitor's posts and replies, each a list at the root of its own
+    // navigation controller (a tapped entry opens there).
+    std::shared_ptr<platform::NavigationController> postNav() const { return postNav_; }
+    std::shared_ptr<platform::NavigationController> replyNav() const { return replyNav_; }
     std::shared_ptr<AccountManagerViewController> accountManagerVC() const { return accountManagerVC_; }
 
     // Loads the six counts and then opens the tab of `alertItem`.
@@ -139,6 +146,10 @@ private:
     // Attaches a tab's content over the content area, invisible.
     void attach(const std::shared_ptr<platform::ViewController>& content);
     void detach(const std::shared_ptr<platform::ViewController>& content);
+    // Fades a dropped content out, then detaches and drops it unless it
+    // was shown again meanwhile.
+    template <class Content> void hideAndDrop(std::shared_ptr<Content> SystemInfoViewController::*slot);
+    void showPostList(std::shared_ptr<platform::NavigationController> SystemInfoViewController::*slot, int type);
     void deleteRoute(const std::shared_ptr<MyVisitRouteView>& card, const QList<CustomRouteItemPtr>& routes);
     void removeCard(const std::shared_ptr<MyVisitRouteView>& card);
     void setInputEnabled(bool enabled);
@@ -166,5 +177,7 @@ private:
     std::shared_ptr<TourViewController> tourVC_;
     std::shared_ptr<platform::View> routeView_;
     std::shared_ptr<GameStatisticalViewController> gameVC_;
+    std::shared_ptr<platform::NavigationController> postNav_;
+    std::shared_ptr<platform::NavigationController> replyNav_;
     std::shared_ptr<AccountManagerViewController> accountManagerVC_;
 };
