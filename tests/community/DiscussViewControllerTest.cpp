@@ -392,7 +392,8 @@ TEST_F(DiscussViewControllerTest, MyPostsAreSearchedByAuthorForSignedInVisitorsO
     EXPECT_TRUE(list->keyword().isEmpty());
     EXPECT_EQ(list->postUser()->sid.longLongValue(), 2);
     EXPECT_EQ(list->catalogType(), 3);
-    ASSERT_TRUE(waitUntil([&] { return !busy(*list->refreshControl()); }));
+    // The refresh control can be idle before the first page is even asked for.
+    ASSERT_TRUE(waitUntil([&] { return !queries(QStringLiteral("museum/app/community/specialist/posts")).empty(); }));
     EXPECT_EQ(queries(QStringLiteral("museum/app/community/specialist/posts")).back().value("userId"), "2");
 }
 
