@@ -7,10 +7,9 @@
 #include "account/SystemManagerViewController.h"
 #include "app/CustomNavigationController.h"
 #include "app/CustomPopoverBackgroundView.h"
-#include "app/NoArrowPopoverBackgroundView.h"
 #include "booking/OrderViewController.h"
 #include "community/DiscussViewController.h"
-#include "community/PostViewController.h"
+#include "community/ComposerPopover.h"
 #include "exhibits/VisualSearchViewController.h"
 #include "map/AlertList.h"
 #include "service/DataManager.h"
@@ -458,19 +457,6 @@ void MapViewController::didFinishPickingMediaWithInfo(platform::ImagePickerContr
     auto composer = std::make_shared<PostViewController>(QStringLiteral("PostViewController"), info.editedImage);
     composer->setTitle(s.snapshotTitle);
     composer->setPostType(s.snapshotType);
-    const std::weak_ptr<MapViewController> weak = self();
-    composer->setOnSubmit([weak] {
-        auto map = weak.lock();
-        if (!map)
-            return;
-        if (map->popover_)
-            map->popover_->dismissPopoverAnimated(true);
-        DataManager::showMessage(style().thanks, style().thanksDuration);
-    });
-    composer->setOnClose([weak] {
-        if (auto map = weak.lock(); map && map->popover_)
-            map->popover_->dismissPopoverAnimated(true);
-    });
     showComposer(composer);
 }
 
@@ -480,25 +466,14 @@ void MapViewController::onQuestionBt()
     auto composer =
         std::make_shared<PostViewController>(QStringLiteral("PostViewController"), s.questionType, nullptr);
     composer->setTitle(s.questionTitle);
-    const std::weak_ptr<MapViewController> weak = self();
-    composer->setOnSubmit([weak] {
-        auto map = weak.lock();
-        DataManager::showMessage(style().thanks, style().thanksDuration);
-        if (map && map->popover_)
-            map->popover_->dismissPopoverAnimated(true);
-    });
-    composer->setOnClose([weak] {
-        if (auto map = weak.lock(); map && map->popover_)
-            map->popover_->dismissPopoverAnimated(true);
-    });
     showComposer(composer);
 }
 
-void MapViewController::showComposer(const std::shared_ptr<platform::ViewController>& composer)
+void MapViewController::showComposer(const std::shared_ptr<PostViewController>& composer)
 {
     const Style& s = style();
-    popover_ = std::make_shared<platform::PopoverController>(composer);
-    popover_->setPopoverContentSize(s.composer);
-    popover_->setPopoverBackgroundViewClass<NoArrowPopoverBackgroundView>();
-    popover_->presentPopoverFromRect(s.composerBand, view().get(), platform::PopoverArrowDirection::Any, false);
+    // A submit closes the popover and thanks the visitor; the close button
+    // only closes it.
+    const ComposerPopover look{s.composer, s.composerBand, false, s.thanks, s.thanksDuration};
+    popover_ = look.present(composer, view().get());
 }

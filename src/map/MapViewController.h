@@ -34,6 +34,8 @@
 #include <functional>
 #include <memory>
 
+class PostViewController;
+
 // The root screen of the guide: the indoor map of the museum's five floors in
 // a zoomable scroll view under the top bar. The points of the floor shown are
 // icons on the floor view (filtered by the bar at the bottom, faded below
@@ -268,7 +270,7 @@ private:
     void selectMenu(const MenuItem& item);
     // Slides the panel, the right bar and the floor panel by `shift`.
     void slideMenu(double shift);
-    void showComposer(const std::shared_ptr<platform::ViewController>& composer);
+    void showComposer(const std::shared_ptr<PostViewController>& composer);
 
     UserPositionViewPtr user_;
     bool autoLocate_ = false;

@@ -34,6 +34,16 @@ protected:
 
     std::shared_ptr<platform::ViewController> top() const { return navigation->topViewController(); }
 
+    // The texts of the overlays showing on the window, whichever line they use.
+    std::vector<QString> shown() const
+    {
+        std::vector<QString> texts;
+        for (const auto& hud : platform::ProgressHUD::allHUDsForView(window.get()))
+            if (hud->mode() == platform::ProgressHUD::Text && hud->isShowing())
+                texts.push_back(hud->detailsText().isEmpty() ? hud->labelText() : hud->detailsText());
+        return texts;
+    }
+
     // Chooses the menu's row as a finger would, and lets the push end.
     void choose(int row)
     {
@@ -345,9 +355,9 @@ TEST_F(MapMenuTest, TheCameraOpensTheSnapshotComposerAndThanksAfterASubmit)
     composer->onSubmit()();
     pass(0.5);
     EXPECT_FALSE(popover->isPopoverVisible());
-    EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("谢谢您的参与!")});
+    EXPECT_EQ(shown(), std::vector<QString>{QStringLiteral("谢谢您的参与!")});
     clock.advance(1.5);
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(shown().empty());
 }
 
 TEST_F(MapMenuTest, TheQuestionComposerAsksTheExperts)
@@ -362,7 +372,7 @@ TEST_F(MapMenuTest, TheQuestionComposerAsksTheExperts)
     composer->onClose()();
     pass(0.5);
     EXPECT_FALSE(map->popover()->isPopoverVisible());
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(shown().empty());
 }
 
 TEST_F(MapMenuTest, OnlyAWebAddressOpensAsTheMuseumsSite)
