@@ -392,9 +392,15 @@ TEST_F(DiscussViewControllerTest, MyPostsAreSearchedByAuthorForSignedInVisitorsO
     EXPECT_TRUE(list->keyword().isEmpty());
     EXPECT_EQ(list->postUser()->sid.longLongValue(), 2);
     EXPECT_EQ(list->catalogType(), 3);
-    // The refresh control can be idle before the first page is even asked for.
-    ASSERT_TRUE(waitUntil([&] { return !queries(QStringLiteral("museum/app/community/specialist/posts")).empty(); }));
-    EXPECT_EQ(queries(QStringLiteral("museum/app/community/specialist/posts")).back().value("userId"), "2");
+    // The refresh control can be idle before the list's first page is even
+    // asked for, and the panel's own page is asked for without an author.
+    EXPECT_TRUE(waitUntil([&] {
+        for (const auto& query : queries(QStringLiteral("museum/app/community/specialist/posts"))) {
+            if (query.value("userId") == QStringLiteral("2"))
+                return true;
+        }
+        return false;
+    }));
 }
 
 TEST_F(DiscussViewControllerTest, ADeleteInTheSearchReloadsTheCurrentPanel)
