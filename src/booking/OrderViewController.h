@@ -67,6 +67,7 @@ public:
     // show once the screen is in view.
     QString notiOrderId() const { return notiOrderId_; }
     void setNotiOrderId(const QString& id) { notiOrderId_ = id; }
+    const std::function<void(InfoItemPtr)>& showInMap() const { return showInMap_; }
     void setShowInMap(std::function<void(InfoItemPtr)> f) { showInMap_ = std::move(f); }
     void setDidDeleteOneOrder(std::function<void()> f) { didDeleteOneOrder_ = std::move(f); }
 

@@ -37,6 +37,7 @@ public:
 
     // Set by the map: gets the exhibit's floor, point, name, English name
     // and icon, then the screen pops.
+    const std::function<void(InfoItemPtr)>& onLocate() const { return onLocate_; }
     void setOnLocate(std::function<void(InfoItemPtr)> onLocate) { onLocate_ = std::move(onLocate); }
 
     const QList<ExhibitItemPtr>& tips() const { return tips_; }

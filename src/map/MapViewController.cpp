@@ -227,8 +227,6 @@ void MapViewController::configNavigationBar()
                                                  [this] { onMenuBt(); }, true);
 }
 
-void MapViewController::onMenuBt() {}
-
 void MapViewController::autoLogin()
 {
     const auto user = DataManager::getUser();
@@ -566,7 +564,10 @@ void MapViewController::showMapIconAnimation(const MapIconViewPtr& icon)
     });
 }
 
-bool MapViewController::isMenuOpen() const { return false; }
+bool MapViewController::isMenuOpen() const
+{
+    return menuList_ && !menuList_->view()->transform().isIdentity();
+}
 
 void MapViewController::centreItem(const InfoItem& item, double width)
 {
@@ -826,6 +827,7 @@ void MapViewController::initializeRightBar()
         QRectF(QPointF(viewSize_.width() - s.rightBarRightMargin, s.rightBarTop), s.rightBar));
     view()->addSubview(rightToolBar_);
     initializeScalePorgressWithFrame(s.scaleProgress);
+    initializeRightBarButtons();
 
     floorSwithBt_ = std::make_shared<platform::Button>(s.floorSwitch);
     floorSwithBt_->setImage(platform::Image::named(s.floorSwitchPicture));

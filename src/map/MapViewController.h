@@ -5,13 +5,17 @@
 #include "map/FloorButton.h"
 #include "map/MapIconView.h"
 #include "map/MapOrderView.h"
+#include "map/MenuList.h"
+#include "map/NotifyButton.h"
 #include "map/RoutePathView.h"
 #include "map/ScaleProgress.h"
+#include "map/UserPositionView.h"
 #include "model/GameTaskItem.h"
 #include "model/InfoItem.h"
 #include "model/LocateItem.h"
 #include "model/OrderItem.h"
 #include "platform/Button.h"
+#include "platform/ImagePicker.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PopoverController.h"
@@ -30,6 +34,8 @@
 #include <functional>
 #include <memory>
 
+class PostViewController;
+
 // The root screen of the guide: the indoor map of the museum's five floors in
 // a zoomable scroll view under the top bar. The points of the floor shown are
 // icons on the floor view (filtered by the bar at the bottom, faded below
@@ -41,7 +47,8 @@ class MapViewController : public platform::ViewController,
                           public GuideRootScreen,
                           public MapIconViewDelegate,
                           public VisitRouteViewControllerDelegate,
-                          public platform::ScrollViewDelegate {
+                          public platform::ScrollViewDelegate,
+                          public platform::ImagePickerControllerDelegate {
 public:
     // The map's points are in this space: the floor picture at zoom 1.0.
     static constexpr double kMapWidth = 4096;
@@ -204,18 +211,81 @@ public:
     void giveupGame();
     // The game screen started a task with the exhibits of its theme.
     void onStartTask(const QList<InfoItemPtr>& infos, const GameTaskItemPtr& task);
+    // The one popover the map shows at a time.
     std::shared_ptr<platform::PopoverController> popover() const { return popover_; }
     // An id or floor code as the map compares them: as an integer; a value
     // of the wrong kind counts as none (-1).
     static qint64 integerOf(const model::Value& value);
 
-    // The visitor's latest fix, none before the first. The marker's part of
-    // the map answers it once it is there; until then whoever knows the fix
-    // hands it over here.
-    void setUserFix(const LocateItemPtr& fix) { userFix_ = fix; }
+    // Hands the visitor's marker a fix without moving it (tests).
+    void setUserFix(const LocateItemPtr& fix)
+    {
+        if (user_)
+            user_->setLocateItem(fix);
+    }
+
+    // ---- the visitor's marker, the side menu and the right bar's tools ----
+    // The visitor's marker, on the floor view; following it, the first fix.
+    UserPositionViewPtr user() const { return user_; }
+    bool autoLocate() const { return autoLocate_; }
+    bool firstLocate() const { return firstLocate_; }
+    DataRequestPtr areaRequest() const { return areaRequest_; }
+    std::shared_ptr<MenuList> menuList() const { return menuList_; }
+    std::shared_ptr<NotifyButton> notifyBt() const { return notifyBt_; }
+    std::shared_ptr<platform::Button> cameraBt() const { return cameraBt_; }
+    std::shared_ptr<platform::Button> locateBt() const { return locateBt_; }
+    std::shared_ptr<platform::Button> pathBt() const { return pathBt_; }
+
+    // A fix of the positioning system (the handler of its notification).
+    void locateUser(const LocateItemPtr& item);
+    void updateAreaMessageWithLocateItem(const LocateItemPtr& item, const LocateItemPtr& lastLocateItem);
+    void onLocateBt();
+    // On: the marker shows, centred in the part of the map left free, and the
+    // map goes to its floor. Off: the marker hides.
+    void switchAutoLocate(bool on);
+
+    void showMenu();
+    void hideMenu();
+    void showSystemManagerVCWithMessages(const QList<MessageItemPtr>& messages);
+
+    void onNotifyBt();
+    void onCameraBt();
+    // False when the source is missing or no screen is given.
+    bool startMediaBrowserFromViewController(platform::ViewController* controller,
+                                             platform::ImagePickerSourceType type);
+    // The experts' question composer; no control of the map opens it.
+    void onQuestionBt();
+    // platform::ImagePickerControllerDelegate
+    void didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
+                                       const platform::ImagePickerInfo& info) override;
+    void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
 
 private:
-    LocateItemPtr userFix() const { return userFix_; }
+    void initializeMenu();
+    void initializeUser();
+    void initializeRightBarButtons();
+    void showUserOnFloor(int floorType);
+    // The visitor's marker keeps its size on screen: scaled by 1 / zoom.
+    void scaleUserMarker(double zoom);
+    void selectMenu(const MenuItem& item);
+    // Slides the panel, the right bar and the floor panel by `shift`.
+    void slideMenu(double shift);
+    void showComposer(const std::shared_ptr<PostViewController>& composer);
+
+    UserPositionViewPtr user_;
+    bool autoLocate_ = false;
+    bool firstLocate_ = true;
+    DataRequestPtr areaRequest_;
+    std::shared_ptr<MenuList> menuList_;
+    std::shared_ptr<NotifyButton> notifyBt_;
+    std::shared_ptr<platform::Button> cameraBt_;
+    std::shared_ptr<platform::Button> locateBt_;
+    std::shared_ptr<platform::Button> pathBt_;
+    // ---- end of the marker, menu and tools ----
+
+private:
+    // The visitor's latest fix: the marker's, its start item until the first.
+    LocateItemPtr userFix() const { return user_ ? user_->locateItem() : nullptr; }
     void pauseOrderViews(bool paused);
     void observeReminders(bool on);
     // A tapped route icon whose point is one of the stops selects its row.
@@ -239,7 +309,6 @@ private:
     std::vector<std::weak_ptr<MapIconView>> routeIcons_;
     // Stop positions that arrive for an older drawing place nothing.
     quint64 routeDrawing_ = 0;
-    LocateItemPtr userFix_;
     // Only the newest bookings request places bubbles.
     quint64 ordersGeneration_ = 0;
     platform::NotificationCenter::Token reminderObserver_ = 0;
@@ -259,17 +328,6 @@ private:
     void openPoint(const MapIconView& icon, const InfoItemPtr& item);
     void pushScreen(const std::shared_ptr<platform::ViewController>& screen);
     std::shared_ptr<MapViewController> self();
-
-    // Hooks of the parts of the map that other work adds: the visitor's
-    // marker, the side menu, routes, bookings and the treasure hunt.
-    void initializeMenu() {}
-    void initializeUser() {}
-    void switchAutoLocate(bool on) { (void)on; }
-    void showUserOnFloor(int floorType) { (void)floorType; }
-    // The visitor's marker keeps its size on screen: scaled by 1 / zoom.
-    void scaleUserMarker(double zoom) { (void)zoom; }
-    void showMenu() {}
-    void hideMenu() {}
 
     QSizeF viewSize_;
     std::shared_ptr<platform::ScrollView> mapSV_;

@@ -37,8 +37,12 @@ public:
 
     // Called after the server accepted a start, just before the screen pops.
     void setOnStartTask(std::function<void(QList<InfoItemPtr>, GameTaskItemPtr)> f) { onStartTask_ = std::move(f); }
+    const std::function<void(QList<InfoItemPtr>, GameTaskItemPtr)>& onStartTask() const { return onStartTask_; }
     // Called by the give-up button.
     void setOnGiveupTask(std::function<void()> f) { onGiveupTask_ = std::move(f); }
+    const std::function<void()>& onGiveupTask() const { return onGiveupTask_; }
+    // The running task it was given (none when no hunt runs).
+    const GameTaskItemPtr& gameTheme() const { return currentTask_; }
 
     const GameThemeItemPtr& currentTheme() const { return currentTheme_; }
     qint64 completeCount() const { return completeCount_; }

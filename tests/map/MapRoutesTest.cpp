@@ -258,15 +258,19 @@ TEST_F(MapRouteTest, AComputedRouteStartsFromTheVisitorsFix)
 {
     showMap();
     const QList<InfoItemPtr> one = {point(2, 0, 0, 11, 0)};
-    // Before the first fix nothing is asked or stored.
+    // Before the first fix the visitor's marker waits at the entrance: the
+    // route starts there.
     map->needShowCustomRouteTitle(QStringLiteral("我的路线"), one);
-    EXPECT_TRUE(showsMessage(QStringLiteral("无法获取您的当前位置")));
-    EXPECT_TRUE(stored().isEmpty());
+    ASSERT_TRUE(testsupport::waitFor([&] { return countSeen(kPathfinding) == 1; }));
+    EXPECT_EQ(seen(kPathfinding).query.value("fCode"), "2");
+    EXPECT_EQ(seen(kPathfinding).query.value("x").toDouble(), 2662);
+    EXPECT_EQ(seen(kPathfinding).query.value("y").toDouble(), 2786);
+    ASSERT_TRUE(testsupport::waitFor([&] { return map->routeList() != nullptr; }));
     clock.advance(3);
 
     giveFix(2, QPointF(2672, 2504));
     map->needShowCustomRouteTitle(QStringLiteral("我的路线"), one);
-    ASSERT_TRUE(testsupport::waitFor([&] { return countSeen(kPathfinding) == 1; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return countSeen(kPathfinding) == 2; }));
     const auto asked = seen(kPathfinding);
     EXPECT_EQ(asked.query.value("fCode"), "2");
     EXPECT_EQ(asked.query.value("cid"), "11");
@@ -323,7 +327,11 @@ TEST_F(MapRouteTest, ThePathButtonHidesTheRouteShowsItAgainOrOpensTheRouteScreen
     auto routes = std::dynamic_pointer_cast<VisitRouteViewController>(navigation->topViewController());
     ASSERT_TRUE(routes);
     EXPECT_EQ(routes->delegate(), static_cast<VisitRouteViewControllerDelegate*>(map.get()));
-    EXPECT_FALSE(routes->locateUser()()); // no fix yet
+    // No fix yet: the marker's start at the entrance.
+    const LocateItemPtr start = routes->locateUser()();
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->floorType, 2);
+    EXPECT_EQ(start->pt, QPointF(2662, 2786));
     navigation->popViewControllerAnimated(false);
     pass(1);
 

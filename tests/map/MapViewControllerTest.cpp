@@ -357,7 +357,9 @@ TEST_F(MapTest, APointWithoutRelationRecordsAndOpensNothing)
     testsupport::waitFor([] { return false; }, 200);
     EXPECT_EQ(countSeen(kTours), visits);
     EXPECT_EQ(navigation->topViewController(), map);
-    EXPECT_TRUE(map->childViewControllers().empty());
+    // The side menu is the map's only child: no exhibit panel came.
+    for (const auto& child : map->childViewControllers())
+        EXPECT_TRUE(std::dynamic_pointer_cast<MenuList>(child));
 }
 
 TEST_F(MapTest, OnePointShownComesToTheMiddleAtFullZoom)
