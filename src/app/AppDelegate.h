@@ -22,6 +22,9 @@ public:
     // Whether the screen shows what the first picture of the guide should
     // show; a headless screenshot waits for it (for a while).
     virtual bool isReadyForScreenshot() const { return true; }
+    // Whether the visitor's position is shown; a headless screenshot waits
+    // a little longer for it, since the positioning may not be running.
+    virtual bool showsVisitorPosition() const { return true; }
 };
 
 // The application's life-cycle delegate: brings the guide up (window, server

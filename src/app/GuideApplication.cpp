@@ -22,6 +22,8 @@ void writeScreenshotWhenSettled(QApplication& app, const std::shared_ptr<platfor
 {
     constexpr int kMinimumMs = 500; // the bar's fades and the sign's morph
     constexpr int kLongestMs = 10000;
+    // The positioning sends about a fix a second when it runs at all.
+    constexpr int kPositionGraceMs = 3000;
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
     auto* poll = new QTimer(&app);
@@ -36,7 +38,8 @@ void writeScreenshotWhenSettled(QApplication& app, const std::shared_ptr<platfor
             return;
         }
         const auto* screen = dynamic_cast<const GuideRootScreen*>(root.get());
-        const bool settled = !screen || screen->isReadyForScreenshot();
+        const bool positioned = !screen || screen->showsVisitorPosition() || started->elapsed() >= kPositionGraceMs;
+        const bool settled = !screen || (screen->isReadyForScreenshot() && positioned);
         if (started->elapsed() < kMinimumMs || (!settled && started->elapsed() < kLongestMs)) {
             return;
         }

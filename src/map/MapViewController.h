@@ -139,6 +139,7 @@ public:
     // GuideRootScreen: the first floor's points are laid out and its picture
     // is on screen at the level its zoom asks for.
     bool isReadyForScreenshot() const override;
+    bool showsVisitorPosition() const override { return user_ && user_->alpha() > 0; }
 
     // platform::ViewController
     void viewDidLoad() override;
