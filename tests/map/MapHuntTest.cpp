@@ -173,3 +173,24 @@ TEST_F(MapHuntTest, GivingUpClearsTheHuntAndAStartWithoutTargetsChangesNothing)
     EXPECT_EQ(targets(), 0);
     EXPECT_EQ(map->currentIconType(), 99);
 }
+
+TEST_F(MapHuntTest, TheCheckPanelHangsLeftOfTheOpenMenu)
+{
+    signIn();
+    showMap();
+    const QList<InfoItemPtr> infos = startHunt();
+    map->showGameCheckWithInfoItem(exhibit(infos, true), map->currentGameTask());
+    ASSERT_TRUE(panel());
+    EXPECT_EQ(map->popover()->popoverContentSize(), QSizeF(566, 386));
+    const QRectF closed = map->popover()->popoverFrame();
+    map->popover()->dismissPopoverAnimated(false);
+
+    map->showMenu();
+    clock.advance(0.5);
+    map->showGameCheckWithInfoItem(exhibit(infos, true), map->currentGameTask());
+    ASSERT_TRUE(panel());
+    const QRectF open = map->popover()->popoverFrame();
+    // The anchor is 220 points narrower: its middle moves 110 to the left.
+    EXPECT_NEAR(closed.center().x() - open.center().x(), 110, 0.5);
+    EXPECT_EQ(open.top(), closed.top());
+}
