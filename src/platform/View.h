@@ -269,8 +269,9 @@ public:
     void addTransition(const Transition& transition);
     bool isTransitionRunning() const { return transition_ != nullptr; }
 
-    // Keyed layer animations: a new animation under a key replaces the old
-    // one, which stops with finished = false.
+    // Keyed layer animations (basic, key frames or a group of them): a new
+    // animation under a key replaces the old one, which stops with
+    // finished = false.
     void addAnimation(const QString& key, const BasicAnimation& animation);
     void removeAnimation(const QString& key);
     void removeAllAnimations();
@@ -325,6 +326,7 @@ private:
         BasicAnimation animation;
         double begin = 0;
         QVariant from; // resolved when added
+        std::vector<QVariant> memberFrom; // the same for a group's members
         bool started = false;
         bool done = false;
     };
