@@ -1,3 +1,9 @@
 #include "app/GuideApplication.h"
+#include "map/MapViewController.h"
 
-int main(int argc, char** argv) { return runGuide(argc, argv); }
+// The top of the program: the one place that knows both the start-up and the
+// screens, it hands the map to the start-up as the root screen.
+int main(int argc, char** argv)
+{
+    return runGuide(argc, argv, [] { return std::make_shared<MapViewController>(); });
+}

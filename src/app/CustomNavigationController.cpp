@@ -80,6 +80,15 @@ std::shared_ptr<platform::AnimatedBarButton> CustomNavigationController::install
     return button;
 }
 
+std::shared_ptr<platform::AnimatedBarButton> CustomNavigationController::installBackButton(
+    platform::ViewController& screen)
+{
+    return installBarButton(screen, platform::BarButtonStyle::Back, [&screen] {
+        if (auto* navigation = screen.navigationController())
+            navigation->popViewControllerAnimated(true);
+    });
+}
+
 void CustomNavigationController::viewDidLoad()
 {
     platform::NavigationController::viewDidLoad();

@@ -31,6 +31,9 @@ public:
     // The custom navigation controller that shows `screen` (directly, or as
     // a panel of a screen it shows); null when there is none.
     static CustomNavigationController* of(const platform::ViewController& screen);
+    // The back arrow of a pushed screen: without animation, popping the
+    // screen (animated).
+    static std::shared_ptr<platform::AnimatedBarButton> installBackButton(platform::ViewController& screen);
     // The bar button as every screen builds it: 36 x 28, lines 3.0 wide in
     // grey 206, showing `style` (morphing to it when `animated`), calling
     // `action` on touch-up inside while `screen` lives; handed to the

@@ -2,8 +2,6 @@
 
 #include "platform/Application.h"
 #include "platform/Clock.h"
-#include "platform/Font.h"
-#include "platform/Label.h"
 #include "platform/UserDefaults.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
@@ -12,51 +10,44 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
 
 namespace {
 
-// The first screen until the map takes its place: the guide's name and the
-// server it talks to.
-class StartViewController : public platform::ViewController {
-public:
-    void viewDidLoad() override
-    {
-        auto root = view();
-        root->setBackgroundColor(QColor(32, 48, 58));
-        auto title = std::make_shared<platform::Label>(QRectF(0, 300, 1024, 80));
-        title->setText(QStringLiteral("自然博物馆导览"));
-        title->setFont(platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 48));
-        title->setTextColor(Qt::white);
-        title->setTextAlignment(platform::TextAlignment::Center);
-        root->addSubview(title);
-        auto server = std::make_shared<platform::Label>(QRectF(0, 400, 1024, 30));
-        server->setText(DataManager::shareDataManager().serverAddress());
-        server->setFont(platform::Font::fontWithName(QStringLiteral("HelveticaNeue-Light"), 18));
-        server->setTextColor(QColor(206, 206, 206));
-        server->setTextAlignment(platform::TextAlignment::Center);
-        root->addSubview(server);
-    }
-};
-
-// The server addresses: the command line wins over the settings, whose
-// defaults come from the settings bundle when nothing is set yet.
-void configureServer(const QString& server, const QString& inside)
+// The guide's first picture once the root screen is settled, or after 10 s.
+void writeScreenshotWhenSettled(QApplication& app, const std::shared_ptr<platform::Window>& window,
+                                const std::shared_ptr<platform::ViewController>& root, const QString& path)
 {
-    auto& defaults = platform::UserDefaults::standardUserDefaults();
-    if (defaults.stringForKey(DataManager::kServerAddressKey).isEmpty()) {
-        DataManager::registerDefaultsFromSettingsBundle();
-    }
-    if (!server.isEmpty()) {
-        defaults.setObject(server, DataManager::kServerAddressKey);
-    }
-    if (!inside.isEmpty()) {
-        defaults.setObject(inside, DataManager::kInMuseumServerKey);
-    }
-    const QString address = defaults.stringForKey(DataManager::kServerAddressKey);
-    auto& manager = DataManager::shareDataManager();
-    manager.setWanAddress(address);
-    manager.setServerAddress(address);
+    constexpr int kMinimumMs = 500; // the bar's fades and the sign's morph
+    constexpr int kLongestMs = 10000;
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    auto* poll = new QTimer(&app);
+    poll->setInterval(100);
+    // Weak: the timer goes with the application, after the window.
+    std::weak_ptr<platform::Window> weakWindow = window;
+    std::weak_ptr<platform::ViewController> weakRoot = root;
+    QObject::connect(poll, &QTimer::timeout, &app, [&app, poll, started, weakWindow, weakRoot, path] {
+        const auto root = weakRoot.lock();
+        const auto window = weakWindow.lock();
+        if (!window) {
+            return;
+        }
+        const auto* screen = dynamic_cast<const GuideRootScreen*>(root.get());
+        const bool settled = !screen || screen->isReadyForScreenshot();
+        if (started->elapsed() < kMinimumMs || (!settled && started->elapsed() < kLongestMs)) {
+            return;
+        }
+        poll->stop();
+        if (!settled) {
+            qWarning("the first screen did not settle within 10 s; writing it as it is");
+        }
+        const bool written = window->snapshot().save(path, "PNG");
+        app.exit(written ? 0 : 1);
+    });
+    poll->start();
 }
 
 // The other applications on the tablet, known by the address schemes they
@@ -73,46 +64,66 @@ void configureInstalledApplications()
 
 } // namespace
 
-int runGuide(int argc, char** argv)
+int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
 {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("MuseumGuide");
     QCoreApplication::setApplicationName("museum-guide");
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("自然博物馆导览"));
     // The version check offers an update only for a published version other
     // than this one.
     QCoreApplication::setApplicationVersion(QStringLiteral(MUSEUM_GUIDE_VERSION));
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption screenshot("screenshot", "Render, write a PNG of the screen to <file> and exit.", "file");
-    QCommandLineOption server("server", "Museum server address (ends in /).", "url");
-    QCommandLineOption inside("inside-server", "In-museum server address (ends in /).", "url");
+    QCommandLineOption screenshot("screenshot",
+                                  "Render, wait until the first screen is settled (10 s at most), write a PNG of "
+                                  "the screen to <file> and exit.",
+                                  "file");
+    QCommandLineOption server("server", "Museum server address (ends in /); wins over the settings for this run.",
+                              "url");
+    QCommandLineOption inside("inside-server",
+                              "In-museum server address (ends in /); wins over the settings for this run.", "url");
     // A developer's aid only: none of the visitor's screens leads to it.
     QCommandLineOption debugScreen("debug-screen", "Open the debug screen that fires server operations.");
     parser.addOptions({screenshot, server, inside, debugScreen});
     parser.process(app);
 
-    configureServer(parser.value(server), parser.value(inside));
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    if (parser.isSet(server)) {
+        defaults.setArgument(parser.value(server), QString::fromLatin1(DataManager::kServerAddressKey));
+    }
+    if (parser.isSet(inside)) {
+        defaults.setArgument(parser.value(inside), QString::fromLatin1(DataManager::kInMuseumServerKey));
+    }
+
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<platform::ViewController> root;
+    std::shared_ptr<AppDelegate> delegate;
+    if (parser.isSet(debugScreen)) {
+        AppDelegate::initializeSetting();
+        DataManager::shareDataManager().setWanAddress(DataManager::shareDataManager().serverAddress());
+        window = std::make_shared<platform::Window>();
+        window->setBackgroundColor(Qt::white);
+        window->setRootViewController(std::make_shared<DataManagerTest>());
+        window->makeKeyAndVisible();
+    } else {
+        delegate = std::make_shared<AppDelegate>(std::move(makeRoot));
+        auto& application = platform::Application::shared();
+        application.setDelegate(delegate);
+        application.finishLaunching();
+        // Activation follows the desktop's focus from now on.
+        application.attachToGuiApplication();
+        window = delegate->window();
+        root = delegate->mapVC();
+    }
     configureInstalledApplications();
 
-    auto window = std::make_shared<platform::Window>();
-    window->setBackgroundColor(Qt::white);
-    if (parser.isSet(debugScreen)) {
-        window->setRootViewController(std::make_shared<DataManagerTest>());
-    } else {
-        window->setRootViewController(std::make_shared<StartViewController>());
-    }
-    window->makeKeyAndVisible();
-
     if (parser.isSet(screenshot)) {
-        // Give start-up work queued on the event loop a moment to show.
-        const QString path = parser.value(screenshot);
-        platform::performAfterDelay(0.5, [&app, window, path] {
-            const bool written = window->snapshot().save(path, "PNG");
-            app.exit(written ? 0 : 1);
-        });
+        writeScreenshotWhenSettled(app, window, root, parser.value(screenshot));
     }
     const int result = app.exec();
     window->setRootViewController(nullptr);
+    platform::Application::shared().setDelegate(nullptr);
     return result;
 }

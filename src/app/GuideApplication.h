@@ -1,5 +1,13 @@
 #pragma once
 
-// Start-up of the guide: builds the window and the first screen. Later start-up
-// work (settings, positioning, reminders) hangs off this object.
-int runGuide(int argc, char** argv);
+#include "app/AppDelegate.h"
+
+// Start-up of the guide: the Qt application, the command line, and the
+// application delegate that brings up the window with `makeRoot`'s screen
+// (the map) in the root navigation. Returns the event loop's result.
+//
+// Options: --server and --inside-server win over the stored settings for the
+// run; --debug-screen shows the debug screen alone; --screenshot <file>
+// renders the guide, waits until the root screen is settled (10 s at most),
+// writes a PNG and exits.
+int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot);

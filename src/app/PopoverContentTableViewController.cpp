@@ -12,7 +12,8 @@ PopoverContentTableViewController::PopoverContentTableViewController(platform::T
 
 void PopoverContentTableViewController::viewDidLoad()
 {
-    preferredContentSize_ = QSizeF(kWidth, dataArray_.size() * kRowHeight - 1);
+    // An empty list is simply no list (the rule below would make it -1 high).
+    preferredContentSize_ = QSizeF(kWidth, dataArray_.isEmpty() ? 0 : dataArray_.size() * kRowHeight - 1);
     auto table = tableView();
     table->setBackgroundColor(QColor(92, 122, 59));
     table->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);

@@ -109,7 +109,8 @@ std::shared_ptr<RemoteImageConnection> RemoteImageConnection::initWithURL(const 
 
 RemoteImageConnection::RemoteImageConnection(const QUrl& url, RemoteImageCachePtr cache, std::shared_ptr<void> target,
                                              RemoteImageSuccess success, RemoteImageFailure failure)
-    : url_(url), cache_(std::move(cache)), target_(std::move(target)), success_(success), failure_(failure)
+    : url_(url), cache_(std::move(cache)), target_(std::move(target)), weakTarget_(target_),
+      targetAddress_(target_.get()), success_(success), failure_(failure)
 {
 }
 
@@ -239,6 +240,9 @@ void RemoteImageConnection::dropConnection()
 void RemoteImageConnection::cancel()
 {
     cancelled_ = true;
+    // A cancelled load keeps nothing alive: the views of a screen that went
+    // away are freed even while their downloads are still queued.
+    target_.reset();
     dropConnection();
 }
 
@@ -328,7 +332,7 @@ void RemoteImageConnection::cacheImage(const platform::Image& image)
     }
     loading_ = false;
     auto keep = shared_from_this();
-    platform::NotificationCenter::defaultCenter().post(RemoteImageLoadDidFinish, target_.get(), userInfo);
+    platform::NotificationCenter::defaultCenter().post(RemoteImageLoadDidFinish, targetAddress(), userInfo);
 }
 
 void RemoteImageConnection::loadFailedWithError(const RemoteImageError& error)
@@ -339,7 +343,7 @@ void RemoteImageConnection::loadFailedWithError(const RemoteImageError& error)
     userInfo.insert(QStringLiteral("URL"), url_);
     userInfo.insert(QStringLiteral("error"), QVariant::fromValue(error));
     auto keep = shared_from_this();
-    platform::NotificationCenter::defaultCenter().post(RemoteImageLoadDidFail, target_.get(), userInfo);
+    platform::NotificationCenter::defaultCenter().post(RemoteImageLoadDidFail, targetAddress(), userInfo);
 }
 
 // ---- RemoteImageLoader ----
@@ -439,13 +443,13 @@ void RemoteImageLoader::removeConnection(const RemoteImageConnection* connection
 void RemoteImageLoader::cancelLoadingURL(const QUrl& url, const void* target, RemoteImageSuccess action)
 {
     cancelAndRemove([&](const RemoteImageConnection& c) {
-        return c.URL() == url && c.target().get() == target && c.success() == action;
+        return c.URL() == url && c.targetAddress() == target && c.success() == action;
     });
 }
 
 void RemoteImageLoader::cancelLoadingURL(const QUrl& url, const void* target)
 {
-    cancelAndRemove([&](const RemoteImageConnection& c) { return c.URL() == url && c.target().get() == target; });
+    cancelAndRemove([&](const RemoteImageConnection& c) { return c.URL() == url && c.targetAddress() == target; });
 }
 
 void RemoteImageLoader::cancelLoadingURL(const QUrl& url)
@@ -457,7 +461,7 @@ void RemoteImageLoader::cancelLoadingImagesForTarget(const void* target, RemoteI
 {
     const auto queue = connections_;
     for (const auto& c : queue) {
-        if (c->target().get() == target && c->success() == action) {
+        if (c->targetAddress() == target && c->success() == action) {
             c->cancel();
         }
     }
@@ -467,7 +471,7 @@ void RemoteImageLoader::cancelLoadingImagesForTarget(const void* target)
 {
     const auto queue = connections_;
     for (const auto& c : queue) {
-        if (c->target().get() == target) {
+        if (c->targetAddress() == target) {
             c->cancel();
         }
     }
@@ -476,7 +480,7 @@ void RemoteImageLoader::cancelLoadingImagesForTarget(const void* target)
 QUrl RemoteImageLoader::URLForTarget(const void* target, RemoteImageSuccess action) const
 {
     for (auto it = connections_.rbegin(); it != connections_.rend(); ++it) {
-        if ((*it)->target().get() == target && (*it)->success() == action) {
+        if ((*it)->targetAddress() == target && (*it)->success() == action) {
             return (*it)->URL();
         }
     }
@@ -486,7 +490,7 @@ QUrl RemoteImageLoader::URLForTarget(const void* target, RemoteImageSuccess acti
 QUrl RemoteImageLoader::URLForTarget(const void* target) const
 {
     for (auto it = connections_.rbegin(); it != connections_.rend(); ++it) {
-        if ((*it)->target().get() == target) {
+        if ((*it)->targetAddress() == target) {
             return (*it)->URL();
         }
     }
@@ -511,15 +515,16 @@ void RemoteImageLoader::imageLoaded(const platform::Notification& notification)
         // An older request of the same target and action is dropped.
         for (int j = i - 1; j >= 0; --j) {
             RemoteImageConnectionPtr older = connections_[size_t(j)];
-            if (older->target().get() == c->target().get() && older->success() == c->success()) {
+            if (older->targetAddress() == c->targetAddress() && older->success() == c->success()) {
                 older->cancel();
                 connections_.erase(connections_.begin() + j);
                 --i;
             }
         }
+        const std::shared_ptr<void> target = c->target();
         c->cancel();
-        if (c->success() && c->target()) {
-            c->success()(c->target().get(), image, c->URL());
+        if (c->success() && target) {
+            c->success()(target.get(), image, c->URL());
         }
         auto it = std::find(connections_.begin(), connections_.end(), c);
         if (it != connections_.end()) {
@@ -543,9 +548,10 @@ void RemoteImageLoader::imageFailed(const platform::Notification& notification)
         if (c->URL() != url) {
             continue;
         }
+        const std::shared_ptr<void> target = c->target();
         c->cancel();
-        if (c->failure() && c->target()) {
-            c->failure()(c->target().get(), error, c->URL());
+        if (c->failure() && target) {
+            c->failure()(target.get(), error, c->URL());
         }
         removeConnection(c.get());
     }
@@ -554,6 +560,7 @@ void RemoteImageLoader::imageFailed(const platform::Notification& notification)
 
 void RemoteImageLoader::updateQueue()
 {
+    cancelAndRemove([](const RemoteImageConnection& c) { return c.isTargetGone(); });
     unsigned count = 0;
     const auto queue = connections_;
     for (const auto& c : queue) {

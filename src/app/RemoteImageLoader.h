@@ -66,9 +66,13 @@ public:
     QByteArray data() const { return data_; }
     QUrl URL() const { return url_; }
     RemoteImageCachePtr cache() const { return cache_; }
-    // Held strongly: a target with a queued load lives until the load is
-    // served or removed.
-    const std::shared_ptr<void>& target() const { return target_; }
+    // Held strongly until the load is cancelled, weakly after: a target with
+    // a queued load lives until the load is served, removed or cancelled.
+    std::shared_ptr<void> target() const { return target_ ? target_ : weakTarget_.lock(); }
+    // The target's identity, kept while the target lives (null without one).
+    const void* targetAddress() const { return isTargetGone() ? nullptr : targetAddress_; }
+    // The load had a target that no longer exists: it is never served.
+    bool isTargetGone() const { return targetAddress_ && !target_ && weakTarget_.expired(); }
     RemoteImageSuccess success() const { return success_; }
     RemoteImageFailure failure() const { return failure_; }
     bool isLoading() const { return loading_; }
@@ -107,6 +111,8 @@ private:
     QUrl url_;
     RemoteImageCachePtr cache_;
     std::shared_ptr<void> target_;
+    std::weak_ptr<void> weakTarget_;
+    const void* targetAddress_ = nullptr;
     RemoteImageSuccess success_ = nullptr;
     RemoteImageFailure failure_ = nullptr;
     bool loading_ = false;
@@ -156,7 +162,8 @@ public:
 
     void imageLoaded(const platform::Notification& notification);
     void imageFailed(const platform::Notification& notification);
-    // One pass: starts at most concurrentLoads waiting downloads.
+    // One pass: drops the loads whose target is gone, then starts at most
+    // concurrentLoads waiting downloads.
     void updateQueue();
 
 private:

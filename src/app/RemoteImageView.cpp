@@ -74,7 +74,7 @@ void RemoteImageView::setImageURL(const QUrl& url)
         const void* self = static_cast<const void*>(static_cast<platform::ImageView*>(this));
         const auto queue = loader->connections();
         for (const auto& c : queue) {
-            if (c->target().get() == self && c->success() == &::imageFromCache) {
+            if (c->targetAddress() == self && c->success() == &::imageFromCache) {
                 loader->cancelLoadingURL(c->URL(), self, &::imageFromCache);
             }
         }

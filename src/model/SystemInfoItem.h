@@ -12,8 +12,8 @@
 #include <memory>
 
 // Everything the personal summary shows of a signed-in visitor, gathered by
-// one batch: today's visits, the saved routes that have stops, the bookings
-// and the first pages of the visitor's posts and replies.
+// one batch: today's visits, the saved routes that have stops, the bookings,
+// the first pages of the visitor's posts and replies and the game records.
 class SystemInfoItem {
 public:
     QList<TourItemPtr>& tours() { return tours_; }
@@ -34,7 +34,7 @@ public:
     // Not filled by the summary batch.
     PostPageItemPtr questionPageItem() const { return questionPageItem_; }
     void setQuestionPageItem(const PostPageItemPtr& v) { questionPageItem_ = v; }
-    // Not filled by the summary batch.
+    // The treasure-hunt records ("gameTasks" of the statistics reply).
     QList<GameRecordItemPtr>& games() { return games_; }
     const QList<GameRecordItemPtr>& games() const { return games_; }
     void setGames(const QList<GameRecordItemPtr>& v) { games_ = v; }

@@ -1,26 +1,59 @@
 #include "personal/SystemInfoViewController.h"
 
+#include "personal/GameStatisticalViewController.h"
+#include "personal/PersonalLook.h"
+#include "personal/TourViewController.h"
+
 #include "account/AccountManagerViewController.h"
 
+#include "model/LearnBookItem.h" // model::sameId
+
 #include "app/Help.h"
+#include "app/PublicMethod.h"
 #include "service/DataManager.h"
 
 #include "platform/Font.h"
 
+#include <array>
+#include <utility>
+
 namespace {
 
-// The summary's two areas: the bar at the top leaves upwards, the content
-// below it downwards.
+using personallook::kTabs;
+
+// The summary fills the personal screen's panel area: the tab bar at the top
+// leaves upwards, the content area below it downwards.
 struct Style {
     QRectF view{0, 0, 754, 658};
-    QRectF bar{0, 0, 754, 195};
-    QRectF content{0, 195, 754, 463};
-    QRectF title{0, 70, 754, 50};
+    QRectF navSV{0, 0, 754, 195};
     QColor barColour{250, 250, 250};
+    QRectF contentView{0, 195, 754, 463};
     QColor contentColour{244, 244, 244};
-    QColor titleColour{102, 102, 102};
-    QString titleText = QStringLiteral("个人小结");
+    // Over the hidden show buttons of the wiggling route cards.
+    QRectF doneButton{349, 598, 56, 56};
+    QString donePicture = QStringLiteral("system_done_bt.png");
+    // Tab i: its button at (first + step * i, top), its name below it.
+    double firstButtonX = 50;
+    double buttonStep = 161;
+    double buttonTop = 25;
+    double buttonSize = 111;
+    double borderWidth = 1.0;
+    platform::Font count = platform::Font::fontWithName(QStringLiteral("DINCondensed-Bold"), 44);
+    platform::Font name = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
+    double nameGap = 20;
+    double barSlide = 195;
+    double contentSlide = 463;
     double slide = 0.5; // seconds, when animated
+    double fade = 0.25; // seconds
+    // Route cards in the route tab.
+    double cardLeft = 8;
+    double cardStep = 241;
+    double cardTop = 8;
+    double cardWidth = 247;
+    int shownRoutes = 3;
+    double cardFlight = 1000;
+    double cardMove = 0.25; // seconds
+    QString noStops = QStringLiteral("不存在目标点，无法显示线路");
 };
 
 const Style& style()
@@ -29,8 +62,41 @@ const Style& style()
     return s;
 }
 
-QTransform barAway() { return QTransform::fromTranslate(0, -style().bar.height()); }
-QTransform contentAway() { return QTransform::fromTranslate(0, style().content.height()); }
+QTransform barAway() { return QTransform::fromTranslate(0, -style().barSlide); }
+QTransform contentAway() { return QTransform::fromTranslate(0, style().contentSlide); }
+
+QString tabTitle(int tab) { return kTabs[size_t(tab)].title.toString(); }
+
+// The tab of a title, or -1.
+int tabOf(const QString& title)
+{
+    for (size_t i = 0; i < kTabs.size(); ++i) {
+        if (kTabs[i].title == title)
+            return int(i);
+    }
+    return -1;
+}
+
+void fadeIn(const std::shared_ptr<platform::View>& content)
+{
+    platform::View::animate(style().fade, [content] { content->setAlpha(1); });
+}
+
+void fadeOut(const std::shared_ptr<platform::View>& content, std::function<void(bool)> done = {})
+{
+    platform::View::animate(style().fade, [content] { content->setAlpha(0); }, std::move(done));
+}
+
+qint64 pageTotal(const PostPageItemPtr& page)
+{
+    if (!page || page->total().isNil())
+        return 0;
+    try {
+        return page->total().longLongValue();
+    } catch (const model::ReadError&) {
+        return 0;
+    }
+}
 
 } // namespace
 
@@ -41,28 +107,113 @@ SystemInfoViewController::SystemInfoViewController(QString nibName, UserPtr user
 {
 }
 
-void SystemInfoViewController::loadView()
+SystemInfoViewController::~SystemInfoViewController()
 {
-    setView(std::make_shared<platform::View>(style().view));
+    if (queue_)
+        queue_->cancelAllOperations();
+    if (requestDelete_)
+        requestDelete_->cancel();
 }
+
+std::shared_ptr<SystemInfoViewController> SystemInfoViewController::sharedSelf()
+{
+    return std::static_pointer_cast<SystemInfoViewController>(shared_from_this());
+}
+
+void SystemInfoViewController::loadView() { setView(std::make_shared<platform::View>(style().view)); }
 
 void SystemInfoViewController::viewDidLoad()
 {
     const Style& s = style();
-    view()->setClipsToBounds(true);
-    navSV_ = std::make_shared<platform::View>(s.bar);
-    navSV_->setBackgroundColor(s.barColour);
-    auto title = std::make_shared<platform::Label>(s.title);
-    title->setText(s.titleText);
-    title->setFont(platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 26));
-    title->setTextColor(s.titleColour);
-    title->setTextAlignment(platform::TextAlignment::Center);
-    navSV_->addSubview(title);
-    view()->addSubview(navSV_);
+    auto root = view();
+    root->setClipsToBounds(true);
 
-    contentView_ = std::make_shared<platform::View>(s.content);
+    navSV_ = std::make_shared<platform::ScrollView>(s.navSV);
+    navSV_->setBackgroundColor(s.barColour);
+    navSV_->setShowsHorizontalScrollIndicator(false);
+    root->addSubview(navSV_);
+
+    contentView_ = std::make_shared<platform::View>(s.contentView);
     contentView_->setBackgroundColor(s.contentColour);
-    view()->addSubview(contentView_);
+    contentView_->setClipsToBounds(true);
+    root->addSubview(contentView_);
+
+    doneButton_ = std::make_shared<platform::Button>(s.doneButton);
+    doneButton_->setImage(platform::Image::named(s.donePicture));
+    doneButton_->setHidden(true);
+    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    doneButton_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
+        if (auto self = weak.lock())
+            self->clickDone();
+    });
+    root->addSubview(doneButton_);
+
+    buildMenus();
+}
+
+void SystemInfoViewController::buildMenus()
+{
+    const Style& s = style();
+    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    for (size_t i = 0; i < kTabs.size(); ++i) {
+        auto item = std::make_shared<SystemMenuItem>(kTabs[i].title.toString(), kTabs[i].color);
+        menus_.push_back(item);
+
+        auto button = std::make_shared<SystemMenuButton>(
+            QRectF(s.firstButtonX + s.buttonStep * double(i), s.buttonTop, s.buttonSize, s.buttonSize));
+        button->setMenuItem(item);
+        button->setBorderWidth(s.borderWidth);
+        button->setCornerRadius(s.buttonSize / 2);
+        button->titleLabel()->setFont(s.count);
+        button->setTitle(QStringLiteral("0"));
+        const std::weak_ptr<SystemMenuButton> weakButton = button;
+        button->addTarget(platform::ControlEvent::TouchUpInside, [weak, weakButton](platform::Control&) {
+            auto self = weak.lock();
+            auto tapped = weakButton.lock();
+            if (self && tapped)
+                self->onNavBt(*tapped);
+        });
+        navSV_->addSubview(button);
+        menuButtons_.push_back(button);
+
+        auto name = std::make_shared<platform::Label>();
+        name->setBackgroundColor(Qt::transparent);
+        name->setFont(s.name);
+        name->setText(item->title());
+        name->setTextColor(item->color());
+        name->sizeToFit();
+        const QPointF middle = button->center();
+        name->setCenter(QPointF(middle.x(), middle.y() + s.buttonSize / 2 + s.nameGap + name->bounds().height() / 2));
+        navSV_->addSubview(name);
+    }
+    navSV_->setContentSize(QSizeF(double(kTabs.size()) * s.buttonStep + s.firstButtonX, 0));
+    resetNavUI();
+}
+
+void SystemInfoViewController::resetNavUI()
+{
+    for (const auto& button : menuButtons_) {
+        const QColor colour = button->menuItem()->color();
+        button->setBorderColor(colour);
+        button->setBackgroundColor(Qt::white);
+        button->setTitleColor(colour);
+    }
+}
+
+void SystemInfoViewController::viewWillAppear(bool animated)
+{
+    (void)animated;
+    loadData();
+}
+
+void SystemInfoViewController::viewWillDisappear(bool animated)
+{
+    (void)animated;
+    // Dropped before they are cancelled: their answers are no longer wanted.
+    if (auto running = std::exchange(queue_, nullptr))
+        running->cancelAllOperations();
+    if (auto running = std::exchange(requestDelete_, nullptr))
+        running->cancel();
 }
 
 void SystemInfoViewController::willMoveToParentViewController(platform::ViewController* parent)
@@ -72,9 +223,11 @@ void SystemInfoViewController::willMoveToParentViewController(platform::ViewCont
     view();
     navSV_->setTransform(barAway());
     contentView_->setTransform(contentAway());
-    platform::View::animate(animated_ ? style().slide : 0, [this] {
-        navSV_->setTransform(QTransform());
-        contentView_->setTransform(QTransform());
+    auto bar = navSV_;
+    auto content = contentView_;
+    platform::View::animate(animated_ ? style().slide : 0, [bar, content] {
+        bar->setTransform(QTransform());
+        content->setTransform(QTransform());
     });
 }
 
@@ -94,14 +247,393 @@ void SystemInfoViewController::didMoveToParentViewController(platform::ViewContr
         [root](bool) { root->removeFromSuperview(); });
 }
 
+void SystemInfoViewController::loadData()
+{
+    if (auto running = std::exchange(queue_, nullptr))
+        running->cancelAllOperations();
+    const int load = ++loads_;
+    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    // A batch that failed keeps what the summary had, also when it goes on
+    // to report what did arrive.
+    auto failed = std::make_shared<bool>(false);
+    queue_ = DataManager::loadMySystemInfoWithUser(user_, [weak, load, failed](SystemInfoItemPtr info, bool ok) {
+        auto self = weak.lock();
+        // A batch given up (a newer load, the summary gone) shows nothing.
+        if (!self || !self->queue_ || self->loads_ != load || *failed)
+            return;
+        *failed = !ok;
+        if (ok && info) {
+            self->systemInfoItem_ = info;
+            self->myRouteDataArray_ = info->routes().mid(0, style().shownRoutes);
+            self->showCounts();
+        }
+        // Failed or not, the notification menu's tab opens.
+        SystemMenuItem tab(tabTitle(personallook::Visits));
+        if (const AlertItemPtr& alert = self->alertItem_) {
+            switch (alert->alertType()) {
+            case 0:
+                tab.setTitle(tabTitle(personallook::Bookings));
+                break;
+            case 1:
+                tab.setTitle(tabTitle(personallook::Posts));
+                break;
+            case 2:
+                tab.setTitle(tabTitle(personallook::Replies));
+                break;
+            default:
+                break;
+            }
+        }
+        self->switchToMenuWithMenuItem(tab);
+    });
+    queue_->setHudSuperView(view());
+    queue_->go();
+}
+
+void SystemInfoViewController::setCount(int tab, qint64 count)
+{
+    updateMenuTitleWithMenuTitle(tabTitle(tab), QString::number(count));
+}
+
+void SystemInfoViewController::showCounts()
+{
+    const SystemInfoItem& info = *systemInfoItem_;
+    setCount(personallook::Visits, info.tours().size());
+    setCount(personallook::Routes, myRouteDataArray_.size());
+    setCount(personallook::Bookings, info.orders().size());
+    setCount(personallook::Posts, pageTotal(info.postPageItem()));
+    setCount(personallook::Replies, pageTotal(info.replyPageItem()));
+    setCount(personallook::Games, info.games().size());
+}
+
+void SystemInfoViewController::updateMenuTitleWithMenuTitle(const QString& menuTitle, const QString& title)
+{
+    for (const auto& button : menuButtons_) {
+        if (button->menuItem()->title() == menuTitle)
+            button->setTitle(title);
+    }
+}
+
+std::shared_ptr<SystemMenuButton> SystemInfoViewController::getMenuButtonWithTitle(const QString& title) const
+{
+    for (const auto& button : menuButtons_) {
+        if (button->menuItem()->title() == title)
+            return button;
+    }
+    return nullptr;
+}
+
+void SystemInfoViewController::switchToMenuWithMenuItem(const SystemMenuItem& item)
+{
+    view();
+    resetNavUI();
+    for (const auto& button : menuButtons_) {
+        if (button->menuItem()->title() != item.title())
+            continue;
+        button->setBackgroundColor(button->borderColor());
+        button->setTitleColor(Qt::white);
+    }
+    clickDone();
+
+    using Content = void (SystemInfoViewController::*)();
+    static constexpr std::array<std::pair<Content, Content>, 6> contents{{
+        {&SystemInfoViewController::showTour, &SystemInfoViewController::hideTour},
+        {&SystemInfoViewController::showRoute, &SystemInfoViewController::hideRoute},
+        {&SystemInfoViewController::showOrder, &SystemInfoViewController::hideOrder},
+        {&SystemInfoViewController::showPost, &SystemInfoViewController::hidePost},
+        {&SystemInfoViewController::showReply, &SystemInfoViewController::hideReply},
+        {&SystemInfoViewController::showGame, &SystemInfoViewController::hideGame},
+    }};
+    const int chosen = tabOf(item.title());
+    if (chosen < 0)
+        return;
+    // The chosen content first, then the others make way.
+    (this->*contents[size_t(chosen)].first)();
+    for (int tab = 0; tab < int(contents.size()); ++tab) {
+        if (tab != chosen)
+            (this->*contents[size_t(tab)].second)();
+    }
+}
+
+void SystemInfoViewController::onNavBt(SystemMenuButton& button)
+{
+    // The chosen tab is the one coloured in.
+    if (button.backgroundColor() != QColor(Qt::white))
+        return;
+    if (button.menuItem())
+        switchToMenuWithMenuItem(*button.menuItem());
+}
+
+void SystemInfoViewController::attach(const std::shared_ptr<platform::ViewController>& content)
+{
+    content->view()->setFrame(contentView_->bounds());
+    content->view()->setAlpha(0);
+    addChildViewController(content);
+    contentView_->addSubview(content->view());
+    content->didMoveToParentViewController(this);
+}
+
+void SystemInfoViewController::detach(const std::shared_ptr<platform::ViewController>& content)
+{
+    content->willMoveToParentViewController(nullptr);
+    content->view()->removeFromSuperview();
+    content->removeFromParentViewController();
+}
+
+void SystemInfoViewController::showTour()
+{
+    if (!tourVC_ || !tourVC_->view()->superview()) {
+        const QList<TourItemPtr> tours = systemInfoItem_ ? systemInfoItem_->tours() : QList<TourItemPtr>();
+        setCount(personallook::Visits, tours.size());
+        tourVC_ = std::make_shared<TourViewController>(QStringLiteral("TourViewController"), tours, user_);
+        const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+        tourVC_->setUpdateBrowseNum([weak](int count) {
+            if (auto self = weak.lock())
+                self->setCount(personallook::Visits, count);
+        });
+        attach(tourVC_);
+    }
+    fadeIn(tourVC_->view());
+}
+
+void SystemInfoViewController::hideTour()
+{
+    if (tourVC_)
+        fadeOut(tourVC_->view());
+}
+
+void SystemInfoViewController::showRoute()
+{
+    const Style& s = style();
+    if (!routeView_) {
+        setCount(personallook::Routes, myRouteDataArray_.size());
+        routeView_ = std::make_shared<platform::View>(contentView_->bounds());
+        routeView_->setAlpha(0);
+        const double height = routeView_->bounds().height();
+        const std::shared_ptr<SystemInfoViewController> self = sharedSelf();
+        for (int i = 0; i < int(myRouteDataArray_.size()); ++i) {
+            const CustomRouteItemPtr& route = myRouteDataArray_[i];
+            auto card = MyVisitRouteView::create(
+                QRectF(s.cardLeft + s.cardStep * i, s.cardTop, s.cardWidth, height - s.cardTop), route->title(),
+                route->routes(), 0, route->sid());
+            card->setDelegate1(std::weak_ptr<MyVisitRouteViewDelegate>(self));
+            card->setDelegate(std::weak_ptr<ShakeAndDeleteViewDelegate>(self));
+            card->setTag(i);
+            routeView_->addSubview(card);
+        }
+        contentView_->addSubview(routeView_);
+    }
+    fadeIn(routeView_);
+}
+
+void SystemInfoViewController::hideRoute()
+{
+    if (!routeView_)
+        return;
+    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<platform::View> hidden = routeView_;
+    fadeOut(routeView_, [weak, hidden](bool finished) {
+        auto self = weak.lock();
+        // Shown again meanwhile, the cards stay.
+        if (!self || !finished || !self->routeView_ || self->routeView_ != hidden.lock())
+            return;
+        self->routeView_->removeFromSuperview();
+        self->routeView_.reset();
+    });
+}
+
+void SystemInfoViewController::showOrder() {}
+
+void SystemInfoViewController::hideOrder() {}
+
+void SystemInfoViewController::showPost() {}
+
+void SystemInfoViewController::hidePost() {}
+
+void SystemInfoViewController::showReply() {}
+
+void SystemInfoViewController::hideReply() {}
+
+void SystemInfoViewController::showGame()
+{
+    if (!gameVC_ || !gameVC_->view()->superview()) {
+        const QList<GameRecordItemPtr> games = systemInfoItem_ ? systemInfoItem_->games() : QList<GameRecordItemPtr>();
+        gameVC_ = std::make_shared<GameStatisticalViewController>(QStringLiteral("GameStatisticalViewController"), games);
+        attach(gameVC_);
+    }
+    fadeIn(gameVC_->view());
+}
+
+void SystemInfoViewController::hideGame()
+{
+    if (!gameVC_)
+        return;
+    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<GameStatisticalViewController> hidden = gameVC_;
+    fadeOut(gameVC_->view(), [weak, hidden](bool finished) {
+        auto self = weak.lock();
+        if (!self || !finished || !self->gameVC_ || self->gameVC_ != hidden.lock())
+            return;
+        self->detach(std::exchange(self->gameVC_, nullptr));
+    });
+}
+
+void SystemInfoViewController::setInputEnabled(bool enabled)
+{
+    if (auto* root = viewIfLoaded())
+        root->setUserInteractionEnabled(enabled);
+}
+
+void SystemInfoViewController::clickDone()
+{
+    doneButton_->setHidden(true);
+    setInputEnabled(true);
+    if (!routeView_)
+        return;
+    const auto cards = routeView_->subviews();
+    for (const auto& view : cards) {
+        if (auto card = std::dynamic_pointer_cast<MyVisitRouteView>(view))
+            card->stopShake();
+    }
+}
+
+void SystemInfoViewController::didStartShake(ShakeAndDeleteView& view)
+{
+    (void)view;
+    doneButton_->setHidden(false);
+}
+
+void SystemInfoViewController::willShowRouteForData(const QList<InfoItemPtr>& stops, MyVisitRouteView& routeView)
+{
+    if (stops.isEmpty()) {
+        PublicMethod::HUDOnlyLabelForView(view(), style().noStops);
+        return;
+    }
+    if (showMyRoute_)
+        showMyRoute_(routeView.title(), stops);
+}
+
+void SystemInfoViewController::willDeleteView(ShakeAndDeleteView& view)
+{
+    auto card = std::dynamic_pointer_cast<MyVisitRouteView>(view.sharedView());
+    setInputEnabled(false);
+    const UserPtr user = DataManager::getUser();
+    if (!card || !user) {
+        setInputEnabled(true);
+        return;
+    }
+    // The saved routes are asked for again, so that only a route the server
+    // still has is deleted.
+    if (auto running = std::exchange(requestDelete_, nullptr))
+        running->cancel();
+    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    requestDelete_ = DataManager::loadUserCustomRouteWithUser(user, [weak, card](QList<CustomRouteItemPtr> routes, bool ok) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (!ok || routes.isEmpty()) {
+            self->setInputEnabled(true);
+            return;
+        }
+        self->deleteRoute(card, routes);
+    });
+    requestDelete_->setHudSuperView(this->view());
+    requestDelete_->startAsynchronous();
+}
+
+void SystemInfoViewController::deleteRoute(const std::shared_ptr<MyVisitRouteView>& card,
+                                           const QList<CustomRouteItemPtr>& routes)
+{
+    // Only the first three routes with stops have cards; the card's own id
+    // names the one to delete.
+    CustomRouteItemPtr target;
+    int withStops = 0;
+    for (const CustomRouteItemPtr& route : routes) {
+        if (!route || route->routes().isEmpty())
+            continue;
+        if (withStops++ == style().shownRoutes)
+            break;
+        if (model::sameId(route->sid(), card->routeId())) {
+            target = route;
+            break;
+        }
+    }
+    if (!target) {
+        setInputEnabled(true);
+        return;
+    }
+    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    DataManager::deleteCustomRoute(target, [weak, card](bool deleted, bool ok) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->setInputEnabled(true);
+        if (deleted && ok)
+            self->removeCard(card);
+    });
+}
+
+void SystemInfoViewController::removeCard(const std::shared_ptr<MyVisitRouteView>& card)
+{
+    const Style& s = style();
+    const QString routes = tabTitle(personallook::Routes);
+    if (auto button = getMenuButtonWithTitle(routes))
+        updateMenuTitleWithMenuTitle(routes, QString::number(button->titleForState(platform::ControlState::Normal).toInt() - 1));
+
+    // The card flies off upwards and the cards after it close the gap; a
+    // route tab dropped meanwhile has no cards to move.
+    const std::shared_ptr<platform::View> cards =
+        routeView_ && card->superview() == routeView_.get() ? routeView_ : nullptr;
+    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    platform::View::animate(
+        s.cardMove,
+        [card, cards, &s] {
+            card->setCenter(card->center() - QPointF(0, s.cardFlight));
+            if (!cards)
+                return;
+            for (const auto& view : cards->subviews()) {
+                if (view->tag() > card->tag())
+                    view->setCenter(view->center() - QPointF(s.cardStep, 0));
+            }
+        },
+        [weak, card, cards](bool) {
+            auto self = weak.lock();
+            card->removeFromSuperview();
+            if (!self)
+                return;
+            // Every card's tag stays its index among the saved routes.
+            const int index = card->tag();
+            if (index >= 0 && index < int(self->myRouteDataArray_.size()))
+                self->myRouteDataArray_.removeAt(index);
+            if (!cards)
+                return;
+            for (const auto& view : cards->subviews()) {
+                if (view->tag() > index)
+                    view->setTag(view->tag() - 1);
+            }
+        });
+}
+
+void SystemInfoViewController::eventDidStartForItem(const OrderItemPtr& item)
+{
+    if (systemInfoItem_ && item) {
+        QList<OrderItemPtr> left;
+        for (const OrderItemPtr& order : systemInfoItem_->orders()) {
+            if (!order || !model::sameId(order->sid(), item->sid()))
+                left.append(order);
+        }
+        systemInfoItem_->setOrders(left);
+    }
+    switchToMenuWithMenuItem(SystemMenuItem(tabTitle(personallook::Bookings)));
+}
+
 void SystemInfoViewController::showAccountManager()
 {
-    if (accountManagerVC_)
+    if (accountManagerVC_ && accountManagerVC_->view()->superview())
         return;
     accountManagerVC_ = std::make_shared<AccountManagerViewController>(
         QStringLiteral("AccountManagerViewController"), DataManager::getUser());
-    const std::weak_ptr<SystemInfoViewController> weak =
-        std::static_pointer_cast<SystemInfoViewController>(shared_from_this());
+    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
     accountManagerVC_->setOnComplete([weak](UserPtr user) {
         auto self = weak.lock();
         if (!self)

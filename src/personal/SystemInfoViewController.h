@@ -1,11 +1,23 @@
 #pragma once
 
+#include "personal/SystemMenuButton.h"
+#include "personal/SystemMenuItem.h"
+
+#include "routes/MyVisitRouteView.h"
+#include "routes/ShakeAndDeleteView.h"
+
 #include "model/AlertItem.h"
+#include "model/CustomRouteItem.h"
 #include "model/InfoItem.h"
 #include "model/MessageItem.h"
+#include "model/OrderItem.h"
+#include "model/SystemInfoItem.h"
 #include "model/User.h"
+#include "service/DataQueue.h"
+#include "service/DataRequest.h"
 
-#include "platform/Label.h"
+#include "platform/Button.h"
+#include "platform/ScrollView.h"
 #include "platform/ViewController.h"
 
 #include <QList>
@@ -13,19 +25,29 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AccountManagerViewController;
+class GameStatisticalViewController;
+class TourViewController;
 
-// The summary of the signed-in visitor's own data, shown by the personal
-// screen as a child panel beside the visitor's portrait; it opens the account
-// editor over itself and hands the saved visitor back through `onUpdate`.
+// The summary of the signed-in visitor's own data, which the personal screen
+// shows beside the visitor's portrait: a bar of six round tabs, each with its
+// count, over the chosen tab's content (the visits of a day, the saved
+// routes, the bookings, the posts, the replies, the treasure-hunt records).
 //
-// Stand-in until the summary itself is built: it keeps what the personal
-// screen gives it, slides in and out, opens the account editor and shows a
-// titled page.
-class SystemInfoViewController : public platform::ViewController {
+// Every time it comes into view it loads the six counts in one batch and
+// then opens the tab the notification menu asked for (bookings, posts or
+// replies), else the visits; the tab the visitor chose before is not kept.
+// Saved routes can be drawn on the map (`showMyRoute`) or deleted; a booked
+// place goes to the map through `showInMap`. It opens the account editor
+// over itself and hands the saved visitor back through `onUpdate`.
+class SystemInfoViewController : public platform::ViewController,
+                                 public MyVisitRouteViewDelegate,
+                                 public ShakeAndDeleteViewDelegate {
 public:
     SystemInfoViewController(QString nibName, UserPtr user, AlertItemPtr alertItem);
+    ~SystemInfoViewController() override;
 
     UserPtr user() const { return user_; }
     AlertItemPtr alertItem() const { return alertItem_; }
@@ -41,25 +63,86 @@ public:
     // Draws a saved route (title, stops) on the map; called only when set.
     std::function<void(QString, QList<InfoItemPtr>)> showMyRoute() const { return showMyRoute_; }
     void setShowMyRoute(std::function<void(QString, QList<InfoItemPtr>)> f) { showMyRoute_ = std::move(f); }
-    // Called with the saved visitor after the account editor saved; the
-    // host always sets it.
+    // Called with the saved visitor after the account editor saved.
     std::function<void(UserPtr)> onUpdate() const { return onUpdate_; }
     void setOnUpdate(std::function<void(UserPtr)> f) { onUpdate_ = std::move(f); }
 
-    // Opens the account editor over the summary, unless one is showing.
-    void showAccountManager();
+    // What the last successful load brought; null before the first.
+    SystemInfoItemPtr systemInfoItem() const { return systemInfoItem_; }
+    // The saved routes the route tab shows: the first three loaded.
+    const QList<CustomRouteItemPtr>& myRouteDataArray() const { return myRouteDataArray_; }
+    // The batch of the running load, and the route list of a running
+    // deletion, if any.
+    DataQueuePtr queue() const { return queue_; }
+    DataRequestPtr requestDelete() const { return requestDelete_; }
+    // The tabs in bar order.
+    const std::vector<SystemMenuItemPtr>& menus() const { return menus_; }
+
+    std::shared_ptr<platform::ScrollView> navSV() const { return navSV_; }
+    std::shared_ptr<platform::View> contentView() const { return contentView_; }
+    std::shared_ptr<platform::Button> doneButton() const { return doneButton_; }
+    // The tab contents while they exist.
+    std::shared_ptr<TourViewController> tourVC() const { return tourVC_; }
+    std::shared_ptr<platform::View> routeView() const { return routeView_; }
+    std::shared_ptr<GameStatisticalViewController> gameVC() const { return gameVC_; }
     std::shared_ptr<AccountManagerViewController> accountManagerVC() const { return accountManagerVC_; }
 
-    std::shared_ptr<platform::View> navSV() const { return navSV_; }
-    std::shared_ptr<platform::View> contentView() const { return contentView_; }
+    // Loads the six counts and then opens the tab of `alertItem`.
+    void loadData();
+    // Sets the count of every button of the tab titled `menuTitle`.
+    void updateMenuTitleWithMenuTitle(const QString& menuTitle, const QString& title);
+    // The first button of the tab titled `title`, or none.
+    std::shared_ptr<SystemMenuButton> getMenuButtonWithTitle(const QString& title) const;
+    // Selects the tab with the item's title and shows its content.
+    void switchToMenuWithMenuItem(const SystemMenuItem& item);
+    // Opens the account editor over the summary, unless one is showing.
+    void showAccountManager();
+    // A booking's session has begun: it leaves the bookings, whose tab opens.
+    void eventDidStartForItem(const OrderItemPtr& item);
+
+    void showTour();
+    void hideTour();
+    void showRoute();
+    void hideRoute();
+    void showOrder();
+    void hideOrder();
+    void showPost();
+    void hidePost();
+    void showReply();
+    void hideReply();
+    void showGame();
+    void hideGame();
 
     // platform::ViewController
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void willMoveToParentViewController(platform::ViewController* parent) override;
     void didMoveToParentViewController(platform::ViewController* parent) override;
+    // ShakeAndDeleteViewDelegate
+    void didStartShake(ShakeAndDeleteView& view) override;
+    void willDeleteView(ShakeAndDeleteView& view) override;
+    // MyVisitRouteViewDelegate
+    void willShowRouteForData(const QList<InfoItemPtr>& stops, MyVisitRouteView& routeView) override;
+
+    void onNavBt(SystemMenuButton& button);
+    // Ends the route cards' delete mode; also every tab switch does.
+    void clickDone();
 
 private:
+    std::shared_ptr<SystemInfoViewController> sharedSelf();
+    void buildMenus();
+    void resetNavUI();
+    void showCounts();
+    void setCount(int tab, qint64 count);
+    // Attaches a tab's content over the content area, invisible.
+    void attach(const std::shared_ptr<platform::ViewController>& content);
+    void detach(const std::shared_ptr<platform::ViewController>& content);
+    void deleteRoute(const std::shared_ptr<MyVisitRouteView>& card, const QList<CustomRouteItemPtr>& routes);
+    void removeCard(const std::shared_ptr<MyVisitRouteView>& card);
+    void setInputEnabled(bool enabled);
+
     UserPtr user_;
     AlertItemPtr alertItem_;
     bool animated_ = false;
@@ -67,7 +150,21 @@ private:
     std::function<void(InfoItemPtr)> showInMap_;
     std::function<void(QString, QList<InfoItemPtr>)> showMyRoute_;
     std::function<void(UserPtr)> onUpdate_;
-    std::shared_ptr<AccountManagerViewController> accountManagerVC_;
-    std::shared_ptr<platform::View> navSV_;
+
+    SystemInfoItemPtr systemInfoItem_;
+    QList<CustomRouteItemPtr> myRouteDataArray_;
+    DataQueuePtr queue_;
+    int loads_ = 0;
+    DataRequestPtr requestDelete_;
+    std::vector<SystemMenuItemPtr> menus_;
+    std::vector<std::shared_ptr<SystemMenuButton>> menuButtons_;
+
+    std::shared_ptr<platform::ScrollView> navSV_;
     std::shared_ptr<platform::View> contentView_;
+    std::shared_ptr<platform::Button> doneButton_;
+
+    std::shared_ptr<TourViewController> tourVC_;
+    std::shared_ptr<platform::View> routeView_;
+    std::shared_ptr<GameStatisticalViewController> gameVC_;
+    std::shared_ptr<AccountManagerViewController> accountManagerVC_;
 };

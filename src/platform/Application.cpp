@@ -142,6 +142,11 @@ void Application::openLocalNotificationFromOutside(const LocalNotification& noti
     // Opening a reminder brings the application to the foreground: it was in
     // the background, it comes back inactive, takes the reminder, then
     // becomes active.
+    // A reminder that fired in the background waits to be handed over; opened,
+    // it is handed over once, as opened.
+    if (!notification.identifier.isEmpty()) {
+        pending_.removeIf([&](const LocalNotification& n) { return n.identifier == notification.identifier; });
+    }
     if (state_ == State::Active) {
         setApplicationState(State::Background);
     }

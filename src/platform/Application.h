@@ -102,8 +102,9 @@ public:
     QList<LocalNotification> scheduledLocalNotifications() const;
 
     // A reminder fired. Active: the delegate gets it at once. Otherwise it
-    // waits and is handed over as soon as the application becomes active
-    // (nothing on this system would show it meanwhile).
+    // waits and is handed over as soon as the application becomes active,
+    // unless the visitor opens it from the desktop first (then it comes as
+    // opened from outside, once).
     void deliverLocalNotification(const LocalNotification& notification);
     // The visitor opened a reminder from outside: the application comes to
     // the foreground inactive, the delegate gets the reminder, and then the

@@ -1,6 +1,7 @@
 #include "platform/LocalNotificationCenter.h"
 
 #include "platform/Application.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/Storage.h"
 
 #include <QCborArray>
@@ -169,6 +170,11 @@ void LocalNotificationCenter::fireDue()
     arm();
     for (const LocalNotification& n : due) {
         emit notificationFired(n);
+        // In the background the reminder also goes to the desktop, which is
+        // how the visitor can open it from outside.
+        if (Application::shared().applicationState() != Application::State::Active) {
+            DesktopNotifier::shared().show(n);
+        }
         Application::shared().deliverLocalNotification(n);
     }
 }

@@ -260,9 +260,15 @@ void ScrollView::applyOffset(const QPointF& offset)
 
 void ScrollView::setContentOffset(const QPointF& offset)
 {
-    if (motion_ != Motion::ZoomAnimation) {
-        stopMotion();
+    if (motion_ == Motion::ZoomAnimation) {
+        // The running zoom is steered to end there: the content point that
+        // will then sit under the zoom's viewport point.
+        if (auto view = zoomView(); view && toZoom_ > 0) {
+            zoomAnchor_ = (offset + zoomViewportPoint_ - view->frame().topLeft()) / toZoom_;
+            return;
+        }
     }
+    stopMotion();
     applyOffset(offset);
 }
 

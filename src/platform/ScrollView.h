@@ -136,7 +136,8 @@ public:
     void setContentOffset(const QPointF& offset);
     // Animated: moves there over kScrollAnimationDuration, calling
     // scrollViewDidScroll on the way and scrollViewDidEndScrollingAnimation at
-    // the end. Not animated: stops any motion and moves at once.
+    // the end. Not animated: stops any motion and moves at once; during an
+    // animated zoom, the zoom goes on and ends at that offset instead.
     void setContentOffset(const QPointF& offset, bool animated);
     // Scrolls the least so that `rect` (content coordinates) is visible.
     void scrollRectToVisible(const QRectF& rect, bool animated);

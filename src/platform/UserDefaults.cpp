@@ -113,11 +113,23 @@ void UserDefaults::load()
 
 QVariant UserDefaults::objectForKey(const QString& key) const
 {
+    if (auto argument = arguments_.constFind(key); argument != arguments_.constEnd()) {
+        return *argument;
+    }
     auto it = values_.constFind(key);
     if (it != values_.constEnd()) {
         return *it;
     }
     return registered_.value(key);
+}
+
+void UserDefaults::setArgument(const QVariant& value, const QString& key)
+{
+    if (value.isValid() && !value.isNull()) {
+        arguments_.insert(key, value);
+    } else {
+        arguments_.remove(key);
+    }
 }
 
 void UserDefaults::setObject(const QVariant& value, const QString& key)

@@ -21,7 +21,9 @@ namespace platform {
 // application quits. The file is replaced atomically, so a crash leaves either
 // the old or the new contents. Registered defaults are a second, in-memory
 // layer below the stored values: they answer only for keys that are not set
-// and are never written to the file.
+// and are never written to the file. Arguments (the command line's values)
+// are a layer above the stored values, also in memory only: they win for the
+// whole run, whatever is stored meanwhile.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -38,7 +40,8 @@ public:
 
     QString filePath() const { return filePath_; }
 
-    // The stored value, else the registered default, else an invalid QVariant.
+    // The argument, else the stored value, else the registered default, else
+    // an invalid QVariant.
     QVariant objectForKey(const QString& key) const;
     // An invalid (or null) value removes the key.
     void setObject(const QVariant& value, const QString& key);
@@ -63,7 +66,10 @@ public:
     // replaces the earlier one). Never overwrites a stored value, never saved.
     void registerDefaults(const QVariantMap& defaults);
 
-    // The stored values only (no registered defaults).
+    // Adds to the argument layer; an invalid value removes the key from it.
+    void setArgument(const QVariant& value, const QString& key);
+
+    // The stored values only (no arguments, no registered defaults).
     QVariantMap dictionaryRepresentation() const { return values_; }
 
     // Writes pending changes now. Returns false when the file could not be
@@ -81,6 +87,7 @@ private:
     QString filePath_;
     QVariantMap values_;
     QVariantMap registered_;
+    QVariantMap arguments_;
     bool dirty_ = false;
     Clock::Id pendingWrite_ = 0;
 };

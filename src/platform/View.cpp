@@ -5,6 +5,7 @@
 #include "platform/Window.h"
 
 #include <QGraphicsItem>
+#include <QGraphicsView>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -1123,17 +1124,23 @@ void View::paintOwnLayer(QPainter& painter)
 {
     const LayerState& s = presentation_;
     const QRectF r = s.bounds;
-    QPainterPath shape;
     const double radius = shownCornerRadius(r);
-    if (radius > 0) {
-        shape.addRoundedRect(r, radius, radius);
-    } else {
-        shape.addRect(r);
-    }
+    const bool rounded = radius > 0;
+    // Made only when needed: most views (pictures, labels, containers) have
+    // no background, no clipping and no shadow, and there are many of them.
+    const auto shape = [&] {
+        QPainterPath path;
+        if (rounded) {
+            path.addRoundedRect(r, radius, radius);
+        } else {
+            path.addRect(r);
+        }
+        return path;
+    };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const bool hasFill = (s.backgroundColor.isValid() && s.backgroundColor.alpha() > 0) || !contents_.isNull() ||
-                         !backgroundPattern_.isNull();
+    const bool hasBackground = s.backgroundColor.isValid() && s.backgroundColor.alpha() > 0;
+    const bool hasFill = hasBackground || !contents_.isNull() || !backgroundPattern_.isNull();
     if (shadowOpacity_ > 0 && !clipsToBounds_ && hasFill && shadowColor_.isValid()) {
         // A soft shadow from a few widening, faint copies of the shape.
         const int steps = std::max(1, int(std::ceil(shadowRadius_)));
@@ -1149,11 +1156,15 @@ void View::paintOwnLayer(QPainter& painter)
         }
         if (shadowRadius_ <= 0) {
             c.setAlphaF(float(total));
-            painter.fillPath(shape.translated(shadowOffset_), c);
+            painter.fillPath(shape().translated(shadowOffset_), c);
         }
     }
-    if (s.backgroundColor.isValid() && s.backgroundColor.alpha() > 0) {
-        painter.fillPath(shape, s.backgroundColor);
+    if (hasBackground) {
+        if (rounded) {
+            painter.fillPath(shape(), s.backgroundColor);
+        } else {
+            painter.fillRect(r, s.backgroundColor);
+        }
     }
     if (!backgroundPattern_.isNull()) {
         // The tile is scaled here by the picture's scale, so its pixel ratio
@@ -1164,17 +1175,23 @@ void View::paintOwnLayer(QPainter& painter)
         QTransform tileSpace = QTransform::fromTranslate(r.left(), r.top());
         tileSpace.scale(1.0 / backgroundPattern_.scale(), 1.0 / backgroundPattern_.scale());
         tiles.setTransform(tileSpace);
-        painter.fillPath(shape, tiles);
+        painter.fillPath(shape(), tiles);
     }
-    painter.save();
     if (clipsToBounds_) {
-        painter.setClipPath(shape, Qt::IntersectClip);
+        painter.save();
+        if (rounded) {
+            painter.setClipPath(shape(), Qt::IntersectClip);
+        } else {
+            painter.setClipRect(r, Qt::IntersectClip);
+        }
     }
     if (!contents_.isNull()) {
         painter.drawImage(r, contents_);
     }
     draw(painter, r);
-    painter.restore();
+    if (clipsToBounds_) {
+        painter.restore();
+    }
     if (!bordersOverSubviews()) {
         paintBorder(painter);
     }
@@ -1716,6 +1733,8 @@ void View::addTransition(const Transition& transition)
     applyPresentationToItem();
 }
 
+const Transition* View::runningTransition() const { return transition_ ? &transition_->transition : nullptr; }
+
 void View::captureVisible(QImage& picture, QRectF& rect)
 {
     // Only what is on screen of the old content can show while it leaves.
@@ -1725,8 +1744,14 @@ void View::captureVisible(QImage& picture, QRectF& rect)
     }
     picture = QImage();
     if (!rect.isEmpty()) {
-        // Sharp on a high-density screen when it stays small enough.
-        const double scale = rect.width() * rect.height() <= 1024.0 * 1024.0 ? 2.0 : 1.0;
+        // As many pixels as the screen shows of it (sharp on a high-density
+        // screen), when that stays small enough.
+        double device = 1.0;
+        if (const Window* w = window(); w && w->graphicsView()) {
+            const QGraphicsView* view = w->graphicsView();
+            device = std::clamp(view->transform().m11() * view->devicePixelRatioF(), 1.0, 2.0);
+        }
+        const double scale = rect.width() * rect.height() * device * device <= 2048.0 * 1536.0 ? device : 1.0;
         picture = renderRect(rect, scale);
     }
 }

@@ -268,6 +268,8 @@ public:
     // changes right after this call.
     void addTransition(const Transition& transition);
     bool isTransitionRunning() const { return transition_ != nullptr; }
+    // The transition running on the view, or null.
+    const Transition* runningTransition() const;
 
     // Keyed layer animations (basic, key frames or a group of them): a new
     // animation under a key replaces the old one, which stops with

@@ -46,7 +46,15 @@ protected:
     void resizeEvent(QResizeEvent* e) override
     {
         QGraphicsView::resizeEvent(e);
-        fitInView(QRectF(0, 0, kWidth, kHeight), Qt::KeepAspectRatio);
+        // As large as the window allows, keeping the aspect, without the
+        // margin fitInView leaves: a 1024 x 768 window shows the points one to
+        // one, sharp and on the fast drawing paths.
+        const QSize size = viewport()->size();
+        const double scale = std::min(size.width() / kWidth, size.height() / kHeight);
+        if (scale > 0) {
+            setTransform(QTransform::fromScale(scale, scale));
+            centerOn(kWidth / 2, kHeight / 2);
+        }
     }
     void mousePressEvent(QMouseEvent* e) override
     {
@@ -115,6 +123,9 @@ private:
 Window::Window(const QRectF& frame) : View(frame)
 {
     scene_ = std::make_unique<QGraphicsScene>(QRectF(0, 0, frame.width(), frame.height()));
+    // Views move all the time (scrolling moves every item of the content):
+    // keeping a spatial index of the items up to date costs more than it saves.
+    scene_->setItemIndexMethod(QGraphicsScene::NoIndex);
     scene_->addItem(layerItem());
     view_ = std::make_unique<GraphicsView>(this, scene_.get());
 }

@@ -212,7 +212,7 @@ public:
     using SystemInfoCallback = std::function<void(SystemInfoItemPtr info, bool ok)>;
     // The unstarted batch of the visitor's summary: today's visits, saved
     // routes, bookings, page 1 (30 a page) of the visitor's posts and of the
-    // replies, and the game records (asked, not read). The members keep their
+    // replies, and the game records. The members keep their
     // reply-code messages but show no overlay of their own. Saved routes
     // without stops are left out and deleted on the server, but only when
     // the route list itself was read in full from a successful reply of a

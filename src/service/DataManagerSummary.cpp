@@ -93,6 +93,12 @@ DataQueuePtr DataManager::loadMySystemInfoWithUser(const UserPtr& user, SystemIn
             }
         });
 
+        convertToGameRecordWithRequest(members[5], [&](QList<GameRecordItemPtr> games, bool parsed) {
+            if (parsed) {
+                info->setGames(games);
+            }
+        });
+
         if (callback) {
             callback(info, true);
         }

@@ -229,7 +229,8 @@ TEST_F(SystemManagerViewControllerTest, PortraitComesAtOnceWhenOnTheDeviceOrInTh
     navigation->popToRootViewControllerAnimated(false);
     clock.advance(1.0);
 
-    // A picture chosen on the device shows at once and nothing is loaded.
+    // A picture chosen on the device shows at once and no portrait is loaded
+    // (the summary beside it loads its own data).
     museum.clearRequests();
     user->portraitImage = portraitPicture(Qt::red);
     store(*user);
@@ -237,7 +238,7 @@ TEST_F(SystemManagerViewControllerTest, PortraitComesAtOnceWhenOnTheDeviceOrInTh
     EXPECT_FALSE(third->requestPortrait());
     EXPECT_EQ(third->userPortrait()->currentImage().qimage().pixelColor(10, 10), QColor(Qt::red));
     settleCalls();
-    EXPECT_TRUE(museum.requests().empty());
+    EXPECT_EQ(countSeen(QStringLiteral("museum/upload/portrait/1.png")), 0);
 }
 
 TEST_F(SystemManagerViewControllerTest, AChosenPortraitIsNotReplacedByAnEarlierDownload)
@@ -359,7 +360,14 @@ TEST_F(SystemManagerViewControllerTest, ClearingTheCacheTwiceIsSilent)
     signInVisitor();
     auto screen = push();
     ASSERT_TRUE(waitForPortrait(*screen));
+    // The summary's own load (and the pictures of its rows) is over before
+    // the buttons are tried.
+    ASSERT_TRUE(waitForAnswerOn(screen->systemInfoVC()->view().get()));
     clock.advance(0.5);
+    for (size_t heard = size_t(-1); heard != museum.requests().size();) {
+        heard = museum.requests().size();
+        testsupport::waitFor([] { return false; }, 150);
+    }
     const QUrl portrait(DataManager::getImageURLWithPath(QStringLiteral("upload/portrait/1.png")));
     const auto cache = DataDownloadCache::sharedCache();
     EXPECT_FALSE(cache->pathToCachedResponseDataForURL(portrait).isEmpty());

@@ -72,7 +72,11 @@ TEST_F(CustomNavigationTest, FloorMarkShowsTwoFacesOnlyForTwoOrMoreCharacters)
         QString title;
         bool marked;
     };
-    const Row rows[] = {{"B2M", true}, {"L2", true}, {"L", false}, {QString(), false}};
+    const Row rows[] = {{"B2M", true},
+                        {"L2", true},
+                        {"L", false},
+                        {QString(), false},
+                        {QString(80, QLatin1Char('B')), true}}; // any length: still right-aligned at 910
     const int barViews = int(navigation->navBarView()->subviews().size());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.title.toStdString());
@@ -136,6 +140,13 @@ TEST_F(CustomNavigationTest, AreaFieldsChangeAtOnceAndClearingRemovesTheirViews)
     EXPECT_EQ(first->superview(), nullptr);
     EXPECT_EQ(navigation->areaEnNameLabel(), nullptr);
     EXPECT_EQ(navigation->areaIconView(), nullptr);
+
+    // A name of any length keeps the label's place; an area without a picture has no icon.
+    navigation->setAreaName(QString(300, QChar(0x9f99)));
+    navigation->setAreaIcon({});
+    EXPECT_EQ(navigation->areaNameLabel()->frame(), QRectF(412, 28, 200, 24));
+    EXPECT_EQ(navigation->areaIconView(), nullptr);
+    navigation->setAreaName({});
 
     navigation->setAreaName(QStringLiteral("恐龙公园"));
     auto second = navigation->areaNameLabel();

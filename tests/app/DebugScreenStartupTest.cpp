@@ -1,3 +1,4 @@
+#include "MuseumServer.h"
 #include "TestSupport.h"
 
 #include <QImage>
@@ -8,7 +9,7 @@
 
 namespace {
 
-QImage runGuide(const QStringList& extra, QTemporaryDir& dir, const QString& name)
+QImage runGuide(const QString& server, const QStringList& extra, QTemporaryDir& dir, const QString& name)
 {
     const QString shot = dir.filePath(name);
     QProcess guide;
@@ -16,8 +17,9 @@ QImage runGuide(const QStringList& extra, QTemporaryDir& dir, const QString& nam
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("MUSEUM_STORAGE_DIR", dir.filePath("storage"));
     guide.setProcessEnvironment(env);
-    guide.start(MUSEUM_GUIDE_BINARY, QStringList{"--server", "http://127.0.0.1:9/", "--screenshot", shot} + extra);
-    EXPECT_TRUE(guide.waitForFinished(30000));
+    guide.start(MUSEUM_GUIDE_BINARY, QStringList{"--server", server, "--screenshot", shot} + extra);
+    // The museum answers on this thread.
+    EXPECT_TRUE(testsupport::waitFor([&] { return guide.state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(guide.exitCode(), 0) << guide.readAllStandardError().toStdString();
     return QImage(shot);
 }
@@ -28,9 +30,11 @@ QImage runGuide(const QStringList& extra, QTemporaryDir& dir, const QString& nam
 // table of operations, not the guide's first screen.
 TEST(Startup, DebugOptionOpensTheDebugScreen)
 {
+    museumserver::MuseumServer museum;
+    ASSERT_TRUE(museum.start()) << museum.error().toStdString();
     QTemporaryDir dir;
-    const QImage normal = runGuide({}, dir, "normal.png");
-    const QImage debug = runGuide({"--debug-screen"}, dir, "debug.png");
+    const QImage normal = runGuide(museum.baseUrl(), {}, dir, "normal.png");
+    const QImage debug = runGuide(museum.baseUrl(), {"--debug-screen"}, dir, "debug.png");
     ASSERT_FALSE(normal.isNull());
     ASSERT_FALSE(debug.isNull());
     EXPECT_EQ(debug.size(), QSize(1024, 768));

@@ -117,3 +117,14 @@ TEST_F(PopoverButtonTest, ChoiceWithoutADelegateIsStillKept)
     EXPECT_EQ(button->selectedItem(), QStringLiteral("活动"));
     EXPECT_TRUE(chooser->items.empty());
 }
+
+TEST_F(PopoverButtonTest, AnEmptyListHasNoHeightAndNoChoice)
+{
+    auto empty = PopoverButton::create(QRectF(300, 50, 160, 40), QStringLiteral("全部"), {});
+    header->addSubview(empty);
+    empty->setDelegate(chooser);
+    testsupport::tap(*empty);
+    EXPECT_EQ(empty->contentViewController()->preferredContentSize(), QSizeF(140, 0));
+    EXPECT_EQ(empty->contentViewController()->tableView()->indexPathForSelectedRow(), std::nullopt);
+    EXPECT_TRUE(chooser->items.empty());
+}

@@ -445,6 +445,57 @@ TEST_F(RemoteImageTest, PictureOfTheDemoMuseum)
     museum.stop();
 }
 
+// The image views of a screen that went away while their pictures were on
+// the way: cancelled, they are freed at once, and whatever the server then
+// does, none is served and the next pass clears the queue.
+TEST_F(RemoteImageTest, CancelledLoadsLetTheirViewsGo)
+{
+    museumserver::MuseumServer museum;
+    ASSERT_TRUE(museum.start()) << museum.error().toStdString();
+    const QString previous = DataManager::shareDataManager().serverAddress();
+    DataManager::shareDataManager().setServerAddress(museum.baseUrl());
+    const QString path = QStringLiteral("upload/community/group-1.jpg");
+    const QUrl faulty(DataManager::getImageURLWithPath(path));
+    const QUrl healthy(DataManager::getImageURLWithPath(QStringLiteral("upload/community/group-2.jpg")));
+    struct Row {
+        const char* name;
+        museumserver::Fault fault;
+    };
+    const Row rows[] = {{"delay", museumserver::Fault::delay(400)},
+                        {"drop", museumserver::Fault::drop()},
+                        {"malformed", museumserver::Fault::malformed()}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        museum.setFault(QStringLiteral("museum/") + path, row.fault);
+        museum.clearRequests();
+        std::vector<std::weak_ptr<QVRemoteImageView>> views;
+        {
+            std::vector<std::shared_ptr<QVRemoteImageView>> screen;
+            for (int i = 0; i < 50; ++i) {
+                screen.push_back(makeView<QVRemoteImageView>());
+                screen.back()->setImageURL(faulty);
+                views.push_back(screen.back());
+            }
+            ASSERT_TRUE(testsupport::waitFor([&] { return !museum.requests().empty(); }));
+            for (const auto& view : screen)
+                loader->cancelLoadingImagesForTarget(view.get());
+        }
+        for (const auto& view : views)
+            EXPECT_TRUE(view.expired());
+
+        museum.clearFault(QStringLiteral("museum/") + path);
+        auto next = makeView<QVRemoteImageView>();
+        next->setImageURL(healthy);
+        ASSERT_TRUE(queueDrained());
+        EXPECT_FALSE(next->image().isNull());
+        EXPECT_TRUE(loader->cache()->objectForKey(faulty).isNull());
+        loader->cache()->removeAllObjects();
+    }
+    DataManager::shareDataManager().setServerAddress(previous);
+    DataRequest::networkManager()->clearConnectionCache();
+    museum.stop();
+}
+
 } // namespace
 
 namespace {

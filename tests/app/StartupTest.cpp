@@ -1,3 +1,4 @@
+#include "MuseumServer.h"
 #include "TestSupport.h"
 
 #include <QImage>
@@ -6,10 +7,23 @@
 
 #include <gtest/gtest.h>
 
-// With no display the guide renders offscreen, writes what it shows and
-// exits: the run command relies on that.
-TEST(Startup, HeadlessRunWritesAScreenshotOfTheFirstScreen)
+namespace {
+
+bool nearColour(QRgb pixel, const QColor& colour)
 {
+    const QColor c(pixel);
+    return std::abs(c.red() - colour.red()) < 30 && std::abs(c.green() - colour.green()) < 30 &&
+           std::abs(c.blue() - colour.blue()) < 30;
+}
+
+} // namespace
+
+// With no display the guide renders offscreen, waits until the map has
+// settled, writes what it shows and exits: the run command relies on that.
+TEST(Startup, HeadlessRunWritesAScreenshotOfTheMap)
+{
+    museumserver::MuseumServer museum;
+    ASSERT_TRUE(museum.start()) << museum.error().toStdString();
     QTemporaryDir dir;
     const QString shot = dir.filePath("screen.png");
     QProcess guide;
@@ -17,20 +31,26 @@ TEST(Startup, HeadlessRunWritesAScreenshotOfTheFirstScreen)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("MUSEUM_STORAGE_DIR", dir.filePath("storage"));
     guide.setProcessEnvironment(env);
-    guide.start(MUSEUM_GUIDE_BINARY, {"--server", "http://127.0.0.1:9/", "--screenshot", shot});
-    ASSERT_TRUE(guide.waitForFinished(30000));
+    guide.start(MUSEUM_GUIDE_BINARY, {"--server", museum.baseUrl(), "--screenshot", shot});
+    // The museum answers on this thread.
+    ASSERT_TRUE(testsupport::waitFor([&] { return guide.state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(guide.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(guide.exitCode(), 0) << guide.readAllStandardError().toStdString();
+    EXPECT_FALSE(guide.readAllStandardError().contains("did not settle"));
 
     const QImage image(shot);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(1024, 768));
-    const QRgb first = image.pixel(0, 0);
-    bool varied = false;
-    for (int y = 0; y < image.height() && !varied; y += 4) {
-        for (int x = 0; x < image.width() && !varied; x += 4) {
-            varied = image.pixel(x, y) != first;
-        }
-    }
-    EXPECT_TRUE(varied) << "the screenshot is one flat colour";
+    // The floor mark "L2" in the museum's rust colour in the top bar, and the
+    // floor's points asked for.
+    int rust = 0;
+    for (int y = 14; y < 70; ++y)
+        for (int x = 840; x < 910; ++x)
+            rust += nearColour(image.pixel(x, y), QColor(201, 85, 56));
+    EXPECT_GT(rust, 50);
+    bool asked = false;
+    for (const auto& request : museum.requests())
+        asked = asked || request.path == QLatin1String("museum/app/museum/floors/1/pointinfos");
+    EXPECT_TRUE(asked);
+    museum.stop();
 }

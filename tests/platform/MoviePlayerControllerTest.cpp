@@ -75,7 +75,7 @@ TEST_F(MoviePlayerControllerTest, PlaysAFilmToItsEndShowingItsPictures)
     EXPECT_NE(QColor(shown.pixel(80, 45)), QColor(Qt::black));
     EXPECT_EQ(QColor(shown.pixel(5, 45)), QColor(Qt::black));
 
-    ASSERT_TRUE(testsupport::waitFor([&] { return !finishes.empty(); }, 8000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !finishes.empty(); }));
     EXPECT_EQ(finishes, std::vector<int>{MoviePlayerController::PlaybackEnded});
     EXPECT_GE(player.currentPlaybackTime(), 2.5);
 

@@ -120,6 +120,21 @@ TEST_F(ScrollViewTest, AnimatedZoomRunsOnTheClockAndEndsWithTheDelegateCall)
     EXPECT_EQ(recorder.endZoomScales.size(), 1u);
 }
 
+// What the map does to show one point: zoom in, animated, and put the point
+// in the middle at once. The zoom ends with the point in the middle.
+TEST_F(ScrollViewTest, AnOffsetSetDuringAnAnimatedZoomIsWhereTheZoomEnds)
+{
+    scroll->setZoomScale(0.5);
+    scroll->setZoomScale(1.0, true);
+    scroll->setContentOffset(QPointF(1500, 2000));
+    clock.advance(ScrollView::kZoomAnimationDuration / 2);
+    EXPECT_TRUE(scroll->isZooming());
+    clock.advance(ScrollView::kZoomAnimationDuration);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1.0);
+    EXPECT_EQ(scroll->contentOffset(), QPointF(1500, 2000));
+    EXPECT_EQ(recorder.endZoomScales, std::vector<double>{1.0});
+}
+
 TEST_F(ScrollViewTest, AnEndOfZoomMayStartTheNextZoom)
 {
     // What the map does: snap to a quarter from the end-of-zoom call.

@@ -83,6 +83,25 @@ TEST(UserDefaults, RegisteredDefaultsAnswerOnlyForUnsetKeysAndAreNotPersisted)
     EXPECT_FALSE(reopened.objectForKey("pageSize").isValid());
 }
 
+TEST(UserDefaults, ArgumentsWinForTheRunAndAreNeverStored)
+{
+    foundationtest::StorageSandbox sandbox;
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    d.setObject(QStringLiteral("http://stored/"), "PreferenceEdition");
+    d.setArgument(QStringLiteral("http://argument/"), "PreferenceEdition");
+    EXPECT_EQ(d.stringForKey("PreferenceEdition"), "http://argument/");
+    d.setObject(QStringLiteral("http://changed/"), "PreferenceEdition");
+    EXPECT_EQ(d.stringForKey("PreferenceEdition"), "http://argument/");
+    EXPECT_EQ(d.dictionaryRepresentation().value("PreferenceEdition").toString(), "http://changed/");
+    ASSERT_TRUE(d.synchronize());
+
+    UserDefaults::resetStandardForTesting();
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("PreferenceEdition"), "http://changed/");
+    UserDefaults::standardUserDefaults().setArgument(QStringLiteral("http://argument/"), "PreferenceEdition");
+    UserDefaults::standardUserDefaults().setArgument(QVariant(), "PreferenceEdition");
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("PreferenceEdition"), "http://changed/");
+}
+
 TEST(UserDefaults, CorruptFileIsMovedAsideAndTheStoreStartsEmpty)
 {
     foundationtest::StorageSandbox sandbox;

@@ -126,7 +126,12 @@ TEST_F(SummaryDemoMuseumTest, EveryTabOfAVisitorWithData)
     ASSERT_TRUE(info->replyPageItem());
     EXPECT_FALSE(info->replyPageItem()->datas().isEmpty());
     EXPECT_FALSE(info->questionPageItem());
-    EXPECT_TRUE(info->games().isEmpty());
+    // The game records sit beside "code" in their reply.
+    ASSERT_FALSE(info->games().isEmpty());
+    for (const GameRecordItemPtr& game : info->games()) {
+        EXPECT_FALSE(game->title().isEmpty());
+        EXPECT_FALSE(game->timeCosuming().isNil());
+    }
     EXPECT_TRUE(messages().empty());
 
     // The route without stops goes on its own.
@@ -252,6 +257,42 @@ TEST_F(SummaryRepliesTest, EmptyRoutesAreDeletedOnlyFromAListReadInFull)
         EXPECT_EQ(deletes() - before, c.deletes);
         ASSERT_EQ(out.oks, std::vector<bool>{true});
         EXPECT_EQ(out.info->routes().size(), c.kept);
+        settle();
+    }
+}
+
+// The game records come from the statistics reply's own "gameTasks"; a list
+// that cannot be read leaves them empty and the rest of the summary stands.
+TEST_F(SummaryRepliesTest, GameRecordsAreReadBesideTheCode)
+{
+    struct Case {
+        const char* name;
+        QByteArray games;
+        int records;
+    };
+    const Case cases[] = {
+        {"two records",
+         R"({"code": 1, "gameTasks": [
+             {"title": "寻找霸王龙", "titlePic": "upload/t.png", "usedTime": 245, "compelteDate": 1399999000000,
+              "overMe": 68},
+             {"title": "寻找猛犸象", "usedTime": 130}]})",
+         2},
+        {"no list", R"({"code": 1})", 0},
+        {"list of the wrong kind", R"({"code": 1, "gameTasks": {"title": "a"}})", 0},
+        {"record of the wrong kind", R"({"code": 1, "gameTasks": [{"title": "a"}, 7]})", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome out;
+        DataQueuePtr queue = makeSummary(visitor(1), out);
+        answerAll(queue, kRoutes);
+        server.setJson(target(queue->requests()[5]), c.games);
+        queue->go();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !out.oks.empty(); }));
+        drainEvents();
+        ASSERT_EQ(out.oks, std::vector<bool>{true});
+        EXPECT_EQ(out.info->games().size(), c.records);
+        EXPECT_EQ(out.info->routes().size(), 1);
         settle();
     }
 }

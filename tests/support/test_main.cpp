@@ -10,6 +10,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // Reminders of the tests never reach the desktop's notification service.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/museum-guide-tests-bus");
     QTemporaryDir storage;
     qputenv("MUSEUM_STORAGE_DIR", storage.path().toUtf8());
     QApplication app(argc, argv);

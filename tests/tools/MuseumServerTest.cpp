@@ -595,6 +595,35 @@ TEST_F(MuseumServerTest, FaultsChangeTheAnswerOfOnePath)
     EXPECT_EQ(get(path).value("code").toInt(), 1);
 }
 
+TEST_F(MuseumServerTest, AnEmptyAnswerSucceedsAndListsNothing)
+{
+    struct Row {
+        const char* path;
+        const char* url;
+    };
+    const Row rows[] = {
+        {"museum/app/museum/book/*", "/museum/app/museum/book/1/bookList"},
+        {"museum/web/book/films/findFilmList", "/museum/web/book/films/findFilmList?type=0&currentpage=1&pagesize=10"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.url);
+        server->setFault(row.path, Fault::empty());
+        const QJsonObject reply = get(row.url);
+        EXPECT_EQ(reply.value("code").toInt(), 1);
+        const QJsonValue result = reply.value("result");
+        if (result.isArray()) {
+            EXPECT_TRUE(result.toArray().isEmpty());
+        } else {
+            EXPECT_TRUE(result.toObject().value("data").toArray().isEmpty());
+            EXPECT_EQ(result.toObject().value("total").toInt(-1), 0);
+        }
+        server->clearFaults();
+    }
+    EXPECT_FALSE(get("/museum/app/museum/book/1/bookList").value("result").toArray().isEmpty());
+    EXPECT_EQ(post("/__control/fault", {{"path", "museum/bg/extinction"}, {"mode", "empty"}}).value("code").toInt(), 1);
+    EXPECT_TRUE(get("/museum/bg/extinction").value("result").toArray().isEmpty());
+}
+
 TEST_F(MuseumServerTest, AFaultCanLastForSomeRequestsOnly)
 {
     Fault fault = Fault::withCode(0, "坏了");

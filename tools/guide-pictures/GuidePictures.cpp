@@ -1,10 +1,17 @@
 #include "GuidePictures.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace guidepictures {
@@ -29,7 +36,77 @@ bool isJpeg(const QString& name)
     return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
 }
 
+std::vector<TiledPicture>& tiledRegistry()
+{
+    static std::vector<TiledPicture> list;
+    return list;
+}
+
 } // namespace
+
+const std::vector<TiledPicture>& tiledPictures() { return tiledRegistry(); }
+
+void addTiled(const QString& name, QSize pixels, Drawing draw)
+{
+    for (const TiledPicture& p : tiledRegistry())
+        if (p.name == name)
+            throw std::logic_error("tiled picture registered twice: " + name.toStdString());
+    tiledRegistry().push_back(TiledPicture{name, pixels, std::move(draw)});
+}
+
+QString tiledFolderName(const TiledPicture& picture)
+{
+    return QFileInfo(picture.name).completeBaseName().remove(QStringLiteral("@2x"));
+}
+
+bool writeTiles(const TiledPicture& picture, const QString& dir, int tileSize, const std::vector<double>& scales)
+{
+    QImage full(picture.pixels, QImage::Format_RGB32);
+    full.fill(Qt::white);
+    {
+        QPainter painter(&full);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        picture.draw(painter, QSizeF(picture.pixels));
+    }
+    const QDir root(QDir(dir).filePath(tiledFolderName(picture)));
+    QJsonArray levels;
+    for (size_t index = 0; index < scales.size(); ++index) {
+        const double scale = scales[index];
+        const QSize size(int(std::ceil(full.width() * scale)), int(std::ceil(full.height() * scale)));
+        const QImage level =
+            index == 0 ? full : full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        levels.append(scale);
+        const QString folder = root.filePath(QString::number(index));
+        if (!QDir().mkpath(folder)) {
+            std::fprintf(stderr, "guide-pictures: cannot make %s\n", qPrintable(folder));
+            return false;
+        }
+        for (int row = 0; row * tileSize < level.height(); ++row) {
+            for (int column = 0; column * tileSize < level.width(); ++column) {
+                const QImage tile = level.copy(column * tileSize, row * tileSize,
+                                               std::min(tileSize, level.width() - column * tileSize),
+                                               std::min(tileSize, level.height() - row * tileSize));
+                const QString path = QStringLiteral("%1/%2_%3.png").arg(folder).arg(row).arg(column);
+                if (!tile.save(path, "PNG")) {
+                    std::fprintf(stderr, "guide-pictures: cannot write %s\n", qPrintable(path));
+                    return false;
+                }
+            }
+        }
+    }
+    QJsonObject info;
+    info.insert(QStringLiteral("width"), picture.pixels.width());
+    info.insert(QStringLiteral("height"), picture.pixels.height());
+    info.insert(QStringLiteral("tileSize"), tileSize);
+    info.insert(QStringLiteral("levels"), levels);
+    QFile file(root.filePath(QStringLiteral("info.json")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(QJsonDocument(info).toJson()) < 0) {
+        std::fprintf(stderr, "guide-pictures: cannot write %s\n", qPrintable(file.fileName()));
+        return false;
+    }
+    return true;
+}
 
 Registrar::Registrar(void (*fill)())
 {

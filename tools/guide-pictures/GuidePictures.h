@@ -15,6 +15,7 @@
 //   }
 
 #include <QImage>
+#include <QSize>
 #include <QPainter>
 #include <QSizeF>
 #include <QString>
@@ -45,6 +46,25 @@ QImage render(const Picture& picture);
 QString fileName(const Picture& picture);
 // Encodes the rendered picture by its extension (PNG, or JPEG at quality 90).
 QByteArray encode(const Picture& picture);
+
+// Pictures too large to commit (the floor plans, 4096 x 3726): drawn at build
+// time into the build folder as pre-scaled levels cut in tiles, the form
+// platform::TiledImage reads. They are drawn at one pixel per point.
+struct TiledPicture {
+    QString name; // as the screens ask for it: "L2-01@2x.png" (tiles in "L2-01")
+    QSize pixels;
+    Drawing draw;
+};
+const std::vector<TiledPicture>& tiledPictures();
+void addTiled(const QString& name, QSize pixels, Drawing draw);
+// The folder name of a tiled picture: the name without "@2x" and extension.
+QString tiledFolderName(const TiledPicture& picture);
+// Draws the picture and writes <dir>/<folder name>/info.json and its tiles:
+// one level per scale (1 first, then smaller), cut in tiles of `tileSize`
+// pixels. The map's scales: each zoom it settles on, and an overview. False
+// (with a message) when a file cannot be written.
+bool writeTiles(const TiledPicture& picture, const QString& dir, int tileSize = 256,
+                const std::vector<double>& scales = {1, 0.75, 0.5, 0.25, 0.125});
 
 // Registration, used by GUIDE_PICTURES.
 void add(const QString& name, QSizeF points, Drawing draw);

@@ -1,6 +1,7 @@
 // guide-pictures: writes the guide's own pictures into a folder
 // (resources/images), or with --check tells which committed files no longer
-// match their entries. --list prints the names.
+// match their entries. --list prints the names; --tiles writes the tiled
+// pictures (the floor plans) at build time.
 
 #include "GuidePictures.h"
 
@@ -24,7 +25,17 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("check"), QStringLiteral("Only compare with the files in --out.")});
     parser.addOption({QStringLiteral("list"), QStringLiteral("Print the picture names.")});
     parser.addOption({QStringLiteral("only"), QStringLiteral("Write only this picture."), QStringLiteral("name")});
+    parser.addOption({QStringLiteral("tiles"),
+                      QStringLiteral("Write the tiled pictures (floor plans) into this folder instead."),
+                      QStringLiteral("folder")});
     parser.process(app);
+
+    if (parser.isSet(QStringLiteral("tiles"))) {
+        for (const auto& picture : guidepictures::tiledPictures())
+            if (!guidepictures::writeTiles(picture, parser.value(QStringLiteral("tiles"))))
+                return 1;
+        return 0;
+    }
 
     if (parser.isSet(QStringLiteral("list"))) {
         for (const auto& picture : guidepictures::pictures())

@@ -61,6 +61,13 @@ Fault Fault::drop()
     return fault;
 }
 
+Fault Fault::empty()
+{
+    Fault fault;
+    fault.mode = Mode::Empty;
+    return fault;
+}
+
 namespace {
 
 constexpr size_t kMaxRecorded = 10000;
@@ -108,6 +115,20 @@ QJsonValue nulled(const QJsonValue& value)
         return out;
     }
     return QJsonValue(QJsonValue::Null);
+}
+
+// A successful answer that lists nothing: a list becomes empty, and so does
+// every list of an object (a page also counts no records).
+QJsonValue emptied(const QJsonValue& value)
+{
+    if (value.isObject()) {
+        QJsonObject out = value.toObject();
+        for (auto it = out.begin(); it != out.end(); ++it)
+            if (it.value().isArray()) it.value() = QJsonArray();
+        if (out.contains("total")) out["total"] = 0;
+        return out;
+    }
+    return QJsonArray();
 }
 
 bool isLoopback(const std::string& address)
@@ -279,6 +300,13 @@ void MuseumServer::Impl::serve(const httplib::Request& req, httplib::Response& r
     }
 
     ApiReply reply = store.handle(request);
+    if (faulty && fault.mode == Fault::Mode::Empty && reply.isJson) {
+        QJsonObject body;
+        body["code"] = 1;
+        body["msg"] = QString();
+        body["result"] = emptied(reply.json.value("result"));
+        reply.json = body;
+    }
     if (faulty && fault.mode == Fault::Mode::Nulls && reply.isJson) {
         if (reply.json.contains("result")) {
             reply.json["result"] = nulled(reply.json.value("result"));
@@ -326,8 +354,9 @@ void MuseumServer::Impl::control(const httplib::Request& req, httplib::Response&
         else if (mode == "malformed") fault = Fault::malformed();
         else if (mode == "delay") fault = Fault::delay(std::clamp(values.value("delay").toInt(), 0, kMaxDelayMs));
         else if (mode == "drop") fault = Fault::drop();
+        else if (mode == "empty") fault = Fault::empty();
         else {
-            writeJson(res, 400, MuseumStore::failure(-1, QStringLiteral("mode: code, nulls, malformed, delay or drop")));
+            writeJson(res, 400, MuseumStore::failure(-1, QStringLiteral("mode: code, nulls, malformed, delay, drop or empty")));
             return;
         }
         if (path.isEmpty()) {

@@ -37,7 +37,7 @@ struct Options {
 // without the leading "/" and without the query ("museum/app/study"); a path
 // ending in "*" matches every path that starts with the text before it.
 struct Fault {
-    enum class Mode { Code, Nulls, Malformed, Delay, Drop };
+    enum class Mode { Code, Nulls, Malformed, Delay, Drop, Empty };
     Mode mode = Mode::Code;
     int code = 0;              // Code: the reply code to send
     QString msg;               // Code: the message to send
@@ -49,6 +49,7 @@ struct Fault {
     static Fault malformed();  // a body that is not JSON
     static Fault delay(int ms);
     static Fault drop();       // the connection closes before the answer is complete
+    static Fault empty();      // code 1 and nothing listed: every list in "result" is empty
 };
 
 // One request as the server saw it, for tests that check what the guide sent.

@@ -1,0 +1,206 @@
+#pragma once
+
+#include "app/AppDelegate.h"
+#include "app/Help.h"
+#include "map/FloorButton.h"
+#include "map/MapIconView.h"
+#include "map/ScaleProgress.h"
+#include "model/GameTaskItem.h"
+#include "model/InfoItem.h"
+#include "platform/Button.h"
+#include "platform/ScrollView.h"
+#include "platform/TiledImageView.h"
+#include "platform/ViewController.h"
+#include "service/DataRequest.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+// The root screen of the guide: the indoor map of the museum's five floors in
+// a zoomable scroll view under the top bar. The points of the floor shown are
+// icons on the floor view (filtered by the bar at the bottom, faded below
+// zoom 0.5); a tap on an icon's card opens the point's detail screen. The
+// right bar holds the zoom bar and the floor switch with its panel of floor
+// buttons. Made by the start-up as the root of the navigation.
+class MapViewController : public platform::ViewController,
+                          public NavigationBarConfiguring,
+                          public GuideRootScreen,
+                          public MapIconViewDelegate,
+                          public platform::ScrollViewDelegate {
+public:
+    // The map's points are in this space: the floor picture at zoom 1.0.
+    static constexpr double kMapWidth = 4096;
+    static constexpr double kMapHeight = 3726;
+    static constexpr double kMinimumZoom = 0.25;
+    static constexpr double kMaximumZoom = 1.0;
+    static constexpr int kAllIcons = 99;
+
+    explicit MapViewController(QString nibName = {});
+    ~MapViewController() override;
+
+    // ---- the floor table (types 1 to 5, top floor first) ----
+    static QString getFloorMarkWithFloorType(int floorType);
+    static QString getFloorNameWithFloorType(int floorType);
+    static QString floorPictureWithFloorType(int floorType);
+    static QColor floorColorWithFloorType(int floorType);
+
+    // ---- state (plain storage) ----
+    int currentFloor() const { return currentFloor_; }
+    // -1 makes the next floor switch reload even the floor shown.
+    void setCurrentFloor(int floor) { currentFloor_ = floor; }
+    double lastScale() const { return lastScale_; }
+    int currentIconType() const { return currentIconType_; }
+    QString notiOrderId() const { return notiOrderId_; }
+    void setNotiOrderId(const QString& orderId) override { notiOrderId_ = orderId; }
+    int currentNavBtStyle() const { return currentNavBtStyle_; }
+    const QList<InfoItemPtr>& craftInfos() const { return craftInfos_; }
+    void setCraftInfos(const QList<InfoItemPtr>& infos) { craftInfos_ = infos; }
+    GameTaskItemPtr currentGameTask() const { return currentGameTask_; }
+    void setCurrentGameTask(const GameTaskItemPtr& task) { currentGameTask_ = task; }
+
+    // ---- views ----
+    std::shared_ptr<platform::ScrollView> mapSV() const { return mapSV_; }
+    std::shared_ptr<platform::TiledImageView> floorMap() const { return floorMap_; }
+    std::shared_ptr<ScaleProgress> scaleProgress() const { return scaleProgress_; }
+    std::shared_ptr<platform::View> floorBar() const { return floorBar_; }
+    std::shared_ptr<FloorButton> floorBt(int floorType) const;
+    std::shared_ptr<platform::Button> floorSwithBt() const { return floorSwithBt_; }
+    std::shared_ptr<platform::View> rightToolBar() const { return rightToolBar_; }
+    std::shared_ptr<platform::View> tagToolBar() const { return tagToolBar_; }
+    // toolBt1 ... toolBt4: treasure hunt, story, craft, video.
+    std::shared_ptr<platform::Button> toolBt(int number) const { return toolBts_[size_t(number - 1)]; }
+    // The icons on the floor view, in its order.
+    std::vector<MapIconViewPtr> mapIconViews() const;
+    DataRequestPtr requestTour() const { return requestTour_; }
+
+    // ---- floors ----
+    using Completion = std::function<void(bool)>;
+    // Shows a floor and reloads what belongs to it; the same floor reloads
+    // nothing and never completes. The completion runs once the floor's
+    // points are laid out.
+    void switchMapWithFloorType(int floorType, bool animation, Completion complete);
+    void clickFloorBt(const std::shared_ptr<FloorButton>& button);
+    void clickFloorBt(const std::shared_ptr<FloorButton>& button, bool animation, Completion complete);
+    void clickFloorBtWithFloorType(int floorType, bool animation, Completion complete);
+    void onFloorSwitch();
+    void showFloorSwitch();
+    void hideFloorSwitch();
+
+    // ---- zoom ----
+    void mapZoomIn();
+    void mapZoomOut();
+    void mapZoomInWithScale(double scale);
+    void mapZoomOutWithScale(double scale);
+
+    // ---- points ----
+    void initializeMapButtonWithFloorType(int floorType, Completion complete);
+    void switchIconView();
+    void showMapIcon(int iconType);
+    void hideMapIcon(int iconType);
+    void cleanAllMapIconViewWithout(int tag);
+    void cleanMapIconView(int tag);
+    void closeAllIconView();
+    void addGameIcon(const QList<InfoItemPtr>& infos);
+    void showCraftInfoItemInMap(const QList<InfoItemPtr>& infos);
+    void showMapIconAnimation(const MapIconViewPtr& icon);
+    void addItemInMap(const InfoItemPtr& item);
+    void showItemInMap(const InfoItemPtr& item, bool enlarge, int iconType);
+    void showOneItemInMap(const InfoItemPtr& item);
+
+    // ---- filter bar ----
+    void showToolBar();
+    void hideToolBar();
+    void onToolBt(const std::shared_ptr<platform::Button>& button);
+    void onToolBtWithIconType(int iconType);
+    void changeAllToolBtWithState(bool selected);
+
+    // GuideRootScreen: the first floor's points are laid out and its picture
+    // is on screen at the level its zoom asks for.
+    bool isReadyForScreenshot() const override;
+
+    // platform::ViewController
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    // NavigationBarConfiguring
+    void configNavigationBar() override;
+    // MapIconViewDelegate
+    void willEnglargeMapIconView(MapIconView& icon, const InfoItemPtr& infoItem) override;
+    void didTappedMapIconView(MapIconView& icon, const InfoItemPtr& infoItem) override;
+    // platform::ScrollViewDelegate
+    std::shared_ptr<platform::View> viewForZoomingInScrollView(platform::ScrollView& scrollView) override;
+    void scrollViewDidZoom(platform::ScrollView& scrollView) override;
+    void scrollViewDidEndZooming(platform::ScrollView& scrollView, platform::View* view, double scale) override;
+
+    // The bar button's action.
+    void onMenuBt();
+
+private:
+    void autoLogin();
+    void initializeMapScrollView();
+    void initializeBg();
+    void initializeToolBar();
+    void initializeRightBar();
+    void initializeScalePorgressWithFrame(const QRectF& frame);
+    void initializeFloorBar(const std::shared_ptr<platform::Button>& switchButton);
+    // Zooms to 1.0 and puts the point in the middle of a width `width`.
+    void centreItem(const InfoItem& item, double width);
+    bool isMenuOpen() const;
+    void openPoint(const MapIconView& icon, const InfoItemPtr& item);
+    void pushScreen(const std::shared_ptr<platform::ViewController>& screen);
+    std::shared_ptr<MapViewController> self();
+
+    // Hooks of the parts of the map that other work adds: the visitor's
+    // marker, the side menu, routes, bookings and the treasure hunt.
+    void initializeGame() {}
+    void initializeMenu() {}
+    void initializeUser() {}
+    void reloadMyOrder() {}
+    void switchRouteListWithFloorType(int floorType) { (void)floorType; }
+    void switchAutoLocate(bool on) { (void)on; }
+    void showUserOnFloor(int floorType) { (void)floorType; }
+    // The visitor's marker keeps its size on screen: scaled by 1 / zoom.
+    void scaleUserMarker(double zoom) { (void)zoom; }
+    void hideMenu() {}
+    void pauseOrderViews(bool paused) { (void)paused; }
+    void observeReminders(bool on) { (void)on; }
+    void didReceiveLocalNotification() {}
+    void showGameCheckWithInfoItem(const InfoItemPtr& item, const GameTaskItemPtr& task)
+    {
+        (void)item;
+        (void)task;
+    }
+    void selectRouteStop(const InfoItemPtr& item) { (void)item; }
+    bool hasRouteList() const { return false; }
+
+    QSizeF viewSize_;
+    std::shared_ptr<platform::ScrollView> mapSV_;
+    std::shared_ptr<platform::TiledImageView> floorMap_;
+    int currentFloor_ = 0;
+    double lastScale_ = kMaximumZoom;
+    std::shared_ptr<ScaleProgress> scaleProgress_;
+    std::shared_ptr<platform::View> floorBar_;
+    std::array<std::shared_ptr<FloorButton>, 5> floorBts_;
+    std::shared_ptr<platform::Button> floorSwithBt_;
+    std::shared_ptr<platform::View> rightToolBar_;
+    int currentIconType_ = kAllIcons;
+    std::shared_ptr<platform::View> tagToolBar_;
+    std::array<std::shared_ptr<platform::Button>, 4> toolBts_;
+    DataRequestPtr requestTour_;
+    DataRequestPtr requestSpecimen_;
+    QString notiOrderId_;
+    int currentNavBtStyle_ = 0;
+    QList<InfoItemPtr> craftInfos_;
+    GameTaskItemPtr currentGameTask_;
+    // Only the newest points request is laid out.
+    quint64 pointsGeneration_ = 0;
+    // The icons the last layout made.
+    std::vector<std::weak_ptr<MapIconView>> floorIcons_;
+    // The floor whose points were laid out last (0: none yet).
+    int laidOutFloor_ = 0;
+};

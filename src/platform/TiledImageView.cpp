@@ -1,0 +1,439 @@
+#include "platform/TiledImageView.h"
+
+#include "platform/Application.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Window.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcTiles, "museum.platform.tiles")
+
+namespace platform {
+
+namespace {
+
+QImage decodeTile(const QString& path)
+{
+    QImage image(path);
+    if (image.isNull() || image.format() == QImage::Format_RGB32)
+        return image; // opaque tiles are copied as they are, the fastest to draw
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Draws a tile whose pixels match the device's one to one as a plain copy,
+// else scaled smoothly.
+void drawTile(QPainter& painter, const QRectF& target, const QImage& tile)
+{
+    const QTransform world = painter.worldTransform();
+    if (world.type() <= QTransform::TxScale) {
+        const QRect device = world.mapRect(target).toAlignedRect();
+        if (std::abs(device.width() - tile.width()) <= 1 && std::abs(device.height() - tile.height()) <= 1) {
+            painter.save();
+            painter.resetTransform();
+            painter.drawImage(device.topLeft(), tile);
+            painter.restore();
+            return;
+        }
+    }
+    painter.drawImage(target, tile);
+}
+
+} // namespace
+
+// ---- TiledImage ----
+
+QString TiledImage::tilesDir()
+{
+    const QByteArray env = qgetenv("MUSEUM_TILES_DIR");
+    return env.isEmpty() ? QStringLiteral(MUSEUM_TILES_DIR) : QString::fromLocal8Bit(env);
+}
+
+namespace {
+
+// Pictures are shared by name for the life of the process: the map asks for
+// the same five floors again and again.
+QHash<QString, std::shared_ptr<TiledImage>>& namedPictures()
+{
+    static QHash<QString, std::shared_ptr<TiledImage>> named;
+    return named;
+}
+
+} // namespace
+
+void TiledImage::clearNamedCache() { namedPictures().clear(); }
+
+namespace {
+
+QString folderNamed(const QString& name)
+{
+    QString stem = name.section(QLatin1Char('/'), -1);
+    stem = stem.left(stem.indexOf(QLatin1Char('.')) < 0 ? stem.size() : stem.indexOf(QLatin1Char('.')));
+    stem.remove(QStringLiteral("@2x"));
+    return QDir(TiledImage::tilesDir()).filePath(stem);
+}
+
+} // namespace
+
+std::shared_ptr<TiledImage> TiledImage::named(const QString& name)
+{
+    auto& named = namedPictures();
+    static QSet<QString> warned;
+    const QString folder = folderNamed(name);
+    if (auto it = named.constFind(folder); it != named.constEnd())
+        return *it;
+    auto image = fromFolder(folder);
+    if (!image) {
+        if (!warned.contains(folder)) {
+            warned.insert(folder);
+            qCWarning(lcTiles) << "no tiled picture" << name << "in" << tilesDir();
+        }
+        return nullptr;
+    }
+    named.insert(folder, image);
+    return image;
+}
+
+void TiledImage::preload(const QStringList& names)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    for (const QString& name : names) {
+        const QString folder = folderNamed(name);
+        if (namedPictures().contains(folder))
+            continue;
+        TileCache::shared().start([folder, app] {
+            auto image = fromFolder(folder);
+            if (!image)
+                return; // named() reports it when it is asked for
+            QMetaObject::invokeMethod(
+                app, [folder, image] { namedPictures().insert(folder, image); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+std::shared_ptr<TiledImage> TiledImage::fromFolder(const QString& folder)
+{
+    QFile info(QDir(folder).filePath(QStringLiteral("info.json")));
+    if (!info.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QJsonObject o = QJsonDocument::fromJson(info.readAll()).object();
+    std::shared_ptr<TiledImage> image(new TiledImage);
+    image->folder_ = folder;
+    image->size_ = QSizeF(o.value(QStringLiteral("width")).toDouble(), o.value(QStringLiteral("height")).toDouble());
+    image->tileSize_ = o.value(QStringLiteral("tileSize")).toInt();
+    for (const QJsonValue& level : o.value(QStringLiteral("levels")).toArray())
+        image->levels_.push_back(level.toDouble());
+    if (image->size_.isEmpty() || image->tileSize_ <= 0 || image->levels_.empty())
+        return nullptr;
+    const int coarsest = image->levelCount() - 1;
+    const QSize grid = image->gridSize(coarsest);
+    for (int row = 0; row < grid.height(); ++row) {
+        for (int column = 0; column < grid.width(); ++column) {
+            const QString path = image->tilePath(coarsest, row, column);
+            QImage tile = decodeTile(path);
+            if (tile.isNull())
+                qCWarning(lcTiles) << "tile" << path << "could not be read";
+            image->overview_.push_back(tile);
+        }
+    }
+    return image;
+}
+
+int TiledImage::levelFor(double pixelsPerPoint) const
+{
+    // A little under the level's scale still counts: a zoom of 0.4999 should
+    // not take the four times larger level.
+    for (int level = levelCount() - 1; level > 0; --level)
+        if (levels_[size_t(level)] >= pixelsPerPoint * 0.98)
+            return level;
+    return 0;
+}
+
+QSize TiledImage::gridSize(int level) const
+{
+    const double s = levelScale(level);
+    const int width = int(std::ceil(size_.width() * s));
+    const int height = int(std::ceil(size_.height() * s));
+    return QSize((width + tileSize_ - 1) / tileSize_, (height + tileSize_ - 1) / tileSize_);
+}
+
+QRectF TiledImage::tileRect(int level, int row, int column) const
+{
+    const double s = levelScale(level);
+    const double side = tileSize_ / s;
+    return QRectF(column * side, row * side, side, side).intersected(QRectF(QPointF(0, 0), size_));
+}
+
+QString TiledImage::tilePath(int level, int row, int column) const
+{
+    return QStringLiteral("%1/%2/%3_%4.png").arg(folder_).arg(level).arg(row).arg(column);
+}
+
+QImage TiledImage::overviewTile(int row, int column) const
+{
+    const QSize grid = gridSize(levelCount() - 1);
+    const int index = row * grid.width() + column;
+    return index >= 0 && index < int(overview_.size()) ? overview_[size_t(index)] : QImage();
+}
+
+// ---- TileCache ----
+
+size_t qHash(const TileKey& key, size_t seed)
+{
+    return qHashMulti(seed, key.folder, key.level, key.row, key.column);
+}
+
+TileCache& TileCache::shared()
+{
+    static TileCache* cache = new TileCache; // lives as long as the process
+    return *cache;
+}
+
+TileCache::TileCache()
+    : pool_(std::make_unique<QThreadPool>())
+{
+    pool_->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+    NotificationCenter::defaultCenter().addObserver(Application::didReceiveMemoryWarningNotification(),
+                                                    [this](const Notification&) { clear(); }, this);
+}
+
+TileCache::~TileCache()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    pool_->clear();
+    pool_->waitForDone();
+}
+
+QImage TileCache::tile(const TileKey& key)
+{
+    auto it = tiles_.find(key);
+    if (it == tiles_.end())
+        return {};
+    uses_.splice(uses_.begin(), uses_, it->use);
+    return it->image;
+}
+
+void TileCache::request(const TileKey& key, const QString& path)
+{
+    if (tiles_.contains(key) || pending_.contains(key) || failed_.contains(key))
+        return;
+    pending_.insert(key);
+    QPointer<TileCache> self(this);
+    // The newest request first: what is on screen now matters more than what
+    // was on screen a moment ago.
+    priority_ = std::min(priority_ + 1, 1 << 30);
+    pool_->start(
+        [self, key, path] {
+            const QImage image = decodeTile(path);
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, key, path, image] {
+                    if (!self)
+                        return;
+                    self->pending_.remove(key);
+                    if (image.isNull()) {
+                        self->failed_.insert(key);
+                        qCWarning(lcTiles) << "tile" << path << "could not be read";
+                    } else {
+                        self->insert(key, image);
+                    }
+                    emit self->tileReady(key.folder);
+                },
+                Qt::QueuedConnection);
+        },
+        priority_);
+}
+
+void TileCache::insert(const TileKey& key, const QImage& image)
+{
+    if (auto it = tiles_.find(key); it != tiles_.end()) {
+        cost_ -= it->image.sizeInBytes();
+        uses_.erase(it->use);
+        tiles_.erase(it);
+    }
+    uses_.push_front(key);
+    tiles_.insert(key, Entry{image, uses_.begin()});
+    cost_ += image.sizeInBytes();
+    trim();
+}
+
+void TileCache::trim()
+{
+    while (cost_ > costLimit_ && !uses_.empty()) {
+        const TileKey oldest = uses_.back();
+        uses_.pop_back();
+        auto it = tiles_.find(oldest);
+        cost_ -= it->image.sizeInBytes();
+        tiles_.erase(it);
+    }
+}
+
+void TileCache::setCostLimit(qint64 bytes)
+{
+    costLimit_ = bytes;
+    trim();
+}
+
+void TileCache::clear()
+{
+    tiles_.clear();
+    uses_.clear();
+    cost_ = 0;
+}
+
+void TileCache::waitForDecoding() { pool_->waitForDone(); }
+
+void TileCache::start(std::function<void()> job) { pool_->start(std::move(job)); }
+
+// ---- TiledImageView ----
+
+TiledImageView::TiledImageView(const QRectF& frame)
+    : View(frame)
+{
+}
+
+TiledImageView::~TiledImageView() { QObject::disconnect(ready_); }
+
+void TiledImageView::setImage(std::shared_ptr<TiledImage> image)
+{
+    if (image == image_)
+        return;
+    image_ = std::move(image);
+    QObject::disconnect(ready_);
+    if (image_) {
+        const QString folder = image_->folder();
+        ready_ = QObject::connect(&TileCache::shared(), &TileCache::tileReady, &TileCache::shared(),
+                                  [this, folder](const QString& ready) {
+                                      if (ready == folder)
+                                          setNeedsDisplay();
+                                  });
+    }
+    setNeedsDisplay();
+}
+
+TiledImageView::Visible TiledImageView::visibleNow() const
+{
+    Visible visible;
+    visible.rect = bounds();
+    if (const Window* w = window()) {
+        visible.rect = visible.rect.intersected(convertRectFromView(w->bounds(), nullptr));
+        const QRectF inWindow = convertRect(bounds(), nullptr);
+        if (bounds().width() > 0)
+            visible.pixelsPerPoint = inWindow.width() / bounds().width();
+    }
+    return visible;
+}
+
+template <class Fn> void TiledImageView::forEachTile(int level, const QRectF& rect, Fn&& fn) const
+{
+    const QRectF b = bounds();
+    const double sx = b.width() / image_->size().width();
+    const double sy = b.height() / image_->size().height();
+    // The rectangle in the picture's points.
+    const QRectF wanted((rect.left() - b.left()) / sx, (rect.top() - b.top()) / sy, rect.width() / sx,
+                        rect.height() / sy);
+    const double side = image_->tileSize() / image_->levelScale(level);
+    const QSize grid = image_->gridSize(level);
+    const int firstColumn = std::max(0, int(std::floor(wanted.left() / side)));
+    const int lastColumn = std::min(grid.width() - 1, int(std::ceil(wanted.right() / side)) - 1);
+    const int firstRow = std::max(0, int(std::floor(wanted.top() / side)));
+    const int lastRow = std::min(grid.height() - 1, int(std::ceil(wanted.bottom() / side)) - 1);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            const QRectF r = image_->tileRect(level, row, column);
+            const QRectF inBounds(b.left() + r.left() * sx, b.top() + r.top() * sy, r.width() * sx,
+                                  r.height() * sy);
+            fn(TileKey{image_->folder(), level, row, column}, inBounds);
+        }
+    }
+}
+
+int TiledImageView::currentLevel() const
+{
+    if (!image_)
+        return 0;
+    const double sx = bounds().width() / image_->size().width();
+    return image_->levelFor(visibleNow().pixelsPerPoint * sx);
+}
+
+bool TiledImageView::loadVisibleTiles()
+{
+    if (!image_)
+        return true;
+    const Visible visible = visibleNow();
+    const int level = currentLevel();
+    if (level == image_->levelCount() - 1 || visible.rect.isEmpty())
+        return true;
+    bool complete = true;
+    TileCache& cache = TileCache::shared();
+    forEachTile(level, visible.rect, [&](const TileKey& key, const QRectF&) {
+        if (cache.contains(key) || cache.hasFailed(key))
+            return;
+        complete = false;
+        cache.request(key, image_->tilePath(key.level, key.row, key.column));
+    });
+    return complete;
+}
+
+void TiledImageView::draw(QPainter& painter, const QRectF& rect)
+{
+    (void)rect;
+    if (!image_)
+        return;
+    QRectF visible = visibleNow().rect;
+    if (painter.hasClipping())
+        visible = visible.intersected(painter.clipBoundingRect());
+    if (visible.isEmpty())
+        return;
+    const QTransform world = painter.worldTransform();
+    const double pixelsPerPoint = std::sqrt(std::abs(world.determinant()));
+    const double sx = bounds().width() / image_->size().width();
+    const int coarsest = image_->levelCount() - 1;
+    const int level = image_->levelFor(pixelsPerPoint * sx);
+
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    TileCache& cache = TileCache::shared();
+    forEachTile(level, visible, [&](const TileKey& key, const QRectF& target) {
+        if (level == coarsest) {
+            drawTile(painter, target, image_->overviewTile(key.row, key.column));
+            return;
+        }
+        if (cache.hasFailed(key))
+            return; // stays empty; it was logged once
+        const QImage tile = cache.tile(key);
+        if (!tile.isNull()) {
+            drawTile(painter, target, tile);
+            return;
+        }
+        cache.request(key, image_->tilePath(key.level, key.row, key.column));
+        // Meanwhile the same part of the coarsest level.
+        forEachTile(coarsest, target, [&](const TileKey& overview, const QRectF& overviewTarget) {
+            const QImage picture = image_->overviewTile(overview.row, overview.column);
+            if (picture.isNull())
+                return;
+            const QRectF part = overviewTarget.intersected(target);
+            const QRectF source((part.left() - overviewTarget.left()) / overviewTarget.width() * picture.width(),
+                                (part.top() - overviewTarget.top()) / overviewTarget.height() * picture.height(),
+                                part.width() / overviewTarget.width() * picture.width(),
+                                part.height() / overviewTarget.height() * picture.height());
+            painter.drawImage(part, picture, source);
+        });
+    });
+    painter.restore();
+}
+
+} // namespace platform

@@ -1,0 +1,359 @@
+#include "ExhibitsTestSupport.h"
+
+#include "exhibits/ExhibitInfoViewController.h"
+#include "exhibits/ExhibitsCommon.h"
+
+#include "account/SystemManagerViewController.h"
+#include "study/LookStudyViewController.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+class ExhibitInfoViewControllerTest : public ExhibitScreenTest {
+protected:
+    // The exhibit's detail as the map loads it before it opens the panel.
+    ExhibitItemPtr detail(qint64 id)
+    {
+        auto exhibit = std::make_shared<ExhibitItem>();
+        exhibit->setSid(model::Value(id));
+        const auto [loaded, ok] =
+            run<ExhibitItemPtr>([&](auto cb) { return DataManager::loadExhibitDetailWithExhibit(exhibit, cb); });
+        EXPECT_TRUE(ok && loaded);
+        museum.clearRequests();
+        return loaded ? loaded : exhibit;
+    }
+
+    static InfoItemPtr point(qint64 id)
+    {
+        auto item = std::make_shared<InfoItem>();
+        item->setSid(model::Value(id));
+        item->setType(InfoItem::ExhibitType);
+        return item;
+    }
+
+    // Attaches the panel as a host does.
+    static std::shared_ptr<ExhibitInfoViewController> attach(const std::shared_ptr<platform::ViewController>& host,
+                                                             std::shared_ptr<ExhibitInfoViewController> panel)
+    {
+        host->addChildViewController(panel);
+        host->view()->addSubview(panel->view());
+        panel->didMoveToParentViewController(host.get());
+        return panel;
+    }
+    std::shared_ptr<ExhibitInfoViewController> open(const ExhibitItemPtr& exhibit, const InfoItemPtr& info = nullptr)
+    {
+        return attach(root, std::make_shared<ExhibitInfoViewController>(QStringLiteral("ExhibitInfoViewController"),
+                                                                        exhibit, info));
+    }
+
+    void closeWithTheBarButton()
+    {
+        ASSERT_NE(navigation->barButton(), nullptr);
+        EXPECT_EQ(navigation->barButton()->buttonStyle(), platform::BarButtonStyle::CircledClose);
+        testsupport::tap(*navigation->barButton());
+    }
+
+    static bool isChild(const platform::ViewController& host, const platform::ViewController* panel)
+    {
+        for (const auto& child : host.childViewControllers()) {
+            if (child.get() == panel)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(ExhibitInfoViewControllerTest, TheHostWaitsForTheEntranceAndTheViewOutlivesTheClosingBriefly)
+{
+    auto panel = open(detail(1), point(2));
+    const auto tabs = {panel->specimenBt(), panel->commentBt(), panel->questionBt(), panel->moreBt()};
+    clock.advance(0.39);
+    EXPECT_FALSE(root->view()->isUserInteractionEnabled());
+    for (const auto& tab : tabs)
+        EXPECT_EQ(tab->transform(), QTransform::fromTranslate(0, 44));
+    clock.advance(0.02);
+    EXPECT_TRUE(root->view()->isUserInteractionEnabled());
+    EXPECT_EQ(panel->contentView()->presentation().transform, QTransform());
+    clock.advance(0.3);
+    for (const auto& tab : tabs)
+        EXPECT_EQ(tab->presentation().transform, QTransform());
+
+    bool closed = false;
+    panel->setOnClose([&] { closed = true; });
+    closeWithTheBarButton();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(isChild(*root, panel.get()));
+    EXPECT_EQ(panel->view()->superview(), root->view().get());
+    clock.advance(0.39);
+    EXPECT_EQ(panel->view()->superview(), root->view().get());
+    EXPECT_LT(panel->contentView()->presentation().alpha, 0.01);
+    clock.advance(0.05);
+    EXPECT_EQ(panel->view()->superview(), nullptr);
+}
+
+TEST_F(ExhibitInfoViewControllerTest, ClosedDuringItsEntranceThePanelGivesTheHostItsTouchesBack)
+{
+    auto panel = open(detail(1));
+    clock.advance(0.2);
+    EXPECT_FALSE(root->view()->isUserInteractionEnabled());
+    closeWithTheBarButton();
+    EXPECT_TRUE(root->view()->isUserInteractionEnabled());
+    clock.advance(1.0);
+    EXPECT_EQ(panel->view()->superview(), nullptr);
+    EXPECT_TRUE(root->view()->isUserInteractionEnabled());
+}
+
+TEST_F(ExhibitInfoViewControllerTest, TheInformationTakesOnlyTheRoomOfWhatTheExhibitHas)
+{
+    const auto make = [](const char* latin, const char* status, const char* age, const char* gathering,
+                         const char* summary) {
+        auto e = std::make_shared<ExhibitItem>();
+        e->setName(QStringLiteral("霸王龙"));
+        e->setLatinName(QString::fromUtf8(latin));
+        e->setEnglishName(QStringLiteral("Tyrannosaurus"));
+        e->setStatus(QString::fromUtf8(status));
+        e->setAge(QString::fromUtf8(age));
+        e->setGathering(QString::fromUtf8(gathering));
+        e->setSummary(QString::fromUtf8(summary));
+        return e;
+    };
+    const struct {
+        const char* name;
+        ExhibitItemPtr exhibit;
+        int rows;
+    } cases[] = {
+        {"everything", make("Tyrannosaurus rex", "灭绝", "白垩纪晚期", "2010年野外考察采集", "体长约12米。"), 3},
+        {"no Latin name", make("", "灭绝", "白垩纪晚期", "", ""), 2},
+        {"no status", make("Tyrannosaurus rex", "", "白垩纪晚期", "采集", ""), 2},
+        {"nothing at all", make("", "", "", "", ""), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto panel = open(c.exhibit);
+        clock.advance(1.0);
+        const QRectF name = panel->nameLabel()->frame();
+        const auto latin = panel->latinLabel();
+        EXPECT_DOUBLE_EQ(latin->frame().left(), name.right() + 5);
+        if (c.exhibit->latinName().isEmpty()) {
+            EXPECT_EQ(latin->text(), QStringLiteral("Tyrannosaurus"));
+            EXPECT_EQ(latin->font(), platform::Font::systemFontOfSize(15));
+        } else {
+            EXPECT_EQ(latin->text(), c.exhibit->latinName());
+        }
+
+        // Each row present starts 20 points below the one before; a missing
+        // one takes no room.
+        double y = name.bottom();
+        int rows = 0;
+        for (const auto& value : {panel->catalogLabel(), panel->ageLabel(), panel->gatherLabel()}) {
+            if (!value)
+                continue;
+            ++rows;
+            EXPECT_DOUBLE_EQ(value->frame().top(), y + 20);
+            EXPECT_DOUBLE_EQ(value->frame().left(), name.left() + 68);
+            EXPECT_LE(value->frame().width(), 500);
+            y = value->frame().bottom();
+        }
+        EXPECT_EQ(rows, c.rows);
+        if (auto summary = panel->introduclabel()) {
+            EXPECT_DOUBLE_EQ(summary->frame().top(), y + 20);
+            y = summary->frame().bottom();
+        }
+        EXPECT_DOUBLE_EQ(panel->infoContentHeight(), y + 8);
+        EXPECT_DOUBLE_EQ(panel->infoView()->contentSize().height(), y + 8);
+        // No pictures, no request.
+        EXPECT_EQ(panel->requestPic(), nullptr);
+        Help::dismissViewController(panel);
+        clock.advance(1.0);
+    }
+    EXPECT_TRUE(museum.requests().empty());
+}
+
+TEST_F(ExhibitInfoViewControllerTest, APointGetsThePraiseBoxWhichCountsEachPraise)
+{
+    auto panel = open(detail(1), point(2));
+    waitForRequest(panel->requestPraise());
+    clock.advance(1.0);
+    ASSERT_NE(panel->praiseBt(), nullptr);
+    EXPECT_EQ(seen(QStringLiteral("museum/app/museum/pointinfos/2/praise")).method, QStringLiteral("GET"));
+    EXPECT_EQ(panel->praiseBt()->currentTitle(), QStringLiteral("68"));
+    EXPECT_EQ(panel->praiseView()->frame(), QRectF(1024 - 244, 0, 244, 243));
+
+    for (int praised = 69; praised <= 70; ++praised) {
+        testsupport::tap(*panel->praiseBt());
+        waitForRequest(panel->requestPraise());
+        EXPECT_EQ(seen(QStringLiteral("museum/app/museum/pointinfos/2/praise")).method, QStringLiteral("POST"));
+        EXPECT_EQ(panel->praiseBt()->currentTitle(), QString::number(praised));
+    }
+
+    waitForRequest(panel->requestPic());
+    snapshot(QStringLiteral("ExhibitInfoViewController.png"));
+
+    // The box keeps to the top right of what shows.
+    panel->infoView()->setContentOffset(QPointF(0, 120));
+    EXPECT_EQ(panel->praiseView()->transform(), QTransform::fromTranslate(0, 120));
+}
+
+TEST_F(ExhibitInfoViewControllerTest, WithoutAPointThereIsNoPraise)
+{
+    auto panel = open(detail(1));
+    waitForRequest(panel->requestPic());
+    EXPECT_EQ(panel->praiseView(), nullptr);
+    EXPECT_EQ(countSeen(QStringLiteral("museum/app/museum/pointinfos/2/praise")), 0);
+}
+
+TEST_F(ExhibitInfoViewControllerTest, FailedLoadsLeaveThePlaceholderAndTheCount)
+{
+    const auto cases = requestFaults();
+    const auto exhibit = detail(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        museum.setFault(QStringLiteral("museum/app/museum/pointinfos/*"), c.fault);
+        museum.setFault(QStringLiteral("museum/upload/exhibit/*"), c.fault);
+        auto panel = open(exhibit, point(2));
+        const auto placeholder = panel->imageView()->image();
+        EXPECT_TRUE(testsupport::waitFor(
+            [&] { return panel->requestPic()->isFinished() && panel->requestPraise()->isFinished(); }));
+        settleCalls();
+        clock.advance(1.0);
+        testsupport::tap(*panel->praiseBt());
+        EXPECT_TRUE(testsupport::waitFor([&] { return panel->requestPraise()->isFinished(); }));
+        settleCalls();
+        clock.advance(0.5);
+        EXPECT_EQ(panel->praiseBt()->currentTitle(), QStringLiteral("0"));
+        EXPECT_EQ(panel->imageView()->image(), placeholder);
+        Help::dismissViewController(panel);
+        clock.advance(3.0);
+    }
+}
+
+TEST_F(ExhibitInfoViewControllerTest, TheArticleLeavesForTheBrowserOnlyWhenItsTabIsChosen)
+{
+    auto panel = open(detail(1), point(2));
+    clock.advance(1.0);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(panel->curentBt(), panel->specimenBt());
+    EXPECT_DOUBLE_EQ(panel->webView()->alpha(), 0.0);
+
+    testsupport::tap(*panel->moreBt());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front().toEncoded(), QByteArray("http://zh.wikipedia.org/wiki/%E9%9C%B8%E7%8E%8B%E9%BE%99"));
+    EXPECT_EQ(panel->curentBt(), panel->moreBt());
+    EXPECT_DOUBLE_EQ(panel->webView()->alpha(), 1.0);
+    EXPECT_DOUBLE_EQ(panel->infoView()->alpha(), 0.0);
+    ASSERT_NE(panel->hud(), nullptr);
+    EXPECT_FALSE(panel->hud()->isShowing());
+
+    // The chosen tab again: nothing; the question tab: the chosen tab stays.
+    testsupport::tap(*panel->moreBt());
+    EXPECT_EQ(opened.size(), 1u);
+    testsupport::tap(*panel->questionBt());
+    EXPECT_EQ(panel->curentBt(), panel->moreBt());
+    EXPECT_NE(panel->moreBt()->backgroundColor(), panel->specimenBt()->backgroundColor());
+    EXPECT_EQ(panel->specimenBt()->backgroundColor(), panel->questionBt()->backgroundColor());
+
+    testsupport::tap(*panel->specimenBt());
+    EXPECT_DOUBLE_EQ(panel->infoView()->alpha(), 1.0);
+    EXPECT_DOUBLE_EQ(panel->webView()->alpha(), 0.0);
+    testsupport::tap(*panel->moreBt());
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(ExhibitInfoViewControllerTest, TheArticleKeyIsOnePathSegment)
+{
+    const struct {
+        const char* key;
+        const char* address;
+    } cases[] = {
+        {"霸王龙", "http://zh.wikipedia.org/wiki/%E9%9C%B8%E7%8E%8B%E9%BE%99"},
+        {"Tyrannosaurus rex", "http://zh.wikipedia.org/wiki/Tyrannosaurus%20rex"},
+        {"Homo (genus)", "http://zh.wikipedia.org/wiki/Homo%20(genus)"},
+        {"../a/b?c=1#d", "http://zh.wikipedia.org/wiki/..%2Fa%2Fb%3Fc=1%23d"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(exhibits::encyclopaediaURL(QString::fromUtf8(c.key)).toEncoded(), QByteArray(c.address));
+    }
+
+    // The base is a setting; one that is no web address lets nothing out.
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setObject(QStringLiteral("https://encyclopaedia.example.org/wiki/"),
+                       QString::fromLatin1(exhibits::kEncyclopaediaBaseKey));
+    EXPECT_EQ(exhibits::encyclopaediaURL(QStringLiteral("渡渡鸟")).toEncoded(),
+              QByteArray("https://encyclopaedia.example.org/wiki/%E6%B8%A1%E6%B8%A1%E9%B8%9F"));
+    defaults.setObject(QStringLiteral("file:///tmp/"), QString::fromLatin1(exhibits::kEncyclopaediaBaseKey));
+    auto panel = attach(root, std::make_shared<ExhibitInfoViewController>(QStringLiteral("WebInfoViewController"),
+                                                                          QStringLiteral("渡渡鸟")));
+    clock.advance(1.0);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(panel->hud(), nullptr);
+    EXPECT_TRUE(overlayTexts().empty());
+    defaults.removeObjectForKey(QString::fromLatin1(exhibits::kEncyclopaediaBaseKey));
+}
+
+TEST_F(ExhibitInfoViewControllerTest, TheEncyclopaediaPanelShowsOnlyTheArticleAndCloses)
+{
+    auto panel = attach(root, std::make_shared<ExhibitInfoViewController>(QStringLiteral("WebInfoViewController"),
+                                                                          QStringLiteral("渡渡鸟")));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front().toEncoded(), QByteArray("http://zh.wikipedia.org/wiki/%E6%B8%A1%E6%B8%A1%E9%B8%9F"));
+    for (const auto& none : std::initializer_list<std::shared_ptr<platform::View>>{
+             panel->specimenBt(), panel->commentBt(), panel->questionBt(), panel->moreBt(), panel->praiseView(),
+             panel->infoView(), panel->nameLabel()})
+        EXPECT_EQ(none, nullptr);
+    EXPECT_DOUBLE_EQ(panel->webView()->alpha(), 1.0);
+    snapshot(QStringLiteral("ExhibitInfoViewController-encyclopaedia.png"));
+
+    int closes = 0;
+    panel->setOnClose([&] { ++closes; });
+    closeWithTheBarButton();
+    EXPECT_EQ(closes, 1);
+    clock.advance(0.5);
+    EXPECT_EQ(panel->view()->superview(), nullptr);
+}
+
+TEST_F(ExhibitInfoViewControllerTest, AGuestAskingTheExpertsIsSentToSignIn)
+{
+    signOut();
+    auto panel = open(detail(1), point(2));
+    clock.advance(1.0);
+    testsupport::tap(*panel->questionBt());
+    EXPECT_TRUE(showsText(QStringLiteral("请先登入")));
+    clock.advance(1.0);
+    EXPECT_NE(dynamic_cast<SystemManagerViewController*>(top()), nullptr);
+    EXPECT_EQ(panel->curentBt(), panel->specimenBt());
+}
+
+TEST_F(ExhibitInfoViewControllerTest, OnTheLookAndStudyPageThePanelLeavesTheSignInRequestToThePage)
+{
+    signOut();
+    auto page = show(std::make_shared<LookStudyViewController>());
+    auto panel = attach(page, std::make_shared<ExhibitInfoViewController>(QStringLiteral("ExhibitInfoViewController"),
+                                                                          detail(1), nullptr));
+    clock.advance(1.0);
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("SystemManagementLoginNotification"));
+    clock.advance(1.0);
+    EXPECT_EQ(top(), page.get());
+}
+
+TEST_F(ExhibitInfoViewControllerTest, LoadsCancelledByAPushedScreenAreNotAskedForAgain)
+{
+    museum.setFault(QStringLiteral("museum/upload/exhibit/1-1.jpg"), museumserver::Fault::delay(300));
+    auto panel = open(detail(1), point(2));
+    clock.advance(1.0);
+    const DataRequestPtr picture = panel->requestPic();
+    ASSERT_NE(picture, nullptr);
+    signOut();
+    testsupport::tap(*panel->questionBt());
+    clock.advance(1.0);
+    ASSERT_NE(dynamic_cast<SystemManagerViewController*>(top()), nullptr);
+    EXPECT_TRUE(picture->isCancelled());
+    EXPECT_EQ(panel->requestPic(), nullptr);
+
+    pop();
+    clock.advance(1.0);
+    testsupport::waitFor([] { return false; }, 400);
+    EXPECT_EQ(countSeen(QStringLiteral("museum/upload/exhibit/1-1.jpg")), 1);
+    EXPECT_EQ(panel->requestPic(), nullptr);
+}

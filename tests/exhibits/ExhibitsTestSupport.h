@@ -1,0 +1,85 @@
+#pragma once
+
+// The exhibit screens on the root navigation in a visible window, against
+// the demo museum, with "explorer" signed in unless a test signs out. Web
+// pages handed to the system browser are caught.
+#include "../study/StudyTestSupport.h"
+
+#include "platform/Application.h"
+#include "platform/Label.h"
+#include "platform/ProgressHUD.h"
+
+#include <QUrl>
+
+#include <vector>
+
+// The ways a request fails that the screens must survive: a refusing reply
+// code, a body that is no JSON, a connection dropped half way.
+struct RequestFault {
+    const char* name;
+    museumserver::Fault fault;
+};
+inline std::vector<RequestFault> requestFaults()
+{
+    return {{"refused", museumserver::Fault::withCode(-5, QStringLiteral("维护中"))},
+            {"not JSON", museumserver::Fault::malformed()},
+            {"dropped", museumserver::Fault::drop()}};
+}
+
+class ExhibitScreenTest : public StudyScreenTest {
+protected:
+    void SetUp() override
+    {
+        StudyScreenTest::SetUp();
+        platform::Application::shared().setOpenURLHandler([this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+    }
+
+    void TearDown() override
+    {
+        platform::Application::shared().setOpenURLHandler(nullptr);
+        StudyScreenTest::TearDown();
+    }
+
+    // Lets time pass frame by frame: a layer animation's end, which chains of
+    // the result continue from, is seen on the first frame after it.
+    void play(double seconds)
+    {
+        const double step = 0.005;
+        double done = 0;
+        for (; seconds - done > step; done += step)
+            clock.advance(step);
+        clock.advance(seconds - done);
+    }
+
+    // The texts of the overlays showing on a view (the window by default).
+    std::vector<QString> overlayTexts(const platform::View* view = nullptr) const
+    {
+        std::vector<QString> texts;
+        for (const auto& hud : platform::ProgressHUD::allHUDsForView(view ? view : window.get())) {
+            if (hud->isShowing())
+                texts.push_back(hud->labelText().isEmpty() ? hud->detailsText() : hud->labelText());
+        }
+        return texts;
+    }
+    bool showsText(const QString& text, const platform::View* view = nullptr) const
+    {
+        const auto texts = overlayTexts(view);
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
+    // Every label text under a view, depth first.
+    static QStringList labelTexts(const platform::View& view)
+    {
+        QStringList texts;
+        if (auto* label = dynamic_cast<const platform::Label*>(&view))
+            texts << label->text();
+        for (const auto& sub : view.subviews())
+            texts << labelTexts(*sub);
+        return texts;
+    }
+
+    std::vector<QUrl> opened;
+};

@@ -1,0 +1,442 @@
+#include "MapTestSupport.h"
+
+#include "exhibits/ExhibitInfoViewController.h"
+#include "exhibits/FineExhibitViewController.h"
+#include "exhibits/RemoteMoviePlayer.h"
+#include "study/LookStudyViewController.h"
+
+#include "platform/Keychain.h"
+
+namespace {
+
+const QString kPointsOfFloor = QStringLiteral("museum/app/museum/floors/%1/pointinfos");
+const QString kTours = QStringLiteral("museum/app/museum/accounts/tours");
+
+} // namespace
+
+TEST_F(MapTest, AfterLoadingTheFirstFloorShowsAtHalfZoom)
+{
+    showMap();
+    EXPECT_EQ(map->currentFloor(), 1);
+    for (int type = 1; type <= 5; ++type)
+        EXPECT_EQ(map->floorBt(type)->isSelected(), type == 1) << type;
+    EXPECT_EQ(navigation->subTopTitle(), "L2");
+    EXPECT_EQ(navigation->subBottomTitle(), QStringLiteral("地上二层"));
+    EXPECT_DOUBLE_EQ(map->mapSV()->zoomScale(), 0.5);
+    EXPECT_DOUBLE_EQ(map->scaleProgress()->progress(), 1.0 / 3);
+    EXPECT_EQ(map->currentIconType(), 99);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_FALSE(map->toolBt(i)->isSelected()) << i;
+    EXPECT_EQ(countSeen(kPointsOfFloor.arg(1)), 1);
+    // Only the kinds of point the map draws (the demo floor has theatres and
+    // facilities too).
+    for (const auto& icon : map->mapIconViews()) {
+        EXPECT_TRUE(QList<int>({0, 1, 2, 8, 9}).contains(icon->tag())) << icon->tag();
+        EXPECT_EQ(icon->alpha(), 1.0);
+    }
+    EXPECT_TRUE(map->isReadyForScreenshot() ||
+                testsupport::waitFor([&] { return map->isReadyForScreenshot(); }));
+}
+
+TEST_F(MapTest, AVisitorWhoDidNotAskToStaySignedInIsSignedOutAtStart)
+{
+    for (bool stay : {true, false}) {
+        SCOPED_TRACE(stay ? "stays" : "signed out");
+        User user;
+        user.sid = model::Value(1);
+        user.account = QStringLiteral("visitor");
+        user.pwd = QStringLiteral("secret");
+        user.isAutoLogin = stay;
+        platform::UserDefaults::standardUserDefaults().setObject(
+            platform::KeyedArchiver::archivedDataWithRootObject(user), QString::fromLatin1(DataManager::kUserKey));
+        platform::Keychain::shared().setItem({QStringLiteral("User"), user.account, user.pwd.toUtf8()});
+        auto screen = std::make_shared<MapViewController>();
+        screen->view();
+        EXPECT_EQ(DataManager::getUser() != nullptr, stay);
+        EXPECT_EQ(platform::Keychain::shared().item(QStringLiteral("User")).has_value(), stay);
+        testsupport::waitFor([] { return false; }, 100); // its points request
+    }
+}
+
+TEST_F(MapTest, PinchesSettleOnAQuarterInTheirDirection)
+{
+    showMap();
+    struct Row {
+        double from, pinch, settled;
+    };
+    const Row rows[] = {{0.5, 1.2, 0.75}, {0.75, 0.8, 0.5}, {0.5, 1.5, 0.75}, {0.75, 1.0, 0.75}, {0.5, 0.9, 0.25}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.from) + " x " + std::to_string(row.pinch));
+        map->mapZoomOutWithScale(row.from);
+        clock.advance(1.0);
+        ASSERT_DOUBLE_EQ(map->mapSV()->zoomScale(), row.from);
+        testsupport::pinch(*map->mapSV(), row.pinch);
+        clock.advance(1.0);
+        EXPECT_DOUBLE_EQ(map->mapSV()->zoomScale(), row.settled);
+        EXPECT_DOUBLE_EQ(map->lastScale(), row.settled);
+        EXPECT_DOUBLE_EQ(map->scaleProgress()->progress(), (row.settled - 0.25) / 0.75);
+    }
+}
+
+TEST_F(MapTest, APinchEndingBelowHalfFadesTheIconsBeforeItSnaps)
+{
+    showMap();
+    testsupport::pinch(*map->mapSV(), 0.9); // 0.45
+    // The end of the pinch hides the icons, then the zoom snaps to 0.25.
+    clock.advance(3.0);
+    EXPECT_DOUBLE_EQ(map->mapSV()->zoomScale(), 0.25);
+    for (const auto& icon : map->mapIconViews()) {
+        SCOPED_TRACE(icon->infoItem()->title().toStdString());
+        if (icon->tag() == 9) {
+            EXPECT_EQ(icon->alpha(), 1.0);
+        } else {
+            EXPECT_EQ(icon->alpha(), 0.0);
+            EXPECT_EQ(icon->transform(), QTransform::fromTranslate(0, -20));
+        }
+    }
+    map->mapZoomInWithScale(0.5);
+    clock.advance(1.0);
+    for (const auto& icon : map->mapIconViews()) {
+        EXPECT_EQ(icon->alpha(), 1.0);
+        EXPECT_TRUE(icon->transform().isIdentity());
+    }
+}
+
+TEST_F(MapTest, FadesBelowHalfZoomFollowOneAnotherHarmonically)
+{
+    showMap();
+    map->mapSV()->setZoomScale(0.25);
+    map->switchIconView();
+    std::vector<MapIconViewPtr> faded;
+    for (const auto& icon : map->mapIconViews())
+        if (icon->tag() != 9)
+            faded.push_back(icon);
+    ASSERT_GE(faded.size(), 3u);
+    // 0.2 x (1 + 1/2 + 1/3) = 0.3667 s for the third.
+    clock.advance(0.36);
+    EXPECT_EQ(faded[2]->presentation().alpha, 1.0);
+    EXPECT_LT(faded[1]->presentation().alpha, 1.0);
+    clock.advance(0.02);
+    EXPECT_LT(faded[2]->presentation().alpha, 1.0);
+}
+
+TEST_F(MapTest, ZoomButtonsStopAtTheLimits)
+{
+    showMap();
+    struct Row {
+        double from;
+        bool zoomIn;
+        double to;
+        bool inEnabled, outEnabled;
+    };
+    const Row rows[] = {{1.0, true, 1.0, false, true},
+                        {0.25, false, 0.25, true, false},
+                        {0.5, true, 0.75, true, true},
+                        {0.5, false, 0.25, true, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.from) + (row.zoomIn ? " in" : " out"));
+        map->mapZoomOutWithScale(row.from);
+        clock.advance(1.0);
+        testsupport::tap(*(row.zoomIn ? map->scaleProgress()->zoomInBt() : map->scaleProgress()->zoomOutBt()));
+        clock.advance(1.0);
+        EXPECT_DOUBLE_EQ(map->mapSV()->zoomScale(), row.to);
+        EXPECT_EQ(map->scaleProgress()->zoomInBt()->isEnabled(), row.inEnabled);
+        EXPECT_EQ(map->scaleProgress()->zoomOutBt()->isEnabled(), row.outEnabled);
+    }
+}
+
+TEST_F(MapTest, TheFilterShowsItsIconsAndMinimisesTheOthers)
+{
+    showMap();
+    struct Row {
+        int button; // toolBt1 ... toolBt4
+        QList<int> shownTags;
+    };
+    // Tag 1 counts as 0; tag 9 always shows.
+    const Row rows[] = {{2, {0, 1, 9}}, {4, {2, 9}}, {3, {8, 9}}, {1, {9}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.button);
+        testsupport::tap(*map->toolBt(row.button));
+        clock.advance(0.5);
+        EXPECT_EQ(map->currentIconType(), map->toolBt(row.button)->tag());
+        for (int i = 1; i <= 4; ++i) {
+            EXPECT_EQ(map->toolBt(i)->isSelected(), i != row.button) << i;
+            EXPECT_EQ(map->toolBt(i)->transform(),
+                      i == row.button ? QTransform::fromTranslate(0, -10) : QTransform()) << i;
+        }
+        for (const auto& icon : map->mapIconViews()) {
+            const bool shown = row.shownTags.contains(icon->tag());
+            EXPECT_EQ(icon->isUserInteractionEnabled(), shown) << icon->tag();
+            EXPECT_EQ(icon->alpha(), shown ? 1.0 : 0.6) << icon->tag();
+            EXPECT_EQ(icon->transform(), shown ? QTransform() : QTransform::fromScale(0.6, 0.6)) << icon->tag();
+        }
+    }
+    // The chosen button again: every icon, every button at rest.
+    testsupport::tap(*map->toolBt(1));
+    clock.advance(0.5);
+    EXPECT_EQ(map->currentIconType(), 99);
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_FALSE(map->toolBt(i)->isSelected());
+        EXPECT_TRUE(map->toolBt(i)->transform().isIdentity());
+    }
+    for (const auto& icon : map->mapIconViews())
+        EXPECT_EQ(icon->alpha(), 1.0);
+
+    // From outside, as a treasure hunt starts: only its button raised.
+    map->onToolBtWithIconType(10);
+    clock.advance(0.5);
+    EXPECT_FALSE(map->toolBt(1)->isSelected());
+    EXPECT_TRUE(map->toolBt(2)->isSelected());
+    for (const auto& icon : map->mapIconViews())
+        EXPECT_EQ(icon->isUserInteractionEnabled(), icon->tag() == 9);
+}
+
+TEST_F(MapTest, AFloorSwitchPushesTheNewFloorFromTheWayItLies)
+{
+    showMap();
+    struct Row {
+        int to;
+        platform::TransitionDirection from;
+    };
+    // Going down the building (a higher type) the new floor comes from the top.
+    const Row rows[] = {{3, platform::TransitionDirection::FromTop}, {2, platform::TransitionDirection::FromBottom},
+                        {5, platform::TransitionDirection::FromTop}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.to);
+        bool completed = false;
+        map->clickFloorBtWithFloorType(row.to, true, [&](bool ok) { completed = ok; });
+        const platform::Transition* push = map->floorMap()->runningTransition();
+        ASSERT_NE(push, nullptr);
+        EXPECT_EQ(push->type, platform::TransitionType::Push);
+        EXPECT_EQ(push->direction, row.from);
+        EXPECT_DOUBLE_EQ(push->duration, 0.5);
+        EXPECT_EQ(map->floorMap()->image(),
+                  platform::TiledImage::named(MapViewController::floorPictureWithFloorType(row.to)));
+        EXPECT_EQ(navigation->subTopTitle(), MapViewController::getFloorMarkWithFloorType(row.to));
+        ASSERT_TRUE(testsupport::waitFor([&] { return completed; }));
+        EXPECT_TRUE(laidOut(row.to));
+        EXPECT_TRUE(map->floorBt(row.to)->isSelected());
+        clock.advance(1.0);
+    }
+}
+
+TEST_F(MapTest, TheFloorShownReloadsOnlyWhenForced)
+{
+    showMap();
+    bool completed = false;
+    map->clickFloorBtWithFloorType(1, true, [&](bool) { completed = true; });
+    EXPECT_EQ(map->floorMap()->runningTransition(), nullptr);
+    testsupport::waitFor([] { return false; }, 100);
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(countSeen(kPointsOfFloor.arg(1)), 1);
+
+    const auto before = map->mapIconViews();
+    map->setCurrentFloor(-1);
+    map->switchMapWithFloorType(1, false, [&](bool ok) { completed = ok; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return completed; }));
+    EXPECT_TRUE(laidOut(1));
+    EXPECT_EQ(map->mapIconViews().size(), before.size());
+    EXPECT_NE(map->mapIconViews().front(), before.front()) << "laid out anew";
+
+    // A switch of its own leaves the floor buttons as they were.
+    completed = false;
+    map->switchMapWithFloorType(4, false, [&](bool ok) { completed = ok; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return completed; }));
+    EXPECT_TRUE(map->floorBt(1)->isSelected());
+    EXPECT_FALSE(map->floorBt(4)->isSelected());
+}
+
+TEST_F(MapTest, AFailedFloorLoadShowsThePictureAndTitlesWithoutIcons)
+{
+    showMap();
+    struct Row {
+        const char* name;
+        museumserver::Fault fault;
+    };
+    const Row rows[] = {{"code -5", museumserver::Fault::withCode(-5, QStringLiteral("维护中"))},
+                        {"malformed", museumserver::Fault::malformed()},
+                        {"dropped", museumserver::Fault::drop()}};
+    int floor = 2;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        museum.setFault(kPointsOfFloor.arg(floor), row.fault);
+        bool completed = false;
+        map->clickFloorBtWithFloorType(floor, false, [&](bool) { completed = true; });
+        EXPECT_EQ(map->floorMap()->image(),
+                  platform::TiledImage::named(MapViewController::floorPictureWithFloorType(floor)));
+        EXPECT_EQ(navigation->subBottomTitle(), MapViewController::getFloorNameWithFloorType(floor));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !messages().empty(); }));
+        EXPECT_FALSE(completed);
+        // Not even the treasure-hunt points of the floor shown before.
+        EXPECT_TRUE(map->mapIconViews().empty());
+        EXPECT_FALSE(map->isReadyForScreenshot());
+        settle();
+        ++floor;
+    }
+}
+
+TEST_F(MapTest, ALateReplyForAFloorNoLongerShownIsDropped)
+{
+    showMap();
+    museum.setFault(kPointsOfFloor.arg(2), museumserver::Fault::delay(400));
+    int completions = 0;
+    map->clickFloorBtWithFloorType(2, false, [&](bool) { ++completions; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return countSeen(kPointsOfFloor.arg(2)) == 1; }));
+    map->clickFloorBtWithFloorType(3, false, [&](bool) { ++completions; });
+    ASSERT_TRUE(laidOut(3));
+    const QStringList floor3 = iconTitles();
+    // Until the late reply of floor 2 has come and gone.
+    ASSERT_TRUE(testsupport::waitFor([&] { return overlaysShowing(window.get()) == 0; }));
+    clock.advance(1.0);
+    EXPECT_EQ(iconTitles(), floor3);
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(MapTest, ACardTapRecordsTheVisitThenOpensThePointsPage)
+{
+    signIn();
+    showMap();
+    struct Row {
+        int type;
+        std::function<bool()> opened;
+    };
+    const Row rows[] = {
+        {0, [&] { return std::dynamic_pointer_cast<LookStudyViewController>(navigation->topViewController()) != nullptr; }},
+        {1, [&] {
+             return !map->childViewControllers().empty() &&
+                    std::dynamic_pointer_cast<ExhibitInfoViewController>(map->childViewControllers().back());
+         }},
+        {2, [&] { return std::dynamic_pointer_cast<RemoteMoviePlayer>(navigation->topViewController()) != nullptr; }},
+        {8, [&] {
+             return std::dynamic_pointer_cast<FineExhibitViewController>(navigation->topViewController()) != nullptr;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        auto icon = iconOfType(row.type);
+        ASSERT_NE(icon, nullptr);
+        map->showOneItemInMap(icon->infoItem()); // zoomed in, in the middle
+        pass(1.0);
+        const int visits = countSeen(kTours);
+        testsupport::tap(*icon);
+        clock.advance(0.3);
+        ASSERT_TRUE(icon->isEnlarged());
+        testsupport::tap(*icon->cardView());
+        ASSERT_TRUE(testsupport::waitFor(row.opened));
+        EXPECT_TRUE(testsupport::waitFor([&] { return countSeen(kTours) == visits + 1; }));
+        EXPECT_EQ(seen(kTours).method, "POST");
+        EXPECT_TRUE(icon->infoItem()->visit());
+        clock.advance(1.0);
+        // Back to the map for the next row.
+        if (navigation->topViewController() != map) {
+            navigation->popToRootViewControllerAnimated(false);
+        } else {
+            Help::dismissViewController(map->childViewControllers().back());
+            clock.advance(1.0);
+        }
+        map->closeAllIconView();
+        clock.advance(0.5);
+    }
+}
+
+TEST_F(MapTest, APointWithoutRelationRecordsAndOpensNothing)
+{
+    signIn();
+    showMap();
+    auto bare = std::make_shared<InfoItem>();
+    bare->setType(InfoItem::SpecimenType);
+    bare->setTitle(QStringLiteral("无关联的点"));
+    bare->setPt(QPointF(2000, 1500));
+    map->addItemInMap(bare);
+    clock.advance(1.0);
+    auto icon = map->mapIconViews().back();
+    ASSERT_EQ(icon->infoItem(), bare);
+    ASSERT_TRUE(icon->isEnlarged());
+    const int visits = countSeen(kTours);
+    testsupport::tap(*icon->cardView());
+    testsupport::waitFor([] { return false; }, 200);
+    EXPECT_EQ(countSeen(kTours), visits);
+    EXPECT_EQ(navigation->topViewController(), map);
+    EXPECT_TRUE(map->childViewControllers().empty());
+}
+
+TEST_F(MapTest, OnePointShownComesToTheMiddleAtFullZoom)
+{
+    showMap();
+    auto item = std::make_shared<InfoItem>();
+    item->setFloorCode(model::Value(3));
+    item->setPt(QPointF(2000, 1500));
+    map->showOneItemInMap(item);
+    clock.advance(1.0);
+    EXPECT_EQ(map->currentFloor(), 3);
+    EXPECT_TRUE(map->floorBt(3)->isSelected());
+    EXPECT_DOUBLE_EQ(map->mapSV()->zoomScale(), 1.0);
+    EXPECT_EQ(map->mapSV()->contentOffset(), QPointF(2000 - 512, 1500 - 384));
+}
+
+TEST_F(MapTest, TheFloorPanelSlidesOpenWithoutTouchesAndStaysOpenForAChoice)
+{
+    showMap();
+    EXPECT_EQ(map->floorBar()->frame(), QRectF(565, 661, 370, 56));
+    for (int type = 1; type <= 5; ++type)
+        EXPECT_EQ(map->floorBt(type)->center(), QPointF(398, 28));
+    testsupport::tap(*map->floorSwithBt());
+    EXPECT_EQ(map->floorBar()->alpha(), 1.0);
+    EXPECT_FALSE(map->view()->isUserInteractionEnabled());
+    clock.advance(0.48);
+    EXPECT_FALSE(map->view()->isUserInteractionEnabled());
+    clock.advance(0.02);
+    EXPECT_TRUE(map->view()->isUserInteractionEnabled());
+    const double places[] = {48, 118, 188, 258, 328};
+    for (int type = 1; type <= 5; ++type)
+        EXPECT_EQ(map->floorBt(type)->frame().center(), QPointF(places[type - 1], 28)) << type;
+
+    testsupport::tap(*map->floorBt(4));
+    EXPECT_TRUE(laidOut(4));
+    clock.advance(1.0);
+    EXPECT_EQ(map->floorBar()->alpha(), 1.0);
+    EXPECT_TRUE(map->floorBt(4)->isSelected());
+    EXPECT_FALSE(map->floorBt(1)->isSelected());
+
+    testsupport::tap(*map->floorSwithBt());
+    clock.advance(0.49);
+    EXPECT_EQ(map->floorBar()->alpha(), 0.0);
+    EXPECT_TRUE(map->view()->isUserInteractionEnabled());
+}
+
+TEST_F(MapTest, SnapshotOfTheMap)
+{
+    showMap();
+    auto icon = iconOfType(InfoItem::SpecimenType);
+    ASSERT_NE(icon, nullptr);
+    icon->enlarge();
+    map->showFloorSwitch();
+    clock.advance(1.0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return icon->requestPraise()->isFinished(); }));
+    const QImage shot = settledSnapshot("MapViewController-map.png");
+    EXPECT_FALSE(testsupport::isUniform(shot));
+}
+
+// Points of every sort a server might send: odd places and no title are
+// placed as they are, kinds the map does not draw are skipped.
+TEST_F(MapTest, OddPointsArePlacedAndUnknownKindsSkipped)
+{
+    DataManager::shareDataManager().setServerAddress(server.url("/").toString());
+    const QByteArray points = target(DataManager::loadPointInfoWithUser(nullptr, 1, {})).toUtf8();
+    server.setJson(points, R"({"code": 1, "msg": "", "result": [
+        {"id": 1, "type": 0, "pointX": -300, "pointY": 99999, "positionType": 0},
+        {"id": 2, "type": 1, "title": "一个很长很长很长很长很长很长很长很长很长很长很长很长的标题", "pointX": 4096, "pointY": 3726},
+        {"id": 3, "type": 42, "title": "未知的点", "pointX": 100, "pointY": 100},
+        {"id": 4, "type": -1, "title": "负的类型", "pointX": 200, "pointY": 200},
+        {"id": 5, "type": 9, "pointX": 0, "pointY": 0}
+    ]})");
+    showMap();
+    QStringList placed;
+    for (const auto& icon : map->mapIconViews())
+        placed << icon->infoItem()->sid().description();
+    EXPECT_EQ(placed, (QStringList{"1", "2", "5"}));
+    EXPECT_EQ(map->mapIconViews().front()->frame(), QRectF(-321, 99948, 42, 51));
+    map->mapIconViews()[1]->enlarge();
+    clock.advance(1.0);
+    EXPECT_FALSE(testsupport::isUniform(window->snapshot()));
+}
