@@ -419,7 +419,8 @@ void LookStudyViewController::initializeLookView(const QStringList& paths)
     // inside go().
     queue_ = DataManager::loadPicsWithPaths(paths, [weak](QList<DataManager::LoadedPicture> pictures, bool ok) {
         auto self = weak.lock();
-        if (self && ok)
+        // A batch whose every picture failed or did not decode shows nothing.
+        if (self && ok && !pictures.isEmpty())
             self->showLookPictures(pictures);
     });
     if (!queue_)
