@@ -17,8 +17,12 @@ struct Style {
     QRectF root{0, 0, 1024, 658};
     QSizeF map{3600, 3600};
     QString mapPicture = QStringLiteral("extinction_map.jpg");
-    QColor sea{70, 120, 170};
+    QColor sea{14, 28, 52};
     double maximumZoomScale = 3.0;
+    // The visitor can zoom out to the whole width; the map opens at its own
+    // size on the north-west, where the markers are large enough to be seen.
+    double openingZoomScale = 1.0;
+    QPointF openingOffset{200, 520};
     QSizeF marker{44, 44};
     double cardBelowMarker = 11;
     QString webLayout = QStringLiteral("WebInfoViewController");
@@ -71,11 +75,10 @@ void ExtinctionRouteViewController::viewDidLoad()
 
     configNavigationBar();
     loadExtinctions();
-    // At rest the whole width of the map shows; the visitor zooms in.
     sv_->setMaximumZoomScale(s.maximumZoomScale);
-    const double fit = root->bounds().width() / s.map.width();
-    sv_->setMinimumZoomScale(fit);
-    sv_->setZoomScale(fit);
+    sv_->setMinimumZoomScale(root->bounds().width() / s.map.width());
+    sv_->setZoomScale(s.openingZoomScale);
+    sv_->setContentOffset(s.openingOffset);
 }
 
 void ExtinctionRouteViewController::loadExtinctions()

@@ -583,17 +583,17 @@ void drawArrow(QPainter& p, QSizeF s, bool down)
     p.restore();
 }
 
-// The extinct-species map: an ocean with land where the museum's extinct
+// The extinct-species map, dark so that the yellow markers show: an ocean with land where the museum's extinct
 // species lived, in map points of 1/3 of the map view (the view stretches
 // it threefold).
 void drawExtinctionMap(QPainter& p, QSizeF s)
 {
     QLinearGradient sea(0, 0, 0, s.height());
-    sea.setColorAt(0, QColor(120, 170, 205));
-    sea.setColorAt(1, QColor(70, 120, 170));
+    sea.setColorAt(0, QColor(28, 48, 78));
+    sea.setColorAt(1, QColor(14, 28, 52));
     p.fillRect(QRectF(QPointF(0, 0), s), sea);
     // Latitude and longitude lines.
-    p.setPen(QPen(QColor(255, 255, 255, 50), 1.5));
+    p.setPen(QPen(QColor(255, 255, 255, 28), 1.5));
     for (double x = 100; x < s.width(); x += 100)
         p.drawLine(QPointF(x, 0), QPointF(x, s.height()));
     for (double y = 100; y < s.height(); y += 100)
@@ -614,13 +614,13 @@ void drawExtinctionMap(QPainter& p, QSizeF s)
     Scatter trees(5);
     for (const auto& land : lands) {
         for (const Blob& b : land)
-            disc(p, QPointF(b.x, b.y), b.rx + 6, b.ry + 6, QColor(225, 210, 160)); // shore
+            disc(p, QPointF(b.x, b.y), b.rx + 6, b.ry + 6, QColor(120, 108, 78)); // shore
         for (const Blob& b : land)
-            disc(p, QPointF(b.x, b.y), b.rx, b.ry, QColor(150, 185, 110));
+            disc(p, QPointF(b.x, b.y), b.rx, b.ry, QColor(72, 90, 62));
         for (const Blob& b : land) {
             for (int i = 0; i < 6; ++i)
                 disc(p, QPointF(b.x + trees.next(-b.rx / 2, b.rx / 2), b.y + trees.next(-b.ry / 2, b.ry / 2)),
-                     trees.next(6, 14), trees.next(5, 10), QColor(110, 150, 80));
+                     trees.next(6, 14), trees.next(5, 10), QColor(58, 74, 50));
         }
     }
     centredText(p, QRectF(0, 20, s.width(), 70), QStringLiteral("百年灭绝物种"), 48, QColor(255, 255, 255, 220),
