@@ -113,17 +113,6 @@ const Floor* floorOf(int floorType)
     return floorType >= 1 && floorType <= 5 ? &style().floors[floorType - 1] : nullptr;
 }
 
-// An id or floor code as the map compares them: as an integer; a value of
-// the wrong kind counts as none.
-qint64 integerOf(const model::Value& value)
-{
-    try {
-        return value.longLongValue();
-    } catch (const model::ReadError&) {
-        return -1;
-    }
-}
-
 bool drawnOnMap(int type)
 {
     return type == InfoItem::GameTaskType || type == InfoItem::SpecimenType || type == InfoItem::RemoteVideoType ||

@@ -4,13 +4,22 @@
 #include "app/Help.h"
 #include "map/FloorButton.h"
 #include "map/MapIconView.h"
+#include "map/MapOrderView.h"
+#include "map/RoutePathView.h"
 #include "map/ScaleProgress.h"
 #include "model/GameTaskItem.h"
 #include "model/InfoItem.h"
+#include "model/LocateItem.h"
+#include "model/OrderItem.h"
 #include "platform/Button.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/NotificationCenter.h"
+#include "platform/PopoverController.h"
 #include "platform/ScrollView.h"
 #include "platform/TiledImageView.h"
 #include "platform/ViewController.h"
+#include "routes/DisplayRouteList.h"
+#include "routes/VisitRouteViewController.h"
 #include "service/DataRequest.h"
 
 #include <QColor>
@@ -31,6 +40,7 @@ class MapViewController : public platform::ViewController,
                           public NavigationBarConfiguring,
                           public GuideRootScreen,
                           public MapIconViewDelegate,
+                          public VisitRouteViewControllerDelegate,
                           public platform::ScrollViewDelegate {
 public:
     // The map's points are in this space: the floor picture at zoom 1.0.
@@ -140,7 +150,102 @@ public:
     // The bar button's action.
     void onMenuBt();
 
+    // ---- routes, booking bubbles and the treasure hunt on the map ----
+    // (definitions in MapViewControllerRoutes.cpp)
+
+    // Routes. A ready route comes with its path points; a computed one is
+    // asked for from the visitor's position through its stops. Either is
+    // stored under "SHOWED_PATH" for the path button.
+    void needShowRoute(const QList<InfoItemPtr>& path, const QString& title,
+                       const QList<InfoItemPtr>& stops) override;
+    void needShowCustomRouteTitle(const QString& title, const QList<InfoItemPtr>& stops) override;
+    // A computed route once its path has arrived.
+    void showPath(const QList<InfoItemPtr>& path, const QList<InfoItemPtr>& stops);
+    // Draws the shown route's part of a floor (nothing when none is shown).
+    void switchRouteListWithFloorType(int floorType);
+    void willShowRouteOnOneFloor(const QList<InfoItemPtr>& points, bool hasOrigin, bool hasEnd);
+    void addOriginalPoints(const QList<InfoItemPtr>& stops);
+    // The line and the route's icons off the floor.
+    void removeShowedRoute();
+    void showRouteList();
+    void hideRouteList();
+    // The path button: hides the shown route, shows the stored one again, or
+    // opens the route screen.
+    void onPathBt();
+    // The menu and locate buttons while a route is shown: the list slides
+    // out, the line and its icons fade and go ("SHOWED_PATH" stays). False
+    // (and nothing done) when no route is shown.
+    bool closeShowedRoute();
+    // A saved route from the personal screen: following off, back to the
+    // map, then the computed route.
+    void showMyRoute(const QString& title, const QList<InfoItemPtr>& stops);
+    std::shared_ptr<DisplayRouteList> routeList() const { return routeList_; }
+    std::shared_ptr<RoutePathView> routePath() const { return routePath_; }
+    const QList<InfoItemPtr>& currectRouteDatas() const { return currectRouteDatas_; }
+    const QList<InfoItemPtr>& routeOriginalDatas() const { return routeOriginalDatas_; }
+    const model::Value& selectedSid() const { return selectedSid_; }
+    void setSelectedSid(const model::Value& sid) { selectedSid_ = sid; }
+    // The stored route: [points, title, stops] or [title, targets]; empty
+    // when nothing (or nothing readable) is stored.
+    static QList<platform::ArchiveValue> storedRoute();
+
+    // Booking bubbles of the floor shown.
+    void reloadMyOrder();
+    void willShowMyOrder(const QList<OrderItemPtr>& orders);
+    void showMyOrder(const OrderItemPtr& order, int floor, const QPointF& position);
+    // An opened booking reminder: back to the map, then the visitor's bookings.
+    void didReceiveLocalNotification();
+    void showOrder();
+    std::vector<MapOrderViewPtr> orderViews() const;
+
+    // The treasure hunt.
+    void initializeGame();
+    void showGameCheckWithInfoItem(const InfoItemPtr& item, const GameTaskItemPtr& task);
+    void giveupGame();
+    // The game screen started a task with the exhibits of its theme.
+    void onStartTask(const QList<InfoItemPtr>& infos, const GameTaskItemPtr& task);
+    std::shared_ptr<platform::PopoverController> popover() const { return popover_; }
+    // An id or floor code as the map compares them: as an integer; a value
+    // of the wrong kind counts as none (-1).
+    static qint64 integerOf(const model::Value& value);
+
+    // The visitor's latest fix, none before the first. The marker's part of
+    // the map answers it once it is there; until then whoever knows the fix
+    // hands it over here.
+    void setUserFix(const LocateItemPtr& fix) { userFix_ = fix; }
+
 private:
+    LocateItemPtr userFix() const { return userFix_; }
+    void pauseOrderViews(bool paused);
+    void observeReminders(bool on);
+    // A tapped route icon whose point is one of the stops selects its row.
+    void selectRouteStop(const InfoItemPtr& item);
+    bool hasRouteList() const { return routeList_ != nullptr; }
+    // The tap of a stop in the list: to its floor, its icon enlarged.
+    void showRouteStop(const InfoItemPtr& stop, bool computed);
+    void presentRoute(const QList<InfoItemPtr>& path, const QList<InfoItemPtr>& stops, bool computed);
+    // Fades the line and the route icons out, then removes them.
+    void fadeShowedRoute();
+    // The route screen with the map as its delegate.
+    void pushVisitRoute();
+    // The route's markers and stop icons on the floor shown.
+    std::vector<MapIconViewPtr> routeIcons() const;
+
+    std::shared_ptr<DisplayRouteList> routeList_;
+    std::shared_ptr<RoutePathView> routePath_;
+    QList<InfoItemPtr> currectRouteDatas_;
+    QList<InfoItemPtr> routeOriginalDatas_;
+    model::Value selectedSid_;
+    std::vector<std::weak_ptr<MapIconView>> routeIcons_;
+    // Stop positions that arrive for an older drawing place nothing.
+    quint64 routeDrawing_ = 0;
+    LocateItemPtr userFix_;
+    // Only the newest bookings request places bubbles.
+    quint64 ordersGeneration_ = 0;
+    platform::NotificationCenter::Token reminderObserver_ = 0;
+    std::shared_ptr<platform::PopoverController> popover_;
+    // ---- end of routes, booking bubbles and the treasure hunt ----
+
     void autoLogin();
     void initializeMapScrollView();
     void initializeBg();
@@ -157,26 +262,14 @@ private:
 
     // Hooks of the parts of the map that other work adds: the visitor's
     // marker, the side menu, routes, bookings and the treasure hunt.
-    void initializeGame() {}
     void initializeMenu() {}
     void initializeUser() {}
-    void reloadMyOrder() {}
-    void switchRouteListWithFloorType(int floorType) { (void)floorType; }
     void switchAutoLocate(bool on) { (void)on; }
     void showUserOnFloor(int floorType) { (void)floorType; }
     // The visitor's marker keeps its size on screen: scaled by 1 / zoom.
     void scaleUserMarker(double zoom) { (void)zoom; }
+    void showMenu() {}
     void hideMenu() {}
-    void pauseOrderViews(bool paused) { (void)paused; }
-    void observeReminders(bool on) { (void)on; }
-    void didReceiveLocalNotification() {}
-    void showGameCheckWithInfoItem(const InfoItemPtr& item, const GameTaskItemPtr& task)
-    {
-        (void)item;
-        (void)task;
-    }
-    void selectRouteStop(const InfoItemPtr& item) { (void)item; }
-    bool hasRouteList() const { return false; }
 
     QSizeF viewSize_;
     std::shared_ptr<platform::ScrollView> mapSV_;

@@ -440,10 +440,15 @@ TEST_F(OrderViewControllerTest, TheBrowseCounterRaisesOnlyTheShownCountOfAVisibl
     // A reload shows the server's count again.
     screen->clickedheaderView();
     ASSERT_TRUE(waitForSeen(kFilmList, 2));
-    clock.advance(0.5);
-    EXPECT_EQ(cellAt<EventTableViewCell>(*screen, row)->peopleLabel()->text(), QStringLiteral("浏览1520次"));
+    // Seen by the museum is not yet answered here: wait for the reloaded row.
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        clock.advance(0.1);
+        const auto reloaded = cellAt<EventTableViewCell>(*screen, row);
+        return reloaded && reloaded->peopleLabel()->text() == QStringLiteral("浏览1520次");
+    }));
 
     showMyBookings(*screen);
+    ASSERT_TRUE(cellAt<MyOrderTableViewCell>(*screen, 0));
     const QString before = cellAt<MyOrderTableViewCell>(*screen, 0)->peopleLabel()->text();
     screen->plusbrowswNumberForIndex(0);
     EXPECT_EQ(cellAt<MyOrderTableViewCell>(*screen, 0)->peopleLabel()->text(), before);
