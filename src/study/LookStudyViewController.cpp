@@ -677,6 +677,8 @@ void LookStudyViewController::showStudy1(const QList<DataManager::LoadedPicture>
         return;
     }
     showAnswerBtn_->titleLabel()->setFont(s.answerFont);
+    // The title's room follows its font.
+    showAnswerBtn_->setNeedsLayout();
     fillHolder(studyBackView_, pictures[0]);
     auto panel = studyView_;
     const QPointF centre = lookView_->center();
