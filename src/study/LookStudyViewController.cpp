@@ -412,22 +412,29 @@ void LookStudyViewController::moveBearToPage(int page)
 
 void LookStudyViewController::initializeLookView(const QStringList& paths)
 {
-    if (auto running = std::move(queue_))
+    loadPictures(queue_, paths, &LookStudyViewController::showLookPictures);
+}
+
+// A batch of pictures through the download cache, its overlay in the content
+// area. It is kept in `slot` before it starts: a batch the download cache
+// answers calls back inside go(). A batch whose every picture failed or did
+// not decode shows nothing.
+void LookStudyViewController::loadPictures(DataQueuePtr& slot, const QStringList& paths, PicturesShown show)
+{
+    if (auto running = std::move(slot))
         running->cancelAllOperations();
     const auto weak = weakSelf();
-    // Kept before it starts: a batch the download cache answers calls back
-    // inside go().
-    queue_ = DataManager::loadPicsWithPaths(paths, [weak](QList<DataManager::LoadedPicture> pictures, bool ok) {
+    slot = DataManager::loadPicsWithPaths(paths, [weak, show](QList<DataManager::LoadedPicture> pictures, bool ok) {
         auto self = weak.lock();
-        // A batch whose every picture failed or did not decode shows nothing.
         if (self && ok && !pictures.isEmpty())
-            self->showLookPictures(pictures);
+            ((*self).*show)(pictures);
     });
-    if (!queue_)
+    if (!slot)
         return;
-    queue_->setCache(true);
-    queue_->setHudSuperView(contentView_);
-    queue_->go();
+    slot->setShowHUD(true);
+    slot->setHudSuperView(contentView_);
+    slot->setCache(true);
+    slot->go();
 }
 
 void LookStudyViewController::showLookPictures(const QList<DataManager::LoadedPicture>& pictures)
@@ -649,21 +656,7 @@ void LookStudyViewController::showStudy()
         PublicMethod::HUDOnlyLabelForView(view(), s.noData);
         return;
     }
-    if (auto running = std::move(queueStudy_))
-        running->cancelAllOperations();
-    const auto weak = weakSelf();
-    queueStudy_ =
-        DataManager::loadPicsWithPaths(item_->studyPics(), [weak](QList<DataManager::LoadedPicture> pictures, bool ok) {
-            auto self = weak.lock();
-            if (self && ok && !pictures.isEmpty())
-                self->showStudy1(pictures);
-        });
-    if (!queueStudy_)
-        return;
-    queueStudy_->setShowHUD(true);
-    queueStudy_->setHudSuperView(contentView_);
-    queueStudy_->setCache(true);
-    queueStudy_->go();
+    loadPictures(queueStudy_, item_->studyPics(), &LookStudyViewController::showStudy1);
 }
 
 void LookStudyViewController::showStudy1(const QList<DataManager::LoadedPicture>& pictures)

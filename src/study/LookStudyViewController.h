@@ -111,6 +111,8 @@ private:
     void initializeBearPages();
     void moveBearToPage(int page);
     void initializeLookView(const QStringList& paths);
+    using PicturesShown = void (LookStudyViewController::*)(const QList<DataManager::LoadedPicture>&);
+    void loadPictures(DataQueuePtr& slot, const QStringList& paths, PicturesShown show);
     void showLookPictures(const QList<DataManager::LoadedPicture>& pictures);
     void scrollPicWithPage(qint64 page);
     void changeArrowStateWithPage(qint64 page);
