@@ -3,6 +3,9 @@
 #include "exhibits/ExhibitsCommon.h"
 
 #include "account/SystemManagerViewController.h"
+#include "community/CommentViewController.h"
+#include "community/ComposerPopover.h"
+#include "community/PostViewController.h"
 #include "study/LookStudyViewController.h"
 
 #include "app/CustomNavigationController.h"
@@ -84,7 +87,11 @@ struct Style {
     double backdropOut = 0.1;
     double pictureFade = 0.25;
 
+    // The comments.
+    QString commentLayout = QStringLiteral("CommentViewController");
+
     // Ask the expert.
+    QString composerLayout = QStringLiteral("PostViewController");
     QSizeF composer{754, 332};
     QRectF composerAnchor{0, 0, 1024, 20};
     int expertPostType = 3;
@@ -565,11 +572,31 @@ void ExhibitInfoViewController::showInfoView()
 
 void ExhibitInfoViewController::showCommentView()
 {
+    const Style& s = style();
+    // Made once: every later visit shows the same list, scrolled as it was left.
+    if (!commentVC_) {
+        auto point = std::make_shared<InfoItem>();
+        point->setType(InfoItem::ExhibitType);
+        if (exhibitItem_)
+            point->setRelationId(exhibitItem_->sid());
+        commentVC_ = std::make_shared<CommentViewController>(s.commentLayout, point);
+        commentVC_->view()->setFrame(commentView_->bounds());
+        commentVC_->collectionView()->setContentInset({0, 0, s.tabsInset, 0});
+    }
+    addChildViewController(commentVC_);
+    commentView_->addSubview(commentVC_->view());
+    commentVC_->didMoveToParentViewController(this);
     contentView_->bringSubviewToFront(commentView_.get());
 }
 
 void ExhibitInfoViewController::detachCommentList()
 {
+    if (!commentVC_ || commentVC_->parentViewController() != this)
+        return;
+    commentVC_->willMoveToParentViewController(nullptr);
+    commentVC_->view()->removeFromSuperview();
+    // Also tells the list it has no parent now.
+    commentVC_->removeFromParentViewController();
 }
 
 void ExhibitInfoViewController::showMoreView()
@@ -621,6 +648,10 @@ void ExhibitInfoViewController::onQuestionBt()
         platform::NotificationCenter::defaultCenter().post(s.signInRequest);
         return;
     }
+    auto composer = std::make_shared<PostViewController>(s.composerLayout, s.expertPostType, nullptr);
+    composer->setTitle(s.composerTitle);
+    const ComposerPopover look{s.composer, s.composerAnchor, false, s.thanks, s.thanksDuration};
+    popover_ = look.present(composer, view().get());
 }
 
 void ExhibitInfoViewController::onLogin()

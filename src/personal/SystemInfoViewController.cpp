@@ -5,6 +5,8 @@
 #include "personal/TourViewController.h"
 
 #include "account/AccountManagerViewController.h"
+#include "booking/OrderViewController.h"
+#include "community/PostList.h"
 
 #include "model/LearnBookItem.h" // model::sameId
 
@@ -13,7 +15,9 @@
 #include "service/DataManager.h"
 
 #include "platform/Font.h"
+#include "platform/NavigationController.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -295,6 +299,15 @@ void SystemInfoViewController::setCount(int tab, qint64 count)
     updateMenuTitleWithMenuTitle(tabTitle(tab), QString::number(count));
 }
 
+void SystemInfoViewController::lowerCount(int tab)
+{
+    // After a first load that failed a tab shows 0 while its own list (the
+    // bookings) holds entries: a count never goes below nothing.
+    const QString title = tabTitle(tab);
+    if (auto button = getMenuButtonWithTitle(title))
+        setCount(tab, std::max(0, button->titleForState(platform::ControlState::Normal).toInt() - 1));
+}
+
 void SystemInfoViewController::showCounts()
 {
     const SystemInfoItem& info = *systemInfoItem_;
@@ -442,17 +455,70 @@ void SystemInfoViewController::hideRoute()
     });
 }
 
-void SystemInfoViewController::showOrder() {}
+void SystemInfoViewController::showOrder()
+{
+    if (!orderViewController_) {
+        orderViewController_ = std::make_shared<OrderViewController>(QStringLiteral("OrderViewController"), true);
+        const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+        orderViewController_->setDidDeleteOneOrder([weak] {
+            if (auto self = weak.lock())
+                self->lowerCount(personallook::Bookings);
+        });
+        // Read when a place is asked for: the personal screen may set its
+        // hand-off after this tab was first shown.
+        orderViewController_->setShowInMap([weak](InfoItemPtr place) {
+            auto self = weak.lock();
+            if (self && self->showInMap_)
+                self->showInMap_(place);
+        });
+        attach(orderViewController_);
+        setCount(personallook::Bookings, systemInfoItem_ ? systemInfoItem_->orders().size() : 0);
+    }
+    fadeIn(orderViewController_->view());
+}
 
-void SystemInfoViewController::hideOrder() {}
+void SystemInfoViewController::hideOrder()
+{
+    if (orderViewController_)
+        fadeOut(orderViewController_->view());
+}
 
-void SystemInfoViewController::showPost() {}
+template <class Content>
+void SystemInfoViewController::hideAndDrop(std::shared_ptr<Content> SystemInfoViewController::*slot)
+{
+    if (!(this->*slot))
+        return;
+    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<Content> hidden = this->*slot;
+    fadeOut((this->*slot)->view(), [weak, hidden, slot](bool finished) {
+        auto self = weak.lock();
+        // Shown again meanwhile, the content stays.
+        if (!self || !finished || !((*self).*slot) || (*self).*slot != hidden.lock())
+            return;
+        self->detach(std::exchange((*self).*slot, nullptr));
+    });
+}
 
-void SystemInfoViewController::hidePost() {}
+void SystemInfoViewController::showPostList(
+    std::shared_ptr<platform::NavigationController> SystemInfoViewController::*slot, int type)
+{
+    auto& navigation = this->*slot;
+    if (!navigation || !navigation->view()->superview()) {
+        auto list = std::make_shared<PostList>(QStringLiteral("PostList"), user_, type);
+        list->view()->setFrame(contentView_->bounds());
+        navigation = std::make_shared<platform::NavigationController>(list);
+        attach(navigation);
+    }
+    fadeIn(navigation->view());
+}
 
-void SystemInfoViewController::showReply() {}
+void SystemInfoViewController::showPost() { showPostList(&SystemInfoViewController::postNav_, PostList::kPosts); }
 
-void SystemInfoViewController::hideReply() {}
+void SystemInfoViewController::hidePost() { hideAndDrop(&SystemInfoViewController::postNav_); }
+
+void SystemInfoViewController::showReply() { showPostList(&SystemInfoViewController::replyNav_, PostList::kReplies); }
+
+void SystemInfoViewController::hideReply() { hideAndDrop(&SystemInfoViewController::replyNav_); }
 
 void SystemInfoViewController::showGame()
 {
@@ -464,19 +530,7 @@ void SystemInfoViewController::showGame()
     fadeIn(gameVC_->view());
 }
 
-void SystemInfoViewController::hideGame()
-{
-    if (!gameVC_)
-        return;
-    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
-    const std::weak_ptr<GameStatisticalViewController> hidden = gameVC_;
-    fadeOut(gameVC_->view(), [weak, hidden](bool finished) {
-        auto self = weak.lock();
-        if (!self || !finished || !self->gameVC_ || self->gameVC_ != hidden.lock())
-            return;
-        self->detach(std::exchange(self->gameVC_, nullptr));
-    });
-}
+void SystemInfoViewController::hideGame() { hideAndDrop(&SystemInfoViewController::gameVC_); }
 
 void SystemInfoViewController::setInputEnabled(bool enabled)
 {
@@ -576,9 +630,7 @@ void SystemInfoViewController::deleteRoute(const std::shared_ptr<MyVisitRouteVie
 void SystemInfoViewController::removeCard(const std::shared_ptr<MyVisitRouteView>& card)
 {
     const Style& s = style();
-    const QString routes = tabTitle(personallook::Routes);
-    if (auto button = getMenuButtonWithTitle(routes))
-        updateMenuTitleWithMenuTitle(routes, QString::number(button->titleForState(platform::ControlState::Normal).toInt() - 1));
+    lowerCount(personallook::Routes);
 
     // The card flies off upwards and the cards after it close the gap; a
     // route tab dropped meanwhile has no cards to move.

@@ -3,6 +3,7 @@
 #include "personal/SystemMenuButton.h"
 #include "personal/SystemMenuItem.h"
 
+#include "booking/MyOrderView.h"
 #include "routes/MyVisitRouteView.h"
 #include "routes/ShakeAndDeleteView.h"
 
@@ -28,7 +29,11 @@
 #include <vector>
 
 class AccountManagerViewController;
+namespace platform {
+class NavigationController;
+}
 class GameStatisticalViewController;
+class OrderViewController;
 class TourViewController;
 
 // The summary of the signed-in visitor's own data, which the personal screen
@@ -40,11 +45,13 @@ class TourViewController;
 // then opens the tab the notification menu asked for (bookings, posts or
 // replies), else the visits; the tab the visitor chose before is not kept.
 // Saved routes can be drawn on the map (`showMyRoute`) or deleted; a booked
-// place goes to the map through `showInMap`. It opens the account editor
+// place goes to the map through `showInMap`, and a booking cancelled in the
+// bookings tab lowers that tab's count at once. It opens the account editor
 // over itself and hands the saved visitor back through `onUpdate`.
 class SystemInfoViewController : public platform::ViewController,
                                  public MyVisitRouteViewDelegate,
-                                 public ShakeAndDeleteViewDelegate {
+                                 public ShakeAndDeleteViewDelegate,
+                                 public MyOrderViewDelegate {
 public:
     SystemInfoViewController(QString nibName, UserPtr user, AlertItemPtr alertItem);
     ~SystemInfoViewController() override;
@@ -84,7 +91,12 @@ public:
     // The tab contents while they exist.
     std::shared_ptr<TourViewController> tourVC() const { return tourVC_; }
     std::shared_ptr<platform::View> routeView() const { return routeView_; }
+    std::shared_ptr<OrderViewController> orderViewController() const { return orderViewController_; }
     std::shared_ptr<GameStatisticalViewController> gameVC() const { return gameVC_; }
+    // The visitor's posts and replies, each a list at the root of its own
+    // navigation controller (a tapped entry opens there).
+    std::shared_ptr<platform::NavigationController> postNav() const { return postNav_; }
+    std::shared_ptr<platform::NavigationController> replyNav() const { return replyNav_; }
     std::shared_ptr<AccountManagerViewController> accountManagerVC() const { return accountManagerVC_; }
 
     // Loads the six counts and then opens the tab of `alertItem`.
@@ -97,8 +109,6 @@ public:
     void switchToMenuWithMenuItem(const SystemMenuItem& item);
     // Opens the account editor over the summary, unless one is showing.
     void showAccountManager();
-    // A booking's session has begun: it leaves the bookings, whose tab opens.
-    void eventDidStartForItem(const OrderItemPtr& item);
 
     void showTour();
     void hideTour();
@@ -125,6 +135,9 @@ public:
     void willDeleteView(ShakeAndDeleteView& view) override;
     // MyVisitRouteViewDelegate
     void willShowRouteForData(const QList<InfoItemPtr>& stops, MyVisitRouteView& routeView) override;
+    // MyOrderViewDelegate: a booking's session has begun: it leaves the
+    // bookings, whose tab opens.
+    void eventDidStartForItem(const OrderItemPtr& item) override;
 
     void onNavBt(SystemMenuButton& button);
     // Ends the route cards' delete mode; also every tab switch does.
@@ -136,9 +149,15 @@ private:
     void resetNavUI();
     void showCounts();
     void setCount(int tab, qint64 count);
+    // One less than the tab shows, never below nothing.
+    void lowerCount(int tab);
     // Attaches a tab's content over the content area, invisible.
     void attach(const std::shared_ptr<platform::ViewController>& content);
     void detach(const std::shared_ptr<platform::ViewController>& content);
+    // Fades a dropped content out, then detaches and drops it unless it
+    // was shown again meanwhile.
+    template <class Content> void hideAndDrop(std::shared_ptr<Content> SystemInfoViewController::*slot);
+    void showPostList(std::shared_ptr<platform::NavigationController> SystemInfoViewController::*slot, int type);
     void deleteRoute(const std::shared_ptr<MyVisitRouteView>& card, const QList<CustomRouteItemPtr>& routes);
     void removeCard(const std::shared_ptr<MyVisitRouteView>& card);
     void setInputEnabled(bool enabled);
@@ -165,6 +184,9 @@ private:
 
     std::shared_ptr<TourViewController> tourVC_;
     std::shared_ptr<platform::View> routeView_;
+    std::shared_ptr<OrderViewController> orderViewController_;
     std::shared_ptr<GameStatisticalViewController> gameVC_;
+    std::shared_ptr<platform::NavigationController> postNav_;
+    std::shared_ptr<platform::NavigationController> replyNav_;
     std::shared_ptr<AccountManagerViewController> accountManagerVC_;
 };

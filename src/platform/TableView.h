@@ -159,6 +159,22 @@ public:
     std::shared_ptr<View> backgroundView() const { return backgroundView_; }
     void setBackgroundView(std::shared_ptr<View> view);
 
+    // ---- swipe-to-delete ----
+    // Off by default; a table turns it on when its data source deletes rows.
+    // On, a left swipe on a row that the data source lets edit and whose
+    // editing style is Delete shows that row's delete button; a tap on the
+    // button hides it and calls the data source's commitEditingStyle with
+    // Delete for the row; a touch anywhere else in the table, a scroll or a
+    // reload hides it and does nothing more.
+    bool isSwipeToDeleteEnabled() const { return deleteSwipe_ != nullptr; }
+    void setSwipeToDeleteEnabled(bool on);
+    // The row whose delete button shows, if any.
+    std::optional<IndexPath> indexPathForDeleteConfirmation() const;
+    void showDeleteConfirmationForRowAtIndexPath(const IndexPath& indexPath, bool animated);
+    void hideDeleteConfirmation(bool animated);
+    // Whether a left swipe on the row would offer its delete button.
+    bool canSwipeToDeleteRowAtIndexPath(const IndexPath& indexPath);
+
     // ---- reuse ----
     using CellFactory = std::function<std::shared_ptr<TableViewCell>(const QString& reuseIdentifier)>;
     // The cells dequeued under `identifier` are made by `factory` when none
@@ -208,6 +224,7 @@ public:
     void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
 
     void layoutSubviews() override;
+    View* hitTest(const QPointF& point) override;
     void touchesBegan(const TouchList& touches) override;
     void touchesMoved(const TouchList& touches) override;
     void touchesEnded(const TouchList& touches) override;
@@ -217,6 +234,8 @@ protected:
     void contentOffsetDidChange() override;
 
 private:
+    class DeleteSwipe;
+
     struct Section {
         double headerHeight = 0;
         double footerHeight = 0;
@@ -243,6 +262,7 @@ private:
     void setCellSelected(const IndexPath& indexPath, bool selected, bool animated);
     bool isValid(const IndexPath& indexPath) const;
     void updateSeparators();
+    void commitDeleteOf(const TableViewCell* cell);
 
     TableViewStyle style_;
     DelegateRef<TableViewDataSource> dataSource_;
@@ -269,6 +289,11 @@ private:
     std::map<int, std::shared_ptr<View>> footers_;
     std::optional<IndexPath> selected_;
     std::optional<IndexPath> highlighted_;
+
+    std::shared_ptr<DeleteSwipe> deleteSwipe_;
+    std::weak_ptr<TableViewCell> confirmingCell_;
+    // A touch that only hid a delete button does nothing else.
+    bool touchHidConfirmation_ = false;
 
     int updateDepth_ = 0;
     std::vector<IndexPath> pendingDeletes_;

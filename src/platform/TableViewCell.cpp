@@ -1,5 +1,6 @@
 #include "platform/TableViewCell.h"
 
+#include "platform/Button.h"
 #include "platform/Font.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
@@ -11,6 +12,7 @@ namespace platform {
 namespace {
 constexpr double kSideMargin = 15.0;
 const QColor kSelectionGrey(217, 217, 217);
+const QColor kDeleteRed(255, 59, 48);
 } // namespace
 
 TableViewCell::TableViewCell(TableViewCellStyle style, const QString& reuseIdentifier)
@@ -140,8 +142,80 @@ void TableViewCell::updateSelectionLook()
     }
 }
 
+std::shared_ptr<Button> TableViewCell::deleteConfirmationButton()
+{
+    if (!deleteButton_) {
+        deleteButton_ = std::make_shared<Button>();
+        deleteButton_->setBackgroundColor(kDeleteRed);
+        deleteButton_->setTitle(QStringLiteral("删除"));
+        deleteButton_->setTitleColor(Qt::white);
+        deleteButton_->titleLabel()->setFont(Font::systemFontOfSize(17));
+        std::weak_ptr<View> weak = weak_from_this();
+        deleteButton_->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
+            auto self = std::static_pointer_cast<TableViewCell>(weak.lock());
+            if (self && self->showingDeleteConfirmation_ && self->onDelete_) {
+                auto onDelete = self->onDelete_;
+                onDelete();
+            }
+        });
+    }
+    return deleteButton_;
+}
+
+void TableViewCell::showDeleteConfirmation(std::function<void()> onDelete, bool animated)
+{
+    onDelete_ = std::move(onDelete);
+    if (showingDeleteConfirmation_) {
+        return;
+    }
+    auto button = deleteConfirmationButton();
+    if (button->superview() != this) {
+        clipsBeforeConfirmation_ = clipsToBounds();
+        View::performWithoutAnimation([&] {
+            layoutIfNeeded();
+            addSubview(button);
+            layoutSubviews(); // the button waits beyond the right end
+        });
+    }
+    setClipsToBounds(true);
+    showingDeleteConfirmation_ = true;
+    if (animated) {
+        View::animate(kDeleteConfirmationDuration, [this] { layoutSubviews(); });
+    } else {
+        View::performWithoutAnimation([this] { layoutSubviews(); });
+    }
+}
+
+void TableViewCell::hideDeleteConfirmation(bool animated)
+{
+    if (!showingDeleteConfirmation_) {
+        return;
+    }
+    showingDeleteConfirmation_ = false;
+    onDelete_ = nullptr;
+    std::weak_ptr<View> weak = weak_from_this();
+    auto done = [weak](bool) {
+        auto self = std::static_pointer_cast<TableViewCell>(weak.lock());
+        // Unless it was shown again meanwhile.
+        if (!self || self->showingDeleteConfirmation_) {
+            return;
+        }
+        if (self->deleteButton_) {
+            self->deleteButton_->removeFromSuperview();
+        }
+        self->setClipsToBounds(self->clipsBeforeConfirmation_);
+    };
+    if (animated) {
+        View::animate(kDeleteConfirmationDuration, [this] { layoutSubviews(); }, done);
+    } else {
+        View::performWithoutAnimation([this] { layoutSubviews(); });
+        done(true);
+    }
+}
+
 void TableViewCell::prepareForReuse()
 {
+    hideDeleteConfirmation(false);
     setSelected(false, false);
     setHighlighted(false, false);
     setAlpha(1.0);
@@ -150,7 +224,11 @@ void TableViewCell::prepareForReuse()
 void TableViewCell::layoutSubviews()
 {
     const QRectF b = bounds();
-    contentView_->setFrame(QRectF(0, 0, b.width(), b.height()));
+    const double shift = showingDeleteConfirmation_ ? kDeleteConfirmationWidth : 0;
+    contentView_->setFrame(QRectF(-shift, 0, b.width(), b.height()));
+    if (deleteButton_ && deleteButton_->superview() == this) {
+        deleteButton_->setFrame(QRectF(b.width() - shift, 0, kDeleteConfirmationWidth, b.height()));
+    }
     if (backgroundView_) {
         backgroundView_->setFrame(b);
     }

@@ -5,10 +5,12 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace platform {
 
+class Button;
 class Label;
 class ImageView;
 
@@ -54,6 +56,18 @@ public:
     void layoutSubviews() override;
     void draw(QPainter& painter, const QRectF& rect) override;
 
+    // Swipe-to-delete, run by the table: while the confirmation shows, the
+    // content is moved left by the delete button's width and the red button
+    // fills the row's right end; a tap on it runs `onDelete`. The row clips
+    // its content meanwhile.
+    bool showingDeleteConfirmation() const { return showingDeleteConfirmation_; }
+    void showDeleteConfirmation(std::function<void()> onDelete, bool animated);
+    void hideDeleteConfirmation(bool animated);
+    // Made on first use.
+    std::shared_ptr<Button> deleteConfirmationButton();
+    static constexpr double kDeleteConfirmationWidth = 82;
+    static constexpr double kDeleteConfirmationDuration = 0.3;
+
     // Set by the table: whether a separator line is drawn at the bottom.
     void setSeparatorColor(const QColor& color);
     QColor separatorColor() const { return separatorColor_; }
@@ -74,6 +88,10 @@ private:
     bool selected_ = false;
     bool highlighted_ = false;
     QColor separatorColor_;
+    std::shared_ptr<Button> deleteButton_;
+    std::function<void()> onDelete_;
+    bool showingDeleteConfirmation_ = false;
+    bool clipsBeforeConfirmation_ = false;
 };
 
 } // namespace platform

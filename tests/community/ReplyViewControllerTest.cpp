@@ -326,7 +326,7 @@ TEST_F(ReplyViewControllerTest, APraiseCountsOnceAndASecondIsRefused)
 
 TEST_F(ReplyViewControllerTest, OwnRepliesAreDeletedByTheReplyTheirCellShows)
 {
-    // Visitor 2 wrote reply 10 of the experts' post 11 (the second row).
+    // Visitor 2 wrote reply 1010 of the experts' post 11 (the second row).
     signIn(2);
     showPost(11, PostItem::ExpertChannel);
     ASSERT_EQ(page->datas().size(), 2);
@@ -336,8 +336,8 @@ TEST_F(ReplyViewControllerTest, OwnRepliesAreDeletedByTheReplyTheirCellShows)
     EXPECT_EQ(cell(0)->deleteButton()->alpha(), 0);
     testsupport::tap(*own->deleteButton());
     ASSERT_TRUE(waitUntil([&] { return page->datas().size() == 1; }));
-    EXPECT_EQ(seen(QStringLiteral("museum/web/cc/specialistReply/10/delete")).query.value("userId"), "2");
-    EXPECT_EQ(page->datas().first()->sid().longLongValue(), 9);
+    EXPECT_EQ(seen(QStringLiteral("museum/web/cc/specialistReply/1010/delete")).query.value("userId"), "2");
+    EXPECT_EQ(page->datas().first()->sid().longLongValue(), 1009);
     EXPECT_EQ(page->firstUserReplyIndex(), 1);
 
     // An activity post has no delete request: the button shows, the tap

@@ -4,6 +4,9 @@
 #include "exhibits/ExhibitsCommon.h"
 
 #include "account/SystemManagerViewController.h"
+#include "app/NoArrowPopoverBackgroundView.h"
+#include "community/CommentViewController.h"
+#include "community/PostViewController.h"
 #include "study/LookStudyViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -248,6 +251,8 @@ TEST_F(ExhibitInfoViewControllerTest, TheArticleLeavesForTheBrowserOnlyWhenItsTa
     testsupport::tap(*panel->moreBt());
     EXPECT_EQ(opened.size(), 1u);
     testsupport::tap(*panel->questionBt());
+    ASSERT_NE(panel->popover(), nullptr);
+    panel->popover()->dismissPopoverAnimated(false);
     EXPECT_EQ(panel->curentBt(), panel->moreBt());
     EXPECT_NE(panel->moreBt()->backgroundColor(), panel->specimenBt()->backgroundColor());
     EXPECT_EQ(panel->specimenBt()->backgroundColor(), panel->questionBt()->backgroundColor());
@@ -359,4 +364,99 @@ TEST_F(ExhibitInfoViewControllerTest, LoadsCancelledByAPushedScreenAreNotAskedFo
     testsupport::waitFor([] { return false; }, 400);
     EXPECT_EQ(countSeen(QStringLiteral("museum/upload/exhibit/1-1.jpg")), 1);
     EXPECT_EQ(panel->requestPic(), nullptr);
+}
+
+TEST_F(ExhibitInfoViewControllerTest, TheCommentsTabShowsOneListOfTheExhibitsCommentsMadeOnce)
+{
+    auto panel = open(detail(1), point(2));
+    clock.advance(1.0);
+    EXPECT_EQ(panel->commentVC(), nullptr);
+
+    testsupport::tap(*panel->commentBt());
+    const auto list = panel->commentVC();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(panel->curentBt(), panel->commentBt());
+    // The exhibit's comments, not the map point's.
+    ASSERT_NE(list->infoItem(), nullptr);
+    EXPECT_EQ(list->infoItem()->type(), InfoItem::ExhibitType);
+    EXPECT_EQ(list->infoItem()->relationId().longLongValue(), 1);
+    EXPECT_EQ(list->nibName(), QStringLiteral("CommentViewController"));
+    EXPECT_EQ(list->parentViewController(), panel.get());
+    EXPECT_EQ(list->view()->superview(), panel->commentView().get());
+    EXPECT_EQ(list->view()->frame(), panel->commentView()->bounds());
+    EXPECT_EQ(panel->contentView()->subviews().back(), panel->commentView());
+    EXPECT_DOUBLE_EQ(panel->infoView()->alpha(), 0.0);
+
+    EXPECT_TRUE(testsupport::waitFor([&] { return list->datas().size() == 2; }));
+    settleCalls();
+    const auto asked = seen(QStringLiteral("museum/app/sharing/exhibit/1/comment"));
+    EXPECT_EQ(asked.query.value("type"), "1");
+    EXPECT_EQ(list->postNumberLabel()->text(), QStringLiteral("2"));
+    // The last 44 points scroll clear of the tabs, after the load as before.
+    EXPECT_EQ(list->collectionView()->contentInset().bottom, 44);
+    snapshot(QStringLiteral("ExhibitInfoViewController-comments.png"));
+
+    // Another tab detaches the list; the next visit shows the same one.
+    testsupport::tap(*panel->specimenBt());
+    EXPECT_EQ(list->parentViewController(), nullptr);
+    EXPECT_EQ(list->view()->superview(), nullptr);
+    EXPECT_TRUE(panel->childViewControllers().empty());
+    testsupport::tap(*panel->moreBt());
+    testsupport::tap(*panel->commentBt());
+    EXPECT_EQ(panel->commentVC(), list);
+    EXPECT_EQ(list->parentViewController(), panel.get());
+    EXPECT_EQ(list->view()->superview(), panel->commentView().get());
+    EXPECT_EQ(panel->childViewControllers().size(), 1u);
+    // The question tab leaves the list where it is.
+    signOut();
+    testsupport::tap(*panel->questionBt());
+    EXPECT_EQ(panel->curentBt(), panel->commentBt());
+    EXPECT_EQ(list->view()->superview(), panel->commentView().get());
+}
+
+TEST_F(ExhibitInfoViewControllerTest, ASignedInVisitorAsksTheExpertsInAPopoverAndIsThanked)
+{
+    auto panel = open(detail(1), point(2));
+    waitForRequest(panel->requestPraise());
+    waitForRequest(panel->requestPic());
+    clock.advance(1.0);
+    testsupport::tap(*panel->questionBt());
+    const auto popover = panel->popover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isPopoverVisible());
+    EXPECT_EQ(popover->popoverContentSize(), QSizeF(754, 332));
+    EXPECT_NE(std::dynamic_pointer_cast<NoArrowPopoverBackgroundView>(popover->backgroundView()), nullptr);
+    // Shown at once, not faded in.
+    EXPECT_DOUBLE_EQ(popover->containerView()->presentation().alpha, 1.0);
+    const auto composer = std::dynamic_pointer_cast<PostViewController>(popover->contentViewController());
+    ASSERT_NE(composer, nullptr);
+    EXPECT_EQ(composer->postType(), 3);
+    EXPECT_EQ(composer->subCatalog(), nullptr);
+    EXPECT_EQ(composer->titleLabel()->text(), QStringLiteral("专家来了"));
+    EXPECT_EQ(panel->curentBt(), panel->specimenBt());
+    snapshot(QStringLiteral("ExhibitInfoViewController-question.png"));
+
+    composer->detailTextView()->setText(QStringLiteral("霸王龙的牙齿有多长？"));
+    testsupport::tap(*composer->submitBt());
+    ASSERT_TRUE(testsupport::waitFor([&] { return showsText(QStringLiteral("谢谢您的参与!")); }));
+    const auto sent = seen(QStringLiteral("museum/app/community/specialist/post"));
+    EXPECT_EQ(sent.form.value("postContent"), "霸王龙的牙齿有多长？");
+    EXPECT_EQ(sent.form.value("userId"), "2");
+    clock.advance(0.5);
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_TRUE(showsText(QStringLiteral("谢谢您的参与!")));
+    clock.advance(1.2);
+    EXPECT_FALSE(showsText(QStringLiteral("谢谢您的参与!")));
+
+    // A second composer is a new one; its close button only closes it.
+    testsupport::tap(*panel->questionBt());
+    ASSERT_NE(panel->popover(), popover);
+    ASSERT_TRUE(panel->popover()->isPopoverVisible());
+    const auto second = std::dynamic_pointer_cast<PostViewController>(panel->popover()->contentViewController());
+    ASSERT_NE(second, nullptr);
+    testsupport::tap(*second->closeBt());
+    clock.advance(0.5);
+    EXPECT_FALSE(panel->popover()->isPopoverVisible());
+    EXPECT_EQ(countSeen(QStringLiteral("museum/app/community/specialist/post")), 1);
+    EXPECT_TRUE(overlayTexts().empty());
 }

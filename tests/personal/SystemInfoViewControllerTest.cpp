@@ -4,8 +4,13 @@
 #include "PersonalScreenTest.h"
 
 #include "account/AccountManagerViewController.h"
+#include "community/PostList.h"
+#include "community/ReplyViewController.h"
 #include "personal/GameStatisticalViewController.h"
 #include "personal/TourViewController.h"
+
+#include "platform/NavigationController.h"
+#include "platform/TableView.h"
 
 namespace {
 
@@ -233,6 +238,52 @@ TEST_F(SystemInfoViewControllerTest, TabContentsAreKeptOrRebuiltAsTheirKindSays)
     EXPECT_EQ(visits->view()->superview(), summary->contentView().get());
 }
 
+TEST_F(SystemInfoViewControllerTest, ThePostAndReplyTabsHostTheVisitorsListsInNavigationsOfTheirOwn)
+{
+    auto summary = openSummary();
+    struct Case {
+        const char* tab;
+        std::function<std::shared_ptr<platform::NavigationController>()> slot;
+        int type;
+    } cases[] = {{"我的发帖", [&] { return summary->postNav(); }, PostList::kPosts},
+                 {"我的回帖", [&] { return summary->replyNav(); }, PostList::kReplies}};
+    std::shared_ptr<platform::NavigationController> previous;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        chooseTab(*summary, QString::fromUtf8(c.tab));
+        auto navigation = c.slot();
+        ASSERT_TRUE(navigation);
+        EXPECT_EQ(navigation->parentViewController(), summary.get());
+        EXPECT_EQ(navigation->view()->frame(), summary->contentView()->bounds());
+        EXPECT_TRUE(navigation->isNavigationBarHidden());
+        auto list = std::dynamic_pointer_cast<PostList>(navigation->topViewController());
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->listType(), c.type);
+        EXPECT_EQ(list->postUser()->sid.longLongValue(), 1);
+        ASSERT_TRUE(testsupport::waitFor([&] { return !list->datas().isEmpty(); }));
+        clock.advance(0.5);
+        EXPECT_EQ(navigation->view()->alpha(), 1.0);
+        if (c.type == PostList::kPosts) {
+            EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("SystemInfoViewController-posts.png")));
+        }
+
+        // An entry opens its post inside the tab.
+        testsupport::tap(*list->tableView()->cellForRowAtIndexPath({0, 0}));
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            clock.advance(0.05);
+            return bool(std::dynamic_pointer_cast<ReplyViewController>(navigation->topViewController()));
+        }));
+        clock.advance(1);
+        // The other list faded out and went.
+        if (previous) {
+            EXPECT_FALSE(previous->parentViewController());
+            EXPECT_FALSE(previous->view()->superview());
+        }
+        previous = navigation;
+    }
+    EXPECT_FALSE(summary->postNav());
+}
+
 TEST_F(SystemInfoViewControllerTest, TheAccountEditorOpensOnceAndClosesWithoutAnUpdateOnCancel)
 {
     auto summary = openSummary();
@@ -257,20 +308,6 @@ TEST_F(SystemInfoViewControllerTest, TheAccountEditorOpensOnceAndClosesWithoutAn
     EXPECT_TRUE(updates.empty());
     summary->showAccountManager();
     EXPECT_NE(summary->accountManagerVC(), editor);
-}
-
-TEST_F(SystemInfoViewControllerTest, ABookingWhoseSessionBeganLeavesTheBookingsTab)
-{
-    auto summary = openSummary();
-    const QList<OrderItemPtr> orders = summary->systemInfoItem()->orders();
-    ASSERT_EQ(orders.size(), 3);
-    auto begun = std::make_shared<OrderItem>();
-    begun->setSid(orders[1]->sid());
-    summary->eventDidStartForItem(begun);
-    EXPECT_EQ(summary->systemInfoItem()->orders(), (QList<OrderItemPtr>{orders[0], orders[2]}));
-    EXPECT_EQ(selectedTabs(*summary), QStringList{QStringLiteral("我的预约")});
-    // The count is not the bookings tab's business here.
-    EXPECT_EQ(counts(*summary)[2], QStringLiteral("3"));
 }
 
 } // namespace

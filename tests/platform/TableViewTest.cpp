@@ -1,3 +1,4 @@
+#include "platform/Button.h"
 #include "platform/Label.h"
 #include "platform/TableView.h"
 #include "platform/TableViewController.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+
+#include <set>
 
 using namespace platform;
 
@@ -47,6 +50,21 @@ struct Rows : TableViewDataSource, TableViewDelegate {
     }
     void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override { selected.push_back(ip); }
     void didDeselectRowAtIndexPath(TableView&, const IndexPath& ip) override { deselected.push_back(ip); }
+
+    // Editing: every row may be edited and deletes unless told otherwise.
+    std::set<int> locked;                              // rows that may not be edited
+    std::map<int, TableViewCellEditingStyle> styles;   // row -> style other than Delete
+    std::vector<std::pair<TableViewCellEditingStyle, IndexPath>> commits;
+    bool canEditRowAtIndexPath(TableView&, const IndexPath& ip) override { return !locked.count(ip.row); }
+    TableViewCellEditingStyle editingStyleForRowAtIndexPath(TableView&, const IndexPath& ip) override
+    {
+        auto it = styles.find(ip.row);
+        return it == styles.end() ? TableViewCellEditingStyle::Delete : it->second;
+    }
+    void commitEditingStyle(TableView&, TableViewCellEditingStyle style, const IndexPath& ip) override
+    {
+        commits.emplace_back(style, ip);
+    }
 };
 
 QString textOf(const std::shared_ptr<TableViewCell>& cell)
@@ -358,4 +376,98 @@ TEST(TableViewControllerTest, LoadsItsRowsWhenItAppearsAndServesItsTable)
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 3})->textLabel()->text(), "系统消息");
     testsupport::tapAt(*window, QPointF(100, 77 + 30));
     EXPECT_EQ(list->chosen, std::vector<int>{1});
+}
+
+TEST_F(TableViewTest, OnlyALeftSwipeOnADeletableRowShowsItsDeleteButton)
+{
+    struct Case {
+        const char* name;
+        QPointF drag;
+        bool enabled;
+        bool locked;
+        TableViewCellEditingStyle style;
+        bool shown;
+    } cases[] = {
+        {"left swipe", {-90, 4}, true, false, TableViewCellEditingStyle::Delete, true},
+        {"right swipe", {90, 4}, true, false, TableViewCellEditingStyle::Delete, false},
+        {"vertical drag", {-20, -120}, true, false, TableViewCellEditingStyle::Delete, false},
+        {"row that inserts", {-90, 4}, true, false, TableViewCellEditingStyle::Insert, false},
+        {"row without style", {-90, 4}, true, false, TableViewCellEditingStyle::None, false},
+        {"row that may not be edited", {-90, 4}, true, true, TableViewCellEditingStyle::Delete, false},
+        {"table without swipe-to-delete", {-90, 4}, false, false, TableViewCellEditingStyle::Delete, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table->setSwipeToDeleteEnabled(c.enabled);
+        table->setContentOffset(QPointF(0, 0));
+        data.locked = c.locked ? std::set<int>{3} : std::set<int>{};
+        data.styles = {{3, c.style}};
+        auto cell = table->cellForRowAtIndexPath({0, 3});
+        testsupport::pan(*cell, c.drag);
+        clock.advance(1.0);
+        EXPECT_EQ(table->indexPathForDeleteConfirmation(), c.shown ? std::optional<IndexPath>(IndexPath{0, 3})
+                                                                    : std::nullopt);
+        EXPECT_EQ(cell->showingDeleteConfirmation(), c.shown);
+        if (c.shown) {
+            // The content makes way for the button at the row's right end.
+            EXPECT_EQ(cell->contentView()->frame().x(), -TableViewCell::kDeleteConfirmationWidth);
+            EXPECT_EQ(cell->deleteConfirmationButton()->frame(),
+                      QRectF(320 - TableViewCell::kDeleteConfirmationWidth, 0, TableViewCell::kDeleteConfirmationWidth, 44));
+            EXPECT_EQ(cell->deleteConfirmationButton()->titleForState(ControlState::Normal), QStringLiteral("删除"));
+        }
+        // A vertical drag still scrolls the table.
+        EXPECT_EQ(table->contentOffset().y() > 0, QString(c.name) == "vertical drag");
+        EXPECT_TRUE(data.commits.empty());
+        EXPECT_TRUE(data.selected.empty());
+        table->hideDeleteConfirmation(false);
+    }
+}
+
+TEST_F(TableViewTest, TheDeleteButtonCommitsItsRowAndHides)
+{
+    table->setSwipeToDeleteEnabled(true);
+    auto cell = table->cellForRowAtIndexPath({0, 2});
+    testsupport::pan(*cell, QPointF(-90, 0));
+    clock.advance(1.0);
+    testsupport::tap(*cell->deleteConfirmationButton());
+    ASSERT_EQ(data.commits.size(), 1u);
+    EXPECT_EQ(data.commits[0].first, TableViewCellEditingStyle::Delete);
+    EXPECT_EQ(data.commits[0].second, (IndexPath{0, 2}));
+    EXPECT_TRUE(data.selected.empty());
+    clock.advance(1.0);
+    EXPECT_FALSE(table->indexPathForDeleteConfirmation());
+    EXPECT_FALSE(cell->showingDeleteConfirmation());
+    EXPECT_EQ(cell->contentView()->frame().x(), 0);
+    EXPECT_EQ(cell->deleteConfirmationButton()->superview(), nullptr);
+    EXPECT_FALSE(cell->clipsToBounds());
+}
+
+TEST_F(TableViewTest, ATouchElsewhereAScrollOrAReloadOnlyHidesTheDeleteButton)
+{
+    table->setSwipeToDeleteEnabled(true);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"tap on its own row", [&] { testsupport::tapAt(*window, QPointF(60, 44 * 4 + 20)); }},
+        {"tap on another row", [&] { testsupport::tapAt(*window, QPointF(100, 44 * 7 + 20)); }},
+        {"left swipe on another row", [&] { testsupport::pan(*table->cellForRowAtIndexPath({0, 6}), QPointF(-90, 0)); }},
+        {"scroll from code", [&] { table->setContentOffset(QPointF(0, 30)); }},
+        {"reload", [&] { table->reloadData(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table->setContentOffset(QPointF(0, 0));
+        testsupport::pan(*table->cellForRowAtIndexPath({0, 4}), QPointF(-90, 0));
+        clock.advance(1.0);
+        ASSERT_EQ(table->indexPathForDeleteConfirmation(), (IndexPath{0, 4}));
+        c.act();
+        clock.advance(1.0);
+        EXPECT_FALSE(table->indexPathForDeleteConfirmation());
+        EXPECT_TRUE(data.commits.empty());
+        EXPECT_TRUE(data.selected.empty());
+    }
+    // The next tap selects again.
+    testsupport::tapAt(*window, QPointF(100, 44 * 7 + 20));
+    EXPECT_EQ(data.selected.size(), 1u);
 }

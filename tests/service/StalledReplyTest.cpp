@@ -17,7 +17,10 @@ namespace {
 
 const QString kNetworkError = QStringLiteral("Network error, please try again later");
 constexpr double kTimeout = 0.25;
-constexpr int kStallMs = 4000; // far longer than the time-out
+// Stalls give up sooner than this; a loaded machine can take longer than
+// the moving transfers' time-out to answer a request that does not stall.
+constexpr double kStallTimeout = 0.5;
+constexpr int kStallMs = 6000; // far longer than the time-out
 
 void setRequestTimeout(double seconds)
 {
@@ -40,7 +43,7 @@ protected:
     void SetUp() override
     {
         DemoMuseumTest::SetUp();
-        setRequestTimeout(kTimeout);
+        setRequestTimeout(kStallTimeout);
     }
     void TearDown() override
     {

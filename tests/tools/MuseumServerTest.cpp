@@ -415,6 +415,29 @@ TEST_F(MuseumServerTest, CommunityWritesShowInTheLists)
               get("/museum/app/community/posts?userId=1&currentpage=1&pagesize=30").value("result").toObject().value("data").toArray().size());
 }
 
+TEST_F(MuseumServerTest, EveryReplyOfAVisitorsListOpensThePostItAnswers)
+{
+    // The detail is asked for by the entry's id: reply ids must never be
+    // taken for the id of another post.
+    for (const char* user : {"1", "2", "4"}) {
+        SCOPED_TRACE(user);
+        const QJsonArray replies = get(std::string("/museum/app/community/replys?userId=") + user +
+                                       "&currentpage=1&pagesize=30")
+                                       .value("result").toObject().value("data").toArray();
+        ASSERT_FALSE(replies.isEmpty());
+        for (const QJsonValue& entry : replies) {
+            const QJsonObject reply = entry.toObject();
+            const QJsonObject detail = get("/museum/app/community/replyDetail?id=" +
+                                           std::to_string(reply.value("id").toInteger()) + "&type=" +
+                                           std::to_string(reply.value("type").toInteger()) +
+                                           "&currentpage=1&pagesize=30")
+                                           .value("result").toObject();
+            EXPECT_EQ(detail.value("title").toString(), reply.value("title").toString())
+                << reply.value("replyContent").toString().toStdString();
+        }
+    }
+}
+
 TEST_F(MuseumServerTest, VisitsPraiseQuizAndHuntChangeWhatIsRead)
 {
     EXPECT_EQ(post("/museum/app/museum/accounts/tours", {{"infoId", "20"}, {"mac", "m"}, {"userId", "3"}}).value("code").toInt(), 1);
