@@ -141,6 +141,29 @@ namespace {
 double lerp(double a, double b, double p) { return a + (b - a) * p; }
 } // namespace
 
+QVariant BasicAnimation::valueAt(double progress, const QVariant& from, const QVariant& to) const
+{
+    if (values_.isEmpty()) {
+        return interpolateValues(from, to, progress);
+    }
+    const qsizetype n = values_.size();
+    if (n == 1) {
+        return values_.first();
+    }
+    auto timeOf = [&](qsizetype i) { return keyTimes_.size() == n ? keyTimes_[i] : double(i) / double(n - 1); };
+    if (progress <= timeOf(0)) {
+        return values_.first();
+    }
+    for (qsizetype i = 1; i < n; ++i) {
+        const double t0 = timeOf(i - 1), t1 = timeOf(i);
+        if (progress <= t1) {
+            const double local = t1 > t0 ? (progress - t0) / (t1 - t0) : 1.0;
+            return interpolateValues(values_[i - 1], values_[i], local);
+        }
+    }
+    return values_.last();
+}
+
 QVariant interpolateValues(const QVariant& from, const QVariant& to, double p)
 {
     if (!from.isValid()) {

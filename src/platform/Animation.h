@@ -6,11 +6,13 @@
 #include <QRectF>
 #include <QString>
 #include <QTransform>
+#include <QList>
 #include <QVariant>
 
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -123,6 +125,18 @@ public:
     // Progress 0..1 of the value at `elapsed` seconds after its begin (the
     // timing curve applied); clamps at the end.
     double progressAt(double elapsed) const;
+    // The value at that progress: between `from` and `to`, or through the
+    // key frames of a KeyframeAnimation.
+    QVariant valueAt(double progress, const QVariant& from, const QVariant& to) const;
+    // The members of an AnimationGroup; null for any other animation.
+    const std::vector<BasicAnimation>* groupMembers() const { return members_.get(); }
+
+protected:
+    // Kept here rather than in the subclasses, so that an animation copied
+    // as a BasicAnimation (as views store them) keeps its frames and members.
+    QVariantList values_;
+    QList<double> keyTimes_;
+    std::shared_ptr<const std::vector<BasicAnimation>> members_;
 
 private:
     QString keyPath_;
@@ -136,6 +150,35 @@ private:
     TimingFunction timing_ = TimingFunction::linear();
     std::function<void()> onStart_;
     std::function<void(bool)> onStop_;
+};
+
+// A keyed animation through several values: `values` are reached at
+// `keyTimes`, fractions of the duration rising from 0 to 1 (evenly spaced
+// when none or a wrong number are given), with straight interpolation between
+// neighbours. The timing curve bends the time of the whole run; from and to
+// values are not used.
+class KeyframeAnimation : public BasicAnimation {
+public:
+    explicit KeyframeAnimation(QString keyPath = {}) : BasicAnimation(std::move(keyPath)) {}
+    QVariantList values() const { return values_; }
+    void setValues(const QVariantList& values) { values_ = values; }
+    QList<double> keyTimes() const { return keyTimes_; }
+    void setKeyTimes(const QList<double>& keyTimes) { keyTimes_ = keyTimes; }
+};
+
+// Several keyed animations of one view run as one, under one key: the group's
+// duration, begin, repeats, fill, curve and stop call govern them all. Each
+// member animates its own key path over the group's whole duration (its own
+// duration, begin and repeats are not used; its curve applies on top of the
+// group's). Removing the group's key stops every member.
+class AnimationGroup : public BasicAnimation {
+public:
+    AnimationGroup() : BasicAnimation(QString()) {}
+    std::vector<BasicAnimation> animations() const { return members_ ? *members_ : std::vector<BasicAnimation>(); }
+    void setAnimations(std::vector<BasicAnimation> animations)
+    {
+        members_ = std::make_shared<const std::vector<BasicAnimation>>(std::move(animations));
+    }
 };
 
 // Interpolates two values of the same kind (double, QPointF, QSizeF,

@@ -1479,10 +1479,24 @@ void View::updatePresentation(double now)
         const BasicAnimation& a = k.animation;
         const double local = now - k.begin;
         const FillMode fill = a.fillMode();
-        const QVariant to = a.toValue().isValid() ? a.toValue() : restingValue(s, a.keyPath(), custom);
+        // A group's members each move their own key path by the group's progress.
+        auto applyAt = [&](double progress) {
+            const std::vector<BasicAnimation>* members = a.groupMembers();
+            if (!members) {
+                const QVariant to = a.toValue().isValid() ? a.toValue() : restingValue(s, a.keyPath(), custom);
+                applyKeyPath(s, a.keyPath(), a.valueAt(progress, k.from, to), custom);
+                return;
+            }
+            for (size_t i = 0; i < members->size() && i < k.memberFrom.size(); ++i) {
+                const BasicAnimation& m = (*members)[i];
+                const QVariant to = m.toValue().isValid() ? m.toValue() : restingValue(s, m.keyPath(), custom);
+                applyKeyPath(s, m.keyPath(), m.valueAt(m.timingFunction().valueAt(progress), k.memberFrom[i], to),
+                             custom);
+            }
+        };
         if (local < 0) {
             if (fill == FillMode::Backwards || fill == FillMode::Both) {
-                applyKeyPath(s, a.keyPath(), k.from, custom);
+                applyAt(a.progressAt(0));
             }
             continue;
         }
@@ -1501,11 +1515,11 @@ void View::updatePresentation(double now)
                 }
             }
             if (fill == FillMode::Forwards || fill == FillMode::Both) {
-                applyKeyPath(s, a.keyPath(), interpolateValues(k.from, to, a.progressAt(local)), custom);
+                applyAt(a.progressAt(local));
             }
             continue;
         }
-        applyKeyPath(s, a.keyPath(), interpolateValues(k.from, to, a.progressAt(local)), custom);
+        applyAt(a.progressAt(local));
     }
     keyedAnimations_.erase(std::remove_if(keyedAnimations_.begin(), keyedAnimations_.end(),
                                           [](const KeyedAnimation& k) {
@@ -1782,6 +1796,12 @@ void View::addAnimation(const QString& key, const BasicAnimation& animation)
     LayerState shown = presentation_;
     k.from = animation.fromValue().isValid() ? animation.fromValue()
                                               : restingValue(shown, animation.keyPath(), customAnimatedValues_);
+    if (const std::vector<BasicAnimation>* members = animation.groupMembers()) {
+        for (const BasicAnimation& m : *members) {
+            k.memberFrom.push_back(m.fromValue().isValid() ? m.fromValue()
+                                                          : restingValue(shown, m.keyPath(), customAnimatedValues_));
+        }
+    }
     const double end = k.begin + animation.activeDuration();
     keyedAnimations_.push_back(std::move(k));
     if (std::isfinite(end)) {

@@ -271,8 +271,9 @@ public:
     // The transition running on the view, or null.
     const Transition* runningTransition() const;
 
-    // Keyed layer animations: a new animation under a key replaces the old
-    // one, which stops with finished = false.
+    // Keyed layer animations (basic, key frames or a group of them): a new
+    // animation under a key replaces the old one, which stops with
+    // finished = false.
     void addAnimation(const QString& key, const BasicAnimation& animation);
     void removeAnimation(const QString& key);
     void removeAllAnimations();
@@ -327,6 +328,7 @@ private:
         BasicAnimation animation;
         double begin = 0;
         QVariant from; // resolved when added
+        std::vector<QVariant> memberFrom; // the same for a group's members
         bool started = false;
         bool done = false;
     };

@@ -337,9 +337,12 @@ TEST_F(ExhibitInfoViewControllerTest, OnTheLookAndStudyPageThePanelLeavesTheSign
     auto panel = attach(page, std::make_shared<ExhibitInfoViewController>(QStringLiteral("ExhibitInfoViewController"),
                                                                           detail(1), nullptr));
     clock.advance(1.0);
+    const size_t screens = navigation->viewControllers().size();
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("SystemManagementLoginNotification"));
     clock.advance(1.0);
-    EXPECT_EQ(top(), page.get());
+    // The page pushes the personal screen once; the panel pushes nothing.
+    EXPECT_EQ(navigation->viewControllers().size(), screens + 1);
+    EXPECT_NE(dynamic_cast<SystemManagerViewController*>(top()), nullptr);
 }
 
 TEST_F(ExhibitInfoViewControllerTest, LoadsCancelledByAPushedScreenAreNotAskedForAgain)

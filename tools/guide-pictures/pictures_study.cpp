@@ -8,6 +8,7 @@
 #include <QRadialGradient>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -468,6 +469,163 @@ void drawToolCard(QPainter& p, QSizeF s, const Tool& tool, bool stoneAge)
 const Tool kStoneTools[] = {{"石斧", 0}, {"石刀", 1}, {"骨针", 2}, {"石磨盘", 3}, {"石锤", 4}};
 const Tool kModernTools[] = {{"缝衣针", 2}, {"磨粉机", 3}, {"铁锤", 4}, {"斧头", 0}, {"菜刀", 1}};
 
+
+// ---- the look-and-study page ----
+
+// The emblem of a game's study cards, drawn in a box of about 240 x 240
+// centred on `c`.
+void drawStudyEmblem(QPainter& p, QPointF c, int game)
+{
+    switch (game) {
+    case 0: // cold: a penguin
+        disc(p, c + QPointF(0, 20), 70, 100, QColor(30, 35, 45));
+        disc(p, c + QPointF(0, 35), 48, 78, QColor(250, 250, 250));
+        disc(p, c + QPointF(0, -70), 48, 42, QColor(30, 35, 45));
+        disc(p, c + QPointF(-16, -76), 7, 8, QColor(250, 250, 250));
+        disc(p, c + QPointF(16, -76), 7, 8, QColor(250, 250, 250));
+        disc(p, c + QPointF(0, -56), 14, 8, QColor(245, 170, 40));
+        disc(p, c + QPointF(-26, 118), 22, 9, QColor(245, 170, 40));
+        disc(p, c + QPointF(26, 118), 22, 9, QColor(245, 170, 40));
+        break;
+    case 1: // bear
+        p.save();
+        p.translate(c + QPointF(0, 10));
+        p.scale(0.45, 0.45);
+        drawBear(p, QPointF(0, 0), QColor(120, 80, 50), QColor(200, 160, 120));
+        p.restore();
+        break;
+    case 2: { // egg: a cracked egg
+        disc(p, c, 75, 100, QColor(245, 235, 210));
+        p.save();
+        p.setPen(QPen(QColor(120, 90, 60), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({c + QPointF(-70, -5), c + QPointF(-40, -25), c + QPointF(-15, 5),
+                                  c + QPointF(15, -25), c + QPointF(40, 5), c + QPointF(70, -15)}));
+        p.restore();
+        break;
+    }
+    default: { // stone: an axe card
+        p.save();
+        p.translate(c - QPointF(90, 90));
+        p.scale(1.44, 1.44);
+        drawToolCard(p, QSizeF(125, 125), kStoneTools[0], true);
+        p.restore();
+        break;
+    }
+    }
+}
+
+struct StudyCards {
+    const char* prefix;
+    QColor accent;
+    const char* question;
+    const char* answer;
+    const char* detailTitle;
+    const char* detail;
+};
+
+const StudyCards kStudyCards[] = {
+    {"cold", QColor(60, 130, 190), "企鹅生活在冰天雪地里，\n为什么不怕冷？",
+     "厚厚的脂肪层和\n密实的羽毛帮它们保暖。", "企鹅小知识",
+     "企鹅的羽毛短而密，\n像鱼鳞一样层层叠叠，\n冷风和海水都钻不进去。\n\n"
+     "皮下的脂肪层\n厚达两三厘米，\n是一件天然的棉衣。\n\n"
+     "冬天，帝企鹅挤成一团，\n轮流站到外圈挡风，\n一起熬过南极的暴风雪。"},
+    {"bear", QColor(140, 95, 55), "熊只吃肉吗？", "熊是杂食动物：\n鱼、浆果、蜂蜜和竹子都吃。", "熊的食谱",
+     "棕熊在河边捕捉洄游的鲑鱼，\n也吃大量的浆果和草根。\n\n"
+     "黑熊爱吃蜂蜜和橡子，\n秋天要吃胖了才冬眠。\n\n"
+     "北极熊是熊里最爱吃肉的，\n主要捕食海豹。\n\n"
+     "大熊猫也是熊，\n却几乎只吃竹子。"},
+    {"egg", QColor(200, 120, 60), "哪些动物是\n从蛋里孵出来的？", "鸟类、爬行动物，\n还有鸭嘴兽！", "谁家的宝宝",
+     "鸟类都是卵生的，\n鸵鸟蛋是现存最大的鸟蛋。\n\n"
+     "龟、蛇、鳄鱼等爬行动物\n也产卵，\n许多恐龙同样会下蛋。\n\n"
+     "鸭嘴兽是哺乳动物，\n却从蛋里孵出来，\n再吃妈妈的乳汁长大。"},
+    {"stone", QColor(120, 110, 90), "远古人类\n用什么做工具？", "石头、骨头和木头，\n打磨成斧、刀和针。", "石器与现代工具",
+     "旧石器时代的人类\n敲打石块，做出锋利的刃口。\n\n"
+     "新石器时代的人类\n把石器磨得光滑，\n还用骨头磨出缝衣的针。\n\n"
+     "今天的斧头、菜刀、铁锤，\n做的还是同样的事情。"},
+};
+
+// A question or answer card: a coloured band with its heading, the text and
+// the game's emblem.
+void drawStudyCard(QPainter& p, QSizeF s, const StudyCards& cards, int game, bool answer)
+{
+    p.fillRect(QRectF(QPointF(0, 0), s), QColor(250, 247, 238));
+    p.fillRect(QRectF(0, 0, s.width(), 80), cards.accent);
+    centredText(p, QRectF(0, 0, s.width(), 80), answer ? QStringLiteral("答案") : QStringLiteral("想一想"), 40,
+                Qt::white, true);
+    drawStudyEmblem(p, QPointF(190, 300), game);
+    centredText(p, QRectF(340, 110, s.width() - 370, s.height() - 140),
+                QString::fromUtf8(answer ? cards.answer : cards.question), 36, QColor(60, 50, 40), true);
+}
+
+// The detail card: a rounded card with a title and a few short paragraphs.
+void drawStudyDetail(QPainter& p, QSizeF s, const StudyCards& cards, int game)
+{
+    guidepictures::roundedBox(p, QRectF(QPointF(4, 4), s - QSizeF(8, 8)), 30, QColor(250, 247, 238), cards.accent,
+                              8);
+    centredText(p, QRectF(0, 40, s.width(), 90), QString::fromUtf8(cards.detailTitle), 60, cards.accent, true);
+    drawStudyEmblem(p, QPointF(s.width() / 2, 300), game);
+    centredText(p, QRectF(40, 460, s.width() - 80, s.height() - 500), QString::fromUtf8(cards.detail), 40,
+                QColor(60, 50, 40));
+}
+
+void drawArrow(QPainter& p, QSizeF s, bool down)
+{
+    const double w = s.width(), h = s.height();
+    const QPolygonF chevron = down ? QPolygonF({QPointF(6, 6), QPointF(w / 2, h - 10), QPointF(w - 6, 6)})
+                                   : QPolygonF({QPointF(6, h - 6), QPointF(w / 2, 10), QPointF(w - 6, h - 6)});
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0, 0, 0, 90), 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(chevron.translated(0, 2));
+    p.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(chevron);
+    p.restore();
+}
+
+// The extinct-species map, dark so that the yellow markers show: an ocean with land where the museum's extinct
+// species lived, in map points of 1/3 of the map view (the view stretches
+// it threefold).
+void drawExtinctionMap(QPainter& p, QSizeF s)
+{
+    QLinearGradient sea(0, 0, 0, s.height());
+    sea.setColorAt(0, QColor(28, 48, 78));
+    sea.setColorAt(1, QColor(14, 28, 52));
+    p.fillRect(QRectF(QPointF(0, 0), s), sea);
+    // Latitude and longitude lines.
+    p.setPen(QPen(QColor(255, 255, 255, 28), 1.5));
+    for (double x = 100; x < s.width(); x += 100)
+        p.drawLine(QPointF(x, 0), QPointF(x, s.height()));
+    for (double y = 100; y < s.height(); y += 100)
+        p.drawLine(QPointF(0, y), QPointF(s.width(), y));
+    // Land masses: blobs of a few overlapping discs each.
+    struct Blob {
+        double x, y, rx, ry;
+    };
+    const std::vector<std::vector<Blob>> lands = {
+        {{200, 300, 150, 110}, {300, 250, 120, 80}, {160, 380, 80, 70}},           // north-west
+        {{420, 370, 140, 90}, {520, 330, 90, 70}, {600, 260, 110, 70}},            // north
+        {{870, 430, 110, 90}, {960, 500, 80, 70}, {800, 520, 70, 60}},             // north-east
+        {{1080, 560, 120, 100}, {1180, 700, 90, 110}, {1150, 820, 60, 60}},        // east
+        {{720, 860, 130, 90}, {640, 940, 90, 70}, {790, 960, 60, 50}},             // south-east isles
+        {{470, 1000, 120, 80}, {380, 1060, 70, 50}},                               // south
+        {{1000, 1050, 80, 60}, {1080, 1100, 50, 40}},                              // far south
+    };
+    Scatter trees(5);
+    for (const auto& land : lands) {
+        for (const Blob& b : land)
+            disc(p, QPointF(b.x, b.y), b.rx + 6, b.ry + 6, QColor(120, 108, 78)); // shore
+        for (const Blob& b : land)
+            disc(p, QPointF(b.x, b.y), b.rx, b.ry, QColor(72, 90, 62));
+        for (const Blob& b : land) {
+            for (int i = 0; i < 6; ++i)
+                disc(p, QPointF(b.x + trees.next(-b.rx / 2, b.rx / 2), b.y + trees.next(-b.ry / 2, b.ry / 2)),
+                     trees.next(6, 14), trees.next(5, 10), QColor(58, 74, 50));
+        }
+    }
+    centredText(p, QRectF(0, 20, s.width(), 70), QStringLiteral("百年灭绝物种"), 48, QColor(255, 255, 255, 220),
+                true);
+}
 } // namespace
 
 GUIDE_PICTURES(study)
@@ -529,4 +687,20 @@ GUIDE_PICTURES(study)
         add(QStringLiteral("stone_bottom%1.png").arg(c), {125, 125},
             [bottom](QPainter& p, QSizeF s) { drawToolCard(p, s, bottom, false); });
     }
+
+    // The look-and-study page: page arrows, the study cards of the four
+    // games (question, answer, detail) and the extinct-species map.
+    add(QStringLiteral("arrowDown.png"), {60, 36}, [](QPainter& p, QSizeF s) { drawArrow(p, s, true); });
+    add(QStringLiteral("arrowUp.png"), {60, 36}, [](QPainter& p, QSizeF s) { drawArrow(p, s, false); });
+    for (int game = 0; game < 4; ++game) {
+        const StudyCards& cards = kStudyCards[game];
+        const QString prefix = QString::fromLatin1(cards.prefix);
+        addOpaque(prefix + QStringLiteral("_study1.jpg"), {800, 500},
+                  [game](QPainter& p, QSizeF s) { drawStudyCard(p, s, kStudyCards[game], game, false); });
+        addOpaque(prefix + QStringLiteral("_study2.jpg"), {800, 500},
+                  [game](QPainter& p, QSizeF s) { drawStudyCard(p, s, kStudyCards[game], game, true); });
+        add(prefix + QStringLiteral("_study3.png"), {900, 1300},
+            [game](QPainter& p, QSizeF s) { drawStudyDetail(p, s, kStudyCards[game], game); });
+    }
+    addOpaque(QStringLiteral("extinction_map.jpg"), {1200, 1200}, drawExtinctionMap);
 }

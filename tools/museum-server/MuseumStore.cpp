@@ -2092,6 +2092,10 @@ ApiReply MuseumStore::handle(const ApiRequest& request)
                 d->pictureCache.insert(inner, {drawn, md5Hex(drawn)});
             }
             bytes = d->pictureCache.value(inner).bytes;
+        } else if (QFile media(QDir(d->dataDir).filePath(QStringLiteral("media/") + inner.mid(7)));
+                   !inner.contains(QLatin1String("..")) && media.open(QIODevice::ReadOnly)) {
+            // A committed picture in data/media (the animated GIFs, which Qt cannot draw) wins.
+            bytes = media.readAll();
         } else if (d->pictureCaptions.contains(inner)) {
             if (!d->pictureCache.contains(inner)) {
                 const QByteArray drawn = m_pictures->card(inner, d->pictureCaptions.value(inner));
