@@ -15,6 +15,7 @@
 #include "platform/ViewController.h"
 #include "platform/Window.h"
 
+#include "EditedDemoMuseum.h"
 #include "TestSupport.h"
 #include "ViewTestSupport.h"
 
@@ -35,57 +36,45 @@ namespace communitytest {
 // into a folder of its own.
 inline bool writeLargeForum(const QString& folder)
 {
-    const QDir source(QStringLiteral(MUSEUM_DATA_DIR));
-    for (const QString& name : source.entryList({QStringLiteral("*.json")}, QDir::Files)) {
-        if (!QFile::copy(source.filePath(name), QDir(folder).filePath(name)))
-            return false;
-    }
-    QFile file(QDir(folder).filePath(QStringLiteral("community.json")));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QJsonObject community = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
-    QJsonArray posts = community.value(QStringLiteral("posts")).toArray();
-    for (int i = 0; i < 40; ++i) {
-        QJsonObject post;
-        post[QStringLiteral("id")] = 1000 + i;
-        post[QStringLiteral("channel")] = 2;
-        post[QStringLiteral("title")] = QStringLiteral("周末活动 %1").arg(i + 1);
-        post[QStringLiteral("content")] = QStringLiteral("第 %1 次活动的小结。").arg(i + 1);
-        post[QStringLiteral("userId")] = 1 + i % 4;
-        post[QStringLiteral("minutesAgo")] = 10000 + i;
-        QJsonArray pics;
-        if (i % 3 != 2)
-            pics.append(QStringLiteral("upload/community/extra-%1%2.jpg").arg(i).arg(i % 3 == 0 ? "-tall" : ""));
-        post[QStringLiteral("pics")] = pics;
-        post[QStringLiteral("browseNum")] = i;
-        post[QStringLiteral("praiseNum")] = i % 7;
-        post[QStringLiteral("isEssence")] = false;
-        post[QStringLiteral("isHot")] = false;
-        posts.append(post);
-    }
-    QJsonObject album;
-    album[QStringLiteral("id")] = 2000;
-    album[QStringLiteral("channel")] = 4;
-    album[QStringLiteral("title")] = QStringLiteral("六张照片");
-    album[QStringLiteral("content")] = QStringLiteral("一次拍了六张。");
-    album[QStringLiteral("userId")] = 2;
-    album[QStringLiteral("minutesAgo")] = 5;
-    QJsonArray six;
-    for (int i = 0; i < 6; ++i)
-        six.append(QStringLiteral("upload/community/six-%1.jpg").arg(i));
-    album[QStringLiteral("pics")] = six;
-    album[QStringLiteral("browseNum")] = 1;
-    album[QStringLiteral("praiseNum")] = 0;
-    album[QStringLiteral("isEssence")] = false;
-    album[QStringLiteral("isHot")] = false;
-    album[QStringLiteral("sourceType")] = 4;
-    posts.append(album);
-    community[QStringLiteral("posts")] = posts;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    file.write(QJsonDocument(community).toJson());
-    return true;
+    return writeDemoMuseumWithCommunity(folder, [](QJsonObject& community) {
+        QJsonArray posts = community.value(QStringLiteral("posts")).toArray();
+        for (int i = 0; i < 40; ++i) {
+            QJsonObject post;
+            post[QStringLiteral("id")] = 1000 + i;
+            post[QStringLiteral("channel")] = 2;
+            post[QStringLiteral("title")] = QStringLiteral("周末活动 %1").arg(i + 1);
+            post[QStringLiteral("content")] = QStringLiteral("第 %1 次活动的小结。").arg(i + 1);
+            post[QStringLiteral("userId")] = 1 + i % 4;
+            post[QStringLiteral("minutesAgo")] = 10000 + i;
+            QJsonArray pics;
+            if (i % 3 != 2)
+                pics.append(QStringLiteral("upload/community/extra-%1%2.jpg").arg(i).arg(i % 3 == 0 ? "-tall" : ""));
+            post[QStringLiteral("pics")] = pics;
+            post[QStringLiteral("browseNum")] = i;
+            post[QStringLiteral("praiseNum")] = i % 7;
+            post[QStringLiteral("isEssence")] = false;
+            post[QStringLiteral("isHot")] = false;
+            posts.append(post);
+        }
+        QJsonObject album;
+        album[QStringLiteral("id")] = 2000;
+        album[QStringLiteral("channel")] = 4;
+        album[QStringLiteral("title")] = QStringLiteral("六张照片");
+        album[QStringLiteral("content")] = QStringLiteral("一次拍了六张。");
+        album[QStringLiteral("userId")] = 2;
+        album[QStringLiteral("minutesAgo")] = 5;
+        QJsonArray six;
+        for (int i = 0; i < 6; ++i)
+            six.append(QStringLiteral("upload/community/six-%1.jpg").arg(i));
+        album[QStringLiteral("pics")] = six;
+        album[QStringLiteral("browseNum")] = 1;
+        album[QStringLiteral("praiseNum")] = 0;
+        album[QStringLiteral("isEssence")] = false;
+        album[QStringLiteral("isHot")] = false;
+        album[QStringLiteral("sourceType")] = 4;
+        posts.append(album);
+        community[QStringLiteral("posts")] = posts;
+    });
 }
 
 // The demo museum started on the larger forum for the life of the object,

@@ -18,6 +18,7 @@
 #include "platform/ViewController.h"
 #include "platform/Window.h"
 
+#include "EditedDemoMuseum.h"
 #include "TestSupport.h"
 #include "ViewTestSupport.h"
 
@@ -43,74 +44,61 @@ namespace hometest {
 // - 35 more replies of "恐龙迷" to post 2 (ids 5001 to 5035).
 inline bool writeLargeMuseum(const QString& folder)
 {
-    const QDir source(QStringLiteral(MUSEUM_DATA_DIR));
-    for (const QString& name : source.entryList({QStringLiteral("*.json")}, QDir::Files)) {
-        if (!QFile::copy(source.filePath(name), QDir(folder).filePath(name)))
-            return false;
-    }
-    QFile file(QDir(folder).filePath(QStringLiteral("community.json")));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QJsonObject community = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
+    return communitytest::writeDemoMuseumWithCommunity(folder, [](QJsonObject& community) {
 
-    QJsonArray groups = community.value(QStringLiteral("groups")).toArray();
-    const char* heights[] = {"84", "85", "100"};
-    for (int i = 0; i < 35; ++i) {
-        QJsonObject group;
-        group[QStringLiteral("id")] = 101 + i;
-        group[QStringLiteral("name")] = QStringLiteral("小组 %1").arg(i + 1);
-        group[QStringLiteral("titlePic")] = QStringLiteral("upload/community/group-%1.jpg").arg(101 + i);
-        group[QStringLiteral("introduce")] = QString::fromLatin1(i < 3 ? heights[i] : "20");
-        group[QStringLiteral("vote")] = i;
-        group[QStringLiteral("creatorId")] = 1 + i % 4;
-        group[QStringLiteral("daysAgo")] = 500 + i;
-        groups.append(group);
-    }
-    community[QStringLiteral("groups")] = groups;
+        QJsonArray groups = community.value(QStringLiteral("groups")).toArray();
+        const char* heights[] = {"84", "85", "100"};
+        for (int i = 0; i < 35; ++i) {
+            QJsonObject group;
+            group[QStringLiteral("id")] = 101 + i;
+            group[QStringLiteral("name")] = QStringLiteral("小组 %1").arg(i + 1);
+            group[QStringLiteral("titlePic")] = QStringLiteral("upload/community/group-%1.jpg").arg(101 + i);
+            group[QStringLiteral("introduce")] = QString::fromLatin1(i < 3 ? heights[i] : "20");
+            group[QStringLiteral("vote")] = i;
+            group[QStringLiteral("creatorId")] = 1 + i % 4;
+            group[QStringLiteral("daysAgo")] = 500 + i;
+            groups.append(group);
+        }
+        community[QStringLiteral("groups")] = groups;
 
-    QJsonArray posts = community.value(QStringLiteral("posts")).toArray();
-    auto post = [](int id, int channel, const QString& title, int user, int minutesAgo) {
-        QJsonObject p;
-        p[QStringLiteral("id")] = id;
-        p[QStringLiteral("channel")] = channel;
-        p[QStringLiteral("title")] = title;
-        p[QStringLiteral("content")] = title + QStringLiteral("的内容。");
-        p[QStringLiteral("userId")] = user;
-        p[QStringLiteral("minutesAgo")] = minutesAgo;
-        p[QStringLiteral("pics")] = QJsonArray();
-        p[QStringLiteral("browseNum")] = 0;
-        p[QStringLiteral("praiseNum")] = 0;
-        p[QStringLiteral("isEssence")] = false;
-        p[QStringLiteral("isHot")] = false;
-        return p;
-    };
-    for (int i = 0; i < 35; ++i) {
-        QJsonObject p = post(3001 + i, 1, QStringLiteral("恐龙笔记 %1").arg(i + 1), 2, 20000 + i);
-        p[QStringLiteral("groupId")] = 1;
-        posts.append(p);
-    }
-    for (int i = 0; i < 31; ++i)
-        posts.append(post(3101 + i, 2, QStringLiteral("化石之夜 %1").arg(i + 1), 3, 30000 + i));
-    community[QStringLiteral("posts")] = posts;
+        QJsonArray posts = community.value(QStringLiteral("posts")).toArray();
+        auto post = [](int id, int channel, const QString& title, int user, int minutesAgo) {
+            QJsonObject p;
+            p[QStringLiteral("id")] = id;
+            p[QStringLiteral("channel")] = channel;
+            p[QStringLiteral("title")] = title;
+            p[QStringLiteral("content")] = title + QStringLiteral("的内容。");
+            p[QStringLiteral("userId")] = user;
+            p[QStringLiteral("minutesAgo")] = minutesAgo;
+            p[QStringLiteral("pics")] = QJsonArray();
+            p[QStringLiteral("browseNum")] = 0;
+            p[QStringLiteral("praiseNum")] = 0;
+            p[QStringLiteral("isEssence")] = false;
+            p[QStringLiteral("isHot")] = false;
+            return p;
+        };
+        for (int i = 0; i < 35; ++i) {
+            QJsonObject p = post(3001 + i, 1, QStringLiteral("恐龙笔记 %1").arg(i + 1), 2, 20000 + i);
+            p[QStringLiteral("groupId")] = 1;
+            posts.append(p);
+        }
+        for (int i = 0; i < 31; ++i)
+            posts.append(post(3101 + i, 2, QStringLiteral("化石之夜 %1").arg(i + 1), 3, 30000 + i));
+        community[QStringLiteral("posts")] = posts;
 
-    QJsonArray replies = community.value(QStringLiteral("replies")).toArray();
-    for (int i = 0; i < 35; ++i) {
-        QJsonObject r;
-        r[QStringLiteral("id")] = 5001 + i;
-        r[QStringLiteral("postId")] = 2;
-        r[QStringLiteral("userId")] = 2;
-        r[QStringLiteral("content")] = QStringLiteral("第 %1 条回复").arg(i + 1);
-        r[QStringLiteral("minutesAgo")] = 40000 + i;
-        r[QStringLiteral("isCorrect")] = 0;
-        replies.append(r);
-    }
-    community[QStringLiteral("replies")] = replies;
-
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    file.write(QJsonDocument(community).toJson());
-    return true;
+        QJsonArray replies = community.value(QStringLiteral("replies")).toArray();
+        for (int i = 0; i < 35; ++i) {
+            QJsonObject r;
+            r[QStringLiteral("id")] = 5001 + i;
+            r[QStringLiteral("postId")] = 2;
+            r[QStringLiteral("userId")] = 2;
+            r[QStringLiteral("content")] = QStringLiteral("第 %1 条回复").arg(i + 1);
+            r[QStringLiteral("minutesAgo")] = 40000 + i;
+            r[QStringLiteral("isCorrect")] = 0;
+            replies.append(r);
+        }
+        community[QStringLiteral("replies")] = replies;
+    });
 }
 
 } // namespace hometest
