@@ -181,6 +181,24 @@ QByteArray encode(const Picture& picture)
     return bytes;
 }
 
+QPainterPath pinShape(QSizeF s, qreal margin, qreal tipHalfWidth, QPointF* centre, qreal* radius)
+{
+    const qreal r = s.width() / 2 - margin;
+    const QPointF c(s.width() / 2, r + margin);
+    QPainterPath shape;
+    shape.addEllipse(c, r, r);
+    QPainterPath tip;
+    tip.moveTo(c.x() - r * tipHalfWidth, c.y() + r * 0.8);
+    tip.lineTo(c.x(), s.height() - 1);
+    tip.lineTo(c.x() + r * tipHalfWidth, c.y() + r * 0.8);
+    tip.closeSubpath();
+    if (centre)
+        *centre = c;
+    if (radius)
+        *radius = r;
+    return shape.united(tip);
+}
+
 void roundedBox(QPainter& p, const QRectF& r, qreal radius, const QColor& fill, const QColor& line, qreal lineWidth)
 {
     p.save();

@@ -15,6 +15,8 @@
 //   }
 
 #include <QImage>
+#include <QPainterPath>
+#include <QPointF>
 #include <QSize>
 #include <QPainter>
 #include <QSizeF>
@@ -77,6 +79,11 @@ struct Registrar {
 // A rounded rectangle filled with `fill`, optionally outlined.
 void roundedBox(QPainter& p, const QRectF& r, qreal radius, const QColor& fill, const QColor& line = Qt::transparent,
                 qreal lineWidth = 0);
+// A map pin filling `s`: a disc `margin` inside the top and sides on a short
+// point whose tip touches the bottom; `tipHalfWidth` is the point's half
+// width where it leaves the disc, as a share of the radius. `centre` and
+// `radius` give the disc.
+QPainterPath pinShape(QSizeF s, qreal margin, qreal tipHalfWidth, QPointF* centre = nullptr, qreal* radius = nullptr);
 // Text centred in `r` with the CJK face at `pixelSize` points.
 void centredText(QPainter& p, const QRectF& r, const QString& text, qreal pointSize, const QColor& colour,
                  bool bold = false);

@@ -30,16 +30,9 @@ QFont face(const char* family, qreal pixels, bool bold = false)
 // A map pin, 42 x 51: a disc on a short point, the bottom centre on the spot.
 void pin(QPainter& p, QSizeF s, const QColor& fill)
 {
-    const qreal r = s.width() / 2 - 2;
-    const QPointF c(s.width() / 2, r + 2);
-    QPainterPath shape;
-    shape.addEllipse(c, r, r);
-    QPainterPath tip;
-    tip.moveTo(c.x() - r * 0.55, c.y() + r * 0.8);
-    tip.lineTo(c.x(), s.height() - 1);
-    tip.lineTo(c.x() + r * 0.55, c.y() + r * 0.8);
-    tip.closeSubpath();
-    shape = shape.united(tip);
+    QPointF c;
+    qreal r = 0;
+    const QPainterPath shape = guidepictures::pinShape(s, 2, 0.55, &c, &r);
     p.fillPath(shape.translated(0, 1.5), QColor(0, 0, 0, 50));
     p.fillPath(shape, fill);
     p.setPen(QPen(Qt::white, 2));

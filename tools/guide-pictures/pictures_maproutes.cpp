@@ -13,16 +13,9 @@ namespace {
 void marker(QPainter& p, QSizeF s, const QColor& fill, const QString& sign)
 {
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal r = s.width() / 2 - 3;
-    const QPointF c(s.width() / 2, r + 3);
-    QPainterPath shape;
-    shape.addEllipse(c, r, r);
-    QPainterPath tip;
-    tip.moveTo(c.x() - r * 0.5, c.y() + r * 0.8);
-    tip.lineTo(c.x(), s.height() - 1);
-    tip.lineTo(c.x() + r * 0.5, c.y() + r * 0.8);
-    tip.closeSubpath();
-    shape = shape.united(tip);
+    QPointF c;
+    qreal r = 0;
+    const QPainterPath shape = guidepictures::pinShape(s, 3, 0.5, &c, &r);
     p.fillPath(shape.translated(0, 1.5), QColor(0, 0, 0, 60));
     p.fillPath(shape, fill);
     p.setPen(QPen(Qt::white, 2.5));
