@@ -1,4 +1,5 @@
 #include "platform/Font.h"
+#include "platform/FontTable.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -117,6 +118,8 @@ Font Font::defaultAttributedTextFont()
 }
 
 bool Font::isKnownName(const QString& name) { return faceTable().contains(name); }
+
+QStringList fontTableNames() { return faceTable().keys(); }
 
 Font Font::fontWithSize(double pointSize) const
 {

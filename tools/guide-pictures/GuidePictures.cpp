@@ -42,7 +42,39 @@ std::vector<TiledPicture>& tiledRegistry()
     return list;
 }
 
+struct FaceEntry {
+    Face face;
+    const char* family;
+    bool bold;
+};
+// In the order of Face. The digits of the flip cards and stopwatches are
+// condensed so that two fit a narrow card.
+constexpr FaceEntry kFaces[] = {
+    {Face::Cjk, "WenQuanYi Micro Hei", false},
+    {Face::CjkBold, "WenQuanYi Micro Hei", true},
+    {Face::Sans, "DejaVu Sans", false},
+    {Face::SansBold, "DejaVu Sans", true},
+    {Face::SansCondensedBold, "DejaVu Sans Condensed", true},
+};
+
 } // namespace
+
+QFont font(Face face, qreal pixelSize)
+{
+    const FaceEntry& entry = kFaces[int(face)];
+    QFont font(QString::fromLatin1(entry.family));
+    font.setPixelSize(qMax(1, qRound(pixelSize)));
+    font.setBold(entry.bold);
+    return font;
+}
+
+std::vector<QFont> faces()
+{
+    std::vector<QFont> all;
+    for (const FaceEntry& entry : kFaces)
+        all.push_back(font(entry.face, 20));
+    return all;
+}
 
 const std::vector<TiledPicture>& tiledPictures() { return tiledRegistry(); }
 
@@ -214,10 +246,7 @@ void roundedBox(QPainter& p, const QRectF& r, qreal radius, const QColor& fill, 
 void centredText(QPainter& p, const QRectF& r, const QString& text, qreal pointSize, const QColor& colour, bool bold)
 {
     p.save();
-    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-    font.setPixelSize(qMax(1, qRound(pointSize)));
-    font.setBold(bold);
-    p.setFont(font);
+    p.setFont(font(bold ? Face::CjkBold : Face::Cjk, pointSize));
     p.setPen(colour);
     p.drawText(r, Qt::AlignCenter, text);
     p.restore();

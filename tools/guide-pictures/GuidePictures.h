@@ -14,6 +14,7 @@
 //       add("userPosition.png", {40, 40}, [](QPainter& p, QSizeF s) { ... });
 //   }
 
+#include <QFont>
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
@@ -74,6 +75,15 @@ void addOpaque(const QString& name, QSizeF points, Drawing draw);
 struct Registrar {
     explicit Registrar(void (*fill)());
 };
+
+// The faces the pictures' texts are drawn in. Every text goes through font(),
+// so that the fonts a machine needs to draw the committed pictures alike are
+// named here and nowhere else (a test checks that each is installed, not a
+// fallback).
+enum class Face { Cjk, CjkBold, Sans, SansBold, SansCondensedBold };
+QFont font(Face face, qreal pixelSize);
+// Every face, at an arbitrary size.
+std::vector<QFont> faces();
 
 // Small drawing helpers shared by the feature files.
 // A rounded rectangle filled with `fill`, optionally outlined.

@@ -55,13 +55,10 @@ void nameMark(QPainter& p, QSizeF s)
     }
 
     const qreal left = s.height() + 10;
-    QFont name(QStringLiteral("WenQuanYi Micro Hei"));
-    name.setPixelSize(24);
-    p.setFont(name);
+    p.setFont(guidepictures::font(guidepictures::Face::Cjk, 24));
     p.setPen(QColor(40, 40, 40));
     p.drawText(QRectF(left, 2, s.width() - left, 28), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("自然博物馆"));
-    QFont english(QStringLiteral("DejaVu Sans"));
-    english.setPixelSize(9);
+    QFont english = guidepictures::font(guidepictures::Face::Sans, 9);
     english.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     p.setFont(english);
     p.setPen(rust);

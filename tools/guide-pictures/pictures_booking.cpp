@@ -159,9 +159,7 @@ GUIDE_PICTURES(booking)
     add(QStringLiteral("order_seemap.png"), {115, 25}, [](QPainter& p, QSizeF s) {
         pin(p, QRectF(2, 3, 13, 19), kGreen);
         p.save();
-        QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-        font.setPixelSize(15);
-        p.setFont(font);
+        p.setFont(guidepictures::font(guidepictures::Face::Cjk, 15));
         p.setPen(kGreen);
         p.drawText(QRectF(20, 0, s.width() - 20, s.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("在地图上查看"));

@@ -14,16 +14,11 @@
 
 namespace {
 
+using guidepictures::Face;
+using guidepictures::font;
+
 const QColor kRust(201, 85, 56);
 const QColor kInk(70, 70, 70);
-
-QFont face(const char* family, qreal pixels, bool bold = false)
-{
-    QFont font(QString::fromLatin1(family));
-    font.setPixelSize(qMax(1, qRound(pixels)));
-    font.setBold(bold);
-    return font;
-}
 
 // ---- point icons ----
 
@@ -234,7 +229,7 @@ void facility(QPainter& p, QPointF at, int type)
         mark = QStringLiteral("餐");
         break;
     }
-    label(p, QRectF(at.x() - 48, at.y() - 48, 96, 96), mark, face("DejaVu Sans", 40, true), Qt::white);
+    label(p, QRectF(at.x() - 48, at.y() - 48, 96, 96), mark, font(Face::SansBold, 40), Qt::white);
 }
 
 void stairs(QPainter& p, QPointF at)
@@ -251,7 +246,7 @@ void stairs(QPainter& p, QPointF at)
     p.drawLine(QPointF(at.x(), r.top() + 40), QPointF(at.x() - 30, r.top() + 75));
     p.drawLine(QPointF(at.x(), r.top() + 40), QPointF(at.x() + 30, r.top() + 75));
     label(p, QRectF(r.left() - 40, r.bottom() + 10, r.width() + 80, 60), QStringLiteral("楼梯 Stairs"),
-          face("WenQuanYi Micro Hei", 40), kInk);
+          font(Face::Cjk, 40), kInk);
 }
 
 void floorPlan(QPainter& p, QSizeF s, int type)
@@ -293,10 +288,10 @@ void floorPlan(QPainter& p, QSizeF s, int type)
         p.drawLine(QPointF(doorX, doorBottom), QPointF(doorX, hall.bottom()));
         // The public area's facilities stand near its top: its name goes below.
         const QRectF title(hall.left(), publicArea ? hall.bottom() - 240 : hall.top() + 60, hall.width(), 120);
-        label(p, title, area.value(QStringLiteral("name")).toString(), face("WenQuanYi Micro Hei", 96, true),
+        label(p, title, area.value(QStringLiteral("name")).toString(), font(Face::CjkBold, 96),
               publicArea ? QColor(52, 110, 170) : colour.darker(140));
         label(p, title.translated(0, 110).adjusted(0, 0, 0, -50), area.value(QStringLiteral("enName")).toString(),
-              face("DejaVu Sans", 40), QColor(120, 120, 120));
+              font(Face::Sans, 40), QColor(120, 120, 120));
     }
 
     // Rooms that can be booked (theatres, classrooms), with their names.
@@ -311,7 +306,7 @@ void floorPlan(QPainter& p, QSizeF s, int type)
         p.setBrush(QColor(255, 250, 240));
         p.drawRect(room);
         label(p, room.adjusted(10, 150, -10, -10), o.value(QStringLiteral("title")).toString(),
-              face("WenQuanYi Micro Hei", 34), kInk);
+              font(Face::Cjk, 34), kInk);
     }
 
     stairs(p, QPointF(floor.value(QStringLiteral("stairs")).toArray().at(0).toDouble(),
@@ -335,7 +330,7 @@ void floorPlan(QPainter& p, QSizeF s, int type)
         p.drawLine(building.topLeft(), building.topRight());
         p.drawLine(building.topRight(), building.bottomRight());
         label(p, QRectF(doorLeft, building.bottom() + 30, doorRight - doorLeft, 80), QStringLiteral("入口 Entrance"),
-              face("WenQuanYi Micro Hei", 52, true), kRust);
+              font(Face::CjkBold, 52), kRust);
     } else {
         p.drawRect(building);
     }
@@ -344,7 +339,7 @@ void floorPlan(QPainter& p, QSizeF s, int type)
     label(p, QRectF(building.left(), 40, 1200, 220),
           floor.value(QStringLiteral("code")).toString() + QStringLiteral("  ") +
               floor.value(QStringLiteral("name")).toString(),
-          face("WenQuanYi Micro Hei", 110, true), colour.darker(120), Qt::AlignLeft | Qt::AlignVCenter);
+          font(Face::CjkBold, 110), colour.darker(120), Qt::AlignLeft | Qt::AlignVCenter);
     const QPointF north(building.right() - 120, 160);
     QPainterPath arrow;
     arrow.moveTo(north + QPointF(0, -90));
@@ -353,7 +348,7 @@ void floorPlan(QPainter& p, QSizeF s, int type)
     arrow.lineTo(north + QPointF(-50, 60));
     arrow.closeSubpath();
     p.fillPath(arrow, kInk);
-    label(p, QRectF(north.x() - 60, north.y() + 60, 120, 70), QStringLiteral("N"), face("DejaVu Sans", 56, true),
+    label(p, QRectF(north.x() - 60, north.y() + 60, 120, 70), QStringLiteral("N"), font(Face::SansBold, 56),
           kInk);
 }
 

@@ -28,10 +28,7 @@ void digitCard(QPainter& p, QSizeF s, int digit, const QColor& face, const QColo
     p.fillPath(outline, shade);
 
     p.save();
-    QFont font(QStringLiteral("DejaVu Sans Condensed"));
-    font.setBold(true);
-    font.setPixelSize(qRound(s.height() * 0.74));
-    p.setFont(font);
+    p.setFont(guidepictures::font(guidepictures::Face::SansCondensedBold, s.height() * 0.74));
     p.setPen(ink);
     p.drawText(card, Qt::AlignCenter, QString::number(digit));
     p.restore();
