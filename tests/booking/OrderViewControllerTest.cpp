@@ -205,8 +205,9 @@ TEST_F(OrderViewControllerTest, CancellingAsksFirstAndWithdrawsTheReminder)
 {
     signInVisitor();
     DataManager::initOrderLocalNotification();
-    ASSERT_TRUE(waitForSeen(kBookList));
-    ASSERT_TRUE(LocalNotificationScheduler::shared().keys().contains(QStringLiteral("1")));
+    // The museum has answered once the reminder is scheduled from its answer.
+    ASSERT_TRUE(testsupport::waitFor(
+        [] { return LocalNotificationScheduler::shared().keys().contains(QStringLiteral("1")); }));
     int deleted = 0;
     auto screen = pushBooking([&](OrderViewController& s) { s.setDidDeleteOneOrder([&] { ++deleted; }); });
     ASSERT_TRUE(waitForRows(*screen, 4));

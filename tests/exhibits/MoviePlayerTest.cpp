@@ -24,8 +24,11 @@ const QString kCapitalFilm = QStringLiteral("upload/video/specimen-15.MP4");
 const QString kRefused = QStringLiteral("视频格式不正确，无法播放");
 const QString kFilmKinds[] = {QStringLiteral("m4v"), QStringLiteral("mov"), QStringLiteral("mp4"), QStringLiteral("3gp")};
 
-// Real playback takes its three seconds; waits allow for a slow machine.
-constexpr int kPlayWait = 15000;
+// Real playback takes its three seconds. The media framework starts its
+// decoder threads first, which on a loaded machine (load 40 and more) has
+// taken over 15 s; a passing wait ends as soon as the film is ready, so the
+// limit only bounds a real failure.
+constexpr int kPlayWait = 90000;
 
 class MoviePlayerTest : public DemoMuseumTest {
 protected:

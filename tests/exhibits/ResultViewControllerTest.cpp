@@ -334,17 +334,26 @@ TEST_F(ResultViewControllerTest, FailedLoadsChangeNothingButTheRequestsMessage)
         SCOPED_TRACE(c.name);
         museum.setFault(QStringLiteral("museum/app/museum/exhibits/*"), c.fault);
         museum.clearRequests();
-        // The position, the centre's detail and the related exhibits.
+        // The position, the centre's detail and the related exhibits. The
+        // position's failure says so on the window until it fades: only then
+        // is the centre free for the next tap.
         testsupport::tap(*result->locateBt());
-        EXPECT_TRUE(testsupport::waitFor([&] { return !overlayTexts().empty(); }));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !messages().empty(); }));
         settleCalls();
         clock.advance(3.0);
+        ASSERT_TRUE(messages().empty());
+        const auto detailBefore = result->requestDetail();
         testsupport::tap(*result->exhibitBt()->iconBt());
-        EXPECT_TRUE(testsupport::waitFor([&] { return result->requestDetail()->isFinished(); }));
+        const auto detail = result->requestDetail();
+        ASSERT_TRUE(detail && detail != detailBefore) << "the tap on the centre started no request";
+        EXPECT_TRUE(testsupport::waitFor([&] { return detail->isFinished(); }));
         settleCalls();
         clock.advance(3.0);
+        const auto relationBefore = result->requestRelation();
         testsupport::tap(*result->catalogBt());
-        EXPECT_TRUE(testsupport::waitFor([&] { return result->requestRelation()->isFinished(); }));
+        const auto relation = result->requestRelation();
+        ASSERT_TRUE(relation && relation != relationBefore) << "the tap on the catalogue started no request";
+        EXPECT_TRUE(testsupport::waitFor([&] { return relation->isFinished(); }));
         settleCalls();
         EXPECT_TRUE(showsText(QStringLiteral("没有找到关联展品"), result->view().get()));
         clock.advance(3.0);

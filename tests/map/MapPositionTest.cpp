@@ -171,13 +171,17 @@ TEST_F(MapPositionTest, PublicFacilitiesClearTheAreaAndAnotherAreaAsksAgain)
 TEST_F(MapPositionTest, ANewAreaCancelsTheMessagesOfTheOneLeft)
 {
     showMap();
-    museum.setFault(kMessages, museumserver::Fault::delay(3000));
+    // The first area's messages stay on their way until the test lets them go.
+    museum.setFault(kMessages, museumserver::Fault::hold());
     sendFix({2000, 1600}, 3, 4);
     const DataRequestPtr first = map->areaRequest();
+    ASSERT_TRUE(first);
     sendFix({2000, 1704}, 3, 5);
     EXPECT_TRUE(first->isCancelled());
+    ASSERT_TRUE(map->areaRequest());
     EXPECT_NE(map->areaRequest(), first);
     map->areaRequest()->cancel();
+    museum.releaseHeld();
 }
 
 TEST_F(MapPositionTest, TheLocateButtonTogglesFollowing)

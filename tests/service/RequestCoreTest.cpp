@@ -2,6 +2,8 @@
 // message, cancellation, batches, and the download cache.
 #include "ServiceTestSupport.h"
 
+#include "EndOfTest.h"
+
 #include "platform/Storage.h"
 #include "service/DataDownloadCache.h"
 
@@ -317,6 +319,32 @@ TEST_F(RequestCoreTest, NoKeyWindowReportsTheFailureWithoutAMessage)
     ASSERT_TRUE(calls.waitFor());
     EXPECT_EQ(calls.oks, std::vector<bool>{false});
     window = std::make_shared<platform::Window>();
+}
+
+TEST_F(RequestCoreTest, ARequestLeftRunningEndsWithItsTestAndShowsNothingOnTheNext)
+{
+    server.setReply("/slow", held());
+    Calls calls;
+    auto request = QVDataManager::requestWithURL(server.url("/slow"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
+    request->startAsynchronous();
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 1; }));
+
+    // The test ends with its window; what it left running ends with it.
+    window.reset();
+    testsupport::endOutstandingWork();
+    EXPECT_TRUE(request->isFinished());
+    EXPECT_EQ(calls.oks, std::vector<bool>{false});
+
+    // The next test's window sees nothing of it, also once the server goes
+    // (a failure that would otherwise show there).
+    window = std::make_shared<platform::Window>();
+    window->makeKeyWindow();
+    server.close();
+    drainEvents();
+    EXPECT_EQ(calls.count(), 1);
+    EXPECT_TRUE(platform::ProgressHUD::allHUDsForView(window.get()).empty());
 }
 
 // ---- batches ----

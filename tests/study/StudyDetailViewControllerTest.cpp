@@ -37,7 +37,9 @@ TEST_F(StudyDetailTest, ShowsThePictureAtHalfSizeAndRaisesItsButtonsAtEveryAppea
     EXPECT_EQ(detail->specimenSV()->contentSize(), QSizeF(0, half.height()));
     // The buttons rise 44 points after 0.25 s.
     EXPECT_TRUE(detail->commentBt()->transform().isIdentity());
-    waitForAnswers(QStringLiteral("museum/app/museum/pointinfos/87/praise"));
+    // The count shows once its answer is handled, not when the museum has it.
+    ASSERT_TRUE(detail->requestPraise());
+    waitForRequest(detail->requestPraise());
     EXPECT_EQ(detail->praiseBt()->currentTitle(), QStringLiteral("12"));
     snapshot(QStringLiteral("StudyDetailViewController.png"));
 
@@ -64,15 +66,24 @@ TEST_F(StudyDetailTest, APointWithoutIdHasNoPraiseBox)
 TEST_F(StudyDetailTest, TwoQuickPraisesShowTheSecondAnswer)
 {
     auto detail = openDetail(point(QStringLiteral("石器与现代工具"), 0, 90, 19));
-    waitForAnswers(QStringLiteral("museum/app/museum/pointinfos/90/praise"));
+    // The count shows once its answer is handled, not when the museum has it.
+    ASSERT_TRUE(detail->requestPraise());
+    waitForRequest(detail->requestPraise());
     EXPECT_EQ(detail->praiseBt()->currentTitle(), QStringLiteral("5"));
-    museum.setFault(QStringLiteral("museum/app/museum/pointinfos/90/praise"), museumserver::Fault::delay(300));
+    // The museum counts the first praise and keeps its answer (6) back.
+    auto late = museumserver::Fault::hold();
+    late.times = 1;
+    museum.setFault(QStringLiteral("museum/app/museum/pointinfos/90/praise"), late);
     testsupport::tap(*detail->praiseBt());
     const auto first = detail->requestPraise();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(testsupport::waitFor([&] { return museum.heldCount() == 1; }));
     testsupport::tap(*detail->praiseBt());
     EXPECT_TRUE(first->isCancelled());
+    ASSERT_TRUE(detail->requestPraise() && detail->requestPraise() != first);
     waitForRequest(detail->requestPraise());
     EXPECT_TRUE(testsupport::waitFor([&] { return detail->praiseBt()->currentTitle() != QStringLiteral("5"); }));
+    museum.releaseHeld();
     settleCalls();
     // The server counted both; the first answer never arrived.
     EXPECT_EQ(detail->praiseBt()->currentTitle(), QStringLiteral("7"));
@@ -122,7 +133,8 @@ TEST_F(StudyDetailTest, CommentsAreMadeOnceAndARelatedExhibitOpensOverThePage)
     EXPECT_DOUBLE_EQ(detail->specimenSV()->alpha(), 0.0);
 
     testsupport::tap(*detail->exhibitBt());
-    waitForAnswers(QStringLiteral("museum/app/museum/specimens/16/portraits"));
+    ASSERT_TRUE(detail->requestPortrait());
+    waitForRequest(detail->requestPortrait());
     ASSERT_TRUE(detail->popover() && detail->popover()->isPopoverVisible());
     EXPECT_EQ(detail->popover()->popoverContentSize(), QSizeF(1024, 208));
     auto strip = std::dynamic_pointer_cast<ExhibitViewController>(detail->popover()->contentViewController());

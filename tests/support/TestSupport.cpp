@@ -1,7 +1,12 @@
 #include "TestSupport.h"
+#include "EndOfTest.h"
+
+#include "platform/ProgressHUD.h"
+#include "platform/Window.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QNetworkReply>
 #include <QThread>
 
 namespace testsupport {
@@ -28,6 +33,32 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
         }
     }
     return true;
+}
+
+void endOutstandingWork()
+{
+    auto* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // A failure's hooks may post more (or start a follow-up request): a few
+    // rounds end those too.
+    for (int round = 0; round < 10; ++round) {
+        QCoreApplication::sendPostedEvents();
+        bool aborted = false;
+        for (QNetworkReply* reply : app->findChildren<QNetworkReply*>()) {
+            if (reply->isRunning()) {
+                reply->abort();
+                aborted = true;
+            }
+        }
+        if (!aborted)
+            break;
+    }
+    QCoreApplication::sendPostedEvents();
+    if (platform::Window* key = platform::Window::keyWindow()) {
+        for (const auto& hud : platform::ProgressHUD::allHUDsForView(key))
+            hud->removeFromSuperview();
+    }
 }
 
 QString storageDir() { return qEnvironmentVariable("MUSEUM_STORAGE_DIR"); }

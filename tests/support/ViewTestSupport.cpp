@@ -2,6 +2,8 @@
 
 #include "platform/Clock.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 namespace testsupport {
@@ -10,10 +12,13 @@ using platform::Clock;
 using platform::TouchPhase;
 
 namespace {
+// A gesture on a view that left its window (a cell reused or reloaded since
+// the test took it) would land nowhere: it fails the test instead.
 platform::Window* windowOf(const platform::View& view)
 {
     platform::Window* w = view.window();
-    Q_ASSERT_X(w, "ViewTestSupport", "the view is not in a window");
+    if (!w)
+        ADD_FAILURE() << "a gesture on a view that is in no window";
     return w;
 }
 } // namespace

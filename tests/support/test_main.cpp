@@ -1,9 +1,20 @@
 // Shared main of every test program: a headless Qt application whose files
 // live in a temporary folder of their own.
+#include "EndOfTest.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// One test's requests and overlays end with it, whatever its fixture did.
+class EndOutstandingWork : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { testsupport::endOutstandingWork(); }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -18,5 +29,6 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName("MuseumGuideTests");
     QCoreApplication::setApplicationName("museum-guide-tests");
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EndOutstandingWork);
     return RUN_ALL_TESTS();
 }

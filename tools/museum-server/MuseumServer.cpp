@@ -68,6 +68,13 @@ Fault Fault::empty()
     return fault;
 }
 
+Fault Fault::hold()
+{
+    Fault fault;
+    fault.mode = Mode::Hold;
+    return fault;
+}
+
 namespace {
 
 constexpr size_t kMaxRecorded = 10000;
@@ -160,9 +167,11 @@ struct MuseumServer::Impl {
     QString uploadDir;
     std::unique_ptr<QTemporaryDir> ownUploads;
 
-    mutable std::mutex mutex;  // faults, log, stopping
-    std::condition_variable stopSignal;
+    mutable std::mutex mutex;  // faults, log, stopping, held answers
+    std::condition_variable stopSignal; // also a release of held answers
     bool stopping = false;
+    int held = 0;
+    quint64 releases = 0;
     QMap<QString, Fault> faults;
     std::vector<RecordedRequest> log;
 
@@ -192,6 +201,16 @@ struct MuseumServer::Impl {
     {
         std::unique_lock<std::mutex> lock(mutex);
         stopSignal.wait_for(lock, std::chrono::milliseconds(std::min(ms, kMaxDelayMs)), [this] { return stopping; });
+    }
+
+    // Keeps the finished answer until the next release or the stop.
+    void holdAnswer()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        const quint64 release = releases;
+        ++held;
+        stopSignal.wait(lock, [&] { return stopping || releases != release; });
+        --held;
     }
 
     void serve(const httplib::Request& req, httplib::Response& res, bool insideBase);
@@ -322,6 +341,7 @@ void MuseumServer::Impl::serve(const httplib::Request& req, httplib::Response& r
     } else if (reply.status == 200) {
         res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
     }
+    if (faulty && fault.mode == Fault::Mode::Hold) holdAnswer();
 }
 
 void MuseumServer::Impl::control(const httplib::Request& req, httplib::Response& res)
@@ -484,6 +504,21 @@ void MuseumServer::stop()
     d->inside.reset();
     d->ownUploads.reset();
     d->running = false;
+}
+
+int MuseumServer::heldCount() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->held;
+}
+
+void MuseumServer::releaseHeld()
+{
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        ++d->releases;
+    }
+    d->stopSignal.notify_all();
 }
 
 bool MuseumServer::isRunning() const { return d->running; }

@@ -37,7 +37,7 @@ struct Options {
 // without the leading "/" and without the query ("museum/app/study"); a path
 // ending in "*" matches every path that starts with the text before it.
 struct Fault {
-    enum class Mode { Code, Nulls, Malformed, Delay, Drop, Empty };
+    enum class Mode { Code, Nulls, Malformed, Delay, Drop, Empty, Hold };
     Mode mode = Mode::Code;
     int code = 0;              // Code: the reply code to send
     QString msg;               // Code: the message to send
@@ -50,6 +50,10 @@ struct Fault {
     static Fault delay(int ms);
     static Fault drop();       // the connection closes before the answer is complete
     static Fault empty();      // code 1 and nothing listed: every list in "result" is empty
+    // Does the work (a praise is counted), then keeps the answer until
+    // releaseHeld() or stop(): an answer that is late for as long as a test
+    // needs, with heldCount() telling when the work is done.
+    static Fault hold();
 };
 
 // One request as the server saw it, for tests that check what the guide sent.
@@ -88,6 +92,10 @@ public:
     void setFault(const QString& path, const Fault& fault);
     void clearFault(const QString& path);
     void clearFaults();
+    // Answers kept by a hold fault, their work done.
+    int heldCount() const;
+    // Lets every kept answer go.
+    void releaseHeld();
 
     // Requests seen so far (control paths excluded), oldest first.
     std::vector<RecordedRequest> requests() const;
