@@ -10,6 +10,8 @@
 #include "platform/Storage.h"
 #include "platform/UserDefaults.h"
 
+#include "TestSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -49,11 +51,12 @@ private:
         platform::LocalNotificationCenter::resetSharedForTesting();
         platform::DesktopNotifier::resetSharedForTesting();
         platform::Application::resetSharedForTesting();
-        platform::ImagePicker::setCameraAvailableForTesting(std::nullopt);
+        platform::ImagePickerController::setCameraAvailableForTesting(std::nullopt);
         platform::DateFormat::setTimeZoneForTesting(std::nullopt);
         if (platform::Clock::shared().isVirtual()) {
             platform::Clock::shared().setVirtual(false);
         }
+        testsupport::runFreshStateSteps();
     }
 
     QString root_;
