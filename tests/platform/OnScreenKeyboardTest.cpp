@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QGraphicsView>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
@@ -284,4 +287,25 @@ TEST_F(OnScreenKeyboardTest, StaysUpFromInputToInputAndTypesIntoTextViews)
     notes->resignFirstResponder();
     ASSERT_EQ(notified.size(), 2u);
     EXPECT_EQ(notified[1].name, KeyboardWillHideNotification);
+}
+
+TEST_F(OnScreenKeyboardTest, AKeyClickedTwiceQuicklyWithAMouseTypesTwice)
+{
+    field->setKeyboardType(KeyboardType::ASCIICapable);
+    auto keyboard = focus(*field);
+    ASSERT_TRUE(keyboard);
+    auto key = keyboard->keyForCharacter(QStringLiteral("o"));
+    ASSERT_TRUE(key);
+    QWidget* viewport = window->graphicsView()->viewport();
+    const QPointF at = window->graphicsView()->mapFromScene(testsupport::centerInWindow(*key));
+    // What Qt makes of two quick clicks: the second press is a double click.
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+    EXPECT_EQ(field->text(), QStringLiteral("oo"));
+    EXPECT_TRUE(field->isFirstResponder());
 }
