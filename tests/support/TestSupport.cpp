@@ -9,6 +9,8 @@
 #include <QNetworkReply>
 #include <QThread>
 
+#include <vector>
+
 namespace testsupport {
 
 VirtualClock::VirtualClock(double start) { platform::Clock::shared().setVirtual(true, start); }
@@ -62,5 +64,28 @@ void endOutstandingWork()
 }
 
 QString storageDir() { return qEnvironmentVariable("MUSEUM_STORAGE_DIR"); }
+
+namespace {
+
+std::vector<std::function<void()>>& freshStateSteps()
+{
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+
+} // namespace
+
+bool addFreshStateStep(std::function<void()> step)
+{
+    freshStateSteps().push_back(std::move(step));
+    return true;
+}
+
+void runFreshStateSteps()
+{
+    for (const auto& step : freshStateSteps()) {
+        step();
+    }
+}
 
 } // namespace testsupport
