@@ -5,17 +5,30 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTouchEvent>
 
 #include <algorithm>
+#include <ctime>
+
+// Off by default; "museum.platform.startup.info=true" reports the first frame
+// with the CPU time spent to it (the map's benchmark reads it).
+Q_LOGGING_CATEGORY(lcStartup, "museum.platform.startup", QtWarningMsg)
 
 namespace platform {
 
 namespace {
 Window* s_keyWindow = nullptr;
+
+double cpuMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 constexpr double kMultiTapInterval = 0.35;
 constexpr double kMultiTapDistance = 10.0;
 
@@ -43,6 +56,15 @@ public:
     }
 
 protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QGraphicsView::paintEvent(e);
+        if (!painted_) {
+            painted_ = true;
+            qCInfo(lcStartup, "first frame: main thread CPU %.3f ms, process CPU %.3f ms",
+                   cpuMs(CLOCK_THREAD_CPUTIME_ID), cpuMs(CLOCK_PROCESS_CPUTIME_ID));
+        }
+    }
     void resizeEvent(QResizeEvent* e) override
     {
         QGraphicsView::resizeEvent(e);
@@ -116,6 +138,7 @@ protected:
 
 private:
     Window* window_;
+    bool painted_ = false;
     bool mouseDown_ = false;
     bool touchActive_ = false;
 };
