@@ -1737,23 +1737,37 @@ const Transition* View::runningTransition() const { return transition_ ? &transi
 
 void View::captureVisible(QImage& picture, QRectF& rect)
 {
-    // Only what is on screen of the old content can show while it leaves.
-    rect = presentation_.bounds;
-    if (Window* w = window()) {
-        rect = rect.intersected(convertRectFromView(w->bounds(), nullptr));
+    // Only what is on screen of the old content can show while it leaves: the
+    // part inside the window, or inside the top of its tree while it is out
+    // of one (a screen under the one pushed over it, shown again by a pop).
+    const View* top = this;
+    while (top->superview_) {
+        top = top->superview_;
     }
+    rect = presentation_.bounds.intersected(convertRectFromView(top->bounds_, top == this ? nullptr : top));
     picture = QImage();
-    if (!rect.isEmpty()) {
-        // As many pixels as the screen shows of it (sharp on a high-density
-        // screen), when that stays small enough.
-        double device = 1.0;
-        if (const Window* w = window(); w && w->graphicsView()) {
-            const QGraphicsView* view = w->graphicsView();
-            device = std::clamp(view->transform().m11() * view->devicePixelRatioF(), 1.0, 2.0);
-        }
-        const double scale = rect.width() * rect.height() * device * device <= 2048.0 * 1536.0 ? device : 1.0;
-        picture = renderRect(rect, scale);
+    if (rect.isEmpty()) {
+        return;
     }
+    // As many pixels as the screen shows of it (sharp on a high-density
+    // screen, no more for a view shown scaled down, like a zoomed out map),
+    // when that stays small enough.
+    double device = 1.0;
+    const Window* w = window();
+    if (!w) {
+        w = Window::keyWindow();
+    }
+    if (w && w->graphicsView()) {
+        const QGraphicsView* view = w->graphicsView();
+        device = std::clamp(view->transform().m11() * view->devicePixelRatioF(), 1.0, 2.0);
+    }
+    const QRectF shown = convertRect(rect, top == this ? nullptr : top);
+    double scale = device * std::sqrt(std::max(0.0, shown.width() * shown.height() / (rect.width() * rect.height())));
+    constexpr double kLargest = 2048.0 * 1536.0;
+    if (rect.width() * rect.height() * scale * scale > kLargest) {
+        scale = std::min(scale, 1.0);
+    }
+    picture = renderRect(rect, scale);
 }
 
 void View::contentWillChange()
