@@ -145,3 +145,38 @@ TEST(Image, ResizableImageKeepsItsCapsWhenStretched)
     const Image old = Image::fromQImage(px).stretchableImageWithLeftCapWidth(10, 12);
     EXPECT_EQ(old.capInsets(), QMarginsF(10, 12, 19, 17));
 }
+
+// An opaque picture stretched over many lines is drawn from its kept
+// rendering where that gives Qt's own pixels: the same picture as Qt's
+// stretched drawing, scaled up and down, again and again.
+TEST(Image, StretchedOverManyLinesDrawsTheSamePixelsAsQt)
+{
+    QImage source(64, 48, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixelColor(x, y, QColor(x * 4, y * 5, (x * y) % 256));
+    const Image picture = Image::fromQImage(source, 2.0);
+    // Whole on the device, at whole and fractional places, and cut by its edge.
+    const QRectF targets[] = {QRectF(0, 0, 1024, 768), QRectF(12, 20, 300, 200), QRectF(10.5, 20.25, 300, 200),
+                              QRectF(-4, 8, 40, 128)};
+    const double scales[] = {1.0, 0.75};
+    for (const QRectF& target : targets) {
+        for (double scale : scales) {
+            const auto drawn = [&](bool qt) {
+                QImage device(1100, 800, QImage::Format_ARGB32_Premultiplied);
+                device.fill(Qt::white);
+                QPainter painter(&device);
+                painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+                painter.scale(scale, scale);
+                if (qt)
+                    painter.drawImage(target, picture.qimage());
+                else
+                    picture.draw(painter, target);
+                return device;
+            };
+            const QImage expected = drawn(true);
+            EXPECT_EQ(drawn(false), expected) << "first, " << target.x() << " at " << scale;
+            EXPECT_EQ(drawn(false), expected) << "kept, " << target.x() << " at " << scale;
+        }
+    }
+}
