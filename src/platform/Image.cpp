@@ -1,6 +1,7 @@
 #include "platform/Image.h"
 
 #include <QBuffer>
+#include <QCache>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -10,8 +11,7 @@
 #include <QPainter>
 #include <QSet>
 
-#include <cmath>
-
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcImage, "museum.platform.image")
@@ -24,9 +24,19 @@ namespace platform {
 
 namespace {
 
+// A bound on the decoded pictures kept: more than every picture of a screen
+// and the map's icons, well under what the screens visited in a day would
+// add up to.
+constexpr qint64 kNamedCacheBytes = 48ll * 1024 * 1024;
+
+qint64 costOf(const Image& image)
+{
+    return std::max<qint64>(1, image.qimage().sizeInBytes());
+}
+
 struct NamedCache {
     QMutex mutex;
-    QHash<QString, Image> images; // key: folder + '\n' + name
+    QCache<QString, Image> images{kNamedCacheBytes}; // key: folder + '\n' + name; cost: bytes
     QSet<QString> warned;
 };
 
@@ -71,6 +81,34 @@ QString Image::resourcesDir()
     return env.isEmpty() ? QStringLiteral(MUSEUM_RESOURCES_DIR) : QString::fromLocal8Bit(env);
 }
 
+void Image::setCacheLimit(qint64 bytes)
+{
+    NamedCache& cache = namedCache();
+    QMutexLocker lock(&cache.mutex);
+    cache.images.setMaxCost(bytes);
+}
+
+qint64 Image::cacheLimit()
+{
+    NamedCache& cache = namedCache();
+    QMutexLocker lock(&cache.mutex);
+    return cache.images.maxCost();
+}
+
+qint64 Image::cacheCost()
+{
+    NamedCache& cache = namedCache();
+    QMutexLocker lock(&cache.mutex);
+    return cache.images.totalCost();
+}
+
+void Image::purgeCache()
+{
+    NamedCache& cache = namedCache();
+    QMutexLocker lock(&cache.mutex);
+    cache.images.clear();
+}
+
 void Image::clearCache()
 {
     NamedCache& cache = namedCache();
@@ -86,9 +124,8 @@ Image Image::named(const QString& name)
     NamedCache& cache = namedCache();
     {
         QMutexLocker lock(&cache.mutex);
-        auto it = cache.images.constFind(key);
-        if (it != cache.images.constEnd())
-            return *it;
+        if (const Image* cached = cache.images.object(key))
+            return *cached;
     }
 
     QString file = name;
@@ -127,7 +164,7 @@ Image Image::named(const QString& name)
         }
         return image;
     }
-    cache.images.insert(key, image);
+    cache.images.insert(key, new Image(image), costOf(image));
     return image;
 }
 
