@@ -214,6 +214,7 @@ public:
     void forget(View* v)
     {
         animating_.erase(v);
+        driven_.erase(v);
         layoutPending_.erase(v);
         if (animating_.empty()) {
             pause();
@@ -250,13 +251,17 @@ public:
         }
         dropFinished();
     }
+    // Animating, but off screen: what it shows is worked out when asked.
+    bool isWaiting(View* v) const { return animating_.count(v) && !driven_.count(v); }
     void onFrame(double now)
     {
         std::vector<View*> views(animating_.begin(), animating_.end());
+        driven_.clear();
         bool shown = false;
         for (View* v : views) {
             if (animating_.count(v) && v->isShownForAnimation()) {
                 shown = true;
+                driven_.insert(v);
                 v->runFrame(now);
             }
         }
@@ -300,6 +305,7 @@ private:
         frameHandler_ = Clock::shared().addFrameHandler([this](double now) { onFrame(now); });
         // What shows again is at its time before the next picture is painted.
         const double now = Clock::shared().now();
+        driven_.insert(shown.begin(), shown.end());
         for (View* v : shown) {
             if (animating_.count(v) && v->presentedAt_ != now) {
                 v->runFrame(now);
@@ -308,6 +314,7 @@ private:
     }
     void pause()
     {
+        driven_.clear();
         if (frameHandler_) {
             Clock::shared().removeFrameHandler(frameHandler_);
             frameHandler_ = 0;
@@ -317,6 +324,7 @@ private:
     {
         for (auto it = animating_.begin(); it != animating_.end();) {
             if (!(*it)->needsFrames()) {
+                driven_.erase(*it);
                 it = animating_.erase(it);
             } else {
                 ++it;
@@ -329,6 +337,7 @@ private:
 
     std::vector<Context> stack_;
     std::set<View*> animating_;
+    std::set<View*> driven_; // those the last frame drove
     Clock::Id frameHandler_ = 0;
     bool registeredVirtual_ = false;
 };
@@ -1704,8 +1713,12 @@ LayerState View::presentation() const
 void View::refreshPresentation() const
 {
     // Views off screen get no frames: what they show is worked out when asked.
+    // Those on screen are as of the last frame, which is what shows.
+    if (!Animator::shared().isWaiting(const_cast<View*>(this))) {
+        return;
+    }
     const double now = Clock::shared().now();
-    if (presentedAt_ != now && (!propertyAnimations_.empty() || transition_ || !keyedAnimations_.empty())) {
+    if (presentedAt_ != now) {
         const_cast<View*>(this)->updatePresentation(now);
     }
 }
