@@ -4,7 +4,6 @@
 // the memory after every floor was panned at full zoom.
 //
 //   build/bench/map_bench
-#include "BenchSupport.h"
 #include "MuseumServer.h"
 
 #include "app/AppDelegate.h"
@@ -38,7 +37,83 @@
 
 namespace {
 
-using namespace bench;
+double ms(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+
+// CPU time of this thread, in ms: the work of a frame whatever else the
+// machine does meanwhile.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// CPU time of the whole process so far (every thread), in ms.
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 0)
+                                          : QStringLiteral("?");
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+void report(const char* figure, double value, const char* unit, double goal)
+{
+    std::printf("%-58s %9.2f %-3s goal %7.1f  ratio %.2f %s\n", figure, value, unit, goal, value / goal,
+                value <= goal ? "ok" : "OVER");
+}
+
+// The guide as the start-up builds it: the map in the root navigation of a
+// visible window.
+struct Guide {
+    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
+    std::shared_ptr<MapViewController> map = std::make_shared<MapViewController>();
+    std::shared_ptr<CustomNavigationController> navigation = std::make_shared<CustomNavigationController>(map);
+    Guide()
+    {
+        window->setBackgroundColor(Qt::white);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+    }
+    ~Guide() { window->setRootViewController(nullptr); }
+};
 
 // Every tile the floor view shows at this offset, decoded.
 void loadTiles(MapViewController& map)

@@ -1852,6 +1852,7 @@ void View::transition(const std::shared_ptr<View>& view, const Transition& trans
 
 void View::addTransition(const Transition& transition)
 {
+    refreshPresentation();
     const double now = Clock::shared().now();
     if (transition_) {
         // The running one gives way to the new one, unfinished.
@@ -1915,7 +1916,7 @@ const Transition* View::runningTransition() const { return transition_ ? &transi
 void View::captureVisible(QImage& picture, QRectF& rect)
 {
     // Only what is on screen of the old content can show while it leaves.
-    rect = presentation().bounds;
+    rect = presentation_.bounds;
     if (Window* w = window()) {
         rect = rect.intersected(convertRectFromView(w->bounds(), nullptr));
     }
