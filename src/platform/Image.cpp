@@ -1,6 +1,7 @@
 #include "platform/Image.h"
 
 #include <QBuffer>
+#include <QCache>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <list>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcImage, "museum.platform.image")
 
@@ -23,9 +25,19 @@ namespace platform {
 
 namespace {
 
+// A bound on the decoded pictures kept: more than every picture of a screen
+// and the map's icons, well under what the screens visited in a day would
+// add up to.
+constexpr qint64 kNamedCacheBytes = 48ll * 1024 * 1024;
+
+qint64 costOf(const Image& image)
+{
+    return std::max<qint64>(1, image.qimage().sizeInBytes());
+}
+
 struct NamedCache {
     QMutex mutex;
-    QHash<QString, Image> images; // key: folder + '\n' + name
+    QCache<QString, Image> images{kNamedCacheBytes}; // key: folder + '\n' + name; cost: bytes
     QSet<QString> warned;
 };
 
@@ -179,6 +191,34 @@ QString Image::resourcesDir()
     return env.isEmpty() ? QStringLiteral(MUSEUM_RESOURCES_DIR) : QString::fromLocal8Bit(env);
 }
 
+void Image::setCacheLimit(qint64 bytes)
+{
+    NamedCache& cache = namedCache();
+    QMutexLocker lock(&cache.mutex);
+    cache.images.setMaxCost(bytes);
+}
+
+qint64 Image::cacheLimit()
+{
+    NamedCache& cache = namedCache();
+    QMutexLocker lock(&cache.mutex);
+    return cache.images.maxCost();
+}
+
+qint64 Image::cacheCost()
+{
+    NamedCache& cache = namedCache();
+    QMutexLocker lock(&cache.mutex);
+    return cache.images.totalCost();
+}
+
+void Image::purgeCache()
+{
+    NamedCache& cache = namedCache();
+    QMutexLocker lock(&cache.mutex);
+    cache.images.clear();
+}
+
 void Image::clearCache()
 {
     NamedCache& cache = namedCache();
@@ -194,9 +234,8 @@ Image Image::named(const QString& name)
     NamedCache& cache = namedCache();
     {
         QMutexLocker lock(&cache.mutex);
-        auto it = cache.images.constFind(key);
-        if (it != cache.images.constEnd())
-            return *it;
+        if (const Image* cached = cache.images.object(key))
+            return *cached;
     }
 
     QString file = name;
@@ -235,7 +274,7 @@ Image Image::named(const QString& name)
         }
         return image;
     }
-    cache.images.insert(key, image);
+    cache.images.insert(key, new Image(image), costOf(image));
     return image;
 }
 

@@ -50,7 +50,9 @@ public:
         setFrameShape(QFrame::NoFrame);
         setBackgroundBrush(Qt::black);
         setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
-        setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+        // Only what changed is painted again: a gliding marker or a turning
+        // spinner repaints its own few points, not the whole screen.
+        setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
         viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
         resize(int(kWidth), int(kHeight));
     }
@@ -193,6 +195,9 @@ void Window::show()
     const bool wasVisible = visible_;
     visible_ = true;
     view_->show();
+    if (!wasVisible) {
+        shownViewsMayHaveChanged();
+    }
     if (!wasVisible && root_ && root_->viewIfLoaded() && root_->viewIfLoaded()->window() == this) {
         root_->beginAppearanceTransition(true, false);
         root_->endAppearanceTransition();
@@ -221,6 +226,8 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller)
 QImage Window::snapshot(double scale)
 {
     View::runLayoutPass();
+    // A window not shown yet paints its animations where their time says.
+    View::catchUpAnimations();
     const QRectF b = bounds();
     QImage image(int(b.width() * scale), int(b.height() * scale), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);

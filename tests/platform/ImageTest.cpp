@@ -1,3 +1,4 @@
+#include "platform/Application.h"
 #include "platform/Image.h"
 
 #include <QBuffer>
@@ -179,4 +180,24 @@ TEST(Image, StretchedOverManyLinesDrawsTheSamePixelsAsQt)
             EXPECT_EQ(drawn(false), expected) << "kept, " << target.x() << " at " << scale;
         }
     }
+}
+
+TEST_F(ImageFolder, NamedPicturesStayWithinTheirCostAndGoOnAMemoryWarning)
+{
+    // 100 x 100 pixels: 40000 bytes each.
+    for (int i = 0; i < 5; ++i)
+        write(QStringLiteral("p%1.png").arg(i), solid(100, 100, QColor(i * 40, 0, 0)));
+    const qint64 limit = Image::cacheLimit();
+    Image::setCacheLimit(3 * 40000);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_FALSE(Image::named(QStringLiteral("p%1").arg(i)).isNull());
+    EXPECT_EQ(Image::cacheCost(), 3 * 40000);
+    // The least recently used went first; one read again comes from its file.
+    EXPECT_EQ(Image::named("p0").qimage().pixelColor(0, 0), QColor(0, 0, 0));
+    EXPECT_LE(Image::cacheCost(), 3 * 40000);
+
+    Image::setCacheLimit(limit);
+    platform::Application::shared().didReceiveMemoryWarning();
+    EXPECT_EQ(Image::cacheCost(), 0);
+    EXPECT_FALSE(Image::named("p1").isNull());
 }
