@@ -1,19 +1,32 @@
-// The map's figures, each with its ratio to the goal: start to the first map
-// frame (against a bare Qt window's first frame), pan and zoom frames with
-// 500 icons (against none), floor switches up to the new floor's frame, and
-// the memory after every floor was panned at full zoom.
+// The map's figures, each judged on CPU time (which a loaded machine does not
+// inflate) with the wall time beside it and its ratio to the goal:
+//   launch    start to the first map frame, as this program builds the guide,
+//             against a bare Qt window's first frame (process CPU);
+//   program   the built museum-guide started with --screenshot against the
+//             demo museum, against a bare window started the same way (the
+//             main thread's CPU up to the first painted frame);
+//   frames    pan and zoom frames with 500 icons at each zoom the map settles on;
+//   floors    a floor switch up to the new floor's frame with its icons laid
+//             out, first visits and later ones;
+//   route     the route card's show button: from the museum's answer to the
+//             frame that shows the route;
+//   memory    resident memory after every floor was panned at full zoom.
 //
-//   build/bench/map_bench
+//   build/bench/map_bench [section ...]     (all sections when none is named)
 #include "MuseumServer.h"
 
 #include "app/AppDelegate.h"
 #include "app/CustomNavigationController.h"
 #include "map/MapViewController.h"
 #include "platform/Application.h"
+#include "platform/Button.h"
 #include "platform/Image.h"
 #include "platform/TiledImageView.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
+#include "routes/DisplayRouteList.h"
+#include "routes/MyVisitRouteView.h"
+#include "routes/VisitRouteViewController.h"
 #include "service/DataManager.h"
 
 #include <QApplication>
@@ -23,17 +36,19 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
-
-#include <sys/resource.h>
-#include <cstdio>
 #include <functional>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -57,6 +72,22 @@ double processCpuMs()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
+// A span of work: wall time and this thread's CPU time.
+class Stopwatch {
+public:
+    Stopwatch()
+        : cpu_(threadCpuMs())
+    {
+        wall_.start();
+    }
+    double wall() const { return ms(wall_); }
+    double cpu() const { return threadCpuMs() - cpu_; }
+
+private:
+    QElapsedTimer wall_;
+    double cpu_;
+};
+
 QString loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -66,19 +97,26 @@ QString loadAverage()
 
 double percentile(std::vector<double> values, double p)
 {
+    if (values.empty())
+        return 0;
     std::sort(values.begin(), values.end());
     const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
     return values[index];
 }
 
+// Runs the event loop until the condition holds. It sleeps between events
+// (a short timer wakes it), so waiting costs the main thread no CPU that a
+// figure would count.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(2);
     while (!condition()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -94,10 +132,17 @@ double residentMegabytes()
     return -1;
 }
 
-void report(const char* figure, double value, const char* unit, double goal)
+// A figure judged on CPU time, the wall time beside it.
+void report(const QString& figure, double cpu, double wall, double goal)
 {
-    std::printf("%-58s %9.2f %-3s goal %7.1f  ratio %.2f %s\n", figure, value, unit, goal, value / goal,
-                value <= goal ? "ok" : "OVER");
+    std::printf("  %-54s CPU %7.2f ms (wall %7.2f)  goal %6.1f  ratio %.2f %s\n", qPrintable(figure), cpu, wall,
+                goal, cpu / goal, cpu <= goal ? "ok" : "OVER");
+}
+
+void reportValue(const QString& figure, double value, const char* unit, double goal)
+{
+    std::printf("  %-54s %11.2f %-3s %13s goal %6.1f  ratio %.2f %s\n", qPrintable(figure), value, unit, "", goal,
+                value / goal, value <= goal ? "ok" : "OVER");
 }
 
 // The guide as the start-up builds it: the map in the root navigation of a
@@ -113,6 +158,8 @@ struct Guide {
         window->makeKeyAndVisible();
     }
     ~Guide() { window->setRootViewController(nullptr); }
+    // The window's own paint, as the display shows a frame.
+    void paint() { window->graphicsView()->viewport()->repaint(); }
 };
 
 // Every tile the floor view shows at this offset, decoded.
@@ -121,12 +168,62 @@ void loadTiles(MapViewController& map)
     waitFor([&] { return map.floorMap()->loadVisibleTiles(); });
 }
 
+// Until no icon of the map moves or fades any more.
+void settleIcons(MapViewController& map)
+{
+    waitFor([&] {
+        const auto icons = map.mapIconViews();
+        return std::none_of(icons.begin(), icons.end(), [](const MapIconViewPtr& icon) {
+            return icon->hasRunningAnimations();
+        });
+    });
+}
+
+// The line the guide's window logs at its first frame (category
+// museum.platform.startup), which the children print the same way.
+void printFirstFrame()
+{
+    std::printf("first frame: main thread CPU %.3f ms, process CPU %.3f ms\n", threadCpuMs(), processCpuMs());
+    std::fflush(stdout);
+}
+
+// Prints the CPU time of this thread at the first paint of `widget`'s
+// window and leaves.
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const bool result = QObject::eventFilter(watched, event);
+            QMetaObject::invokeMethod(
+                this,
+                [] {
+                    printFirstFrame();
+                    std::quick_exit(0);
+                },
+                Qt::QueuedConnection);
+            return result;
+        }
+        return false;
+    }
+};
+
 // A child process: a bare Qt window, or the guide as the start-up builds it,
-// up to its first frame.
+// up to its first frame; "bare-loop" shows the bare window through the event
+// loop, as a program starts.
 int child(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (QString::fromLocal8Bit(argv[2]) == QLatin1String("bare")) {
+    const QString mode = QString::fromLocal8Bit(argv[2]);
+    if (mode == QLatin1String("bare-loop")) {
+        QLabel window(QStringLiteral("自然博物馆"));
+        FirstPaint first;
+        window.installEventFilter(&first);
+        window.resize(1024, 768);
+        window.show();
+        return app.exec();
+    }
+    if (mode == QLatin1String("bare")) {
         QLabel window(QStringLiteral("自然博物馆"));
         window.resize(1024, 768);
         window.show();
@@ -139,95 +236,152 @@ int child(int argc, char** argv)
         platform::Application::shared().finishLaunching();
         delegate->window()->graphicsView()->viewport()->repaint();
     }
-    std::printf("frame %.3f\n", processCpuMs());
-    std::fflush(stdout);
+    printFirstFrame();
     std::quick_exit(0);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Wall time to the line a child prints at its first frame, and the CPU time
+// it reports there: the process's or the main thread's.
+struct Launch {
+    double wall = 0, cpu = 0;
+};
+enum class Cpu { Process, MainThread };
+Launch launchChild(const QString& program, const QStringList& arguments, Cpu which,
+                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir storage;
-    qputenv("MUSEUM_STORAGE_DIR", storage.path().toUtf8());
-    if (argc >= 4 && QByteArray(argv[1]) == "--child")
-        return child(argc, argv);
-    QApplication app(argc, argv);
-    museumserver::MuseumServer museum;
-    if (!museum.start()) {
-        std::fprintf(stderr, "map_bench: the demo museum does not start: %s\n", qPrintable(museum.error()));
-        return 1;
-    }
-    DataManager::shareDataManager().setServerAddress(museum.baseUrl());
-    std::printf("map_bench: the map against the demo museum, offscreen, 1024 x 768; load average %s on %d cores\n"
-                "(wall times include waiting for a core on a busy machine; CPU times are the work itself)\n\n",
-                qPrintable(loadAverage()), QThread::idealThreadCount());
-
-    // ---- start to the first frame, against a bare Qt window ----
-    // Each start is a process of its own (this program in a child mode), timed
-    // from its launch to the line it prints after its first frame.
-    // The wall time, and the CPU time the child used up to its first frame.
-    const auto launch = [&](const QString& mode, std::vector<double>& wall, std::vector<double>& cpu) {
-        QProcess child;
-        QElapsedTimer timer;
-        timer.start();
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode, museum.baseUrl()});
-        waitFor([&] { return child.canReadLine() || child.state() == QProcess::NotRunning; }, 30000);
-        wall.push_back(ms(timer));
-        cpu.push_back(QString::fromLatin1(child.readLine()).section(QLatin1Char(' '), 1).toDouble());
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    Launch launch;
+    QElapsedTimer timer;
+    timer.start();
+    child.start(program, arguments);
+    QByteArray line;
+    waitFor(
+        [&] {
+            while (child.canReadLine()) {
+                line = child.readLine();
+                if (line.contains("first frame: "))
+                    return true;
+            }
+            return child.state() == QProcess::NotRunning;
+        },
+        30000);
+    launch.wall = ms(timer);
+    const QRegularExpression figure(which == Cpu::Process ? QStringLiteral("process CPU ([0-9.]+) ms")
+                                                          : QStringLiteral("main thread CPU ([0-9.]+) ms"));
+    launch.cpu = figure.match(QString::fromLatin1(line)).captured(1).toDouble();
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
         child.waitForFinished(10000);
-    };
-    std::vector<double> bare, start, bareCpu, startCpu;
-    for (int round = 0; round < 10; ++round) {
-        launch(QStringLiteral("bare"), bare, bareCpu);
-        launch(QStringLiteral("guide"), start, startCpu);
     }
-    const double bareMedian = percentile(bare, 0.5), startMedian = percentile(start, 0.5);
-    const double bareCpuMedian = percentile(bareCpu, 0.5), startCpuMedian = percentile(startCpu, 0.5);
-    std::printf("launch to the first map frame, median of 10: %.1f ms wall, %.1f ms CPU; a bare Qt window's first "
-                "frame: %.1f ms wall, %.1f ms CPU\n",
-                startMedian, startCpuMedian, bareMedian, bareCpuMedian);
-    report("  launch to the first map frame / 1.5 x the bare window (wall)", startMedian, "ms", 1.5 * bareMedian);
-    report("  launch to the first map frame (wall)", startMedian, "ms", 400);
-    report("  launch to the first map frame / 1.5 x the bare window (CPU)", startCpuMedian, "ms", 1.5 * bareCpuMedian);
-    report("  launch to the first map frame (CPU)", startCpuMedian, "ms", 400);
+    return launch;
+}
 
-    // ---- pan and zoom frames, with and without 500 icons ----
-    Guide guide;
+struct Medians {
+    double wall, cpu;
+};
+Medians medians(const std::vector<Launch>& launches)
+{
+    std::vector<double> wall, cpu;
+    for (const Launch& launch : launches) {
+        wall.push_back(launch.wall);
+        cpu.push_back(launch.cpu);
+    }
+    return {percentile(wall, 0.5), percentile(cpu, 0.5)};
+}
+
+// ---- start to the first frame, against a bare Qt window ----
+// Each start is a process of its own (this program in a child mode), timed
+// from its launch to the line it prints after its first frame.
+void launchFigures(const museumserver::MuseumServer& museum)
+{
+    std::vector<Launch> bare, guide;
+    const QString self = QCoreApplication::applicationFilePath();
+    for (int round = 0; round < 10; ++round) {
+        bare.push_back(launchChild(self, {QStringLiteral("--child"), QStringLiteral("bare"), museum.baseUrl()}, Cpu::Process));
+        guide.push_back(launchChild(self, {QStringLiteral("--child"), QStringLiteral("guide"), museum.baseUrl()}, Cpu::Process));
+    }
+    const Medians b = medians(bare), g = medians(guide);
+    std::printf("launch to the first map frame, median of 10 alternated starts: %.1f ms CPU (%.1f ms wall); a bare Qt "
+                "window's first frame: %.1f ms CPU (%.1f ms wall)\n",
+                g.cpu, g.wall, b.cpu, b.wall);
+    report(QStringLiteral("launch to the first map frame"), g.cpu, g.wall, 300);
+    report(QStringLiteral("launch to the first map frame / 1.3 x the bare window"), g.cpu, g.wall, 1.3 * b.cpu);
+}
+
+// ---- the built program to its first frame, against a bare Qt window ----
+void programFigures(const museumserver::MuseumServer& museum)
+{
+    QTemporaryDir storage, shots;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("MUSEUM_STORAGE_DIR"), storage.path());
+    // The window's startup category reports the first frame with the main
+    // thread's CPU time.
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("museum.platform.startup.info=true"));
+    const QString program = QStringLiteral(MUSEUM_GUIDE_PROGRAM);
+    const QStringList arguments{QStringLiteral("--screenshot"), shots.filePath(QStringLiteral("shot.png")),
+                                QStringLiteral("--server"), museum.baseUrl()};
+    const QString self = QCoreApplication::applicationFilePath();
+    // The guide's first start registers its settings; kiosks start it again
+    // and again.
+    launchChild(program, arguments, Cpu::MainThread, environment);
+    std::vector<Launch> bare, guide;
+    for (int round = 0; round < 10; ++round) {
+        bare.push_back(
+            launchChild(self, {QStringLiteral("--child"), QStringLiteral("bare-loop"), museum.baseUrl()}, Cpu::MainThread, environment));
+        guide.push_back(launchChild(program, arguments, Cpu::MainThread, environment));
+    }
+    const Medians b = medians(bare), g = medians(guide);
+    std::printf("\nmuseum-guide --screenshot to its first painted frame, median of 10 alternated starts: main thread "
+                "%.1f ms CPU (%.1f ms wall); a bare Qt window started the same way: %.1f ms CPU (%.1f ms wall)\n",
+                g.cpu, g.wall, b.cpu, b.wall);
+    report(QStringLiteral("program to the first map frame"), g.cpu, g.wall, 300);
+    report(QStringLiteral("program to the first map frame / 1.3 x the bare window"), g.cpu, g.wall, 1.3 * b.cpu);
+}
+
+// ---- pan and zoom frames, with and without 500 icons ----
+constexpr double kZooms[] = {0.25, 0.5, 0.75, 1.0};
+constexpr int kFramesPerZoom = 40;
+
+struct Frames {
+    std::vector<double> wall, cpu; // kFramesPerZoom per zoom, in kZooms order
+};
+
+Frames panFrames(Guide& guide)
+{
     MapViewController& map = *guide.map;
-    waitFor([&] { return !map.mapIconViews().empty(); });
-    std::vector<double> cpuTimes;
-    const auto frames = [&] {
-        std::vector<double> times;
-        cpuTimes.clear();
-        for (double zoom : {0.25, 0.5, 0.75, 1.0}) {
-            map.mapSV()->setZoomScale(zoom);
-            map.switchIconView();
-            for (int pass = 0; pass < 2; ++pass) {
-                for (int step = 0; step < 40; ++step) {
-                    const QPointF offset(100 + step * 23.0 * zoom, 50 + step * 17.0 * zoom);
-                    if (pass == 0) { // first the tiles of the way, so frames draw the right level
-                        map.mapSV()->setContentOffset(offset);
-                        loadTiles(map);
-                        continue;
-                    }
-                    QElapsedTimer timer;
-                    timer.start();
-                    const double cpu = threadCpuMs();
+    Frames frames;
+    for (double zoom : kZooms) {
+        map.mapSV()->setZoomScale(zoom);
+        map.switchIconView();
+        settleIcons(map);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int step = 0; step < kFramesPerZoom; ++step) {
+                const QPointF offset(100 + step * 23.0 * zoom, 50 + step * 17.0 * zoom);
+                if (pass == 0) { // first the tiles of the way, so frames draw the right level
                     map.mapSV()->setContentOffset(offset);
-                    // The window's own paint, as the display shows a frame.
-                    guide.window->graphicsView()->viewport()->repaint();
-                    times.push_back(ms(timer));
-                    cpuTimes.push_back(threadCpuMs() - cpu);
+                    loadTiles(map);
+                    continue;
                 }
+                const Stopwatch watch;
+                map.mapSV()->setContentOffset(offset);
+                guide.paint();
+                frames.wall.push_back(watch.wall());
+                frames.cpu.push_back(watch.cpu());
             }
         }
-        return times;
-    };
+    }
+    return frames;
+}
+
+void frameFigures(Guide& guide)
+{
+    MapViewController& map = *guide.map;
+    waitFor([&] { return !map.mapIconViews().empty(); });
     map.cleanAllMapIconViewWithout(-1);
-    const std::vector<double> bareFrames = frames();
-    const std::vector<double> bareFrameCpu = cpuTimes;
+    const Frames bare = panFrames(guide);
     QRandomGenerator random(7);
     for (int i = 0; i < 500; ++i) {
         auto item = std::make_shared<InfoItem>();
@@ -241,49 +395,163 @@ int main(int argc, char** argv)
         icon->setTag(item->type());
         map.floorMap()->addSubview(icon);
     }
-    map.switchIconView();
-    const std::vector<double> iconFrames = frames();
-    const std::vector<double> iconCpu = cpuTimes;
-    const double median = percentile(iconFrames, 0.5), p95 = percentile(iconFrames, 0.95);
-    const double cpuMedian = percentile(iconCpu, 0.5), cpuP95 = percentile(iconCpu, 0.95);
-    std::printf("\npan/zoom frames (zoom 0.25 to 1.0, %zu frames) with 500 icons: wall median %.2f ms, p95 %.2f ms; "
-                "CPU median %.2f ms, p95 %.2f ms\n",
-                iconFrames.size(), median, p95, cpuMedian, cpuP95);
-    report("  frame with 500 icons, median (wall)", median, "ms", 8);
-    report("  frame with 500 icons, 95th percentile (wall)", p95, "ms", 8);
-    report("  frame with 500 icons, median (CPU)", cpuMedian, "ms", 8);
-    report("  frame with 500 icons, 95th percentile (CPU)", cpuP95, "ms", 8);
-    std::printf("  ratio to a frame without icons: %.2f wall, %.2f CPU\n", median / percentile(bareFrames, 0.5),
-                cpuMedian / percentile(bareFrameCpu, 0.5));
-    for (size_t zoom = 0; zoom < 4; ++zoom) {
-        const std::vector<double> at(iconCpu.begin() + long(zoom * 40), iconCpu.begin() + long(zoom * 40 + 40));
-        std::printf("  at zoom %.2f: CPU median %.2f ms, p95 %.2f ms\n", 0.25 * double(zoom + 1), percentile(at, 0.5),
-                    percentile(at, 0.95));
+    const Frames icons = panFrames(guide);
+    std::printf("\npan/zoom frames with 500 icons, %d frames per zoom: CPU median %.2f ms, p95 %.2f ms (wall median "
+                "%.2f ms, p95 %.2f ms); %.2f x the CPU of a frame without icons\n",
+                kFramesPerZoom, percentile(icons.cpu, 0.5), percentile(icons.cpu, 0.95), percentile(icons.wall, 0.5),
+                percentile(icons.wall, 0.95), percentile(icons.cpu, 0.5) / percentile(bare.cpu, 0.5));
+    for (size_t z = 0; z < std::size(kZooms); ++z) {
+        const auto part = [z](const std::vector<double>& all) {
+            return std::vector<double>(all.begin() + long(z * kFramesPerZoom),
+                                       all.begin() + long((z + 1) * kFramesPerZoom));
+        };
+        const std::vector<double> cpu = part(icons.cpu), wall = part(icons.wall);
+        report(QStringLiteral("frame at zoom %1, median").arg(kZooms[z], 0, 'f', 2), percentile(cpu, 0.5),
+               percentile(wall, 0.5), 8);
+        report(QStringLiteral("frame at zoom %1, 95th percentile").arg(kZooms[z], 0, 'f', 2), percentile(cpu, 0.95),
+               percentile(wall, 0.95), 8);
     }
+    map.cleanAllMapIconViewWithout(-1); // the 500 icons
+}
 
-    // ---- floor switches up to the new floor's frame ----
-    map.cleanAllMapIconViewWithout(-1); // the 500 icons of the frames above
-    std::printf("\nfloor switches without animation:\n");
-    std::vector<double> first, again;
+// ---- floor switches up to the new floor's frame ----
+void floorFigures(Guide& guide)
+{
+    MapViewController& map = *guide.map;
+    std::printf("\nfloor switches without animation, from the tap to the frame with the floor's icons laid out:\n");
+    double firstCpu = 0, firstWall = 0, againCpu = 0, againWall = 0;
     for (int round = 0; round < 2; ++round) {
         for (int floor : {2, 3, 4, 5, 1}) {
             bool done = false;
-            QElapsedTimer timer;
-            timer.start();
+            const Stopwatch watch;
             map.clickFloorBtWithFloorType(floor, false, [&](bool) { done = true; });
-            const double switched = ms(timer);
+            const double switched = watch.cpu();
             waitFor([&] { return done; });
-            const double completed = ms(timer);
-            guide.window->graphicsView()->viewport()->repaint();
-            (round == 0 ? first : again).push_back(ms(timer));
-            std::printf("  %s floor %d: switched in %.1f ms, points laid out at %.1f ms, frame at %.1f ms\n",
-                        round == 0 ? "first visit," : "again,      ", floor, switched, completed, ms(timer));
+            const double laidOut = watch.cpu();
+            guide.paint();
+            const double cpu = watch.cpu(), wall = watch.wall();
+            (round == 0 ? firstCpu : againCpu) = std::max(round == 0 ? firstCpu : againCpu, cpu);
+            (round == 0 ? firstWall : againWall) = std::max(round == 0 ? firstWall : againWall, wall);
+            std::printf("    %s floor %d: CPU switched %.1f ms, icons laid out %.1f ms, frame %.1f ms (wall %.1f ms)\n",
+                        round == 0 ? "first visit," : "again,      ", floor, switched, laidOut, cpu, wall);
+            // The icons' fade in, as a visitor would see it, before the next tap.
+            settleIcons(map);
         }
     }
-    report("  floor switch, first visits (slowest)", *std::max_element(first.begin(), first.end()), "ms", 100);
-    report("  floor switch, later visits (slowest)", *std::max_element(again.begin(), again.end()), "ms", 100);
+    report(QStringLiteral("floor switch, first visits (slowest)"), firstCpu, firstWall, 60);
+    report(QStringLiteral("floor switch, later visits (slowest)"), againCpu, againWall, 30);
+}
 
-    // ---- memory after every floor, panned at full zoom ----
+// ---- the route card's show button ----
+
+// Stands between the route screen and the map: notes when the museum's
+// answer is handed over.
+class RouteHandOver : public VisitRouteViewControllerDelegate {
+public:
+    explicit RouteHandOver(MapViewController& map)
+        : map_(map)
+    {
+    }
+    void needShowRoute(const QList<InfoItemPtr>& path, const QString& title, const QList<InfoItemPtr>& stops) override
+    {
+        answered = std::make_unique<Stopwatch>();
+        map_.needShowRoute(path, title, stops);
+    }
+    void needShowCustomRouteTitle(const QString& title, const QList<InfoItemPtr>& stops) override
+    {
+        answered = std::make_unique<Stopwatch>();
+        map_.needShowCustomRouteTitle(title, stops);
+    }
+    std::unique_ptr<Stopwatch> answered;
+
+private:
+    MapViewController& map_;
+};
+
+// Times the first frame painted after `since` started, up to the end of its
+// paint.
+class PaintWatch : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && since && *since && !seen) {
+            seen = true;
+            // Runs once the paint is done.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    cpu = (*since)->cpu();
+                    wall = (*since)->wall();
+                    painted = true;
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+    const std::unique_ptr<Stopwatch>* since = nullptr;
+    bool seen = false, painted = false;
+    double cpu = 0, wall = 0;
+};
+
+void routeFigures(Guide& guide)
+{
+    MapViewController& map = *guide.map;
+    std::printf("\nthe route button \"显示线路\" on the route screen's recommended route, from the museum's answer to the "
+                "frame that shows the route, 5 rounds:\n");
+    std::vector<double> cpu, wall;
+    for (int round = 0; round < 5; ++round) {
+        // The visitor stands on each floor in turn: the route then starts on
+        // the floor shown or on another.
+        bool shown = false;
+        map.clickFloorBtWithFloorType(round + 1, false, [&](bool) { shown = true; });
+        waitFor([&] { return shown || map.currentFloor() == round + 1; });
+        settleIcons(map);
+        map.onPathBt(); // no route yet: the route screen
+        std::shared_ptr<VisitRouteViewController> routes;
+        waitFor([&] {
+            routes = std::dynamic_pointer_cast<VisitRouteViewController>(guide.navigation->topViewController());
+            return routes && !routes->twoRecommendRouteItems().empty() && !guide.navigation->isTransitioning();
+        });
+        if (!routes || routes->twoRecommendRouteItems().empty()) {
+            std::printf("    the route screen shows no recommended route\n");
+            return;
+        }
+        auto handOver = std::make_shared<RouteHandOver>(map);
+        routes->setDelegate(handOver);
+        std::shared_ptr<MyVisitRouteView> card;
+        waitFor([&] {
+            for (const auto& view : routes->myRouteScrollView()->subviews())
+                if (auto c = std::dynamic_pointer_cast<MyVisitRouteView>(view); c && c->tag() == 0)
+                    card = c;
+            return card != nullptr;
+        });
+        PaintWatch paints;
+        paints.since = &handOver->answered;
+        guide.window->graphicsView()->viewport()->installEventFilter(&paints);
+        card->clickedBtn();
+        waitFor([&] { return paints.painted; });
+        guide.window->graphicsView()->viewport()->removeEventFilter(&paints);
+        cpu.push_back(paints.cpu);
+        wall.push_back(paints.wall);
+        std::printf("    from floor %d: CPU %.1f ms (wall %.1f ms), the route list %s\n", round + 1, paints.cpu,
+                    paints.wall, map.routeList() ? "shown" : "missing");
+        // Back to no route: the next round starts from the route screen again.
+        waitFor([&] { return !guide.navigation->isTransitioning(); });
+        map.closeShowedRoute();
+        platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("SHOWED_PATH"));
+        waitFor([&] { return !map.routeList(); }, 3000);
+        settleIcons(map);
+    }
+    report(QStringLiteral("route button, answer to the route's frame (median)"), percentile(cpu, 0.5),
+           percentile(wall, 0.5), 100);
+    report(QStringLiteral("route button, answer to the route's frame (slowest)"),
+           *std::max_element(cpu.begin(), cpu.end()), *std::max_element(wall.begin(), wall.end()), 100);
+}
+
+// ---- memory after every floor, panned at full zoom ----
+void memoryFigures(Guide& guide)
+{
+    MapViewController& map = *guide.map;
     map.mapSV()->setZoomScale(1.0);
     for (int floor : {1, 2, 3, 4, 5}) {
         bool done = false;
@@ -300,9 +568,61 @@ int main(int argc, char** argv)
     platform::TileCache::shared().waitForDecoding();
     QCoreApplication::processEvents();
     const double resident = residentMegabytes();
-    std::printf("\nresident memory after all five floors panned at zoom 1.0: %.1f MB (tile cache %.1f MB)\n", resident,
+    std::printf("\nresident memory after all five floors panned at zoom 1.0 (tile cache %.1f MB):\n",
                 double(platform::TileCache::shared().cost()) / (1024 * 1024));
-    report("  resident memory", resident, "MB", 200);
+    reportValue(QStringLiteral("resident memory"), resident, "MB", 200);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir storage;
+    qputenv("MUSEUM_STORAGE_DIR", storage.path().toUtf8());
+    if (argc >= 4 && QByteArray(argv[1]) == "--child")
+        return child(argc, argv);
+    QApplication app(argc, argv);
+    QStringList sections;
+    for (int i = 1; i < argc; ++i)
+        sections << QString::fromLocal8Bit(argv[i]);
+    const QStringList known{QStringLiteral("launch"), QStringLiteral("program"), QStringLiteral("frames"),
+                            QStringLiteral("floors"), QStringLiteral("route"),   QStringLiteral("memory")};
+    for (const QString& section : sections) {
+        if (!known.contains(section)) {
+            std::fprintf(stderr, "usage: map_bench [%s ...]\n", qPrintable(known.join(QLatin1Char('|'))));
+            return 2;
+        }
+    }
+    const auto runs = [&](const char* section) {
+        return sections.isEmpty() || sections.contains(QLatin1String(section));
+    };
+    museumserver::MuseumServer museum;
+    if (!museum.start()) {
+        std::fprintf(stderr, "map_bench: the demo museum does not start: %s\n", qPrintable(museum.error()));
+        return 1;
+    }
+    DataManager::shareDataManager().setServerAddress(museum.baseUrl());
+    std::printf("map_bench: the map against the demo museum, offscreen, 1024 x 768; load average %s on %d cores\n"
+                "(judged on CPU time, the work itself; wall time includes waiting for a core on a busy machine)\n\n",
+                qPrintable(loadAverage()), QThread::idealThreadCount());
+
+    if (runs("launch"))
+        launchFigures(museum);
+    if (runs("program"))
+        programFigures(museum);
+    if (runs("frames") || runs("floors") || runs("route") || runs("memory")) {
+        Guide guide;
+        waitFor([&] { return guide.map->isReadyForScreenshot(); });
+        if (runs("frames"))
+            frameFigures(guide);
+        if (runs("floors"))
+            floorFigures(guide);
+        if (runs("route"))
+            routeFigures(guide);
+        if (runs("memory"))
+            memoryFigures(guide);
+    }
     museum.stop();
     return 0;
 }

@@ -366,6 +366,17 @@ std::shared_ptr<RemoteImageLoader> QVRemoteImageLoader::sharedLoader()
     return slot;
 }
 
+platform::Image RemoteImageCache::objectForKey(const QUrl& url) const
+{
+    const platform::Image* image = images_.object(url);
+    return image ? *image : platform::Image();
+}
+
+void RemoteImageCache::setObject(const platform::Image& image, const QUrl& url)
+{
+    images_.insert(url, new platform::Image(image), std::max<qint64>(1, image.qimage().sizeInBytes()));
+}
+
 RemoteImageCachePtr RemoteImageLoader::defaultCache()
 {
     static RemoteImageCachePtr cache;

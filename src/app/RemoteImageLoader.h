@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QByteArray>
+#include <QCache>
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -30,16 +31,24 @@ struct RemoteImageError {
 };
 
 // The in-memory picture store, keyed by picture address. Main thread only.
+// It keeps decoded pictures up to a cost in bytes, letting the least recently
+// used go first, as the platform's eviction would.
 class RemoteImageCache {
 public:
-    platform::Image objectForKey(const QUrl& url) const { return images_.value(url); }
-    void setObject(const platform::Image& image, const QUrl& url) { images_.insert(url, image); }
+    static constexpr qint64 kDefaultCostLimit = 32ll * 1024 * 1024;
+
+    platform::Image objectForKey(const QUrl& url) const;
+    void setObject(const platform::Image& image, const QUrl& url);
     void removeObjectForKey(const QUrl& url) { images_.remove(url); }
     void removeAllObjects() { images_.clear(); }
     int count() const { return int(images_.size()); }
+    qint64 totalCost() const { return images_.totalCost(); }
+    qint64 totalCostLimit() const { return images_.maxCost(); }
+    void setTotalCostLimit(qint64 bytes) { images_.setMaxCost(bytes); }
 
 private:
-    QHash<QUrl, platform::Image> images_;
+    // A look-up counts as a use.
+    mutable QCache<QUrl, platform::Image> images_{kDefaultCostLimit};
 };
 using RemoteImageCachePtr = std::shared_ptr<RemoteImageCache>;
 

@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 
+#include "platform/Image.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDesktopServices>
@@ -7,6 +8,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
+
+#include <malloc.h>
 
 Q_LOGGING_CATEGORY(lcApplication, "museum.platform.application")
 
@@ -172,7 +175,10 @@ void Application::didReceiveMemoryWarning()
     if (delegate_) {
         delegate_->didReceiveMemoryWarning();
     }
+    Image::purgeCache();
     NotificationCenter::defaultCenter().post(didReceiveMemoryWarningNotification(), this);
+    // What the caches let go goes back to the system, not only to the heap.
+    malloc_trim(0);
 }
 
 void Application::setRegisteredURLSchemes(const QStringList& schemes)

@@ -149,10 +149,11 @@ void Clock::removeFrameHandler(Id id)
 
 void Clock::runFrameHandlers()
 {
-    if (inFrame_) {
+    if (inFrame_ || frameHandlers_.empty()) {
         return;
     }
     inFrame_ = true;
+    ++framePasses_;
     const double t = now();
     std::vector<Id> ids;
     ids.reserve(frameHandlers_.size());

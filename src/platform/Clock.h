@@ -52,6 +52,11 @@ public:
     Id addFrameHandler(std::function<void(double)> fn);
     void removeFrameHandler(Id id);
     void runFrameHandlers();
+    // Frame passes that ran at least one handler since the start: each one a
+    // wake-up of the frame timer in real time. Nothing that does not move on
+    // screen should add to it.
+    quint64 framePasses() const { return framePasses_; }
+    bool hasFrameHandlers() const { return !frameHandlers_.empty(); }
 
 private:
     Clock();
@@ -72,6 +77,7 @@ private:
     QTimer eventTimer_;
     QTimer frameTimer_;
     bool inFrame_ = false;
+    quint64 framePasses_ = 0;
 };
 
 // Runs `fn` after `seconds` on the main thread, by the platform clock. The

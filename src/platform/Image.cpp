@@ -1,6 +1,7 @@
 #include "platform/Image.h"
 
 #include <QBuffer>
+#include <QCache>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -11,8 +12,8 @@
 #include <QSet>
 
 #include <cmath>
-
-#include <cmath>
+#include <list>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcImage, "museum.platform.image")
 
@@ -24,9 +25,19 @@ namespace platform {
 
 namespace {
 
+// A bound on the decoded pictures kept: more than every picture of a screen
+// and the map's icons, well under what the screens visited in a day would
+// add up to.
+constexpr qint64 kNamedCacheBytes = 48ll * 1024 * 1024;
+
+qint64 costOf(const Image& image)
+{
+    return std::max<qint64>(1, image.qimage().sizeInBytes());
+}
+
 struct NamedCache {
     QMutex mutex;
-    QHash<QString, Image> images; // key: folder + '\n' + name
+    QCache<QString, Image> images{kNamedCacheBytes}; // key: folder + '\n' + name; cost: bytes
     QSet<QString> warned;
 };
 
@@ -63,12 +74,149 @@ QString fileInside(const QString& folder, const QString& relative)
     return QFileInfo(path).isFile() ? path : QString();
 }
 
+// A picture stretched over many lines of the screen (a backdrop stretched
+// from a small picture over the whole screen) is resampled pixel by pixel at
+// every frame, and Qt hands every such fill of more than a few dozen lines to
+// worker threads and waits for them. Its stretched rendering is kept instead
+// (drawn with the same transform, so it is the same pixels) and copied.
+class StretchedPictures {
+public:
+    static constexpr double kLeastLines = 96; // where Qt starts splitting a fill
+    static constexpr size_t kKept = 4;
+
+    // The picture stretched over `device` (whole pixels), drawn with the same
+    // transform as on the device so that it is sampled the same way.
+    QImage rendering(const QImage& picture, const QRectF& device, const QTransform& world,
+                     QPainter::RenderHints hints)
+    {
+        QMutexLocker lock(&mutex_);
+        for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+            if (it->picture == picture.cacheKey() && it->device == device && it->hints == hints) {
+                kept_.splice(kept_.begin(), kept_, it);
+                return it->rendering;
+            }
+        }
+        QImage rendering(int(std::round(device.width())), int(std::round(device.height())),
+                         QImage::Format_ARGB32_Premultiplied);
+        rendering.fill(Qt::transparent);
+        QPainter painter(&rendering);
+        painter.setRenderHints(hints);
+        painter.translate(-device.topLeft());
+        painter.setWorldTransform(world, true);
+        painter.drawImage(world.inverted().mapRect(device), picture);
+        painter.end();
+        kept_.push_front(Entry{picture.cacheKey(), device, hints, rendering});
+        if (kept_.size() > kKept)
+            kept_.pop_back();
+        return rendering;
+    }
+
+    // Every pixel fully opaque (remembered per picture).
+    bool isOpaque(const QImage& picture)
+    {
+        QMutexLocker lock(&mutex_);
+        auto it = opaque_.constFind(picture.cacheKey());
+        if (it != opaque_.constEnd())
+            return *it;
+        bool opaque = true;
+        if (picture.hasAlphaChannel()) {
+            const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; opaque && y < pixels.height(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+                for (int x = 0; opaque && x < pixels.width(); ++x)
+                    opaque = qAlpha(line[x]) == 255;
+            }
+        }
+        if (opaque_.size() > 256)
+            opaque_.clear();
+        opaque_.insert(picture.cacheKey(), opaque);
+        return opaque;
+    }
+
+private:
+    struct Entry {
+        qint64 picture;
+        QRectF device;
+        QPainter::RenderHints hints;
+        QImage rendering;
+    };
+    QMutex mutex_;
+    std::list<Entry> kept_;
+    QHash<qint64, bool> opaque_;
+};
+
+StretchedPictures& stretchedPictures()
+{
+    static StretchedPictures pictures;
+    return pictures;
+}
+
+// Draws a stretched picture from its kept rendering when that is the same
+// drawing; false when it is drawn the plain way.
+bool drawKeptStretch(QPainter& painter, const QRectF& rect, const QImage& picture)
+{
+    const QTransform world = painter.worldTransform();
+    if (world.type() > QTransform::TxScale || world.m11() <= 0 || world.m22() <= 0 || painter.opacity() < 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QRectF device = world.mapRect(rect);
+    if (device.height() < StretchedPictures::kLeastLines || device.size() == QSizeF(picture.size()))
+        return false;
+    // Only where the copy is the very same pixels: Qt steps through the
+    // picture from the first pixel it paints (a picture cut by the edge or a
+    // clip would be sampled from another start, a hair apart), and blending a
+    // partly transparent pixel twice may round differently.
+    const QPaintDevice* target = painter.device();
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    if (!target || !QRectF(0, 0, target->width(), target->height()).contains(device) ||
+        (painter.hasClipping() && !world.mapRect(painter.clipBoundingRect()).contains(device)) ||
+        !whole(device.left()) || !whole(device.top()) || !whole(device.right()) || !whole(device.bottom()) ||
+        !stretchedPictures().isOpaque(picture))
+        return false;
+    const QRectF pixels(std::round(device.left()), std::round(device.top()), std::round(device.width()),
+                        std::round(device.height()));
+    const QImage rendering = stretchedPictures().rendering(picture, pixels, world, painter.renderHints());
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(pixels.topLeft(), rendering);
+    painter.restore();
+    return true;
+}
+
 } // namespace
 
 QString Image::resourcesDir()
 {
     const QByteArray env = qgetenv("MUSEUM_RESOURCES_DIR");
     return env.isEmpty() ? QStringLiteral(MUSEUM_RESOURCES_DIR) : QString::fromLocal8Bit(env);
+}
+
+void Image::setCacheLimit(qint64 bytes)
+{
+    NamedCache& cache = namedCache();
+    QMutexLocker lock(&cache.mutex);
+    cache.images.setMaxCost(bytes);
+}
+
+qint64 Image::cacheLimit()
+{
+    NamedCache& cache = namedCache();
+    QMutexLocker lock(&cache.mutex);
+    return cache.images.maxCost();
+}
+
+qint64 Image::cacheCost()
+{
+    NamedCache& cache = namedCache();
+    QMutexLocker lock(&cache.mutex);
+    return cache.images.totalCost();
+}
+
+void Image::purgeCache()
+{
+    NamedCache& cache = namedCache();
+    QMutexLocker lock(&cache.mutex);
+    cache.images.clear();
 }
 
 void Image::clearCache()
@@ -86,9 +234,8 @@ Image Image::named(const QString& name)
     NamedCache& cache = namedCache();
     {
         QMutexLocker lock(&cache.mutex);
-        auto it = cache.images.constFind(key);
-        if (it != cache.images.constEnd())
-            return *it;
+        if (const Image* cached = cache.images.object(key))
+            return *cached;
     }
 
     QString file = name;
@@ -127,7 +274,7 @@ Image Image::named(const QString& name)
         }
         return image;
     }
-    cache.images.insert(key, image);
+    cache.images.insert(key, new Image(image), costOf(image));
     return image;
 }
 
@@ -198,7 +345,8 @@ void Image::draw(QPainter& painter, const QRectF& rect) const
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const QImage& px = data_->pixels;
     if (!resizable_) {
-        painter.drawImage(rect, px);
+        if (!drawKeptStretch(painter, rect, px))
+            painter.drawImage(rect, px);
         painter.restore();
         return;
     }

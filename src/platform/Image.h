@@ -65,6 +65,12 @@ public:
     static QString resourcesDir();
     // Forgets the cached named pictures (and the names already warned about).
     static void clearCache();
+    // The named pictures stay decoded up to a cost in bytes (the least
+    // recently used go first) and are all let go on a memory warning.
+    static void setCacheLimit(qint64 bytes);
+    static qint64 cacheLimit();
+    static qint64 cacheCost();
+    static void purgeCache();
 
 private:
     struct Data {

@@ -57,7 +57,7 @@ ImageView::ImageView(const Image& image) : ImageView(QRectF(QPointF(0, 0), image
     image_ = image;
 }
 
-ImageView::~ImageView() { removeFrameHandler(); }
+ImageView::~ImageView() = default;
 
 void ImageView::setImage(const Image& image)
 {
@@ -113,8 +113,7 @@ void ImageView::startAnimating()
     animating_ = true;
     animationStart_ = Clock::shared().now();
     shownIndex_ = 0;
-    if (!frameHandler_)
-        frameHandler_ = Clock::shared().addFrameHandler([this](double now) { onFrame(now); });
+    beginFrames();
     setNeedsDisplay();
 }
 
@@ -123,17 +122,9 @@ void ImageView::stopAnimating()
     const bool was = animating_;
     animating_ = false;
     shownIndex_ = -1;
-    removeFrameHandler();
+    endFrames();
     if (was)
         setNeedsDisplay();
-}
-
-void ImageView::removeFrameHandler()
-{
-    if (frameHandler_) {
-        Clock::shared().removeFrameHandler(frameHandler_);
-        frameHandler_ = 0;
-    }
 }
 
 bool ImageView::isAnimating() const
@@ -170,7 +161,7 @@ Image ImageView::currentImage() const
     return image_;
 }
 
-void ImageView::onFrame(double)
+void ImageView::frameDidPass(double)
 {
     if (!isAnimating()) {
         // The last pass is over: back to the still picture.

@@ -70,10 +70,11 @@ public:
     QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
 
+protected:
+    void frameDidPass(double now) override;
+
 private:
     double passDuration() const;
-    void onFrame(double now);
-    void removeFrameHandler();
 
     Image image_;
     Image highlightedImage_;
@@ -85,7 +86,6 @@ private:
     bool animating_ = false;
     double animationStart_ = 0;
     int shownIndex_ = -1;
-    Clock::Id frameHandler_ = 0;
 };
 
 } // namespace platform

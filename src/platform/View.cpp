@@ -146,7 +146,10 @@ struct AnimationGroup {
 };
 
 // The running property and keyed animations: one frame handler on the clock
-// drives every animating view.
+// drives every animating view that is on screen (on a visible window, not
+// hidden, not transparent). The clock's frame timer runs only while there is
+// one, so a turning spinner or a pulse on a hidden view costs nothing; its
+// values follow the clock again as soon as it shows or they are read.
 class Animator {
 public:
     struct Context {
@@ -205,47 +208,68 @@ public:
 
     void watch(View* v)
     {
-        const bool idle = animating_.empty();
         animating_.insert(v);
-        const bool modeChanged = registeredVirtual_ != Clock::shared().isVirtual();
-        if (idle || !frameHandler_ || modeChanged) {
-            registeredVirtual_ = Clock::shared().isVirtual();
-            // Registered afresh so that the clock runs frames in the mode it
-            // is in now (a handler left from virtual time gets no real frames).
-            if (frameHandler_) {
-                Clock::shared().removeFrameHandler(frameHandler_);
-            }
-            frameHandler_ = Clock::shared().addFrameHandler([this](double now) { onFrame(now); });
-        }
+        resume();
     }
     void forget(View* v)
     {
         animating_.erase(v);
+        driven_.erase(v);
         layoutPending_.erase(v);
-        if (animating_.empty() && frameHandler_) {
-            Clock::shared().removeFrameHandler(frameHandler_);
-            frameHandler_ = 0;
+        if (animating_.empty()) {
+            pause();
         }
     }
+    // A view was shown, hidden, made transparent or moved: views that waited
+    // may show again. While frames run, the next frame finds them itself.
+    void visibilityChanged()
+    {
+        if (!animating_.empty() && (!frameHandler_ || registeredVirtual_ != Clock::shared().isVirtual())) {
+            resume();
+        }
+    }
+    // A waiting view's finite animation begins or ends: its start and stop
+    // calls come on time though it gets no frames.
+    void tick(View* v)
+    {
+        const double now = Clock::shared().now();
+        if (animating_.count(v) && v->presentedAt_ != now) {
+            v->updatePresentation(now);
+            dropFinished();
+        }
+    }
+    // Brings every waiting view to the clock's time (a picture of a window
+    // that is not shown).
+    void catchUp()
+    {
+        const double now = Clock::shared().now();
+        std::vector<View*> views(animating_.begin(), animating_.end());
+        for (View* v : views) {
+            if (animating_.count(v) && v->presentedAt_ != now) {
+                v->runFrame(now);
+            }
+        }
+        dropFinished();
+    }
+    // Animating, but off screen: what it shows is worked out when asked.
+    bool isWaiting(View* v) const { return animating_.count(v) && !driven_.count(v); }
     void onFrame(double now)
     {
         std::vector<View*> views(animating_.begin(), animating_.end());
+        driven_.clear();
+        bool shown = false;
         for (View* v : views) {
-            if (animating_.count(v)) {
-                v->updatePresentation(now);
+            if (animating_.count(v) && v->isShownForAnimation()) {
+                shown = true;
+                driven_.insert(v);
+                v->runFrame(now);
             }
         }
-        for (auto it = animating_.begin(); it != animating_.end();) {
-            View* v = *it;
-            if (!v->needsFrames()) {
-                it = animating_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (animating_.empty() && frameHandler_) {
-            Clock::shared().removeFrameHandler(frameHandler_);
-            frameHandler_ = 0;
+        dropFinished();
+        if (!shown) {
+            // Unless a stop call just started something on screen.
+            pause();
+            resume();
         }
     }
 
@@ -254,8 +278,66 @@ public:
     double layoutEventAt_ = 0;
 
 private:
+    // Frames run only while one of the animating views is on screen; the
+    // others wait and catch up with the clock when shown again or read.
+    void resume()
+    {
+        const bool modeChanged = registeredVirtual_ != Clock::shared().isVirtual();
+        if (frameHandler_ && !modeChanged) {
+            return;
+        }
+        std::vector<View*> shown;
+        for (View* v : animating_) {
+            if (v->isShownForAnimation()) {
+                shown.push_back(v);
+            }
+        }
+        if (shown.empty()) {
+            pause();
+            return;
+        }
+        registeredVirtual_ = Clock::shared().isVirtual();
+        // Registered afresh so that the clock runs frames in the mode it
+        // is in now (a handler left from virtual time gets no real frames).
+        if (frameHandler_) {
+            Clock::shared().removeFrameHandler(frameHandler_);
+        }
+        frameHandler_ = Clock::shared().addFrameHandler([this](double now) { onFrame(now); });
+        // What shows again is at its time before the next picture is painted.
+        const double now = Clock::shared().now();
+        driven_.insert(shown.begin(), shown.end());
+        for (View* v : shown) {
+            if (animating_.count(v) && v->presentedAt_ != now) {
+                v->runFrame(now);
+            }
+        }
+    }
+    void pause()
+    {
+        driven_.clear();
+        if (frameHandler_) {
+            Clock::shared().removeFrameHandler(frameHandler_);
+            frameHandler_ = 0;
+        }
+    }
+    void dropFinished()
+    {
+        for (auto it = animating_.begin(); it != animating_.end();) {
+            if (!(*it)->needsFrames()) {
+                driven_.erase(*it);
+                it = animating_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (animating_.empty()) {
+            pause();
+        }
+    }
+
     std::vector<Context> stack_;
     std::set<View*> animating_;
+    std::set<View*> driven_; // those the last frame drove
     Clock::Id frameHandler_ = 0;
     bool registeredVirtual_ = false;
 };
@@ -459,8 +541,12 @@ void View::setTransform(const QTransform& transform)
 void View::setAlpha(double alpha)
 {
     const QVariant old = modelValue(Property::Alpha);
+    const bool wasShown = alpha_ > 0;
     alpha_ = std::clamp(alpha, 0.0, 1.0);
     propertyWillChange(Property::Alpha, old);
+    if (!wasShown && alpha_ > 0) {
+        Animator::shared().visibilityChanged();
+    }
 }
 
 void View::setBackgroundColor(const QColor& color)
@@ -485,8 +571,12 @@ void View::setBackgroundPattern(const Image& tile)
 
 void View::setHidden(bool hidden)
 {
+    const bool shows = hidden_ && !hidden;
     hidden_ = hidden;
     item_->setVisible(!hidden_);
+    if (shows) {
+        Animator::shared().visibilityChanged();
+    }
 }
 
 void View::setClipsToBounds(bool clips)
@@ -571,6 +661,7 @@ void View::setMaskView(std::shared_ptr<View> mask)
     mask_ = std::move(mask);
     if (mask_) {
         mask_->maskedView_ = this;
+        Animator::shared().visibilityChanged();
     }
     setNeedsDisplay();
 }
@@ -687,6 +778,9 @@ void View::attachSubview(const std::shared_ptr<View>& view, int index)
     view->didMoveToSuperview();
     if (oldWindow != newWindow) {
         notifyWindowChange(view.get(), newWindow);
+        if (newWindow) {
+            Animator::shared().visibilityChanged();
+        }
     }
     view->setNeedsLayout();
 }
@@ -1226,6 +1320,7 @@ void View::renderInContext(QPainter& painter)
     if (hidden_) {
         return;
     }
+    refreshPresentation();
     painter.save();
     paintLayer(painter);
     if (clipsToBounds_) {
@@ -1239,6 +1334,7 @@ void View::renderInContext(QPainter& painter)
         painter.setClipPath(clip, Qt::IntersectClip);
     }
     for (const auto& child : subviews_) {
+        child->refreshPresentation();
         if (child->hidden_ || child->presentation_.alpha <= 0) {
             continue;
         }
@@ -1254,7 +1350,7 @@ void View::renderInContext(QPainter& painter)
     painter.restore();
 }
 
-QImage View::snapshotImage(double scale) { return renderRect(presentation_.bounds, scale); }
+QImage View::snapshotImage(double scale) { return renderRect(presentation().bounds, scale); }
 
 QImage View::renderRect(const QRectF& rect, double scale)
 {
@@ -1292,6 +1388,7 @@ QVariant View::modelValue(Property p) const
 
 QVariant View::shownValue(Property p) const
 {
+    refreshPresentation();
     switch (p) {
     case Property::Center:
         return presentation_.center;
@@ -1446,6 +1543,7 @@ QVariant restingValue(const LayerState& s, const QString& key, const std::map<QS
 
 void View::updatePresentation(double now)
 {
+    presentedAt_ = now;
     LayerState s{center_, bounds_, transform_, alpha_, backgroundColor_};
     for (const auto& [p, a] : propertyAnimations_) {
         const double elapsed = now - a.start;
@@ -1591,19 +1689,98 @@ void View::animatedValueChanged(const QString& keyPath)
 
 QVariant View::animatedValue(const QString& keyPath) const
 {
+    refreshPresentation();
     auto it = customAnimatedValues_.find(keyPath);
     return it != customAnimatedValues_.end() ? it->second : QVariant();
 }
 
 bool View::needsFrames() const
 {
-    if (!propertyAnimations_.empty() || transition_) {
+    if (!propertyAnimations_.empty() || transition_ || ownFrames_) {
         return true;
     }
     // Finished animations that stay (removedOnCompletion off) need no frames.
     return std::any_of(keyedAnimations_.begin(), keyedAnimations_.end(),
                        [](const KeyedAnimation& k) { return !k.done; });
 }
+
+LayerState View::presentation() const
+{
+    refreshPresentation();
+    return presentation_;
+}
+
+void View::refreshPresentation() const
+{
+    // Views off screen get no frames: what they show is worked out when asked.
+    // Those on screen are as of the last frame, which is what shows.
+    if (!Animator::shared().isWaiting(const_cast<View*>(this))) {
+        return;
+    }
+    const double now = Clock::shared().now();
+    if (presentedAt_ != now) {
+        const_cast<View*>(this)->updatePresentation(now);
+    }
+}
+
+bool View::isShownForAnimation() const
+{
+    for (const View* v = this;; v = v->superview_) {
+        if (v->hidden_) {
+            return false;
+        }
+        if (v->alpha_ <= 0 && v->presentation_.alpha <= 0 && !v->animatesAlpha()) {
+            return false;
+        }
+        if (v->maskedView_) {
+            // A mask is no part of the tree: it shows where its view does.
+            return v->maskedView_->isShownForAnimation();
+        }
+        if (!v->superview_) {
+            const auto* window = dynamic_cast<const Window*>(v);
+            return window && window->isVisible();
+        }
+    }
+}
+
+bool View::animatesAlpha() const
+{
+    if (propertyAnimations_.count(Property::Alpha)) {
+        return true;
+    }
+    const auto drivesOpacity = [](const BasicAnimation& a) { return a.keyPath() == QLatin1String("opacity"); };
+    return std::any_of(keyedAnimations_.begin(), keyedAnimations_.end(), [&](const KeyedAnimation& k) {
+        if (k.done) {
+            return false;
+        }
+        const std::vector<BasicAnimation>* members = k.animation.groupMembers();
+        return members ? std::any_of(members->begin(), members->end(), drivesOpacity) : drivesOpacity(k.animation);
+    });
+}
+
+void View::runFrame(double now)
+{
+    if (!propertyAnimations_.empty() || transition_ || !keyedAnimations_.empty()) {
+        updatePresentation(now);
+    }
+    if (ownFrames_) {
+        frameDidPass(now);
+    }
+}
+
+void View::beginFrames()
+{
+    if (!ownFrames_) {
+        ownFrames_ = true;
+        Animator::shared().watch(this);
+    }
+}
+
+void View::endFrames() { ownFrames_ = false; }
+
+void View::shownViewsMayHaveChanged() { Animator::shared().visibilityChanged(); }
+
+void View::catchUpAnimations() { Animator::shared().catchUp(); }
 
 bool View::hasRunningAnimations() const
 {
@@ -1675,6 +1852,7 @@ void View::transition(const std::shared_ptr<View>& view, const Transition& trans
 
 void View::addTransition(const Transition& transition)
 {
+    refreshPresentation();
     const double now = Clock::shared().now();
     if (transition_) {
         // The running one gives way to the new one, unfinished.
@@ -1737,23 +1915,37 @@ const Transition* View::runningTransition() const { return transition_ ? &transi
 
 void View::captureVisible(QImage& picture, QRectF& rect)
 {
-    // Only what is on screen of the old content can show while it leaves.
-    rect = presentation_.bounds;
-    if (Window* w = window()) {
-        rect = rect.intersected(convertRectFromView(w->bounds(), nullptr));
+    // Only what is on screen of the old content can show while it leaves: the
+    // part inside the window, or inside the top of its tree while it is out
+    // of one (a screen under the one pushed over it, shown again by a pop).
+    const View* top = this;
+    while (top->superview_) {
+        top = top->superview_;
     }
+    rect = presentation_.bounds.intersected(convertRectFromView(top->bounds_, top == this ? nullptr : top));
     picture = QImage();
-    if (!rect.isEmpty()) {
-        // As many pixels as the screen shows of it (sharp on a high-density
-        // screen), when that stays small enough.
-        double device = 1.0;
-        if (const Window* w = window(); w && w->graphicsView()) {
-            const QGraphicsView* view = w->graphicsView();
-            device = std::clamp(view->transform().m11() * view->devicePixelRatioF(), 1.0, 2.0);
-        }
-        const double scale = rect.width() * rect.height() * device * device <= 2048.0 * 1536.0 ? device : 1.0;
-        picture = renderRect(rect, scale);
+    if (rect.isEmpty()) {
+        return;
     }
+    // As many pixels as the screen shows of it (sharp on a high-density
+    // screen, no more for a view shown scaled down, like a zoomed out map),
+    // when that stays small enough.
+    double device = 1.0;
+    const Window* w = window();
+    if (!w) {
+        w = Window::keyWindow();
+    }
+    if (w && w->graphicsView()) {
+        const QGraphicsView* view = w->graphicsView();
+        device = std::clamp(view->transform().m11() * view->devicePixelRatioF(), 1.0, 2.0);
+    }
+    const QRectF shown = convertRect(rect, top == this ? nullptr : top);
+    double scale = device * std::sqrt(std::max(0.0, shown.width() * shown.height() / (rect.width() * rect.height())));
+    constexpr double kLargest = 2048.0 * 1536.0;
+    if (rect.width() * rect.height() * scale * scale > kLargest) {
+        scale = std::min(scale, 1.0);
+    }
+    picture = renderRect(rect, scale);
 }
 
 void View::contentWillChange()
@@ -1793,7 +1985,7 @@ void View::addAnimation(const QString& key, const BasicAnimation& animation)
     k.animation = animation;
     const double now = Clock::shared().now();
     k.begin = animation.beginTime() > 0 ? animation.beginTime() : now;
-    LayerState shown = presentation_;
+    const LayerState shown = presentation();
     k.from = animation.fromValue().isValid() ? animation.fromValue()
                                               : restingValue(shown, animation.keyPath(), customAnimatedValues_);
     if (const std::vector<BasicAnimation>* members = animation.groupMembers()) {
@@ -1802,11 +1994,16 @@ void View::addAnimation(const QString& key, const BasicAnimation& animation)
                                                           : restingValue(shown, m.keyPath(), customAnimatedValues_));
         }
     }
+    const double begin = k.begin;
     const double end = k.begin + animation.activeDuration();
     keyedAnimations_.push_back(std::move(k));
+    // The clock stops at the begin and the end so that the start and stop
+    // calls come on time, also for a view off screen that gets no frames.
+    if (begin > now) {
+        performAfterDelay(begin - now, [this] { Animator::shared().tick(this); });
+    }
     if (std::isfinite(end)) {
-        // The clock stops at the end so that the stop call comes on time.
-        performAfterDelay(end - now, [] {});
+        performAfterDelay(end - now, [this] { Animator::shared().tick(this); });
     }
     Animator::shared().watch(this);
     updatePresentation(now);

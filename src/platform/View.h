@@ -284,8 +284,8 @@ public:
     bool hasRunningAnimations() const;
 
     // What is shown now.
-    LayerState presentation() const { return presentation_; }
-    QRectF presentationFrame() const { return presentation_.frame(); }
+    LayerState presentation() const;
+    QRectF presentationFrame() const { return presentation().frame(); }
     // The value a keyed animation currently gives a key path of the view's
     // own (e.g. "strokeEnd"); invalid when none drives it.
     QVariant animatedValue(const QString& keyPath) const;
@@ -304,6 +304,13 @@ protected:
     // Called when a key path that the platform does not know changes its
     // animated value (a view's own animatable value); repaints by default.
     virtual void animatedValueChanged(const QString& keyPath);
+
+    // Frames for a view that moves by itself (a picture sequence): between
+    // the two calls, frameDidPass runs on every animation frame while the
+    // view is on screen, and not at all while it is not.
+    void beginFrames();
+    void endFrames();
+    virtual void frameDidPass(double now) { (void)now; }
 
 private:
     friend class Window;
@@ -358,6 +365,16 @@ private:
     bool isInteractionBlockedByAnimation() const;
     double shownCornerRadius(const QRectF& rect) const;
     bool needsFrames() const;
+    // On a visible window, neither hidden nor transparent with its ancestors:
+    // only such views get animation frames.
+    bool isShownForAnimation() const;
+    bool animatesAlpha() const;
+    void runFrame(double now);
+    void refreshPresentation() const;
+    // A window was shown: views waiting on it may get frames again.
+    static void shownViewsMayHaveChanged();
+    // Brings the views that wait off screen to the clock's time.
+    static void catchUpAnimations();
     QTransform itemTransform(const LayerState& s) const;
     void scheduleLayoutPass();
     static void runLayoutPass();
@@ -399,6 +416,8 @@ private:
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
 
     LayerState presentation_;
+    double presentedAt_ = -1; // the clock time presentation_ was worked out for
+    bool ownFrames_ = false;
     std::map<Property, PropertyAnimation> propertyAnimations_;
     std::vector<KeyedAnimation> keyedAnimations_;
     std::map<QString, QVariant> customAnimatedValues_;

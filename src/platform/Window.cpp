@@ -5,17 +5,30 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTouchEvent>
 
 #include <algorithm>
+#include <ctime>
+
+// Off by default; "museum.platform.startup.info=true" reports the first frame
+// with the CPU time spent to it (the map's benchmark reads it).
+Q_LOGGING_CATEGORY(lcStartup, "museum.platform.startup", QtWarningMsg)
 
 namespace platform {
 
 namespace {
 Window* s_keyWindow = nullptr;
+
+double cpuMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 constexpr double kMultiTapInterval = 0.35;
 constexpr double kMultiTapDistance = 10.0;
 
@@ -37,12 +50,23 @@ public:
         setFrameShape(QFrame::NoFrame);
         setBackgroundBrush(Qt::black);
         setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
-        setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+        // Only what changed is painted again: a gliding marker or a turning
+        // spinner repaints its own few points, not the whole screen.
+        setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
         viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
         resize(int(kWidth), int(kHeight));
     }
 
 protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QGraphicsView::paintEvent(e);
+        if (!painted_) {
+            painted_ = true;
+            qCInfo(lcStartup, "first frame: main thread CPU %.3f ms, process CPU %.3f ms",
+                   cpuMs(CLOCK_THREAD_CPUTIME_ID), cpuMs(CLOCK_PROCESS_CPUTIME_ID));
+        }
+    }
     void resizeEvent(QResizeEvent* e) override
     {
         QGraphicsView::resizeEvent(e);
@@ -127,6 +151,7 @@ protected:
 
 private:
     Window* window_;
+    bool painted_ = false;
     bool mouseDown_ = false;
     bool touchActive_ = false;
 };
@@ -170,6 +195,9 @@ void Window::show()
     const bool wasVisible = visible_;
     visible_ = true;
     view_->show();
+    if (!wasVisible) {
+        shownViewsMayHaveChanged();
+    }
     if (!wasVisible && root_ && root_->viewIfLoaded() && root_->viewIfLoaded()->window() == this) {
         root_->beginAppearanceTransition(true, false);
         root_->endAppearanceTransition();
@@ -198,6 +226,8 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller)
 QImage Window::snapshot(double scale)
 {
     View::runLayoutPass();
+    // A window not shown yet paints its animations where their time says.
+    View::catchUpAnimations();
     const QRectF b = bounds();
     QImage image(int(b.width() * scale), int(b.height() * scale), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);

@@ -295,6 +295,25 @@ TEST_F(RemoteImageTest, MemoryWarningEmptiesTheCacheSoTheNextUseDownloadsAgain)
     EXPECT_EQ(server.count("GET", "/a.png"), 2);
 }
 
+TEST(RemoteImageCacheTest, KeepsDecodedPicturesWithinItsCostLeastRecentlyUsedFirst)
+{
+    RemoteImageCache cache;
+    EXPECT_EQ(cache.totalCostLimit(), RemoteImageCache::kDefaultCostLimit);
+    QImage pixels(50, 50, QImage::Format_ARGB32_Premultiplied); // 10000 bytes
+    pixels.fill(Qt::red);
+    const platform::Image picture = platform::Image::fromQImage(pixels);
+    cache.setTotalCostLimit(30000);
+    const auto url = [](int i) { return QUrl(QStringLiteral("http://museum/p%1.png").arg(i)); };
+    for (int i = 0; i < 3; ++i)
+        cache.setObject(picture, url(i));
+    EXPECT_FALSE(cache.objectForKey(url(0)).isNull()); // a use: p1 is now the oldest
+    cache.setObject(picture, url(3));
+    EXPECT_EQ(cache.totalCost(), 30000);
+    EXPECT_TRUE(cache.objectForKey(url(1)).isNull());
+    for (int i : {0, 2, 3})
+        EXPECT_FALSE(cache.objectForKey(url(i)).isNull()) << i;
+}
+
 TEST_F(RemoteImageTest, BytesThatAreNoPictureFailWithInvalidImageData)
 {
     serve("/broken.png", "<html>error</html>", false, 500);

@@ -2,6 +2,7 @@
 // marker, switch floors, name the area in the top bar and load its messages.
 #include "MapTestSupport.h"
 
+#include "PositioningSupport.h"
 #include "platform/NotificationCenter.h"
 
 #include <QHostAddress>
@@ -11,17 +12,7 @@ namespace {
 
 const QString kMessages = QStringLiteral("museum/app/message/47");
 
-// A fix as the positioning system sends it: the map point in its units of
-// 3.125 points, y negative.
-QByteArray datagram(QPointF pt, int floor, int area)
-{
-    return QStringLiteral("0,%1,%2,0,%3,%4,10.0.0.5")
-        .arg(qint64(pt.x() * 3.125))
-        .arg(-qint64(pt.y() * 3.125))
-        .arg(floor)
-        .arg(area)
-        .toUtf8();
-}
+using testsupport::positioningDatagram;
 
 class MapPositionTest : public MapTest {
 protected:
@@ -58,7 +49,7 @@ protected:
         ASSERT_TRUE(testsupport::waitFor([&] { return fixes > before; })) << data.toStdString();
     }
 
-    void sendFix(QPointF pt, int floor, int area) { send(datagram(pt, floor, area)); }
+    void sendFix(QPointF pt, int floor, int area) { send(positioningDatagram(pt, floor, area)); }
 
     // The running message request has answered.
     bool messagesAnswered()
@@ -334,4 +325,22 @@ TEST_F(MapPositionTest, BadFixesLeaveTheMapUsable)
     sendFix({2000, 1600}, 2, 1);
     EXPECT_EQ(map->currentFloor(), 4) << "following stopped with the floor tap";
     EXPECT_EQ(navigation->areaName(), QStringLiteral("起源之迷"));
+}
+
+TEST_F(MapPositionTest, AnIdleMapRunsNoFrameAndTheMarkerPulsesOnlyWhileItShows)
+{
+    showMap();
+    pass(3.0); // the start-up zoom and the icons' entrance
+    // The hidden marker's pulse waits: nothing moves, nothing runs.
+    EXPECT_EQ(clock.framesOver(10), 0u);
+
+    sendFix({2000, 1600}, 3, 4);
+    ASSERT_TRUE(laidOut(3));
+    EXPECT_GT(clock.framesOver(1), 30u);
+    // A screen pushed over the map covers the pulse.
+    navigation->pushViewController(std::make_shared<platform::ViewController>(), true);
+    pass(1.0);
+    EXPECT_EQ(clock.framesOver(10), 0u);
+    navigation->popViewControllerAnimated(false);
+    EXPECT_GT(clock.framesOver(1), 30u);
 }

@@ -1,3 +1,4 @@
+#include "platform/Application.h"
 #include "platform/Image.h"
 
 #include <QBuffer>
@@ -144,4 +145,59 @@ TEST(Image, ResizableImageKeepsItsCapsWhenStretched)
 
     const Image old = Image::fromQImage(px).stretchableImageWithLeftCapWidth(10, 12);
     EXPECT_EQ(old.capInsets(), QMarginsF(10, 12, 19, 17));
+}
+
+// An opaque picture stretched over many lines is drawn from its kept
+// rendering where that gives Qt's own pixels: the same picture as Qt's
+// stretched drawing, scaled up and down, again and again.
+TEST(Image, StretchedOverManyLinesDrawsTheSamePixelsAsQt)
+{
+    QImage source(64, 48, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixelColor(x, y, QColor(x * 4, y * 5, (x * y) % 256));
+    const Image picture = Image::fromQImage(source, 2.0);
+    // Whole on the device, at whole and fractional places, and cut by its edge.
+    const QRectF targets[] = {QRectF(0, 0, 1024, 768), QRectF(12, 20, 300, 200), QRectF(10.5, 20.25, 300, 200),
+                              QRectF(-4, 8, 40, 128)};
+    const double scales[] = {1.0, 0.75};
+    for (const QRectF& target : targets) {
+        for (double scale : scales) {
+            const auto drawn = [&](bool qt) {
+                QImage device(1100, 800, QImage::Format_ARGB32_Premultiplied);
+                device.fill(Qt::white);
+                QPainter painter(&device);
+                painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+                painter.scale(scale, scale);
+                if (qt)
+                    painter.drawImage(target, picture.qimage());
+                else
+                    picture.draw(painter, target);
+                return device;
+            };
+            const QImage expected = drawn(true);
+            EXPECT_EQ(drawn(false), expected) << "first, " << target.x() << " at " << scale;
+            EXPECT_EQ(drawn(false), expected) << "kept, " << target.x() << " at " << scale;
+        }
+    }
+}
+
+TEST_F(ImageFolder, NamedPicturesStayWithinTheirCostAndGoOnAMemoryWarning)
+{
+    // 100 x 100 pixels: 40000 bytes each.
+    for (int i = 0; i < 5; ++i)
+        write(QStringLiteral("p%1.png").arg(i), solid(100, 100, QColor(i * 40, 0, 0)));
+    const qint64 limit = Image::cacheLimit();
+    Image::setCacheLimit(3 * 40000);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_FALSE(Image::named(QStringLiteral("p%1").arg(i)).isNull());
+    EXPECT_EQ(Image::cacheCost(), 3 * 40000);
+    // The least recently used went first; one read again comes from its file.
+    EXPECT_EQ(Image::named("p0").qimage().pixelColor(0, 0), QColor(0, 0, 0));
+    EXPECT_LE(Image::cacheCost(), 3 * 40000);
+
+    Image::setCacheLimit(limit);
+    platform::Application::shared().didReceiveMemoryWarning();
+    EXPECT_EQ(Image::cacheCost(), 0);
+    EXPECT_FALSE(Image::named("p1").isNull());
 }

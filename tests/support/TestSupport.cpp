@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <vector>
+#include <cmath>
 
 namespace testsupport {
 
@@ -20,6 +21,15 @@ VirtualClock::~VirtualClock() { platform::Clock::shared().setVirtual(false); }
 void VirtualClock::advance(double seconds) { platform::Clock::shared().advance(seconds); }
 
 double VirtualClock::now() const { return platform::Clock::shared().now(); }
+
+quint64 VirtualClock::framesOver(double seconds)
+{
+    platform::Clock& clock = platform::Clock::shared();
+    const quint64 before = clock.framePasses();
+    for (long step = std::lround(seconds * 60); step > 0; --step)
+        clock.advance(1.0 / 60);
+    return clock.framePasses() - before;
+}
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {

@@ -17,6 +17,9 @@ public:
     ~VirtualClock();
     void advance(double seconds);
     double now() const;
+    // Lets `seconds` go by in steps of a 60th of a second, as the real frame
+    // timer would wake, and returns how many frame passes ran meanwhile.
+    quint64 framesOver(double seconds);
 };
 
 // Processes Qt events until `condition` holds or `timeoutMs` of real time

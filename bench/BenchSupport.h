@@ -1,0 +1,100 @@
+#pragma once
+
+// What the benchmarks share: CPU and wall clocks, the machine's load, the
+// resident memory, waiting for a condition, printing a figure beside its
+// goal, and the guide's window with the map.
+#include "app/CustomNavigationController.h"
+#include "map/MapViewController.h"
+#include "platform/Window.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGraphicsView>
+#include <QString>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+namespace bench {
+
+inline double ms(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+
+// CPU time of this thread, in ms: the work of a frame whatever else the
+// machine does meanwhile.
+inline double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// CPU time of the whole process so far (every thread), in ms.
+inline double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+inline QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 0)
+                                          : QStringLiteral("?");
+}
+
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// A number from a "Name:  value" line of a /proc status file.
+inline double procStatus(const char* file, const QByteArray& name)
+{
+    QFile status(QString::fromLatin1(file));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').first().toDouble();
+    return -1;
+}
+
+inline double residentMegabytes() { return procStatus("/proc/self/status", "VmRSS") / 1024.0; }
+
+inline void report(const char* figure, double value, const char* unit, double goal)
+{
+    std::printf("%-62s %9.2f %-4s goal %7.1f  ratio %.2f %s\n", figure, value, unit, goal, value / goal,
+                value <= goal ? "ok" : "OVER");
+}
+
+// The guide as the start-up builds it: the map in the root navigation of a
+// visible window.
+struct Guide {
+    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
+    std::shared_ptr<MapViewController> map = std::make_shared<MapViewController>();
+    std::shared_ptr<CustomNavigationController> navigation = std::make_shared<CustomNavigationController>(map);
+    Guide()
+    {
+        window->setBackgroundColor(Qt::white);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+    }
+    ~Guide() { window->setRootViewController(nullptr); }
+    // The window's own paint, as the display shows a frame.
+    void paint() { window->graphicsView()->viewport()->repaint(); }
+};
+
+} // namespace bench

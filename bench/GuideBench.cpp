@@ -1,0 +1,276 @@
+// The guide over a day at the kiosk, each figure with its goal and ratio:
+// the idle map (frame-timer wake-ups and CPU over 30 s without a fix), the
+// map following one fix a second, the opening of the screens the visitors
+// use most (CPU up to the first frame after the tap, the slowest frame of the
+// opening), and the resident memory after rounds of those screens and the
+// five floors. CPU time is the work itself; wall time includes waiting for a
+// core on a busy machine.
+//
+//   build/bench/guide_bench [seconds of each idle/follow run, default 30] [rounds, default 20]
+#include "BenchSupport.h"
+#include "MuseumServer.h"
+#include "PositioningSupport.h"
+#include "ViewTestSupport.h"
+
+#include "app/CustomNavigationController.h"
+#include "community/DiscussResultViewController.h"
+#include "community/DiscussViewController.h"
+#include "map/MapViewController.h"
+#include "map/MenuList.h"
+#include "platform/Clock.h"
+#include "platform/Image.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/TableView.h"
+#include "platform/TiledImageView.h"
+#include "platform/UserDefaults.h"
+#include "platform/Window.h"
+#include "service/DataManager.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGraphicsView>
+#include <QHostAddress>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace bench;
+
+// Times the main thread went to sleep and woke (its voluntary context
+// switches): every timer, frame or socket wake-up counts.
+double mainThreadWakeUps() { return procStatus("/proc/thread-self/status", "voluntary_ctxt_switches"); }
+
+// Runs the event loop for `seconds` of wall time, as the kiosk does.
+void live(double seconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void signIn(bool on)
+{
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    const QString key = QString::fromLatin1(DataManager::kUserKey);
+    if (!on) {
+        defaults.removeObjectForKey(key);
+        return;
+    }
+    User user;
+    user.sid = model::Value(1);
+    user.account = QStringLiteral("visitor");
+    user.isAutoLogin = true;
+    defaults.setObject(platform::KeyedArchiver::archivedDataWithRootObject(user), key);
+}
+
+struct Screen {
+    const char* name;
+    int menuRow;
+    bool signedIn;
+    // A step after the screen is pushed (a tab), or none.
+    std::function<void(Guide&)> then;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir storage;
+    qputenv("MUSEUM_STORAGE_DIR", storage.path().toUtf8());
+    QApplication app(argc, argv);
+    const double runSeconds = argc > 1 ? std::max(1.0, QByteArray(argv[1]).toDouble()) : 30.0;
+    const int rounds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 20;
+    museumserver::MuseumServer museum;
+    if (!museum.start()) {
+        std::fprintf(stderr, "guide_bench: the demo museum does not start: %s\n", qPrintable(museum.error()));
+        return 1;
+    }
+    DataManager::shareDataManager().setServerAddress(museum.baseUrl());
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setObject(QStringLiteral("127.0.0.1"), QString::fromLatin1(DataManager::kLocateSendersKey));
+    defaults.setObject(museum.baseUrl(), QString::fromLatin1(DataManager::kInMuseumServerKey));
+    DataManager::setLocatePortForTesting(0);
+    DataManager::startLocate(nullptr);
+    std::printf("guide_bench: the guide against the demo museum, offscreen, 1024 x 768; load average %s on %d cores\n"
+                "(wall times include waiting for a core on a busy machine; CPU times are the work itself)\n\n",
+                qPrintable(loadAverage()), QThread::idealThreadCount());
+
+    platform::Clock& clock = platform::Clock::shared();
+    Guide guide;
+    MapViewController& map = *guide.map;
+    waitFor([&] { return !map.mapIconViews().empty() && map.isReadyForScreenshot(); });
+    live(2.0); // the start-up zoom and the icons' entrance
+
+    // ---- the idle map: no fix, nothing changes ----
+    {
+        const quint64 frames = clock.framePasses();
+        const double cpu = processCpuMs();
+        const double woken = mainThreadWakeUps();
+        QElapsedTimer wall;
+        wall.start();
+        live(runSeconds);
+        const double seconds = ms(wall) / 1000;
+        const double wakeUps = double(clock.framePasses() - frames) / seconds;
+        const double core = (processCpuMs() - cpu) / (seconds * 1000) * 100;
+        std::printf("idle map, no fix, %.0f s: the main thread woke %.1f times a second (timers, sockets, frames)\n",
+                    seconds, (mainThreadWakeUps() - woken) / seconds);
+        report("  frame-timer wake-ups a second", wakeUps, "/s", 2);
+        report("  CPU, share of a core", core, "%", 0.3);
+    }
+
+    // ---- following one fix a second ----
+    {
+        QUdpSocket sender;
+        const quint16 port = DataManager::shareDataManager().udpSocket()->localPort();
+        QPointF at(2000, 1600);
+        sender.writeDatagram(testsupport::positioningDatagram(at, 3, 4), QHostAddress::LocalHost, port);
+        live(3.0); // the first fix switches floors and scrolls there
+        const quint64 frames = clock.framePasses();
+        const double cpu = processCpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        for (int second = 0; second < int(runSeconds); ++second) {
+            at += QPointF(second % 10 < 5 ? 24 : -24, 9);
+            sender.writeDatagram(testsupport::positioningDatagram(at, 3, 4), QHostAddress::LocalHost, port);
+            live(1.0);
+        }
+        const double seconds = ms(wall) / 1000;
+        std::printf("\nfollowing one fix a second, %.0f s: %.1f frame passes a second\n", seconds,
+                    double(clock.framePasses() - frames) / seconds);
+        report("  CPU, share of a core", (processCpuMs() - cpu) / (seconds * 1000) * 100, "%", 8);
+        map.onLocateBt(); // stops following: the marker hides, the map stays
+        live(1.0);
+    }
+
+    // ---- opening the screens ----
+    const auto activityTab = [](Guide& g) {
+        auto home = std::dynamic_pointer_cast<DiscussViewController>(g.navigation->topViewController());
+        if (home && home->resultVC())
+            testsupport::tap(*home->resultVC()->activityBarItem());
+    };
+    const std::vector<Screen> screens = {
+        {"community home", 2, false, {}},
+        {"community home, its waterfall tab", 2, false, activityTab},
+        {"personal summary (signed in)", 6, true, {}},
+        {"booking screen (signed in)", 4, true, {}},
+        {"visit routes", 0, false, {}},
+        {"study-sheet carousel", 1, false, {}},
+    };
+    const auto menuOpen = [&] { return !map.menuList()->view()->transform().isIdentity(); };
+    const auto openMenu = [&] {
+        if (!menuOpen()) {
+            map.showMenu();
+            live(0.5);
+        }
+    };
+    const auto tapRow = [&](int row) {
+        auto table = map.menuList()->tableView();
+        table->layoutIfNeeded();
+        for (const auto& cell : table->visibleCells())
+            if (auto path = table->indexPathForCell(cell.get()); path && path->row == row) {
+                testsupport::tap(*cell);
+                return true;
+            }
+        return false;
+    };
+    const auto backToMap = [&] {
+        guide.navigation->popToRootViewControllerAnimated(false);
+        live(0.3);
+    };
+    // Opens the screen; returns the CPU from the tap to its first frame and
+    // fills the CPU of each frame of the 1.5 s that follow.
+    const auto open = [&](const Screen& screen, std::vector<double>& frames) {
+        signIn(screen.signedIn);
+        openMenu();
+        guide.paint();
+        double cpu = threadCpuMs();
+        if (!tapRow(screen.menuRow))
+            return -1.0;
+        if (screen.then) {
+            // The tab is tapped once the home is there.
+            guide.paint();
+            live(1.0);
+            cpu = threadCpuMs();
+            screen.then(guide);
+        }
+        guide.paint();
+        const double first = threadCpuMs() - cpu;
+        frames.clear();
+        QElapsedTimer wall;
+        wall.start();
+        while (wall.elapsed() < 1500) {
+            const double before = threadCpuMs();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            guide.paint();
+            frames.push_back(threadCpuMs() - before);
+            QThread::msleep(std::max<qint64>(0, 16 - (wall.elapsed() % 16)));
+        }
+        return first;
+    };
+    std::printf("\nopening each screen (tap to its first frame; frames of the next 1.5 s):\n");
+    for (int warm = 0; warm < 2; ++warm) {
+        for (const Screen& screen : screens) {
+            std::vector<double> frames;
+            const double first = open(screen, frames);
+            if (warm == 1) {
+                const double slowest = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+                char figure[128];
+                std::snprintf(figure, sizeof figure, "  %s: first frame (CPU)", screen.name);
+                report(figure, first, "ms", 100);
+                std::snprintf(figure, sizeof figure, "  %s: slowest opening frame (CPU)", screen.name);
+                report(figure, slowest, "ms", 16.7);
+            }
+            backToMap();
+        }
+    }
+
+    // ---- memory after rounds of the screens and the floors ----
+    std::printf("\nresident memory: %.1f MB before the rounds\n", residentMegabytes());
+    for (int round = 0; round < rounds; ++round) {
+        for (const Screen& screen : screens) {
+            signIn(screen.signedIn);
+            openMenu();
+            tapRow(screen.menuRow);
+            live(0.8);
+            if (screen.then) {
+                screen.then(guide);
+                live(0.8);
+            }
+            backToMap();
+        }
+        if (menuOpen()) {
+            map.hideMenu();
+            live(0.4);
+        }
+        for (int floor : {1, 2, 3, 4, 5}) {
+            bool done = false;
+            map.clickFloorBtWithFloorType(floor, true, [&](bool) { done = true; });
+            waitFor([&] { return done; });
+            waitFor([&] { return map.floorMap()->loadVisibleTiles(); });
+            guide.paint();
+        }
+        if (round == 0 || (round + 1) % 5 == 0)
+            std::printf("  after round %d: %.1f MB (tiles %.1f MB, named pictures %.1f MB)\n", round + 1,
+                        residentMegabytes(), double(platform::TileCache::shared().cost()) / (1024 * 1024),
+                        double(platform::Image::cacheCost()) / (1024 * 1024));
+    }
+    platform::TileCache::shared().waitForDecoding();
+    live(1.0);
+    report("  resident memory after the rounds", residentMegabytes(), "MB", 200);
+    signIn(false);
+    DataManager::stopLocate();
+    museum.stop();
+    return 0;
+}
