@@ -62,8 +62,8 @@ ImagePickerController::ImagePickerController()
 
 ImagePickerController::~ImagePickerController()
 {
+    // Its answers find no picker any more.
     if (dialog_) {
-        dialog_->disconnect();
         dialog_->close();
     }
 }

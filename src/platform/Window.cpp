@@ -595,6 +595,8 @@ void Window::flushWheel()
     }
     auto keep = sharedView();
     View* hit = hitTest(convertPointFromView(batch.point, nullptr));
+    // Scrolling calls delegates, which may take views away.
+    const auto holdHit = hit ? hit->sharedView() : nullptr;
     auto nearest = [hit](auto accepts) -> ScrollView* {
         for (View* v = hit; v; v = v->superview()) {
             if (auto* scroll = dynamic_cast<ScrollView*>(v); scroll && accepts(*scroll)) {
@@ -605,9 +607,11 @@ void Window::flushWheel()
     };
     if (batch.zoom) {
         ScrollView* target = nearest([](ScrollView& s) { return s.canZoomByWheel(); });
-        auto current = wheelZoomTarget_.lock();
+        // The pointer left the view it zoomed: that zoom ends there.
+        auto current = std::static_pointer_cast<ScrollView>(wheelZoomTarget_.lock());
         if (current && current.get() != target) {
-            endWheelZoom();
+            wheelZoomTarget_.reset();
+            current->endWheelZoom();
         }
         if (!target) {
             return;
