@@ -75,9 +75,23 @@ void Application::attachToGuiApplication()
         return;
     }
     attached_ = true;
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) { setApplicationState(fromQt(state)); });
+    launchActivationPending_ = true;
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) {
+            launchActivationPending_ = false; // the focus came
+        }
+        setApplicationState(fromQt(state));
+    });
     setApplicationState(fromQt(QGuiApplication::applicationState()));
+}
+
+void Application::windowDidExpose()
+{
+    if (!launchActivationPending_) {
+        return;
+    }
+    launchActivationPending_ = false;
+    setApplicationState(State::Active);
 }
 
 void Application::setApplicationState(State state)

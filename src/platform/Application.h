@@ -75,6 +75,13 @@ public:
     // Follows QGuiApplication::applicationStateChanged from now on, starting
     // with the current state.
     void attachToGuiApplication();
+    // A window of the application is now drawn on screen. The first exposure
+    // after attaching counts as the launch's activation when the platform has
+    // reported no focus by then: a kiosk's bare X server, with no window
+    // manager, never gives the window the focus, and without this the
+    // application would wait for a click to become active. Later exposures
+    // change nothing; activation then follows the focus alone.
+    void windowDidExpose();
 
     State applicationState() const { return state_; }
     // Moves to a state, telling the delegate on the way: entering Active is
@@ -138,6 +145,7 @@ private:
     State state_ = State::Inactive;
     bool launched_ = false;
     bool attached_ = false;
+    bool launchActivationPending_ = false;
     int badge_ = 0;
     bool statusBarHidden_ = false;
     UserNotificationSettings settings_;

@@ -2,9 +2,13 @@
 
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "platform/Window.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QGraphicsView>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QStandardPaths>
 
 namespace platform {
@@ -23,6 +27,12 @@ std::optional<bool>& cameraOverride()
 {
     static std::optional<bool> available;
     return available;
+}
+
+bool& dialogWithoutDisplay()
+{
+    static bool on = false;
+    return on;
 }
 
 bool hasDisplay()
@@ -50,7 +60,13 @@ ImagePickerController::ImagePickerController()
 {
 }
 
-ImagePickerController::~ImagePickerController() = default;
+ImagePickerController::~ImagePickerController()
+{
+    // Its answers find no picker any more.
+    if (dialog_) {
+        dialog_->close();
+    }
+}
 
 bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type)
 {
@@ -70,11 +86,36 @@ void ImagePickerController::setCameraAvailableForTesting(std::optional<bool> ava
     cameraOverride() = available;
 }
 
+void ImagePickerController::setFileDialogWithoutDisplayForTesting(bool on) { dialogWithoutDisplay() = on; }
+
+QFileDialog* ImagePickerController::fileDialog() const { return dialog_.data(); }
+
+QString ImagePickerController::startFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    // A folder that does not exist would end up as the file name.
+    if (!pictures.isEmpty() && QDir(pictures).exists()) {
+        return pictures;
+    }
+    return QDir::homePath();
+}
+
+QStringList ImagePickerController::pictureNameFilters()
+{
+    // Exactly what the picture loader decodes on this machine.
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(format).toLower());
+    }
+    patterns.removeDuplicates();
+    return {QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' ')))};
+}
+
 void ImagePickerController::loadView()
 {
-    auto v = std::make_shared<View>(QRectF(0, 0, 1024, 768));
-    v->setBackgroundColor(Qt::black);
-    setView(v);
+    // No background: the screen that presented the picker stays drawn under
+    // the file dialog, and the picker's view only keeps touches from it.
+    setView(std::make_shared<View>(QRectF(0, 0, 1024, 768)));
 }
 
 void ImagePickerController::viewDidAppear(bool animated)
@@ -104,14 +145,38 @@ void ImagePickerController::pick()
         finish(*scriptedPick());
         return;
     }
-    if (!hasDisplay()) {
+    if (!hasDisplay() && !dialogWithoutDisplay()) {
         finish({});
         return;
     }
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), folder,
-                                                      QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp)"));
-    finish(path.isEmpty() ? Image() : Image::imageWithContentsOfFile(path));
+    openFileDialog();
+}
+
+void ImagePickerController::openFileDialog()
+{
+    // Not a nested event loop: the guide goes on drawing (and its clock on
+    // running) while the visitor looks for a picture.
+    Window* key = Window::keyWindow();
+    auto* dialog = new QFileDialog(key ? key->graphicsView() : nullptr, QString(), startFolder());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters(pictureNameFilters());
+    dialog->selectFile(QString());
+    dialog_ = dialog;
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    auto self = [weak] { return std::static_pointer_cast<ImagePickerController>(weak.lock()); };
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [self](const QString& path) {
+        if (auto picker = self()) {
+            picker->finish(path.isEmpty() ? Image() : Image::imageWithContentsOfFile(path));
+        }
+    });
+    QObject::connect(dialog, &QDialog::rejected, dialog, [self] {
+        if (auto picker = self()) {
+            picker->finish({});
+        }
+    });
+    dialog->open();
 }
 
 void ImagePickerController::finish(const Image& picture)

@@ -4,10 +4,13 @@
 #include "platform/ScrollView.h"
 #include "platform/ViewController.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 #include <optional>
+
+class QFileDialog;
 
 namespace platform {
 
@@ -34,8 +37,10 @@ public:
     virtual void imagePickerControllerDidCancel(ImagePickerController& picker) { (void)picker; }
 };
 
-// Picks a picture for the application. Presented (full screen) on a
-// display it opens a file dialog for pictures; in tests it answers with a
+// Picks a picture for the application. Presented (full screen, but
+// transparent: the presenting screen stays drawn) on a display it opens a
+// file dialog for the picture types the application reads, in the visitor's
+// Pictures folder (else the home folder); in tests it answers with a
 // scripted picture. The camera counts as unavailable unless the setting
 // "CameraAvailable" or the test hook says otherwise; on a machine it too
 // picks a picture file. The delegate dismisses the picker.
@@ -60,6 +65,14 @@ public:
     // file dialog. The camera override wins over the setting.
     static void setScriptedPick(std::optional<Image> image);
     static void setCameraAvailableForTesting(std::optional<bool> available);
+    // Opens the file dialog even where there is no display (offscreen
+    // tests), so that a test can look at it and close it.
+    static void setFileDialogWithoutDisplayForTesting(bool on);
+    // The file dialog while it is open.
+    QFileDialog* fileDialog() const;
+    // Where the dialog starts, and what it offers.
+    static QString startFolder();
+    static QStringList pictureNameFilters();
     // The setting that makes the camera available.
     static const QString kCameraAvailableKey;
 
@@ -68,12 +81,14 @@ public:
 
 private:
     void pick();
+    void openFileDialog();
     void finish(const Image& picture);
 
     ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
     bool allowsEditing_ = false;
     bool picking_ = false;
     DelegateRef<ImagePickerControllerDelegate> delegate_;
+    QPointer<QFileDialog> dialog_;
 };
 
 } // namespace platform

@@ -235,91 +235,173 @@ void PopoverController::presentPopoverFromRect(const QRectF& rect, View* view, P
     }
 }
 
+namespace {
+
+bool isVertical(PopoverArrowDirection direction)
+{
+    return direction == PopoverArrowDirection::Up || direction == PopoverArrowDirection::Down;
+}
+
+// Room the arrow keeps from the ends of the panel's side, for the body's
+// rounded corners.
+constexpr double kArrowCornerRoom = 8.0;
+
+} // namespace
+
+PopoverController::Placement PopoverController::place(const QRectF& screen, const QRectF& anchor,
+                                                      PopoverArrowDirections permitted, const QSizeF& contentSize,
+                                                      double arrowHeight, double arrowBase, const EdgeInsets& insets)
+{
+    // The popover never leaves the screen: it takes the first permitted
+    // direction in which it fits whole beside the anchor; when none does, the
+    // one with the most room, shifted back onto the screen (shrunk first when
+    // it is larger than the screen itself). Its arrow stays only while it
+    // still touches the anchor.
+    const QRectF area = screen.adjusted(kScreenMargin, kScreenMargin, -kScreenMargin, -kScreenMargin);
+    const double a = arrowHeight;
+    auto panelSize = [&](PopoverArrowDirection d, const QSizeF& content) {
+        const double arrowW = isVertical(d) ? 0 : a;
+        const double arrowH = isVertical(d) ? a : 0;
+        return QSizeF(content.width() + insets.left + insets.right + arrowW,
+                      content.height() + insets.top + insets.bottom + arrowH);
+    };
+    auto fitContent = [&](PopoverArrowDirection d) {
+        const QSizeF whole = panelSize(d, contentSize);
+        const QSizeF excess(std::max(0.0, whole.width() - area.width()), std::max(0.0, whole.height() - area.height()));
+        return QSizeF(std::max(0.0, contentSize.width() - excess.width()),
+                      std::max(0.0, contentSize.height() - excess.height()));
+    };
+    auto room = [&](PopoverArrowDirection d) {
+        switch (d) {
+        case PopoverArrowDirection::Down:
+            return anchor.top() - area.top();
+        case PopoverArrowDirection::Left:
+            return area.right() - anchor.right();
+        case PopoverArrowDirection::Right:
+            return anchor.left() - area.left();
+        default:
+            return area.bottom() - anchor.bottom();
+        }
+    };
+    auto spare = [&](PopoverArrowDirection d) {
+        const QSizeF size = panelSize(d, fitContent(d));
+        return room(d) - (isVertical(d) ? size.height() : size.width());
+    };
+
+    std::vector<PopoverArrowDirection> candidates;
+    for (auto d : {PopoverArrowDirection::Up, PopoverArrowDirection::Down, PopoverArrowDirection::Left,
+                   PopoverArrowDirection::Right}) {
+        if (permitted & d) {
+            candidates.push_back(d);
+        }
+    }
+    if (candidates.empty()) {
+        candidates.push_back(PopoverArrowDirection::Up);
+    }
+    PopoverArrowDirection side = candidates.front();
+    const auto fitting = std::find_if(candidates.begin(), candidates.end(),
+                                      [&](PopoverArrowDirection d) { return spare(d) >= 0; });
+    if (fitting != candidates.end()) {
+        side = *fitting;
+    } else {
+        side = *std::max_element(candidates.begin(), candidates.end(),
+                                 [&](PopoverArrowDirection x, PopoverArrowDirection y) { return spare(x) < spare(y); });
+    }
+
+    // Placed with or without its arrow: along the side beside the anchor,
+    // centred on it across, then moved back into the area.
+    const QPointF ac = anchor.center();
+    auto layout = [&](bool withArrow) {
+        const double arrow = withArrow ? a : 0;
+        Placement p;
+        p.direction = side;
+        p.arrow = withArrow;
+        p.contentSize = fitContent(side);
+        const QSizeF size = panelSize(side, p.contentSize) -
+                            QSizeF(isVertical(side) ? 0 : a - arrow, isVertical(side) ? a - arrow : 0);
+        auto clampInto = [](double v, double lo, double hi) { return std::clamp(v, lo, std::max(lo, hi)); };
+        const double x = clampInto(ac.x() - size.width() / 2, area.left(), area.right() - size.width());
+        const double y = clampInto(ac.y() - size.height() / 2, area.top(), area.bottom() - size.height());
+        switch (side) {
+        case PopoverArrowDirection::Down:
+            p.frame = QRectF(x, clampInto(anchor.top() - size.height(), area.top(), area.bottom() - size.height()),
+                             size.width(), size.height());
+            p.contentFrame = QRectF(insets.left, insets.top, p.contentSize.width(), p.contentSize.height());
+            break;
+        case PopoverArrowDirection::Left:
+            p.frame = QRectF(clampInto(anchor.right(), area.left(), area.right() - size.width()), y, size.width(),
+                             size.height());
+            p.contentFrame =
+                QRectF(arrow + insets.left, insets.top, p.contentSize.width(), p.contentSize.height());
+            break;
+        case PopoverArrowDirection::Right:
+            p.frame = QRectF(clampInto(anchor.left() - size.width(), area.left(), area.right() - size.width()), y,
+                             size.width(), size.height());
+            p.contentFrame = QRectF(insets.left, insets.top, p.contentSize.width(), p.contentSize.height());
+            break;
+        default:
+            p.frame = QRectF(x, clampInto(anchor.bottom(), area.top(), area.bottom() - size.height()), size.width(),
+                             size.height());
+            p.contentFrame =
+                QRectF(insets.left, arrow + insets.top, p.contentSize.width(), p.contentSize.height());
+            break;
+        }
+        // The arrow slides along its side towards the anchor's centre, as far
+        // as the body's corners let it.
+        const bool vertical = isVertical(side);
+        const double lo = (vertical ? p.frame.left() : p.frame.top()) + arrowBase / 2 + kArrowCornerRoom;
+        const double hi = (vertical ? p.frame.right() : p.frame.bottom()) - arrowBase / 2 - kArrowCornerRoom;
+        const double along = lo <= hi ? std::clamp(vertical ? ac.x() : ac.y(), lo, hi)
+                                      : (vertical ? p.frame.center().x() : p.frame.center().y());
+        p.arrowOffset = along - (vertical ? p.frame.center().x() : p.frame.center().y());
+        return p;
+    };
+
+    Placement placed = layout(a > 0);
+    if (a > 0) {
+        // Where the arrow's tip lands; an arrow that no longer touches the
+        // anchor would point at something else, so the panel goes without.
+        QPointF tip;
+        const QRectF f = placed.frame;
+        switch (side) {
+        case PopoverArrowDirection::Down:
+            tip = QPointF(f.center().x() + placed.arrowOffset, f.bottom());
+            break;
+        case PopoverArrowDirection::Left:
+            tip = QPointF(f.left(), f.center().y() + placed.arrowOffset);
+            break;
+        case PopoverArrowDirection::Right:
+            tip = QPointF(f.right(), f.center().y() + placed.arrowOffset);
+            break;
+        default:
+            tip = QPointF(f.center().x() + placed.arrowOffset, f.top());
+            break;
+        }
+        constexpr double kTouch = 0.5;
+        if (!anchor.adjusted(-kTouch, -kTouch, kTouch, kTouch).contains(tip)) {
+            placed = layout(false);
+        }
+    }
+    return placed;
+}
+
 void PopoverController::layoutPanel()
 {
     if (!container_ || !background_ || !overlay_) {
         return;
     }
-    const QRectF screen = overlay_->bounds();
-    const double a = background_->arrowHeight();
-    const EdgeInsets in = background_->contentViewInsets();
-    const double w = contentSize_.width();
-    const double h = contentSize_.height();
-    const double vw = w + in.left + in.right;        // panel with arrow above/below
-    const double vh = h + in.top + in.bottom + a;
-    const double hw = w + in.left + in.right + a;    // panel with arrow left/right
-    const double hh = h + in.top + in.bottom;
-    const double m = kScreenMargin;
-
-    struct Choice {
-        PopoverArrowDirection dir;
-        double room;   // space left over on that side (negative: does not fit)
-    };
-    std::vector<Choice> choices;
-    if (permitted_ & PopoverArrowDirection::Up) {
-        choices.push_back({PopoverArrowDirection::Up, screen.bottom() - m - anchor_.bottom() - vh});
-    }
-    if (permitted_ & PopoverArrowDirection::Down) {
-        choices.push_back({PopoverArrowDirection::Down, anchor_.top() - m - vh - screen.top()});
-    }
-    if (permitted_ & PopoverArrowDirection::Left) {
-        choices.push_back({PopoverArrowDirection::Left, screen.right() - m - anchor_.right() - hw});
-    }
-    if (permitted_ & PopoverArrowDirection::Right) {
-        choices.push_back({PopoverArrowDirection::Right, anchor_.left() - m - hw - screen.left()});
-    }
-    if (choices.empty()) {
-        choices.push_back({PopoverArrowDirection::Up, 0});
-    }
-    Choice pick = choices.front();
-    bool fits = false;
-    for (auto& c : choices) {
-        if (c.room >= 0) {
-            pick = c;
-            fits = true;
-            break;
-        }
-    }
-    if (!fits) {
-        pick = *std::max_element(choices.begin(), choices.end(),
-                                 [](const Choice& x, const Choice& y) { return x.room < y.room; });
-    }
-    direction_ = pick.dir;
-
-    auto clampX = [&](double x, double width) {
-        return std::clamp(x, screen.left() + m, std::max(screen.left() + m, screen.right() - m - width));
-    };
-    auto clampY = [&](double y, double height) {
-        return std::clamp(y, screen.top() + m, std::max(screen.top() + m, screen.bottom() - m - height));
-    };
-    QRectF panel;
-    QRectF contentFrame;
-    const QPointF ac = anchor_.center();
-    switch (direction_) {
-    case PopoverArrowDirection::Down:
-        panel = QRectF(clampX(ac.x() - vw / 2, vw), anchor_.top() - vh, vw, vh);
-        contentFrame = QRectF(in.left, in.top, w, h);
-        break;
-    case PopoverArrowDirection::Left:
-        panel = QRectF(anchor_.right(), clampY(ac.y() - hh / 2, hh), hw, hh);
-        contentFrame = QRectF(a + in.left, in.top, w, h);
-        break;
-    case PopoverArrowDirection::Right:
-        panel = QRectF(anchor_.left() - hw, clampY(ac.y() - hh / 2, hh), hw, hh);
-        contentFrame = QRectF(in.left, in.top, w, h);
-        break;
-    default:
-        panel = QRectF(clampX(ac.x() - vw / 2, vw), anchor_.bottom(), vw, vh);
-        contentFrame = QRectF(in.left, a + in.top, w, h);
-        break;
-    }
-    container_->setFrame(panel);
-    background_->setFrame(QRectF(0, 0, panel.width(), panel.height()));
+    const Placement p = place(overlay_->bounds(), anchor_, permitted_, contentSize_, background_->arrowHeight(),
+                              background_->arrowBase(), background_->contentViewInsets());
+    // A background without an arrow still tells on which side the panel
+    // opened; one that draws an arrow loses it when the arrow cannot point.
+    const bool arrowless = background_->arrowHeight() <= 0;
+    direction_ = p.arrow || arrowless ? p.direction : PopoverArrowDirection::Unknown;
+    container_->setFrame(p.frame);
+    background_->setFrame(QRectF(0, 0, p.frame.width(), p.frame.height()));
     background_->setArrowDirection(direction_);
-    const bool vertical = direction_ == PopoverArrowDirection::Up || direction_ == PopoverArrowDirection::Down;
-    background_->setArrowOffset(vertical ? ac.x() - panel.center().x() : ac.y() - panel.center().y());
+    background_->setArrowOffset(p.arrowOffset);
     if (content_) {
-        content_->view()->setFrame(contentFrame);
+        content_->view()->setFrame(p.contentFrame);
     }
 }
 

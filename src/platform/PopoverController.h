@@ -112,6 +112,21 @@ public:
     static constexpr double kFadeDuration = 0.2;
     static constexpr double kScreenMargin = 10.0;
 
+    // Where a panel goes: its frame (window coordinates), the content's frame
+    // in it (smaller than asked when the screen is), the side it opened on
+    // and whether its arrow is kept, with the arrow's offset from the middle
+    // of its side.
+    struct Placement {
+        QRectF frame;
+        QRectF contentFrame;
+        QSizeF contentSize;
+        PopoverArrowDirection direction = PopoverArrowDirection::Up;
+        bool arrow = true;
+        double arrowOffset = 0;
+    };
+    static Placement place(const QRectF& screen, const QRectF& anchor, PopoverArrowDirections permitted,
+                           const QSizeF& contentSize, double arrowHeight, double arrowBase, const EdgeInsets& insets);
+
 private:
     class Overlay;
     friend class Overlay;

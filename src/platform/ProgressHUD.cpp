@@ -249,9 +249,16 @@ QRectF ProgressHUD::panelRect() const
     return QRectF(middle.x() - width / 2, middle.y() - height / 2, width, height);
 }
 
+bool ProgressHUD::isEmpty() const { return mode_ == Text && labelText_.isEmpty() && detailsText_.isEmpty(); }
+
+View* ProgressHUD::hitTest(const QPointF& point) { return isEmpty() ? nullptr : View::hitTest(point); }
+
 void ProgressHUD::draw(QPainter& painter, const QRectF& rect)
 {
     (void)rect;
+    if (isEmpty()) {
+        return;
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF panel = panelRect();

@@ -71,8 +71,13 @@ public:
     // The panel's rectangle in the overlay's bounds.
     QRectF panelRect() const;
 
+    // A text-only overlay with no text is an empty box: it is neither drawn
+    // nor in the way of touches.
+    bool isEmpty() const;
+
     void draw(QPainter& painter, const QRectF& rect) override;
     void layoutSubviews() override;
+    View* hitTest(const QPointF& point) override;
 
 private:
     void done();

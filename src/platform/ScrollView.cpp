@@ -509,6 +509,7 @@ void ScrollView::onPinch()
         }
         stopMotion();
         zooming_ = true;
+        wheelZooming_ = false; // the fingers take the zoom over
         pinchStartScale_ = zoomScale_;
         const QPointF viewport = pinch_->locationInView(this) - contentOffset();
         pinchAnchor_ = (contentOffset() + viewport - view->frame().topLeft()) / zoomScale_;
@@ -532,17 +533,133 @@ void ScrollView::onPinch()
         if (!zooming_) {
             return;
         }
-        zooming_ = false;
-        applyOffset(clampedOffset(contentOffset()));
-        if (auto* d = delegate()) {
-            auto hold = delegate_.lock();
-            d->scrollViewDidEndZooming(*this, view.get(), zoomScale_);
-        }
+        endZooming(view.get());
         break;
     }
     default:
         break;
     }
+}
+
+void ScrollView::endZooming(View* view)
+{
+    zooming_ = false;
+    applyOffset(clampedOffset(contentOffset()));
+    if (auto* d = delegate()) {
+        auto hold = delegate_.lock();
+        d->scrollViewDidEndZooming(*this, view, zoomScale_);
+    }
+}
+
+// ---- wheel and trackpad ----
+
+bool ScrollView::canScrollByWheel(Qt::Orientation orientation) const
+{
+    if (!scrollEnabled_ || tracking_) {
+        return false;
+    }
+    const QPointF lo = minimumContentOffset();
+    const QPointF hi = maximumContentOffset();
+    return orientation == Qt::Horizontal ? hi.x() > lo.x() : hi.y() > lo.y();
+}
+
+void ScrollView::scrollByWheel(Qt::Orientation orientation, double distance, double notches)
+{
+    // A zoom (a pinch, its snap) owns the offset while it runs.
+    if (!canScrollByWheel(orientation) || zooming_) {
+        return;
+    }
+    // A delegate may let go of the scroll view from its callback.
+    auto self = sharedView();
+    const bool horizontal = orientation == Qt::Horizontal;
+    auto along = [horizontal](QPointF& p) -> double& { return horizontal ? p.rx() : p.ry(); };
+    if (pagingEnabled_) {
+        double& pending = along(wheelNotches_);
+        pending += notches;
+        const double pages = std::trunc(pending);
+        pending -= pages;
+        const double page = horizontal ? bounds().width() : bounds().height();
+        if (pages == 0 || page <= 0) {
+            return;
+        }
+        // Turns add up while a page still slides in.
+        QPointF target = motion_ == Motion::Paging ? toOffset_ : contentOffset();
+        along(target) = (std::round(along(target) / page) + pages) * page;
+        target = clampedOffset(target);
+        if (target == contentOffset()) {
+            return;
+        }
+        stopMotion();
+        fromOffset_ = contentOffset();
+        toOffset_ = target;
+        if (auto* d = delegate()) {
+            auto hold = delegate_.lock();
+            d->scrollViewWillBeginDecelerating(*this);
+        }
+        decelerating_ = true;
+        startMotion(Motion::Paging, kBounceDuration);
+        return;
+    }
+    stopMotion();
+    QPointF offset = contentOffset();
+    along(offset) += distance;
+    offset = clampedOffset(offset);
+    if (offset != contentOffset()) {
+        flashIndicators();
+        applyOffset(offset);
+    }
+}
+
+bool ScrollView::canZoomByWheel()
+{
+    return maximumZoomScale_ > minimumZoomScale_ && zoomView() != nullptr;
+}
+
+void ScrollView::zoomByWheel(double factor, const QPointF& point)
+{
+    auto view = zoomView();
+    if (!view || maximumZoomScale_ <= minimumZoomScale_ || factor <= 0) {
+        return;
+    }
+    // A delegate may let go of the scroll view from its callback.
+    auto self = sharedView();
+    if (!wheelZooming_) {
+        if (zooming_ && motion_ != Motion::ZoomAnimation) {
+            return; // fingers pinch it
+        }
+        if (motion_ == Motion::ZoomAnimation) {
+            // The zoom the last turns snapped to counts as reached: the next
+            // turn goes on from there, not from halfway.
+            zoomAbout(toZoom_, zoomAnchor_, zoomViewportPoint_);
+            finishMotion(Motion::ZoomAnimation);
+        } else {
+            stopMotion();
+        }
+        wheelZooming_ = true;
+        zooming_ = true;
+        if (auto* d = delegate()) {
+            auto hold = delegate_.lock();
+            d->scrollViewWillBeginZooming(*this, view.get());
+        }
+    }
+    const double scale = std::clamp(zoomScale_ * factor, minimumZoomScale_, maximumZoomScale_);
+    if (scale == zoomScale_) {
+        return;
+    }
+    const QPointF viewport = point - contentOffset();
+    const QPointF anchor = (point - view->frame().topLeft()) / zoomScale_;
+    zoomAbout(scale, anchor, viewport);
+}
+
+void ScrollView::endWheelZoom()
+{
+    if (!wheelZooming_) {
+        return;
+    }
+    wheelZooming_ = false;
+    auto self = sharedView();
+    auto view = zoomView();
+    endZooming(view.get());
 }
 
 // ---- motion on the clock ----

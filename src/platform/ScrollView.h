@@ -189,6 +189,23 @@ public:
     PanGestureRecognizer* panGestureRecognizer() const { return pan_.get(); }
     PinchGestureRecognizer* pinchGestureRecognizer() const { return pinch_.get(); }
 
+    // The mouse wheel and a trackpad, brought by the window (once a frame).
+    // The wheel moves the content within its range only, never past an edge,
+    // so nothing that waits there for a pull (a refresh header) starts, and
+    // it is no drag: the delegate hears of the scrolling, not of dragging.
+    bool canScrollByWheel(Qt::Orientation orientation) const;
+    // Moves the content by `distance` points along `orientation` (positive:
+    // towards the end). A paging scroll view turns a page a notch instead
+    // (`notches` add up across calls) and settles as after a flick.
+    void scrollByWheel(Qt::Orientation orientation, double distance, double notches);
+    bool canZoomByWheel();
+    // Zooms by `factor` about `point` (this view's coordinates), as a pinch
+    // there would: the first call begins the zoom, endWheelZoom ends it and
+    // the delegate hears the final scale.
+    void zoomByWheel(double factor, const QPointF& point);
+    void endWheelZoom();
+    bool isWheelZooming() const { return wheelZooming_; }
+
     static constexpr double kScrollAnimationDuration = 0.3;
     static constexpr double kZoomAnimationDuration = 0.3;
 
@@ -212,6 +229,7 @@ private:
 
     void onPan();
     void onPinch();
+    void endZooming(View* view);
     void setTracking(bool tracking);
     void endDragging(const QPointF& velocity);
 
@@ -252,6 +270,8 @@ private:
     QPointF dragStartOffset_;
     double pinchStartScale_ = 1.0;
     QPointF pinchAnchor_; // content point (unscaled) under the pinch
+    bool wheelZooming_ = false;
+    QPointF wheelNotches_; // paging: turns short of a whole notch, per direction
 
     // The one running motion of the offset (and zoom).
     Motion motion_ = Motion::None;

@@ -1,15 +1,26 @@
 #include "platform/Window.h"
 
+#include "platform/Application.h"
 #include "platform/GestureRecognizer.h"
+#include "platform/ScrollView.h"
 #include "platform/ViewController.h"
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLoggingCategory>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyleHints>
 #include <QTouchEvent>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <ctime>
@@ -17,6 +28,7 @@
 // Off by default; "museum.platform.startup.info=true" reports the first frame
 // with the CPU time spent to it (the map's benchmark reads it).
 Q_LOGGING_CATEGORY(lcStartup, "museum.platform.startup", QtWarningMsg)
+#include <cmath>
 
 namespace platform {
 
@@ -31,11 +43,37 @@ double cpuMs(clockid_t clock)
 }
 constexpr double kMultiTapInterval = 0.35;
 constexpr double kMultiTapDistance = 10.0;
+// A wheel notch moves the content by this many points a line.
+constexpr double kWheelLine = 20.0;
+// Four notches double or halve the zoom.
+const double kWheelZoomPerNotch = std::pow(2.0, 0.25);
+// A Control + wheel zoom ends (and snaps, as a pinch that lifts) once the
+// wheel has rested this long.
+constexpr double kWheelZoomRest = 0.25;
 
 bool isTerminal(GestureState s)
 {
     return s == GestureState::Ended || s == GestureState::Failed || s == GestureState::Cancelled;
 }
+
+// Tells the application once that the window is on screen, then goes.
+class ExposureWatcher : public QObject {
+public:
+    explicit ExposureWatcher(QWindow* window) : QObject(window) { window->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            deleteLater();
+            // After the window has handled its exposure: the delegate's
+            // activation then finds the first frame drawn.
+            QMetaObject::invokeMethod(
+                qApp, [] { Application::shared().windowDidExpose(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
 } // namespace
 
 // Shows the scene scaled to the real window and turns mouse and touch input
@@ -114,9 +152,39 @@ protected:
         }
         QGraphicsView::mouseReleaseEvent(e);
     }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        if (editorTakesWheel(e->position().toPoint())) {
+            QGraphicsView::wheelEvent(e);
+            return;
+        }
+        const double scale = transform().m11() > 0 ? transform().m11() : 1.0;
+        window_->sendWheel(mapToScene(e->position().toPoint()), e->angleDelta(), QPointF(e->pixelDelta()) / scale,
+                           e->modifiers());
+        e->accept();
+    }
     bool viewportEvent(QEvent* e) override
     {
         switch (e->type()) {
+        case QEvent::NativeGesture: {
+            auto* g = static_cast<QNativeGestureEvent*>(e);
+            const QPointF at = mapToScene(g->position().toPoint());
+            switch (g->gestureType()) {
+            case Qt::BeginNativeGesture:
+                window_->sendTrackpadGesture(TrackpadGesture::Began, at);
+                break;
+            case Qt::ZoomNativeGesture:
+                window_->sendTrackpadGesture(TrackpadGesture::Zoomed, at, g->value());
+                break;
+            case Qt::EndNativeGesture:
+                window_->sendTrackpadGesture(TrackpadGesture::Ended, at);
+                break;
+            default:
+                break;
+            }
+            e->accept();
+            return true;
+        }
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
@@ -150,6 +218,18 @@ protected:
     }
 
 private:
+    // A text editor with more lines than it shows scrolls its own text.
+    bool editorTakesWheel(const QPoint& at) const
+    {
+        for (QGraphicsItem* item = itemAt(at); item; item = item->parentItem()) {
+            if (auto* proxy = qgraphicsitem_cast<QGraphicsProxyWidget*>(item)) {
+                auto* area = qobject_cast<QAbstractScrollArea*>(proxy->widget());
+                return area && area->verticalScrollBar()->maximum() > area->verticalScrollBar()->minimum();
+            }
+        }
+        return false;
+    }
+
     Window* window_;
     bool painted_ = false;
     bool mouseDown_ = false;
@@ -168,6 +248,8 @@ Window::Window(const QRectF& frame) : View(frame)
 
 Window::~Window()
 {
+    Clock::shared().removeFrameHandler(wheelFrame_);
+    Clock::shared().cancel(wheelZoomEnd_);
     if (s_keyWindow == this) {
         s_keyWindow = nullptr;
     }
@@ -197,6 +279,13 @@ void Window::show()
     view_->show();
     if (!wasVisible) {
         shownViewsMayHaveChanged();
+        // A kiosk runs without a window manager that would hand the new
+        // window the focus: ask for it, and report the exposure, which counts
+        // as the launch's activation where the focus never comes.
+        view_->activateWindow();
+        if (QWindow* handle = view_->windowHandle()) {
+            new ExposureWatcher(handle);
+        }
     }
     if (!wasVisible && root_ && root_->viewIfLoaded() && root_->viewIfLoaded()->window() == this) {
         root_->beginAppearanceTransition(true, false);
@@ -450,6 +539,152 @@ void Window::recognizerDidChangeState(GestureRecognizer& recognizer, bool starte
     }
     if (isTerminal(recognizer.state()) && touches_.empty()) {
         recognizer.reset();
+    }
+}
+
+// ---- wheel and trackpad ----
+
+void Window::sendWheel(const QPointF& point, const QPoint& angle, const QPointF& pixels,
+                       Qt::KeyboardModifiers modifiers)
+{
+    // A screen in a transition takes no wheel, as it takes no touch.
+    if (isIgnoringInteractionEvents()) {
+        return;
+    }
+    QPointF notches(angle.x() / 120.0, angle.y() / 120.0);
+    if (modifiers & Qt::ControlModifier) {
+        const double turn = notches.y() != 0 ? notches.y() : notches.x();
+        if (turn != 0) {
+            queueWheelZoom(point, std::pow(kWheelZoomPerNotch, turn));
+            if (!trackpadGesture_) {
+                Clock::shared().cancel(wheelZoomEnd_);
+                wheelZoomEnd_ = performAfterDelay(kWheelZoomRest, [this] {
+                    wheelZoomEnd_ = 0;
+                    endWheelZoom();
+                });
+            }
+        }
+        return;
+    }
+    const double line = kWheelLine * std::max(1, QGuiApplication::styleHints()->wheelScrollLines());
+    QPointF distance = pixels.isNull() ? notches * line : pixels;
+    if ((modifiers & Qt::ShiftModifier) && notches.x() == 0 && distance.x() == 0) {
+        notches = QPointF(notches.y(), 0);
+        distance = QPointF(distance.y(), 0);
+    }
+    if (distance.isNull() && notches.isNull()) {
+        return;
+    }
+    if (!wheel_.empty && wheel_.zoom) {
+        flushWheel();
+    }
+    // The wheel turned away from the visitor shows what lies above: the
+    // offset goes down.
+    wheel_.empty = false;
+    wheel_.point = point;
+    wheel_.distance -= distance;
+    wheel_.notches -= notches;
+    if (wheelFrame_ == 0) {
+        wheelFrame_ = Clock::shared().addFrameHandler([this](double) { flushWheel(); });
+    }
+}
+
+void Window::sendTrackpadGesture(TrackpadGesture gesture, const QPointF& point, double scaleDelta)
+{
+    switch (gesture) {
+    case TrackpadGesture::Began:
+        trackpadGesture_ = true;
+        Clock::shared().cancel(wheelZoomEnd_);
+        wheelZoomEnd_ = 0;
+        break;
+    case TrackpadGesture::Zoomed:
+        if (!isIgnoringInteractionEvents() && scaleDelta > -1) {
+            queueWheelZoom(point, 1.0 + scaleDelta);
+        }
+        break;
+    case TrackpadGesture::Ended:
+        trackpadGesture_ = false;
+        endWheelZoom();
+        break;
+    }
+}
+
+void Window::queueWheelZoom(const QPointF& point, double factor)
+{
+    if (!wheel_.empty && !wheel_.zoom) {
+        flushWheel();
+    }
+    wheel_.empty = false;
+    wheel_.zoom = true;
+    wheel_.point = point;
+    wheel_.factor *= factor;
+    if (wheelFrame_ == 0) {
+        wheelFrame_ = Clock::shared().addFrameHandler([this](double) { flushWheel(); });
+    }
+}
+
+void Window::flushWheel()
+{
+    Clock::shared().removeFrameHandler(wheelFrame_);
+    wheelFrame_ = 0;
+    const WheelBatch batch = wheel_;
+    wheel_ = WheelBatch();
+    if (batch.empty || isIgnoringInteractionEvents()) {
+        return;
+    }
+    auto keep = sharedView();
+    View* hit = hitTest(convertPointFromView(batch.point, nullptr));
+    // Scrolling calls delegates, which may take views away.
+    const auto holdHit = hit ? hit->sharedView() : nullptr;
+    auto nearest = [hit](auto accepts) -> ScrollView* {
+        for (View* v = hit; v; v = v->superview()) {
+            if (auto* scroll = dynamic_cast<ScrollView*>(v); scroll && accepts(*scroll)) {
+                return scroll;
+            }
+        }
+        return nullptr;
+    };
+    if (batch.zoom) {
+        ScrollView* target = nearest([](ScrollView& s) { return s.canZoomByWheel(); });
+        // The pointer left the view it zoomed: that zoom ends there.
+        auto current = std::static_pointer_cast<ScrollView>(wheelZoomTarget_.lock());
+        if (current && current.get() != target) {
+            wheelZoomTarget_.reset();
+            current->endWheelZoom();
+        }
+        if (!target) {
+            return;
+        }
+        wheelZoomTarget_ = target->weak_from_this();
+        target->zoomByWheel(batch.factor, target->convertPointFromView(batch.point, nullptr));
+        return;
+    }
+    // Each direction goes to the nearest scroll view that moves that way: a
+    // sideways turn over a list in a paging strip turns the strip's page.
+    for (const Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
+        const bool vertical = o == Qt::Vertical;
+        const double distance = vertical ? batch.distance.y() : batch.distance.x();
+        const double notches = vertical ? batch.notches.y() : batch.notches.x();
+        if (distance == 0 && notches == 0) {
+            continue;
+        }
+        if (ScrollView* target = nearest([o](ScrollView& s) { return s.canScrollByWheel(o); })) {
+            target->scrollByWheel(o, distance, notches);
+        }
+    }
+}
+
+void Window::endWheelZoom()
+{
+    if (!wheel_.empty && wheel_.zoom) {
+        flushWheel();
+    }
+    Clock::shared().cancel(wheelZoomEnd_);
+    wheelZoomEnd_ = 0;
+    auto target = std::static_pointer_cast<ScrollView>(wheelZoomTarget_.lock());
+    wheelZoomTarget_.reset();
+    if (target) {
+        target->endWheelZoom();
     }
 }
 

@@ -55,7 +55,20 @@ public:
     // fingers down, Moved moves them, Ended lifts them, Cancelled drops them.
     void sendTouches(TouchPhase phase, const std::vector<QPointF>& points);
     void sendTouch(TouchPhase phase, const QPointF& point) { sendTouches(phase, {point}); }
-    // Every touch is dropped while ignoring (nested calls count).
+    // Wheel and trackpad input at `point` (window points), as the window's Qt
+    // view receives it: `angle` is the wheel's turn in eighths of a degree
+    // (120 a notch, positive away from the visitor or to the left), `pixels`
+    // the exact distance a trackpad gives, in window points (null when it
+    // gives none). Shift turns a vertical wheel sideways, Control makes it
+    // zoom. The scroll view under the point takes it, at most once a frame:
+    // a burst of events adds up into one move.
+    void sendWheel(const QPointF& point, const QPoint& angle, const QPointF& pixels = {},
+                   Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A trackpad's native gesture: Began and Ended bracket it; Zoomed scales
+    // by 1 + `scaleDelta` about `point`. It zooms like a pinch.
+    enum class TrackpadGesture { Began, Zoomed, Ended };
+    void sendTrackpadGesture(TrackpadGesture gesture, const QPointF& point, double scaleDelta = 0);
+    // Every touch (and wheel turn) is dropped while ignoring (nested calls count).
     void beginIgnoringInteractionEvents();
     void endIgnoringInteractionEvents();
     bool isIgnoringInteractionEvents() const { return ignoreDepth_ > 0; }
@@ -76,6 +89,9 @@ private:
     void viewWillLeave(View* view);
     void deliver(TouchPhase phase, const TouchList& touches);
     void endSequenceIfDone();
+    void queueWheelZoom(const QPointF& point, double factor);
+    void flushWheel();
+    void endWheelZoom();
 
     std::unique_ptr<QGraphicsScene> scene_;
     std::unique_ptr<GraphicsView> view_;
@@ -96,6 +112,23 @@ private:
     double lastTapTime_ = -1;
     int lastTapCount_ = 0;
     int sequenceTapCount_ = 1;
+
+    // Wheel input waiting for the next frame: one kind at a time, scrolling
+    // (distances in points and notches) or zooming (a factor).
+    struct WheelBatch {
+        bool zoom = false;
+        QPointF point;
+        QPointF distance;
+        QPointF notches;
+        double factor = 1.0;
+        bool empty = true;
+    };
+    WheelBatch wheel_;
+    Clock::Id wheelFrame_ = 0;
+    // The zoom the wheel or a trackpad drives, ended once the input rests.
+    std::weak_ptr<View> wheelZoomTarget_;
+    Clock::Id wheelZoomEnd_ = 0;
+    bool trackpadGesture_ = false;
 };
 
 } // namespace platform

@@ -78,6 +78,45 @@ TEST_F(MapTest, PinchesSettleOnAQuarterInTheirDirection)
     }
 }
 
+TEST_F(MapTest, ControlWheelAndTrackpadPinchesSettleOnAQuarterAsAPinchDoes)
+{
+    showMap();
+    const QPointF pointer = testsupport::centerInWindow(*map->mapSV()) + QPointF(-200, 100);
+    struct Row {
+        const char* name;
+        double from;
+        std::vector<double> notches; // Control + wheel turns, each left to rest
+        double trackpad;             // or a trackpad pinch to this scale
+        double settled;
+    };
+    const Row rows[] = {
+        {"a notch up from 0.5", 0.5, {1}, 0, 0.75},
+        {"a notch down from 0.75", 0.75, {-1}, 0, 0.5},
+        {"a notch down from 0.5", 0.5, {-1}, 0, 0.25},
+        {"two notches, a rest between", 0.5, {1, 1}, 0, 1.0},
+        {"up at the largest zoom", 1.0, {1}, 0, 1.0},
+        {"a trackpad spreading from 0.5", 0.5, {}, 1.2, 0.75},
+        {"a trackpad closing from 0.75", 0.75, {}, 0.8, 0.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        map->mapZoomOutWithScale(row.from);
+        clock.advance(1.0);
+        ASSERT_DOUBLE_EQ(map->mapSV()->zoomScale(), row.from);
+        for (double notches : row.notches) {
+            testsupport::wheel(*window, pointer, notches, Qt::ControlModifier);
+            clock.advance(1.0);
+        }
+        if (row.trackpad > 0) {
+            testsupport::trackpadPinch(*window, pointer, row.trackpad);
+            clock.advance(1.0);
+        }
+        EXPECT_DOUBLE_EQ(map->mapSV()->zoomScale(), row.settled);
+        EXPECT_DOUBLE_EQ(map->lastScale(), row.settled);
+        EXPECT_DOUBLE_EQ(map->scaleProgress()->progress(), (row.settled - 0.25) / 0.75);
+    }
+}
+
 TEST_F(MapTest, APinchEndingBelowHalfFadesTheIconsBeforeItSnaps)
 {
     showMap();

@@ -140,3 +140,41 @@ TEST_F(ApplicationTest, QtApplicationStateChangesBecomeActivationAndResigning)
     EXPECT_EQ(app().applicationState(), Application::State::Background);
     EXPECT_EQ(delegate->events, (QStringList{"active", "resign", "active", "resign"}));
 }
+
+TEST_F(ApplicationTest, TheFirstExposureIsTheLaunchsActivationWhereNoFocusCame)
+{
+    enum Step { Expose, Focus, Blur };
+    struct Row {
+        const char* name;
+        bool attached;
+        std::vector<Step> steps;
+        QStringList events;
+    };
+    const Row rows[] = {
+        {"a bare X server: the first exposure activates, once", true, {Expose, Expose}, {"active"}},
+        {"focus that comes later changes nothing, losing it resigns", true, {Expose, Focus, Blur, Expose, Focus},
+         {"active", "resign", "active"}},
+        {"a window manager focuses the window first", true, {Focus, Expose, Blur, Expose}, {"active", "resign"}},
+        {"not following the platform: exposure does nothing", false, {Expose}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Application::resetSharedForTesting();
+        app().setDelegate(delegate);
+        if (row.attached) {
+            app().attachToGuiApplication();
+            // The platform reports no focus, whatever it reported when attached.
+            emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        }
+        delegate->events.clear();
+        for (Step step : row.steps) {
+            if (step == Expose) {
+                app().windowDidExpose();
+            } else {
+                emit qGuiApp->applicationStateChanged(step == Focus ? Qt::ApplicationActive : Qt::ApplicationInactive);
+            }
+        }
+        EXPECT_EQ(delegate->events, row.events);
+    }
+    Application::resetSharedForTesting();
+}

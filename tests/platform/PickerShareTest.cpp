@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
 using namespace platform;
 
 namespace {
@@ -42,6 +47,7 @@ protected:
     {
         ImagePickerController::setScriptedPick(std::nullopt);
         ImagePickerController::setCameraAvailableForTesting(std::nullopt);
+        ImagePickerController::setFileDialogWithoutDisplayForTesting(false);
     }
     std::shared_ptr<ImagePickerController> present(ImagePickerSourceType source)
     {
@@ -88,6 +94,66 @@ TEST_F(PickerTest, NoPictureIsACancel)
     present(ImagePickerSourceType::PhotoLibrary);
     EXPECT_EQ(recorder.cancels, 1);
     EXPECT_TRUE(recorder.picked.empty());
+}
+
+TEST_F(PickerTest, TheFileDialogOpensOverTheGuideStillDrawn)
+{
+    // The visitor's folders live in a home of the test's own.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+    ImagePickerController::setFileDialogWithoutDisplayForTesting(true);
+    const QColor guide(30, 140, 200);
+    root->view()->setBackgroundColor(guide);
+
+    struct Row {
+        const char* name;
+        bool hasPictures;
+        QString folder;
+    };
+    const Row rows[] = {
+        {"a home without a Pictures folder", false, home.path()},
+        {"a home with one", true, home.filePath("Pictures")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.hasPictures) {
+            ASSERT_TRUE(QDir(home.path()).mkpath("Pictures"));
+        }
+        const int cancels = recorder.cancels;
+        auto picker = present(ImagePickerSourceType::PhotoLibrary);
+        QFileDialog* dialog = picker->fileDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        // The guide is still drawn under the dialog, not covered in black.
+        const QImage shot = window->snapshot();
+        EXPECT_EQ(shot.pixelColor(512, 384), guide);
+        EXPECT_TRUE(testsupport::isUniform(shot));
+
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(row.folder).canonicalPath());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(name->text().isEmpty());
+        const QString filter = dialog->nameFilters().join(' ');
+        for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.gif", "*.bmp"}) {
+            EXPECT_TRUE(filter.contains(QLatin1String(pattern))) << pattern;
+        }
+
+        dialog->reject();
+        clock.advance(1.0);
+        EXPECT_EQ(recorder.cancels, cancels + 1);
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        EXPECT_TRUE(testsupport::waitFor([&] { return picker->fileDialog() == nullptr; })); // closed and gone
+    }
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull()) {
+        qunsetenv("XDG_CONFIG_HOME");
+    } else {
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    }
 }
 
 namespace {

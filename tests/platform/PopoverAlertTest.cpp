@@ -85,6 +85,67 @@ TEST_F(PopoverTest, DefaultBackgroundLeavesRoomForItsArrow)
     plain->dismissPopoverAnimated(false);
 }
 
+TEST_F(PopoverTest, PopoversStayOnTheScreenAndPointAtTheirAnchorsWhereTheyCan)
+{
+    using D = PopoverArrowDirection;
+    struct Row {
+        const char* name;
+        QRectF anchor;
+        PopoverArrowDirections permitted;
+        QSizeF content;
+        bool arrow; // still pointing at the anchor
+    };
+    const Row rows[] = {
+        // The treasure hunt's share sheet under its button, arrow up only:
+        // below the button there is room for less than half of it.
+        {"share sheet from 分享 at y 610", QRectF(327, 566, 150, 44), D::Up, QSizeF(360, 314), false},
+        {"near the bottom: opens above", QRectF(400, 700, 40, 40), D::Up | D::Down, QSizeF(200, 100), true},
+        {"top right corner: shifted left", QRectF(980, 0, 44, 44), D::Any, QSizeF(300, 200), true},
+        {"bottom left corner: opens above", QRectF(0, 724, 44, 44), D::Any, QSizeF(300, 200), true},
+        {"right edge: opens to the left", QRectF(980, 384, 44, 44), D::Left | D::Right, QSizeF(300, 200), true},
+        {"left edge, only to the left: shifted over", QRectF(0, 300, 44, 44), D::Right, QSizeF(200, 100), false},
+        {"taller than the screen: shrunk", QRectF(500, 300, 40, 40), D::Left | D::Right, QSizeF(200, 900), true},
+        {"wider than the screen: shrunk", QRectF(500, 100, 40, 40), D::Up, QSizeF(1100, 100), true},
+    };
+    const QRectF screenRect(0, 0, 1024, 768);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto shown = std::make_shared<PopoverController>(content);
+        shown->setPopoverContentSize(row.content);
+        shown->presentPopoverFromRect(row.anchor, screen.get(), row.permitted, false);
+        ASSERT_TRUE(shown->isPopoverVisible());
+        const QRectF frame = shown->popoverFrame();
+        EXPECT_TRUE(screenRect.contains(frame)) << frame.x() << " " << frame.y() << " " << frame.width() << " "
+                                                << frame.height();
+        const QRectF contentFrame = content->view()->convertRect(content->view()->bounds(), nullptr);
+        EXPECT_TRUE(frame.contains(contentFrame));
+        const D direction = shown->popoverArrowDirection();
+        EXPECT_EQ(direction != D::Unknown, row.arrow);
+        if (row.arrow) {
+            EXPECT_TRUE(row.permitted & direction);
+            // Where the tip of the drawn arrow lies.
+            const double offset = shown->backgroundView()->arrowOffset();
+            QPointF tip;
+            switch (direction) {
+            case D::Up:
+                tip = QPointF(frame.center().x() + offset, frame.top());
+                break;
+            case D::Down:
+                tip = QPointF(frame.center().x() + offset, frame.bottom());
+                break;
+            case D::Left:
+                tip = QPointF(frame.left(), frame.center().y() + offset);
+                break;
+            default:
+                tip = QPointF(frame.right(), frame.center().y() + offset);
+                break;
+            }
+            EXPECT_TRUE(row.anchor.adjusted(-0.5, -0.5, 0.5, 0.5).contains(tip)) << tip.x() << " " << tip.y();
+        }
+        shown->dismissPopoverAnimated(false);
+    }
+}
+
 TEST_F(PopoverTest, DismissingFromCodeCallsNoDelegate)
 {
     popover->presentPopoverFromRect(QRectF(0, 0, 1024, 20), screen.get(), PopoverArrowDirection::Any, false);

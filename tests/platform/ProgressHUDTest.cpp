@@ -1,5 +1,7 @@
 #include "TestSupport.h"
+#include "ViewTestSupport.h"
 
+#include "platform/Button.h"
 #include "platform/ProgressHUD.h"
 #include "platform/Window.h"
 
@@ -100,4 +102,31 @@ TEST_F(ProgressHUDTest, ModesPanelAndProgress)
         const QImage picture = host->snapshotImage();
         EXPECT_FALSE(picture.isNull());
     }
+}
+
+TEST_F(ProgressHUDTest, ATextOverlayWithoutTextShowsNothingAndLetsTapsThrough)
+{
+    // What a share that was cancelled leaves: a text overlay nobody gave a text.
+    auto window = std::make_shared<platform::Window>();
+    auto button = std::make_shared<platform::Button>(QRectF(40, 40, 120, 44));
+    int taps = 0;
+    button->addTarget(platform::ControlEvent::TouchUpInside, [&](platform::Control&) { ++taps; });
+    window->setBackgroundColor(Qt::white);
+    window->addSubview(button);
+    const QImage before = window->snapshot();
+    auto hud = ProgressHUD::create(window.get());
+    hud->setMode(ProgressHUD::Text);
+    window->addSubview(hud);
+    hud->show(false);
+    EXPECT_TRUE(hud->isEmpty());
+    EXPECT_EQ(window->snapshot(), before);
+    testsupport::tap(*button);
+    EXPECT_EQ(taps, 1);
+
+    // With a text it is the usual message box, in the way of touches.
+    hud->setLabelText(QStringLiteral("发表成功"));
+    EXPECT_FALSE(hud->isEmpty());
+    EXPECT_NE(window->snapshot(), before);
+    testsupport::tap(*button);
+    EXPECT_EQ(taps, 1);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace platform;
@@ -13,7 +14,7 @@ namespace {
 
 struct Recorder : ScrollViewDelegate {
     std::shared_ptr<View> zoomView;
-    int scrolls = 0, zooms = 0, beginDrags = 0, endDecelerations = 0, endScrollAnimations = 0;
+    int scrolls = 0, zooms = 0, beginDrags = 0, endDecelerations = 0, endScrollAnimations = 0, beginZooms = 0;
     std::vector<bool> endDrags;
     std::vector<double> endZoomScales;
     std::vector<View*> endZoomViews;
@@ -21,6 +22,7 @@ struct Recorder : ScrollViewDelegate {
     std::shared_ptr<View> viewForZoomingInScrollView(ScrollView&) override { return zoomView; }
     void scrollViewDidScroll(ScrollView&) override { ++scrolls; }
     void scrollViewDidZoom(ScrollView&) override { ++zooms; }
+    void scrollViewWillBeginZooming(ScrollView&, View*) override { ++beginZooms; }
     void scrollViewWillBeginDragging(ScrollView&) override { ++beginDrags; }
     void scrollViewDidEndDragging(ScrollView&, bool decelerate) override { endDrags.push_back(decelerate); }
     void scrollViewDidEndDecelerating(ScrollView&) override { ++endDecelerations; }
@@ -332,4 +334,34 @@ TEST_F(ScrollViewTest, AScrollViewGoneWhileDeceleratingLeavesNothingOnTheClock)
     scroll->removeFromSuperview();
     scroll.reset();
     EXPECT_EQ(Clock::shared().pendingCount(), before);
+}
+
+TEST_F(ScrollViewTest, ControlWheelAndATrackpadPinchZoomAboutThePointerAsAPinch)
+{
+    scroll->setZoomScale(0.5);
+    scroll->setContentOffset(QPointF(600, 500));
+    const QPointF pointer(300, 200);
+    // The map point under the pointer.
+    auto mapPointUnderPointer = [&] { return map->convertPointFromView(pointer, nullptr); };
+    const QPointF under = mapPointUnderPointer();
+    testsupport::wheel(*window, pointer, 1, Qt::ControlModifier);
+    testsupport::wheel(*window, pointer, 1, Qt::ControlModifier);
+    clock.advance(0);
+    EXPECT_NEAR(scroll->zoomScale(), 0.5 * std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(mapPointUnderPointer().x(), under.x(), 0.5);
+    EXPECT_NEAR(mapPointUnderPointer().y(), under.y(), 0.5);
+    EXPECT_EQ(recorder.beginZooms, 1);
+    EXPECT_TRUE(recorder.endZoomScales.empty()); // the wheel may still turn
+    clock.advance(1.0);
+    ASSERT_EQ(recorder.endZoomScales.size(), 1u);
+    EXPECT_NEAR(recorder.endZoomScales[0], 0.5 * std::sqrt(2.0), 1e-9);
+
+    // A trackpad's pinch ends with its gesture, not after a rest.
+    const QPointF before = mapPointUnderPointer();
+    testsupport::trackpadPinch(*window, pointer, 0.8);
+    ASSERT_EQ(recorder.endZoomScales.size(), 2u);
+    EXPECT_NEAR(recorder.endZoomScales[1], 0.5 * std::sqrt(2.0) * 0.8, 1e-9);
+    EXPECT_NEAR(mapPointUnderPointer().x(), before.x(), 0.5);
+    EXPECT_NEAR(mapPointUnderPointer().y(), before.y(), 0.5);
+    EXPECT_EQ(recorder.beginZooms, 2);
 }

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QGraphicsView>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QWheelEvent>
+
+#include <cmath>
 #include <vector>
 
 namespace testsupport {
@@ -113,6 +120,38 @@ void pinch(const platform::View& view, double scale, double seconds, int steps)
         w->sendTouches(TouchPhase::Moved, fingers(1.0 + (scale - 1.0) * double(i) / steps));
     }
     w->sendTouches(TouchPhase::Ended, fingers(scale));
+}
+
+void wheel(platform::Window& window, const QPointF& point, double notches, Qt::KeyboardModifiers modifiers,
+           bool sideways)
+{
+    QGraphicsView* view = window.graphicsView();
+    const QPointF at = view->mapFromScene(point);
+    const int angle = int(std::lround(notches * 120));
+    QWheelEvent event(at, view->viewport()->mapToGlobal(at), QPoint(), sideways ? QPoint(angle, 0) : QPoint(0, angle),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view->viewport(), &event);
+}
+
+void trackpadPinch(platform::Window& window, const QPointF& point, double scale, int steps)
+{
+    QGraphicsView* view = window.graphicsView();
+    const QPointF at = view->mapFromScene(point);
+    const QPointF global = view->viewport()->mapToGlobal(at);
+    const QPointingDevice* device = QPointingDevice::primaryPointingDevice();
+    auto send = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, device, 2, at, at, global, value, QPointF());
+        QCoreApplication::sendEvent(view->viewport(), &event);
+    };
+    send(Qt::BeginNativeGesture, 0);
+    // Each step multiplies the scale by the same factor.
+    steps = std::max(1, steps);
+    const double factor = std::pow(scale, 1.0 / steps);
+    for (int i = 0; i < steps; ++i) {
+        send(Qt::ZoomNativeGesture, factor - 1.0);
+        Clock::shared().advance(0.02);
+    }
+    send(Qt::EndNativeGesture, 0);
 }
 
 bool writeSnapshot(platform::Window& window, const QString& path)

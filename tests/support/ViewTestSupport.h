@@ -35,6 +35,15 @@ void drag(platform::Window& window, const std::vector<QPointF>& points, double s
 // times their distance.
 void pinch(const platform::View& view, double scale, double seconds = 0.3, int steps = 6);
 
+// Turns a mouse wheel over `point` (window points) by `notches` (positive:
+// away from the visitor), delivered to the window's Qt view as the desktop
+// delivers it; `sideways` turns a horizontal wheel. One event a call.
+void wheel(platform::Window& window, const QPointF& point, double notches,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool sideways = false);
+// A trackpad's pinch about `point` to `scale` in `steps` native zoom
+// gestures between a begin and an end.
+void trackpadPinch(platform::Window& window, const QPointF& point, double scale, int steps = 4);
+
 // Writes the window as shown to a PNG; false when it cannot be written.
 bool writeSnapshot(platform::Window& window, const QString& path);
 // True when every pixel of the picture has the same colour.

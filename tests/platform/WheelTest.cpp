@@ -1,0 +1,183 @@
+#include "platform/NavigationController.h"
+#include "platform/PullToRefresh.h"
+#include "platform/ScrollView.h"
+#include "platform/ViewController.h"
+#include "platform/Window.h"
+#include "TestSupport.h"
+#include "ViewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+
+using namespace platform;
+
+namespace {
+
+struct Recorder : ScrollViewDelegate {
+    int scrolls = 0, beginDrags = 0, endDrags = 0, endDecelerations = 0;
+
+    void scrollViewDidScroll(ScrollView&) override { ++scrolls; }
+    void scrollViewWillBeginDragging(ScrollView&) override { ++beginDrags; }
+    void scrollViewDidEndDragging(ScrollView&, bool) override { ++endDrags; }
+    void scrollViewDidEndDecelerating(ScrollView&) override { ++endDecelerations; }
+};
+
+// A strip of four 320-point pages that turn one at a time; its first page is
+// a list 1000 points long.
+class WheelTest : public ::testing::Test {
+protected:
+    testsupport::VirtualClock clock;
+    std::shared_ptr<Window> window = std::make_shared<Window>();
+    std::shared_ptr<ScrollView> strip = std::make_shared<ScrollView>(QRectF(0, 0, 320, 400));
+    std::shared_ptr<ScrollView> list = std::make_shared<ScrollView>(QRectF(0, 0, 320, 400));
+    Recorder stripEvents, listEvents;
+    const QPointF overList{160, 200};
+
+    void SetUp() override
+    {
+        window->addSubview(strip);
+        strip->setContentSize(QSizeF(4 * 320, 400));
+        strip->setPagingEnabled(true);
+        strip->setDelegate(&stripEvents);
+        strip->addSubview(list);
+        list->setContentSize(QSizeF(320, 1000));
+        list->setDelegate(&listEvents);
+    }
+
+    // Turns the wheel, lets the next frame take the turn, then lets any page
+    // it turned slide in.
+    void turn(double notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool sideways = false)
+    {
+        testsupport::wheel(*window, overList, notches, modifiers, sideways);
+        clock.advance(0);
+        clock.advance(1.0);
+    }
+    double listY() const { return list->contentOffset().y(); }
+    double stripX() const { return strip->contentOffset().x(); }
+};
+
+} // namespace
+
+TEST_F(WheelTest, EachDirectionGoesToTheNearestScrollViewThatMovesThatWay)
+{
+    struct Row {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        bool sideways;
+        bool listMoves;
+        double stripX;
+    };
+    const Row rows[] = {
+        {"a vertical wheel scrolls the list", Qt::NoModifier, false, true, 0},
+        {"with Shift it turns the strip's page", Qt::ShiftModifier, false, false, 320},
+        {"so does a horizontal wheel", Qt::NoModifier, true, false, 320},
+        {"with Control over what does not zoom nothing moves", Qt::ControlModifier, false, false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        list->setContentOffset(QPointF());
+        strip->setContentOffset(QPointF());
+        turn(-1, row.modifiers, row.sideways); // towards the visitor: onwards
+        EXPECT_EQ(listY() > 0, row.listMoves);
+        EXPECT_DOUBLE_EQ(stripX(), row.stripX);
+    }
+    EXPECT_EQ(listEvents.beginDrags + stripEvents.beginDrags, 0); // a wheel is no drag
+}
+
+TEST_F(WheelTest, TurnsAddUpAndStopAtTheEdges)
+{
+    turn(-1);
+    const double notch = listY();
+    ASSERT_GT(notch, 0);
+    turn(-2);
+    EXPECT_DOUBLE_EQ(listY(), 3 * notch);
+    turn(1);
+    EXPECT_DOUBLE_EQ(listY(), 2 * notch);
+    turn(-100);
+    EXPECT_EQ(list->contentOffset(), list->maximumContentOffset());
+    turn(100);
+    EXPECT_EQ(list->contentOffset(), QPointF(0, 0));
+}
+
+TEST_F(WheelTest, APagingViewTurnsOnePageANotchAndSettlesAsAfterAFlick)
+{
+    turn(-1, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(stripX(), 320);
+    EXPECT_EQ(stripEvents.endDecelerations, 1);
+
+    // A trackpad's small turns count once they make a notch.
+    turn(-0.5, Qt::NoModifier, true);
+    EXPECT_DOUBLE_EQ(stripX(), 320);
+    turn(-0.5, Qt::NoModifier, true);
+    EXPECT_DOUBLE_EQ(stripX(), 640);
+
+    // A notch that comes while a page slides in goes on from the page it
+    // slides to; past the last page nothing turns.
+    strip->setContentOffset(QPointF());
+    testsupport::wheel(*window, overList, -1, Qt::ShiftModifier);
+    clock.advance(0);
+    clock.advance(0.05);
+    ASSERT_TRUE(strip->isDecelerating());
+    ASSERT_LT(stripX(), 160);
+    turn(-1, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(stripX(), 640);
+    turn(-5, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(stripX(), 960);
+    turn(2, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(stripX(), 320);
+}
+
+TEST_F(WheelTest, ABurstOfEventsIsOneMoveOnTheNextFrame)
+{
+    for (int i = 0; i < 500; ++i)
+        testsupport::wheel(*window, overList, -1);
+    EXPECT_EQ(listEvents.scrolls, 0); // nothing done per event
+    clock.advance(0);
+    EXPECT_EQ(listEvents.scrolls, 1);
+    EXPECT_EQ(list->contentOffset(), list->maximumContentOffset());
+    clock.advance(1.0);
+    EXPECT_EQ(listEvents.scrolls, 1); // nothing queued behind
+}
+
+TEST_F(WheelTest, AScreenInATransitionTakesNoWheel)
+{
+    strip->removeFromSuperview();
+    auto first = std::make_shared<ViewController>();
+    auto second = std::make_shared<ViewController>();
+    auto navigation = std::make_shared<NavigationController>(first);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    second->view()->addSubview(list);
+    navigation->pushViewController(second, true);
+    clock.advance(NavigationController::kTransitionDuration / 2);
+    ASSERT_TRUE(window->isIgnoringInteractionEvents());
+    testsupport::wheel(*window, overList, -1);
+    // Also a turn taken before the transition but due after it began.
+    clock.advance(0);
+    EXPECT_EQ(listY(), 0);
+
+    clock.advance(NavigationController::kTransitionDuration);
+    ASSERT_FALSE(window->isIgnoringInteractionEvents());
+    turn(-1);
+    EXPECT_GT(listY(), 0);
+    window->setRootViewController(nullptr);
+}
+
+TEST_F(WheelTest, AListWithPullToRefreshNeverRefreshesFromTheWheel)
+{
+    int refreshes = 0, loadMores = 0;
+    auto pull = PullToRefresh::attach(list);
+    pull->setOnRefresh([&] { ++refreshes; });
+    pull->setOnLoadMore([&] { ++loadMores; });
+    for (double notches : {20.0, -100.0, 100.0, 3.0}) {
+        SCOPED_TRACE(notches);
+        turn(notches);
+        EXPECT_GE(listY(), list->minimumContentOffset().y());
+        EXPECT_LE(listY(), list->maximumContentOffset().y());
+        EXPECT_EQ(pull->refreshState(), PullToRefresh::State::Normal);
+        EXPECT_EQ(pull->loadMoreState(), PullToRefresh::State::Normal);
+    }
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(loadMores, 0);
+    pull->detach();
+}
