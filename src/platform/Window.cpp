@@ -2,6 +2,7 @@
 
 #include "platform/GestureRecognizer.h"
 #include "platform/ViewController.h"
+#include "platform/WebView.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -187,6 +188,8 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller)
 QImage Window::snapshot(double scale)
 {
     View::runLayoutPass();
+    // Pages are widgets over the scene: the scene shows their pictures.
+    WebView::refreshPictures(*this);
     const QRectF b = bounds();
     QImage image(int(b.width() * scale), int(b.height() * scale), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
