@@ -87,9 +87,12 @@ int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
                               "url");
     QCommandLineOption inside("inside-server",
                               "In-museum server address (ends in /); wins over the settings for this run.", "url");
+    QCommandLineOption encyclopaedia("encyclopaedia",
+                                     "Encyclopaedia article base (ends in /wiki/); wins over the settings for this run.",
+                                     "url");
     // A developer's aid only: none of the visitor's screens leads to it.
     QCommandLineOption debugScreen("debug-screen", "Open the debug screen that fires server operations.");
-    parser.addOptions({screenshot, server, inside, debugScreen});
+    parser.addOptions({screenshot, server, inside, encyclopaedia, debugScreen});
     parser.process(app);
 
     auto& defaults = platform::UserDefaults::standardUserDefaults();
@@ -98,6 +101,9 @@ int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
     }
     if (parser.isSet(inside)) {
         defaults.setArgument(parser.value(inside), QString::fromLatin1(DataManager::kInMuseumServerKey));
+    }
+    if (parser.isSet(encyclopaedia)) {
+        defaults.setArgument(parser.value(encyclopaedia), QString::fromLatin1(DataManager::kEncyclopaediaBaseKey));
     }
 
     std::shared_ptr<platform::Window> window;

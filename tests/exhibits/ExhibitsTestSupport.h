@@ -37,13 +37,13 @@ protected:
             return true;
         });
         platform::UserDefaults::standardUserDefaults().setObject(museum.baseUrl() + QStringLiteral("wiki/"),
-                                                                 kEncyclopaediaBase);
+                                                                 QString::fromLatin1(DataManager::kEncyclopaediaBaseKey));
     }
 
     void TearDown() override
     {
         platform::UserDefaults::standardUserDefaults().removeObjectForKey(
-            kEncyclopaediaBase);
+            QString::fromLatin1(DataManager::kEncyclopaediaBaseKey));
         platform::Application::shared().setOpenURLHandler(nullptr);
         StudyScreenTest::TearDown();
     }
@@ -106,9 +106,4 @@ protected:
     }
 
     std::vector<QUrl> opened;
-
-private:
-    // The settings key of the article base (exhibits::kEncyclopaediaBaseKey;
-    // its header's namespace would clash with the tests' own names).
-    inline static const QString kEncyclopaediaBase = QStringLiteral("EncyclopaediaBase");
 };
