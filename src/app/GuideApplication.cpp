@@ -103,7 +103,8 @@ int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
         defaults.setArgument(parser.value(inside), QString::fromLatin1(DataManager::kInMuseumServerKey));
     }
     if (parser.isSet(encyclopaedia)) {
-        defaults.setArgument(parser.value(encyclopaedia), QString::fromLatin1(DataManager::kEncyclopaediaBaseKey));
+        // The exhibit panels' article base (exhibits::kEncyclopaediaBaseKey).
+        defaults.setArgument(parser.value(encyclopaedia), QStringLiteral("EncyclopaediaBase"));
     }
 
     std::shared_ptr<platform::Window> window;

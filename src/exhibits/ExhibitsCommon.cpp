@@ -33,7 +33,7 @@ const Style& style()
 QString encyclopaediaBase()
 {
     auto& defaults = platform::UserDefaults::standardUserDefaults();
-    const QString key = QString::fromLatin1(DataManager::kEncyclopaediaBaseKey);
+    const QString key = QString::fromLatin1(exhibits::kEncyclopaediaBaseKey);
     if (!defaults.containsKey(key))
         DataManager::registerDefaultsFromSettingsBundle();
     const QString base = defaults.stringForKey(key);

@@ -83,5 +83,7 @@ DataRequestPtr startPraise(PraiseAction action, const InfoItemPtr& point,
 // change the address. Empty for no key, or when the configured base is no
 // web address.
 QUrl encyclopaediaURL(const QString& key);
+// The settings key of the encyclopaedia's article base ("http://<host>/wiki/").
+inline constexpr const char* kEncyclopaediaBaseKey = "EncyclopaediaBase";
 
 } // namespace exhibits

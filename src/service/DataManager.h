@@ -178,8 +178,6 @@ public:
     // positioning system sends from (a list, or text separated by commas).
     static constexpr const char* kInMuseumServerKey = "InMuseumServer";
     static constexpr const char* kLocateSendersKey = "LocateSenders";
-    // Settings: the encyclopaedia's article base ("http://<host>/wiki/").
-    static constexpr const char* kEncyclopaediaBaseKey = "EncyclopaediaBase";
     // Tests listen elsewhere than the positioning port (0: any free port).
     static void setLocatePortForTesting(quint16 port);
 

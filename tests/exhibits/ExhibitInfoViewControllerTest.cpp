@@ -286,7 +286,7 @@ TEST_F(ExhibitInfoViewControllerTest, TheArticleKeyIsOnePathSegment)
     };
     // The settings bundle's encyclopaedia, not the demo museum's.
     platform::UserDefaults::standardUserDefaults().removeObjectForKey(
-        QString::fromLatin1(DataManager::kEncyclopaediaBaseKey));
+        QString::fromLatin1(exhibits::kEncyclopaediaBaseKey));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(exhibits::encyclopaediaURL(QString::fromUtf8(c.key)).toEncoded(), QByteArray(c.address));
@@ -295,10 +295,10 @@ TEST_F(ExhibitInfoViewControllerTest, TheArticleKeyIsOnePathSegment)
     // The base is a setting; one that is no web address loads nothing.
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setObject(QStringLiteral("https://encyclopaedia.example.org/wiki/"),
-                       QString::fromLatin1(DataManager::kEncyclopaediaBaseKey));
+                       QString::fromLatin1(exhibits::kEncyclopaediaBaseKey));
     EXPECT_EQ(exhibits::encyclopaediaURL(QStringLiteral("渡渡鸟")).toEncoded(),
               QByteArray("https://encyclopaedia.example.org/wiki/%E6%B8%A1%E6%B8%A1%E9%B8%9F"));
-    defaults.setObject(QStringLiteral("file:///tmp/"), QString::fromLatin1(DataManager::kEncyclopaediaBaseKey));
+    defaults.setObject(QStringLiteral("file:///tmp/"), QString::fromLatin1(exhibits::kEncyclopaediaBaseKey));
     auto panel = attach(root, std::make_shared<ExhibitInfoViewController>(QStringLiteral("WebInfoViewController"),
                                                                           QStringLiteral("渡渡鸟")));
     clock.advance(1.0);

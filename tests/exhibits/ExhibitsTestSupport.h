@@ -37,13 +37,13 @@ protected:
             return true;
         });
         platform::UserDefaults::standardUserDefaults().setObject(museum.baseUrl() + QStringLiteral("wiki/"),
-                                                                 QString::fromLatin1(DataManager::kEncyclopaediaBaseKey));
+                                                                 kEncyclopaediaBase);
     }
 
     void TearDown() override
     {
         platform::UserDefaults::standardUserDefaults().removeObjectForKey(
-            QString::fromLatin1(DataManager::kEncyclopaediaBaseKey));
+            kEncyclopaediaBase);
         platform::Application::shared().setOpenURLHandler(nullptr);
         StudyScreenTest::TearDown();
     }
@@ -106,4 +106,9 @@ protected:
     }
 
     std::vector<QUrl> opened;
+
+private:
+    // The settings key of the article base (exhibits::kEncyclopaediaBaseKey;
+    // its header's namespace would clash with the tests' own names).
+    inline static const QString kEncyclopaediaBase = QStringLiteral("EncyclopaediaBase");
 };
