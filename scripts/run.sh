@@ -7,7 +7,9 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
-"$here/setup.sh"
+# Only what the run needs: the guide (with its floor plans drawn at build
+# time), the demo museum server and the walker; scripts/test.sh builds the rest.
+"$here/setup.sh" museum-guide museum-server positioning-walker
 
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }

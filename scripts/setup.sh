@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing from scripts/packages.txt, then configures and
-# builds into build/ (or $BUILD_DIR). Safe to run again: it only does what is
-# left to do.
+# builds into build/ (or $BUILD_DIR): the targets named as arguments, or
+# everything when none is named. Safe to run again: it only does what is left
+# to do.
+#   scripts/setup.sh [target...]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/.." && pwd)"
@@ -28,4 +30,6 @@ generator=()
 if command -v ninja >/dev/null && [[ ! -f "$build/CMakeCache.txt" ]]; then generator=(-G Ninja); fi
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
 jobs="${JOBS:-$(nproc)}"
-cmake --build "$build" --parallel "$jobs"
+targets=()
+if (($#)); then targets=(--target "$@"); fi
+cmake --build "$build" --parallel "$jobs" "${targets[@]}"

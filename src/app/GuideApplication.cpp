@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/OnScreenKeyboard.h"
 #include "platform/UserDefaults.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
@@ -90,9 +91,12 @@ int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
     QCommandLineOption encyclopaedia("encyclopaedia",
                                      "Encyclopaedia article base (ends in /wiki/); wins over the settings for this run.",
                                      "url");
+    QCommandLineOption keyboard("on-screen-keyboard",
+                                "Type with the guide's on-screen keyboard (a touch screen with no keyboard); wins "
+                                "over the settings for this run.");
     // A developer's aid only: none of the visitor's screens leads to it.
     QCommandLineOption debugScreen("debug-screen", "Open the debug screen that fires server operations.");
-    parser.addOptions({screenshot, server, inside, encyclopaedia, debugScreen});
+    parser.addOptions({screenshot, server, inside, encyclopaedia, keyboard, debugScreen});
     parser.process(app);
 
     auto& defaults = platform::UserDefaults::standardUserDefaults();
@@ -105,6 +109,9 @@ int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
     if (parser.isSet(encyclopaedia)) {
         // The exhibit panels' article base (exhibits::kEncyclopaediaBaseKey).
         defaults.setArgument(parser.value(encyclopaedia), QStringLiteral("EncyclopaediaBase"));
+    }
+    if (parser.isSet(keyboard)) {
+        defaults.setArgument(true, platform::OnScreenKeyboard::kSettingKey);
     }
 
     std::shared_ptr<platform::Window> window;

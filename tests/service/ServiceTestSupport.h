@@ -9,6 +9,7 @@
 #include "service/DataManager.h"
 
 #include <QCoreApplication>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,16 @@ inline QString target(const DataRequestPtr& request)
     const QUrl url = request->url();
     return url.path(QUrl::FullyEncoded) + (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded) : QString());
 }
+
+// Every test starts with the data manager of a fresh process.
+inline const bool kFreshDataManager = addFreshStateStep([] {
+    DataManager& manager = DataManager::shareDataManager();
+    manager.setServerAddress(QString());
+    manager.setWanAddress(QString());
+    manager.setUdpSocket(nullptr);
+    manager.setLastInMuseumDate(0);
+    DataManager::setSettingsBundlePath(QString());
+});
 
 } // namespace testsupport
 

@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <vector>
+
 namespace testsupport {
 
 VirtualClock::VirtualClock(double start) { platform::Clock::shared().setVirtual(true, start); }
@@ -31,5 +33,28 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 }
 
 QString storageDir() { return qEnvironmentVariable("MUSEUM_STORAGE_DIR"); }
+
+namespace {
+
+std::vector<std::function<void()>>& freshStateSteps()
+{
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+
+} // namespace
+
+bool addFreshStateStep(std::function<void()> step)
+{
+    freshStateSteps().push_back(std::move(step));
+    return true;
+}
+
+void runFreshStateSteps()
+{
+    for (const auto& step : freshStateSteps()) {
+        step();
+    }
+}
 
 } // namespace testsupport

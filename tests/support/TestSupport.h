@@ -25,7 +25,14 @@ public:
 // seconds for a download and a decode, and a passing wait never waits it out.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
 
-// The folder that holds this test run's files (defaults, archives, caches).
+// The folder that holds this test's files (defaults, archives, caches).
 QString storageDir();
+
+// The tests of a suite share a process; before each test the shared main
+// drops what the platform layer shares, and runs these steps for what the
+// layers above it share. Returns true, to initialise the variable of a header
+// that registers a step.
+bool addFreshStateStep(std::function<void()> step);
+void runFreshStateSteps();
 
 } // namespace testsupport

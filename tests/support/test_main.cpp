@@ -1,9 +1,69 @@
 // Shared main of every test program: a headless Qt application whose files
 // live in a temporary folder of their own.
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/DateFormat.h"
+#include "platform/DesktopNotifier.h"
+#include "platform/ImagePicker.h"
+#include "platform/Keychain.h"
+#include "platform/LocalNotificationCenter.h"
+#include "platform/Storage.h"
+#include "platform/UserDefaults.h"
+
+#include "TestSupport.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// The tests of a suite share one process (see cmake/ListTests.cmake); each
+// still starts as the first test of a fresh process would: its own empty
+// storage folder, no shared stores or overrides left by the test before, real
+// time, and nothing of the last test waiting to be deleted.
+class FreshStatePerTest : public ::testing::EmptyTestEventListener {
+public:
+    explicit FreshStatePerTest(QString root) : root_(std::move(root)) {}
+
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        dropSharedState();
+        const QString folder = root_ + QStringLiteral("/test-%1").arg(++count_);
+        QDir().mkpath(folder);
+        qputenv(platform::Storage::kOverrideVariable, folder.toUtf8());
+    }
+
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dropSharedState();
+        QDir(QString::fromUtf8(qgetenv(platform::Storage::kOverrideVariable))).removeRecursively();
+    }
+
+private:
+    static void dropSharedState()
+    {
+        platform::UserDefaults::resetStandardForTesting();
+        platform::Keychain::resetSharedForTesting();
+        platform::LocalNotificationCenter::resetSharedForTesting();
+        platform::DesktopNotifier::resetSharedForTesting();
+        platform::Application::resetSharedForTesting();
+        platform::ImagePickerController::setCameraAvailableForTesting(std::nullopt);
+        platform::DateFormat::setTimeZoneForTesting(std::nullopt);
+        if (platform::Clock::shared().isVirtual()) {
+            platform::Clock::shared().setVirtual(false);
+        }
+        testsupport::runFreshStateSteps();
+    }
+
+    QString root_;
+    int count_ = 0;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -13,10 +73,11 @@ int main(int argc, char** argv)
     // Reminders of the tests never reach the desktop's notification service.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/museum-guide-tests-bus");
     QTemporaryDir storage;
-    qputenv("MUSEUM_STORAGE_DIR", storage.path().toUtf8());
+    qputenv(platform::Storage::kOverrideVariable, storage.path().toUtf8());
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("MuseumGuideTests");
     QCoreApplication::setApplicationName("museum-guide-tests");
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStatePerTest(storage.path()));
     return RUN_ALL_TESTS();
 }
