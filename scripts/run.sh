@@ -22,7 +22,8 @@ if [[ -x "$server" ]]; then
     inport="${MUSEUM_INSIDE_PORT:-18081}"
     "$server" --port "$port" --inside-port "$inport" &
     pids+=($!)
-    args+=(--server "http://127.0.0.1:$port/" --inside-server "http://127.0.0.1:$inport/")
+    args+=(--server "http://127.0.0.1:$port/" --inside-server "http://127.0.0.1:$inport/"
+           --encyclopaedia "http://127.0.0.1:$port/wiki/")
     walker="$build/tools/museum-server/positioning-walker"
     if [[ -x "$walker" ]]; then
         "$walker" --loop &

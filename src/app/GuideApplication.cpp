@@ -88,12 +88,15 @@ int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
                               "url");
     QCommandLineOption inside("inside-server",
                               "In-museum server address (ends in /); wins over the settings for this run.", "url");
+    QCommandLineOption encyclopaedia("encyclopaedia",
+                                     "Encyclopaedia article base (ends in /wiki/); wins over the settings for this run.",
+                                     "url");
     QCommandLineOption keyboard("on-screen-keyboard",
                                 "Type with the guide's on-screen keyboard (a touch screen with no keyboard); wins "
                                 "over the settings for this run.");
     // A developer's aid only: none of the visitor's screens leads to it.
     QCommandLineOption debugScreen("debug-screen", "Open the debug screen that fires server operations.");
-    parser.addOptions({screenshot, server, inside, keyboard, debugScreen});
+    parser.addOptions({screenshot, server, inside, encyclopaedia, keyboard, debugScreen});
     parser.process(app);
 
     auto& defaults = platform::UserDefaults::standardUserDefaults();
@@ -102,6 +105,10 @@ int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
     }
     if (parser.isSet(inside)) {
         defaults.setArgument(parser.value(inside), QString::fromLatin1(DataManager::kInMuseumServerKey));
+    }
+    if (parser.isSet(encyclopaedia)) {
+        // The exhibit panels' article base (exhibits::kEncyclopaediaBaseKey).
+        defaults.setArgument(parser.value(encyclopaedia), QStringLiteral("EncyclopaediaBase"));
     }
     if (parser.isSet(keyboard)) {
         defaults.setArgument(true, platform::OnScreenKeyboard::kSettingKey);

@@ -1,9 +1,24 @@
 #include "app/WebViewController.h"
 
 #include "app/CustomNavigationController.h"
+#include "service/TransferWatchdog.h"
 
-#include "platform/Application.h"
 #include "platform/NavigationController.h"
+
+namespace {
+
+// The page fills the screen below the root navigation's top bar.
+struct Style {
+    QRectF myWebView{0, 110, 1024, 658};
+};
+
+const Style& style()
+{
+    static const Style s;
+    return s;
+}
+
+} // namespace
 
 WebViewController::WebViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
@@ -15,8 +30,7 @@ QUrl WebViewController::webURL(const QString& urlString)
     // QUrl's tolerant parsing adds the UTF-8 percent escapes the address lacks.
     const QUrl url(urlString.trimmed(), QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
-    // Only web pages leave the guide: any other scheme would start whatever
-    // program the desktop has for it.
+    // Only web pages: a file or a script address loads nothing.
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return {};
     return url;
@@ -25,19 +39,18 @@ QUrl WebViewController::webURL(const QString& urlString)
 void WebViewController::viewDidLoad()
 {
     auto root = view();
-    myWebView_ = std::make_shared<platform::View>(root->bounds());
-    myWebView_->setBackgroundColor(Qt::white);
+    myWebView_ = std::make_shared<platform::WebView>(style().myWebView);
+    myWebView_->setDelegate(std::static_pointer_cast<WebViewController>(shared_from_this()));
+    myWebView_->setTimeoutInterval(transferwatchdog::requestTimeout());
     root->addSubview(myWebView_);
-    hud_ = platform::ProgressHUD::showHUDAddedTo(root, false);
+    hud_ = platform::ProgressHUD::showHUDAddedTo(myWebView_, false);
     hud_->setRemoveFromSuperViewOnHide(true);
 
     urlString_ = urlString_.trimmed();
-    webViewDidStartLoad();
     loadedURL_ = webURL(urlString_);
-    if (!loadedURL_.isEmpty())
-        platform::Application::shared().openURL(loadedURL_);
-    // A page that cannot be opened leaves the empty page area, nothing more.
-    webViewDidFinishLoad();
+    // A page that cannot be asked for leaves the empty page area.
+    if (loadedURL_.isEmpty() || !myWebView_->loadRequest(loadedURL_))
+        hud_->hide(true);
 }
 
 void WebViewController::viewWillAppear(bool animated)
@@ -57,8 +70,15 @@ void WebViewController::onMenuBt()
         navigation->popViewControllerAnimated(true);
 }
 
-void WebViewController::webViewDidFinishLoad()
+void WebViewController::webViewDidFinishLoad(platform::WebView& webView)
 {
-    if (hud_)
-        hud_->hide(true);
+    (void)webView;
+    hud_->hide(true);
+}
+
+void WebViewController::webViewDidFailLoad(platform::WebView& webView)
+{
+    // No message: the page area stays as far as it got.
+    (void)webView;
+    hud_->hide(true);
 }

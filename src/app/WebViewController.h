@@ -4,16 +4,19 @@
 
 #include "platform/ProgressHUD.h"
 #include "platform/ViewController.h"
+#include "platform/WebView.h"
 
 #include <QString>
 #include <QUrl>
 
 #include <memory>
 
-// A web page. This system has no embedded browser: the screen hands the
-// page's address to the system browser (web addresses only) and shows an
-// empty page area with a waiting spinner until the hand-over is done.
-class WebViewController : public platform::ViewController, public NavigationBarConfiguring {
+// A web page inside the guide, below the top bar, with a back arrow. A
+// spinner shows until the page has loaded; a page that cannot be loaded
+// leaves the empty page area, nothing more.
+class WebViewController : public platform::ViewController,
+                          public NavigationBarConfiguring,
+                          public platform::WebViewDelegate {
 public:
     explicit WebViewController(QString nibName = QStringLiteral("WebViewController"));
 
@@ -21,7 +24,7 @@ public:
     QString urlString() const { return urlString_; }
     void setUrlString(const QString& urlString) { urlString_ = urlString; }
 
-    std::shared_ptr<platform::View> myWebView() const { return myWebView_; }
+    std::shared_ptr<platform::WebView> myWebView() const { return myWebView_; }
     std::shared_ptr<platform::ProgressHUD> hud() const { return hud_; }
     // The address the page was asked for (empty when none could be made).
     QUrl loadedURL() const { return loadedURL_; }
@@ -34,12 +37,13 @@ public:
     void viewWillAppear(bool animated) override;
     void configNavigationBar() override;
     void onMenuBt();
-    void webViewDidStartLoad() {}
-    void webViewDidFinishLoad();
+    // platform::WebViewDelegate
+    void webViewDidFinishLoad(platform::WebView& webView) override;
+    void webViewDidFailLoad(platform::WebView& webView) override;
 
 private:
     QString urlString_;
     QUrl loadedURL_;
-    std::shared_ptr<platform::View> myWebView_;
+    std::shared_ptr<platform::WebView> myWebView_;
     std::shared_ptr<platform::ProgressHUD> hud_;
 };

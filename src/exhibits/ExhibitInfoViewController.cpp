@@ -10,6 +10,7 @@
 
 #include "app/CustomNavigationController.h"
 #include "service/DataManager.h"
+#include "service/TransferWatchdog.h"
 
 #include "platform/Font.h"
 #include "platform/NavigationController.h"
@@ -28,7 +29,6 @@ struct Style {
     QColor backdrop = QColor::fromRgbF(0, 0, 0, 0.45);
     QRectF contentView{0, 110, 1024, 658};
     QColor content{250, 248, 244};
-    QColor page = Qt::white;
     double tabsInset = 44;
 
     // The information.
@@ -186,8 +186,10 @@ void ExhibitInfoViewController::buildCommon()
     contentView_->setClipsToBounds(true);
     root->addSubview(contentView_);
     const QRectF area(QPointF(0, 0), s.contentView.size());
-    webView_ = std::make_shared<platform::View>(area);
-    webView_->setBackgroundColor(s.page);
+    webView_ = std::make_shared<platform::WebView>(area);
+    webView_->setScalesPageToFit(true);
+    webView_->setTimeoutInterval(transferwatchdog::requestTimeout());
+    webView_->setDelegate(std::static_pointer_cast<platform::WebViewDelegate>(sharedSelf()));
     contentView_->addSubview(webView_);
 }
 
@@ -199,6 +201,8 @@ void ExhibitInfoViewController::buildExhibit()
     infoView_->setDelegate(this);
     infoView_->setAlwaysBounceVertical(true);
     infoView_->setContentInset({0, 0, s.tabsInset, 0});
+    // The live page cannot lie under the tabs, so it ends above them.
+    webView_->setPageInsets({0, 0, s.tabsInset, 0});
     contentView_->insertSubviewBelow(infoView_, webView_.get());
     commentView_ = std::make_shared<platform::View>(area);
     contentView_->insertSubviewBelow(commentView_, webView_.get());
@@ -235,8 +239,7 @@ void ExhibitInfoViewController::buildExhibit()
     }
 
     initializeInfoView();
-    // The article is made ready now; it leaves for the browser only when its
-    // tab is chosen, or every panel would open a browser.
+    // The article loads now, although its tab is hidden.
     initMoreViewWithSearchKey(exhibitItem_ ? exhibitItem_->name() : QString());
     onSpecimenBt();
 }
@@ -363,6 +366,9 @@ void ExhibitInfoViewController::layoutRows(double x0, double y)
 void ExhibitInfoViewController::initMoreViewWithSearchKey(const QString& key)
 {
     articleURL_ = exhibits::encyclopaediaURL(key);
+    // An address that is no web page loads nothing and shows no spinner.
+    if (!articleURL_.isEmpty())
+        webView_->loadRequest(articleURL_);
     if (!isExhibitLayout())
         showMoreView();
 }
@@ -603,16 +609,11 @@ void ExhibitInfoViewController::showMoreView()
 {
     contentView_->bringSubviewToFront(webView_.get());
     webView_->setAlpha(1);
-    webViewDidStartLoad();
-    // Only web addresses leave the guide; anything else ends the load quietly.
-    if (exhibits::openWebPage(articleURL_))
-        webViewDidFinishLoad();
-    else
-        webViewDidFailLoad();
 }
 
-void ExhibitInfoViewController::webViewDidStartLoad()
+void ExhibitInfoViewController::webViewDidStartLoad(platform::WebView& webView)
 {
+    (void)webView;
     if (hud_.lock())
         return;
     auto hud = platform::ProgressHUD::showHUDAddedTo(webView_, true);
@@ -620,16 +621,17 @@ void ExhibitInfoViewController::webViewDidStartLoad()
     hud_ = hud;
 }
 
-void ExhibitInfoViewController::webViewDidFinishLoad()
+void ExhibitInfoViewController::webViewDidFinishLoad(platform::WebView& webView)
 {
+    (void)webView;
     if (auto hud = hud_.lock())
         hud->hide(true);
 }
 
-void ExhibitInfoViewController::webViewDidFailLoad()
+void ExhibitInfoViewController::webViewDidFailLoad(platform::WebView& webView)
 {
     // A page that cannot be had shows no message.
-    webViewDidFinishLoad();
+    webViewDidFinishLoad(webView);
 }
 
 void ExhibitInfoViewController::onPraiseBt()

@@ -12,6 +12,7 @@
 #include "platform/ProgressHUD.h"
 #include "platform/ScrollView.h"
 #include "platform/ViewController.h"
+#include "platform/WebView.h"
 
 #include <QString>
 #include <QUrl>
@@ -32,13 +33,12 @@ class CommentViewController;
 // with itself) and the panel animates in; the top bar's close sign detaches
 // it through Help::dismissViewController and it animates out.
 //
-// There is no embedded browser: the article's address goes to the system
-// browser when the encyclopaedia tab is selected (the encyclopaedia-only
-// panel hands it over when it loads), while a spinner covers the empty page
-// area.
+// The encyclopaedia article loads at once, scaled to the page's width,
+// although its tab is hidden; a spinner shows on the page while it loads.
 class ExhibitInfoViewController : public platform::ViewController,
                                   public NavigationBarConfiguring,
-                                  public platform::ScrollViewDelegate {
+                                  public platform::ScrollViewDelegate,
+                                  public platform::WebViewDelegate {
 public:
     // The exhibit panel ("ExhibitInfoViewController"); the map point may be
     // null (no praise box then).
@@ -61,8 +61,8 @@ public:
     std::shared_ptr<platform::View> bg() const { return bg_; }
     std::shared_ptr<platform::ScrollView> infoView() const { return infoView_; }
     std::shared_ptr<platform::View> commentView() const { return commentView_; }
-    // The page area of the encyclopaedia tab.
-    std::shared_ptr<platform::View> webView() const { return webView_; }
+    // The encyclopaedia tab's page.
+    std::shared_ptr<platform::WebView> webView() const { return webView_; }
     std::shared_ptr<platform::ProgressHUD> hud() const { return hud_.lock(); }
     std::shared_ptr<platform::Button> specimenBt() const { return specimenBt_; }
     std::shared_ptr<platform::Button> commentBt() const { return commentBt_; }
@@ -103,10 +103,10 @@ public:
     void onCloseBt();
     void onLogin();
 
-    // The page area's loading spinner.
-    void webViewDidStartLoad();
-    void webViewDidFinishLoad();
-    void webViewDidFailLoad();
+    // platform::WebViewDelegate: the page's loading spinner.
+    void webViewDidStartLoad(platform::WebView& webView) override;
+    void webViewDidFinishLoad(platform::WebView& webView) override;
+    void webViewDidFailLoad(platform::WebView& webView) override;
 
 private:
     std::shared_ptr<ExhibitInfoViewController> sharedSelf();
@@ -139,7 +139,7 @@ private:
     std::shared_ptr<platform::View> bg_;
     std::shared_ptr<platform::ScrollView> infoView_;
     std::shared_ptr<platform::View> commentView_;
-    std::shared_ptr<platform::View> webView_;
+    std::shared_ptr<platform::WebView> webView_;
     std::weak_ptr<platform::ProgressHUD> hud_;
     std::shared_ptr<platform::Button> specimenBt_;
     std::shared_ptr<platform::Button> commentBt_;

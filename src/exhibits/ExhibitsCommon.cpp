@@ -2,7 +2,6 @@
 
 #include "app/WebViewController.h"
 
-#include "platform/Application.h"
 #include "platform/Font.h"
 #include "platform/UserDefaults.h"
 
@@ -144,20 +143,6 @@ QUrl encyclopaediaURL(const QString& key)
     // "?", "#" and everything outside ASCII are escaped.
     const QByteArray segment = QUrl::toPercentEncoding(key, QByteArrayLiteral("!$&'()*+,;=:@"));
     return WebViewController::webURL(encyclopaediaBase() + QString::fromLatin1(segment));
-}
-
-bool openWebPage(const QString& address)
-{
-    const QUrl checked = WebViewController::webURL(address);
-    if (checked.isEmpty())
-        return false;
-    platform::Application::shared().openURL(checked);
-    return true;
-}
-
-bool openWebPage(const QUrl& address)
-{
-    return openWebPage(address.toString(QUrl::FullyEncoded));
 }
 
 } // namespace exhibits

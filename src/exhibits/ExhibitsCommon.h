@@ -15,8 +15,7 @@
 
 // What the exhibit screens share: how they run their picture loads, the
 // praise box of the exhibit panel and the exhibit-group page, and the
-// hand-over of web pages to the system browser (there is no embedded
-// browser here).
+// encyclopaedia's article addresses.
 namespace exhibits {
 
 // Drops a kept request and cancels it (a cancelled one calls back as failed).
@@ -86,10 +85,5 @@ DataRequestPtr startPraise(PraiseAction action, const InfoItemPtr& point,
 QUrl encyclopaediaURL(const QString& key);
 // The settings key of the encyclopaedia's article base ("http://<host>/wiki/").
 inline constexpr const char* kEncyclopaediaBaseKey = "EncyclopaediaBase";
-
-// Hands a page to the system browser when it is a web address (the rule of
-// WebViewController::webURL); false when it may not leave the guide.
-bool openWebPage(const QString& address);
-bool openWebPage(const QUrl& address);
 
 } // namespace exhibits

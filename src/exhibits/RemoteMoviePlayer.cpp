@@ -1,9 +1,8 @@
 #include "exhibits/RemoteMoviePlayer.h"
 
 #include "app/CustomNavigationController.h"
-#include "app/WebViewController.h"
+#include "service/TransferWatchdog.h"
 
-#include "platform/Application.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHUD.h"
 
@@ -12,7 +11,6 @@ namespace {
 // The page area fills the screen below the root navigation's top bar.
 struct Style {
     QRectF webView{0, 110, 1024, 658};
-    QColor page = Qt::white;
     QColor background{236, 236, 236};
 };
 
@@ -35,19 +33,19 @@ void RemoteMoviePlayer::viewDidLoad()
     const Style& s = style();
     auto root = view();
     root->setBackgroundColor(s.background);
-    webView_ = std::make_shared<platform::View>(s.webView);
-    webView_->setBackgroundColor(s.page);
+    webView_ = std::make_shared<platform::WebView>(s.webView);
+    webView_->setScalesPageToFit(true);
     // The page is for watching only.
     webView_->setUserInteractionEnabled(false);
+    webView_->setDelegate(std::static_pointer_cast<RemoteMoviePlayer>(shared_from_this()));
+    webView_->setTimeoutInterval(transferwatchdog::requestTimeout());
     root->addSubview(webView_);
 
-    webViewDidStartLoad();
-    loadedURL_ = WebViewController::webURL(remoteVideoItem_ ? remoteVideoItem_->urlPath() : QString());
-    // Any other address ("file:", "javascript:") opens nothing, and its
-    // spinner hides without a message.
-    if (!loadedURL_.isEmpty())
-        platform::Application::shared().openURL(loadedURL_);
-    webViewDidFinishLoad();
+    // The page's address as the record holds it; any but a web address
+    // ("file:", "javascript:") loads nothing.
+    const QUrl address(remoteVideoItem_ ? remoteVideoItem_->urlPath() : QString());
+    if (webView_->loadRequest(address))
+        loadedURL_ = address;
 }
 
 void RemoteMoviePlayer::viewWillAppear(bool animated)
@@ -67,18 +65,22 @@ void RemoteMoviePlayer::onMenuBt()
         navigation->popViewControllerAnimated(true);
 }
 
-void RemoteMoviePlayer::webViewDidStartLoad()
+void RemoteMoviePlayer::webViewDidStartLoad(platform::WebView& webView)
 {
+    (void)webView;
     auto hud = platform::ProgressHUD::showHUDAddedTo(webView_, true);
     hud->setRemoveFromSuperViewOnHide(true);
 }
 
-void RemoteMoviePlayer::webViewDidFinishLoad()
+void RemoteMoviePlayer::webViewDidFinishLoad(platform::WebView& webView)
 {
+    (void)webView;
     platform::ProgressHUD::hideAllHUDsForView(webView_.get(), true);
 }
 
-void RemoteMoviePlayer::webViewDidFailLoad()
+void RemoteMoviePlayer::webViewDidFailLoad(platform::WebView& webView)
 {
+    // No message: the page stays as far as it got.
+    (void)webView;
     platform::ProgressHUD::hideAllHUDsForView(webView_.get(), true);
 }

@@ -3,8 +3,8 @@
 #include "app/Help.h"
 #include "model/InfoItem.h"
 
-#include "platform/View.h"
 #include "platform/ViewController.h"
+#include "platform/WebView.h"
 
 #include <QString>
 #include <QUrl>
@@ -12,17 +12,18 @@
 #include <memory>
 
 // The page of a video point: the video is published as a web page, which the
-// map's tap opens here. With no embedded browser the page's address goes to
-// the system browser (web addresses only) while a spinner covers the empty,
-// untouchable page area. The back arrow returns to the map.
-class RemoteMoviePlayer : public platform::ViewController, public NavigationBarConfiguring {
+// map's tap opens here, scaled to the screen's width and for watching only
+// (the page takes no touches). The back arrow returns to the map.
+class RemoteMoviePlayer : public platform::ViewController,
+                          public NavigationBarConfiguring,
+                          public platform::WebViewDelegate {
 public:
     RemoteMoviePlayer(QString nibName, RemoteVideoItemPtr remoteVideoItem);
 
     RemoteVideoItemPtr remoteVideoItem() const { return remoteVideoItem_; }
-    // The page area; it takes no touches.
-    std::shared_ptr<platform::View> webView() const { return webView_; }
-    // The address handed over (empty when the page could not leave the guide).
+    // The page; it takes no touches.
+    std::shared_ptr<platform::WebView> webView() const { return webView_; }
+    // The address loaded (empty when it was no web address).
     QUrl loadedURL() const { return loadedURL_; }
 
     // platform::ViewController
@@ -32,14 +33,14 @@ public:
     void configNavigationBar() override;
     void onMenuBt();
 
-    // Every start of a load adds a spinner; the end of a load, or its failure,
-    // hides all of them.
-    void webViewDidStartLoad();
-    void webViewDidFinishLoad();
-    void webViewDidFailLoad();
+    // platform::WebViewDelegate: every start of a load adds a spinner; the end
+    // of a load, or its failure, hides all of them.
+    void webViewDidStartLoad(platform::WebView& webView) override;
+    void webViewDidFinishLoad(platform::WebView& webView) override;
+    void webViewDidFailLoad(platform::WebView& webView) override;
 
 private:
     RemoteVideoItemPtr remoteVideoItem_;
     QUrl loadedURL_;
-    std::shared_ptr<platform::View> webView_;
+    std::shared_ptr<platform::WebView> webView_;
 };

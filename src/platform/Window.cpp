@@ -4,6 +4,7 @@
 #include "platform/GestureRecognizer.h"
 #include "platform/ScrollView.h"
 #include "platform/ViewController.h"
+#include "platform/WebView.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
@@ -23,12 +24,12 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 // Off by default; "museum.platform.startup.info=true" reports the first frame
 // with the CPU time spent to it (the map's benchmark reads it).
 Q_LOGGING_CATEGORY(lcStartup, "museum.platform.startup", QtWarningMsg)
-#include <cmath>
 
 namespace platform {
 
@@ -317,6 +318,8 @@ QImage Window::snapshot(double scale)
     View::runLayoutPass();
     // A window not shown yet paints its animations where their time says.
     View::catchUpAnimations();
+    // Pages are widgets over the scene: the scene shows their pictures.
+    WebView::refreshPictures(*this);
     const QRectF b = bounds();
     QImage image(int(b.width() * scale), int(b.height() * scale), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);

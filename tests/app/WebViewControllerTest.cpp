@@ -1,47 +1,96 @@
+#include "../service/DemoMuseumFixture.h"
 #include "TestSupport.h"
+#include "ViewTestSupport.h"
 
+#include "app/CustomNavigationController.h"
 #include "app/WebViewController.h"
+#include "service/TransferWatchdog.h"
 
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
+#include "platform/UserDefaults.h"
 #include "platform/Window.h"
+
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
-class WebViewControllerTest : public ::testing::Test {
+// The web screen on the root navigation in a visible window, against the
+// demo museum.
+class WebViewControllerTest : public DemoMuseumTest {
 protected:
     void SetUp() override
     {
+        DemoMuseumTest::SetUp();
+        window->makeKeyAndVisible();
+        root = std::make_shared<platform::ViewController>();
+        navigation = std::make_shared<CustomNavigationController>(root);
+        window->setRootViewController(navigation);
         platform::Application::shared().setOpenURLHandler([this](const QUrl& url) {
             opened.push_back(url);
             return true;
         });
     }
-    void TearDown() override { platform::Application::shared().setOpenURLHandler(nullptr); }
+    void TearDown() override
+    {
+        platform::Application::shared().setOpenURLHandler(nullptr);
+        platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+            QString::fromLatin1(transferwatchdog::kRequestTimeoutKey));
+        window->setRootViewController(nullptr);
+        navigation.reset();
+        root.reset();
+        DemoMuseumTest::TearDown();
+    }
 
     std::shared_ptr<WebViewController> load(const QString& address)
     {
         auto screen = std::make_shared<WebViewController>();
         screen->setUrlString(address);
-        screen->view();
+        navigation->pushViewController(screen, false);
+        clock.advance(0.5);
         return screen;
     }
 
-    testsupport::VirtualClock clock;
+    // Lets time pass until the condition holds; a page loads by the wall clock.
+    bool settleUntil(const std::function<bool()>& condition)
+    {
+        return testsupport::waitFor(
+            [&] {
+                clock.advance(0.05);
+                return condition();
+            },
+            60000);
+    }
+    static bool spinning(const WebViewController& screen) { return screen.hud() && screen.hud()->isShowing(); }
+
+    std::shared_ptr<platform::ViewController> root;
+    std::shared_ptr<CustomNavigationController> navigation;
     std::vector<QUrl> opened;
 };
 
-TEST_F(WebViewControllerTest, OpensTheTrimmedEscapedPageInTheSystemBrowser)
+TEST_F(WebViewControllerTest, LoadsTheTrimmedEscapedPageInsideTheGuide)
 {
-    auto screen = load(QStringLiteral("  \n https://www.example.org/展品 介绍?id=7\r\n"));
-    EXPECT_EQ(screen->urlString(), QStringLiteral("https://www.example.org/展品 介绍?id=7"));
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened.front().toEncoded(),
-              QByteArray("https://www.example.org/%E5%B1%95%E5%93%81%20%E4%BB%8B%E7%BB%8D?id=7"));
-    EXPECT_EQ(screen->loadedURL(), opened.front());
+    auto screen = load(QStringLiteral("  \n ") + museum.baseUrl() + QStringLiteral("wiki/展品 介绍?id=7\r\n"));
+    EXPECT_EQ(screen->urlString(), museum.baseUrl() + QStringLiteral("wiki/展品 介绍?id=7"));
+    const QByteArray escaped = (museum.baseUrl() + "wiki/%E5%B1%95%E5%93%81%20%E4%BB%8B%E7%BB%8D?id=7").toUtf8();
+    EXPECT_EQ(screen->loadedURL().toEncoded(), escaped);
+    auto page = screen->myWebView();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(spinning(*screen));
+    ASSERT_TRUE(settleUntil([&] {
+        return !page->isLoading() && !spinning(*screen) && page->isPageLive() &&
+               testsupport::showsPageContent(*window, *page);
+    }));
+    EXPECT_EQ(page->url().toEncoded(), escaped);
+    EXPECT_EQ(seen(QStringLiteral("wiki/展品 介绍")).query.value(QStringLiteral("id")), QStringLiteral("7"));
+    // The page lies below the top bar; the spinner is gone from it.
+    EXPECT_EQ(page->frame(), QRectF(0, 110, 1024, 658));
+    EXPECT_EQ(screen->hud()->superview(), nullptr);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("WebViewController.png")));
 }
 
-TEST_F(WebViewControllerTest, OnlyWebAddressesLeaveTheGuide)
+TEST_F(WebViewControllerTest, OnlyWebAddressesLoad)
 {
     const char* refused[] = {"", "   ", "file:///etc/passwd", "javascript:alert(1)", "tel:10086", "www.example.org",
                              "http://", "ftp://example.org/a"};
@@ -49,35 +98,48 @@ TEST_F(WebViewControllerTest, OnlyWebAddressesLeaveTheGuide)
         SCOPED_TRACE(address);
         auto screen = load(QString::fromUtf8(address));
         EXPECT_TRUE(screen->loadedURL().isEmpty());
+        EXPECT_EQ(screen->myWebView()->pageWidget(), nullptr);
+        EXPECT_FALSE(spinning(*screen));
+        navigation->popViewControllerAnimated(false);
     }
     EXPECT_TRUE(opened.empty());
     EXPECT_FALSE(WebViewController::webURL(QStringLiteral("HTTP://example.org")).isEmpty());
 }
 
-TEST_F(WebViewControllerTest, PageAreaFillsTheScreenAndTheSpinnerStopsOnceLoaded)
+// A page that cannot be had, refused at once or never answering, ends its
+// spinner and shows no message.
+TEST_F(WebViewControllerTest, APageThatFailsOrNeverAnswersEndsTheSpinnerSilently)
 {
-    for (const char* address : {"http://example.org/", "not a page"}) {
-        SCOPED_TRACE(address);
-        auto screen = load(QString::fromUtf8(address));
-        ASSERT_NE(screen->myWebView(), nullptr);
-        EXPECT_EQ(screen->myWebView()->frame(), screen->view()->bounds());
-        ASSERT_NE(screen->hud(), nullptr);
-        EXPECT_FALSE(screen->hud()->isShowing());
-        clock.advance(platform::ProgressHUD::kFadeDuration + 0.1);
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString unreachable = QStringLiteral("http://127.0.0.1:%1/page.html").arg(closed.serverPort());
+    closed.close();
+    museum.setFault(QStringLiteral("wiki/*"), museumserver::Fault::delay(60000));
+    const struct {
+        QString address;
+        int timeout; // seconds of the setting "RequestTimeout"; 0 leaves its default
+    } pages[] = {{unreachable, 0}, {museum.baseUrl() + QStringLiteral("wiki/silent"), 1}};
+
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    for (const auto& [address, timeout] : pages) {
+        SCOPED_TRACE(address.toStdString());
+        if (timeout > 0)
+            defaults.setObject(timeout, QString::fromLatin1(transferwatchdog::kRequestTimeoutKey));
+        auto screen = load(address);
+        EXPECT_FALSE(screen->loadedURL().isEmpty());
+        EXPECT_TRUE(spinning(*screen));
+        ASSERT_TRUE(settleUntil([&] { return !screen->myWebView()->isLoading() && !spinning(*screen); }));
+        clock.advance(1.0);
         EXPECT_EQ(screen->hud()->superview(), nullptr);
+        EXPECT_TRUE(messages().empty());
+        EXPECT_EQ(overlaysShowing(window.get()), 0);
+        navigation->popViewControllerAnimated(false);
     }
 }
 
 TEST_F(WebViewControllerTest, MenuButtonGoesBack)
 {
-    platform::Window window;
-    window.makeKeyAndVisible();
-    auto root = std::make_shared<platform::ViewController>();
-    auto navigation = std::make_shared<platform::NavigationController>(root);
-    window.setRootViewController(navigation);
-    auto screen = std::make_shared<WebViewController>();
-    screen->setUrlString(QStringLiteral("http://example.org/"));
-    navigation->pushViewController(screen, false);
+    auto screen = load(QStringLiteral("file:///nothing"));
     ASSERT_EQ(navigation->topViewController().get(), screen.get());
     screen->onMenuBt();
     clock.advance(1.0);

@@ -230,26 +230,34 @@ TEST_F(ExhibitInfoViewControllerTest, FailedLoadsLeaveThePlaceholderAndTheCount)
     }
 }
 
-TEST_F(ExhibitInfoViewControllerTest, TheArticleLeavesForTheBrowserOnlyWhenItsTabIsChosen)
+TEST_F(ExhibitInfoViewControllerTest, TheArticleLoadsAtOnceBehindItsTabAndShowsWhenChosen)
 {
     auto panel = open(detail(1), point(2));
-    clock.advance(1.0);
-    EXPECT_TRUE(opened.empty());
+    auto page = panel->webView();
+    ASSERT_NE(page, nullptr);
+    // The spinner comes with the load and goes when it ends, the tab hidden all along.
+    ASSERT_TRUE(settleUntil([&] { return panel->hud() != nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return !page->isLoading() && panel->hud() == nullptr; }));
+    EXPECT_EQ(seen(QStringLiteral("wiki/霸王龙")).method, QStringLiteral("GET"));
+    EXPECT_EQ(page->url().toEncoded(), (museum.baseUrl() + "wiki/%E9%9C%B8%E7%8E%8B%E9%BE%99").toUtf8());
     EXPECT_EQ(panel->curentBt(), panel->specimenBt());
-    EXPECT_DOUBLE_EQ(panel->webView()->alpha(), 0.0);
+    EXPECT_DOUBLE_EQ(page->alpha(), 0.0);
+    EXPECT_FALSE(page->isPageLive());
+    EXPECT_TRUE(opened.empty());
 
     testsupport::tap(*panel->moreBt());
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened.front().toEncoded(), QByteArray("http://zh.wikipedia.org/wiki/%E9%9C%B8%E7%8E%8B%E9%BE%99"));
     EXPECT_EQ(panel->curentBt(), panel->moreBt());
-    EXPECT_DOUBLE_EQ(panel->webView()->alpha(), 1.0);
+    EXPECT_DOUBLE_EQ(page->alpha(), 1.0);
     EXPECT_DOUBLE_EQ(panel->infoView()->alpha(), 0.0);
-    ASSERT_NE(panel->hud(), nullptr);
-    EXPECT_FALSE(panel->hud()->isShowing());
+    ASSERT_TRUE(pageShown(*page));
+    // The article is wider than the panel: it is zoomed out to fit, and ends above the tabs.
+    EXPECT_LT(page->zoomFactor(), 0.95);
+    EXPECT_EQ(page->pageRect().bottom(), page->bounds().bottom() - 44);
+    snapshot(QStringLiteral("ExhibitInfoViewController-article.png"));
 
     // The chosen tab again: nothing; the question tab: the chosen tab stays.
     testsupport::tap(*panel->moreBt());
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(countSeen(QStringLiteral("wiki/霸王龙")), 1);
     testsupport::tap(*panel->questionBt());
     ASSERT_NE(panel->popover(), nullptr);
     panel->popover()->dismissPopoverAnimated(false);
@@ -259,9 +267,9 @@ TEST_F(ExhibitInfoViewControllerTest, TheArticleLeavesForTheBrowserOnlyWhenItsTa
 
     testsupport::tap(*panel->specimenBt());
     EXPECT_DOUBLE_EQ(panel->infoView()->alpha(), 1.0);
-    EXPECT_DOUBLE_EQ(panel->webView()->alpha(), 0.0);
-    testsupport::tap(*panel->moreBt());
-    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_DOUBLE_EQ(page->alpha(), 0.0);
+    EXPECT_TRUE(settleUntil([&] { return !page->isPageLive(); }));
+    EXPECT_EQ(countSeen(QStringLiteral("wiki/霸王龙")), 1);
 }
 
 TEST_F(ExhibitInfoViewControllerTest, TheArticleKeyIsOnePathSegment)
@@ -276,12 +284,15 @@ TEST_F(ExhibitInfoViewControllerTest, TheArticleKeyIsOnePathSegment)
         {"../a/b?c=1#d", "http://zh.wikipedia.org/wiki/..%2Fa%2Fb%3Fc=1%23d"},
         {"", ""},
     };
+    // The settings bundle's encyclopaedia, not the demo museum's.
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+        QString::fromLatin1(exhibits::kEncyclopaediaBaseKey));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(exhibits::encyclopaediaURL(QString::fromUtf8(c.key)).toEncoded(), QByteArray(c.address));
     }
 
-    // The base is a setting; one that is no web address lets nothing out.
+    // The base is a setting; one that is no web address loads nothing.
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setObject(QStringLiteral("https://encyclopaedia.example.org/wiki/"),
                        QString::fromLatin1(exhibits::kEncyclopaediaBaseKey));
@@ -291,18 +302,22 @@ TEST_F(ExhibitInfoViewControllerTest, TheArticleKeyIsOnePathSegment)
     auto panel = attach(root, std::make_shared<ExhibitInfoViewController>(QStringLiteral("WebInfoViewController"),
                                                                           QStringLiteral("渡渡鸟")));
     clock.advance(1.0);
-    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(panel->webView()->pageWidget(), nullptr);
+    EXPECT_FALSE(panel->webView()->isLoading());
     EXPECT_EQ(panel->hud(), nullptr);
     EXPECT_TRUE(overlayTexts().empty());
-    defaults.removeObjectForKey(QString::fromLatin1(exhibits::kEncyclopaediaBaseKey));
 }
 
 TEST_F(ExhibitInfoViewControllerTest, TheEncyclopaediaPanelShowsOnlyTheArticleAndCloses)
 {
     auto panel = attach(root, std::make_shared<ExhibitInfoViewController>(QStringLiteral("WebInfoViewController"),
                                                                           QStringLiteral("渡渡鸟")));
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened.front().toEncoded(), QByteArray("http://zh.wikipedia.org/wiki/%E6%B8%A1%E6%B8%A1%E9%B8%9F"));
+    ASSERT_TRUE(settleUntil([&] { return panel->hud() != nullptr; }));
+    ASSERT_TRUE(pageShown(*panel->webView()));
+    EXPECT_EQ(panel->hud(), nullptr);
+    EXPECT_EQ(seen(QStringLiteral("wiki/渡渡鸟")).method, QStringLiteral("GET"));
+    // No tabs here: the page reaches the bottom.
+    EXPECT_EQ(panel->webView()->pageRect(), panel->webView()->bounds());
     for (const auto& none : std::initializer_list<std::shared_ptr<platform::View>>{
              panel->specimenBt(), panel->commentBt(), panel->questionBt(), panel->moreBt(), panel->praiseView(),
              panel->infoView(), panel->nameLabel()})

@@ -1,13 +1,14 @@
 #pragma once
 
 // The exhibit screens on the root navigation in a visible window, against
-// the demo museum, with "explorer" signed in unless a test signs out. Web
-// pages handed to the system browser are caught.
+// the demo museum (its encyclopaedia included), with "explorer" signed in
+// unless a test signs out. Addresses handed to the system are caught.
 #include "../study/StudyTestSupport.h"
 
 #include "platform/Application.h"
 #include "platform/Label.h"
 #include "platform/ProgressHUD.h"
+#include "platform/WebView.h"
 
 #include <QUrl>
 
@@ -35,12 +36,35 @@ protected:
             opened.push_back(url);
             return true;
         });
+        platform::UserDefaults::standardUserDefaults().setObject(museum.baseUrl() + QStringLiteral("wiki/"),
+                                                                 kEncyclopaediaBase);
     }
 
     void TearDown() override
     {
+        platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+            kEncyclopaediaBase);
         platform::Application::shared().setOpenURLHandler(nullptr);
         StudyScreenTest::TearDown();
+    }
+
+    // Waits, letting time pass, until the condition holds; a browser page
+    // takes its own (wall) time to load and to draw.
+    bool settleUntil(const std::function<bool()>& condition)
+    {
+        return testsupport::waitFor(
+            [&] {
+                clock.advance(0.05);
+                return condition();
+            },
+            60000);
+    }
+    // Waits until the page has loaded and is shown live with its text.
+    bool pageShown(const platform::WebView& page)
+    {
+        return settleUntil([&] {
+            return !page.isLoading() && page.isPageLive() && testsupport::showsPageContent(*window, page);
+        });
     }
 
     // Lets time pass frame by frame: a layer animation's end, which chains of
@@ -82,4 +106,9 @@ protected:
     }
 
     std::vector<QUrl> opened;
+
+private:
+    // The settings key of the article base (exhibits::kEncyclopaediaBaseKey;
+    // its header's namespace would clash with the tests' own names).
+    inline static const QString kEncyclopaediaBase = QStringLiteral("EncyclopaediaBase");
 };

@@ -178,3 +178,13 @@ bool isUniform(const QImage& image)
 }
 
 } // namespace testsupport
+
+namespace testsupport {
+
+bool showsPageContent(platform::Window& window, const platform::WebView& page)
+{
+    const QRect area = page.convertRect(page.pageRect(), nullptr).toAlignedRect();
+    return !isUniform(window.snapshot().copy(area));
+}
+
+} // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/View.h"
+#include "platform/WebView.h"
 #include "platform/Window.h"
 
 #include <QImage>
@@ -48,5 +49,10 @@ void trackpadPinch(platform::Window& window, const QPointF& point, double scale,
 bool writeSnapshot(platform::Window& window, const QString& path);
 // True when every pixel of the picture has the same colour.
 bool isUniform(const QImage& image);
+
+// True when the window's snapshot shows something on the web view's page
+// rather than an empty rectangle (the page draws its text a moment after
+// it has loaded).
+bool showsPageContent(platform::Window& window, const platform::WebView& page);
 
 } // namespace testsupport

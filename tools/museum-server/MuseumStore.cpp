@@ -2008,6 +2008,25 @@ ApiReply jsonReply(int status, const QJsonObject& body)
 
 // ---------------------------------------------------------------------------
 
+ApiReply MuseumStore::articlePage(const QString& name) const
+{
+    // An exhibit's article tells its summary; any other name gets a stub, as
+    // the encyclopaedia-only panel asks for extinct species too.
+    QString text = QStringLiteral("本条目是自然博物馆演示百科中关于“%1”的简短介绍。").arg(name);
+    for (const Obj& exhibit : d->exhibits) {
+        if (exhibit.value("name").toString() == name && !exhibit.value("summary").toString().isEmpty())
+            text = exhibit.value("summary").toString();
+    }
+    ApiReply reply;
+    reply.isJson = false;
+    reply.contentType = "text/html; charset=utf-8";
+    reply.body = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1 - 百科</title></head>"
+                                "<body style=\"font-size:32px;width:1200px\"><h1>%1</h1><p>%2</p></body></html>")
+                     .arg(name.toHtmlEscaped(), text.toHtmlEscaped())
+                     .toUtf8();
+    return reply;
+}
+
 ApiReply MuseumStore::handle(const ApiRequest& request)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -2031,6 +2050,11 @@ ApiReply MuseumStore::handle(const ApiRequest& request)
             return jsonReply(401, body);
         }
         return jsonReply(200, d->version);
+    }
+    // The encyclopaedia's article pages: the demo's "EncyclopaediaBase" points here.
+    if (path.startsWith(QLatin1String("wiki/")) && segments.size() == 2 && !segments[1].isEmpty()) {
+        if (!read) return jsonReply(405, failure(0, QStringLiteral("method not allowed")));
+        return articlePage(segments[1]);
     }
     if (!path.startsWith(QLatin1String("museum/")) || segments.size() < 2) {
         return jsonReply(404, failure(0, QStringLiteral("未找到: /") + path));

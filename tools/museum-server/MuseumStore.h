@@ -66,6 +66,8 @@ public:
     struct Data;
 
 private:
+    // The encyclopaedia page about `name`.
+    ApiReply articlePage(const QString& name) const;
     std::mutex m_mutex;
     std::unique_ptr<Data> d;
     std::unique_ptr<PictureMaker> m_pictures;

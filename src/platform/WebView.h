@@ -1,0 +1,129 @@
+#pragma once
+
+#include "platform/ScrollView.h"
+#include "platform/View.h"
+
+#include <QImage>
+#include <QUrl>
+
+#include <memory>
+
+class QWidget;
+
+namespace platform {
+
+class WebView;
+class Window;
+
+namespace detail {
+class WebPageEngine;
+class WebPageTracker;
+} // namespace detail
+
+// Told of the loads of a web view's page. A page that loads in several steps
+// starts several times.
+class WebViewDelegate {
+public:
+    virtual ~WebViewDelegate() = default;
+    virtual void webViewDidStartLoad(WebView& webView) { (void)webView; }
+    virtual void webViewDidFinishLoad(WebView& webView) { (void)webView; }
+    virtual void webViewDidFailLoad(WebView& webView) { (void)webView; }
+};
+
+// A web page in a view. The page is a browser widget on the window's
+// graphics view, laid over the view's place and following its frame,
+// visibility and window, since the browser cannot paint into the scene.
+// Nothing of the scene can be drawn over a widget, so whenever the view is
+// not at rest and plainly in sight (scaled, fading, hidden, or partly covered
+// by a view drawn above it, its own spinner included) the widget moves out of
+// sight and the view paints the page's last picture in the scene instead.
+// The window's snapshot takes a fresh picture of every page in sight.
+//
+// The browser engine is loaded with the first page: a guide that shows no
+// page starts no web process.
+class WebView : public View {
+public:
+    explicit WebView(const QRectF& frame = {});
+    ~WebView() override;
+
+    void setDelegate(WebViewDelegate* delegate) { delegate_.set(delegate); }
+    void setDelegate(const std::weak_ptr<WebViewDelegate>& delegate) { delegate_.set(delegate); }
+
+    // Loads a web page; any address but http or https loads nothing and
+    // returns false. A view out of any window loads once it is in one.
+    bool loadRequest(const QUrl& url);
+    void stopLoading();
+    bool isLoading() const { return loading_; }
+    // The page's address (empty before the first load).
+    QUrl url() const;
+
+    // After each load the page is zoomed so that its width fills the view.
+    bool scalesPageToFit() const { return scalesPageToFit_; }
+    void setScalesPageToFit(bool scales) { scalesPageToFit_ = scales; }
+    double zoomFactor() const;
+
+    // A load that has not ended after this many seconds (wall time, as the
+    // bytes come) is stopped and fails; 0 waits for ever.
+    double timeoutInterval() const { return timeout_; }
+    void setTimeoutInterval(double seconds) { timeout_ = seconds; }
+
+    // The page keeps clear of the view's edges by these insets: what a host
+    // lays over the view there (a row of tabs) cannot lie over the live page,
+    // so the page ends above it.
+    EdgeInsets pageInsets() const { return pageInsets_; }
+    void setPageInsets(const EdgeInsets& insets);
+    // The page's rectangle in the view's bounds.
+    QRectF pageRect() const;
+
+    // Whether the page takes touches, clicks and keys follows the view's
+    // user interaction and its ancestors'.
+
+    // The browser widget (null before the first load in a window), and
+    // whether it shows now rather than the page's picture.
+    QWidget* pageWidget() const;
+    bool isPageLive() const { return live_; }
+    QImage pagePicture() const { return picture_; }
+
+    // Takes fresh pictures of the live pages of `window`, for a snapshot.
+    static void refreshPictures(const Window& window);
+
+    // View
+    void draw(QPainter& painter, const QRectF& rect) override;
+    void willMoveToWindow(Window* newWindow) override;
+    void didMoveToWindow() override;
+
+private:
+    friend class detail::WebPageTracker;
+
+    bool makeEngine();
+    void startPendingLoad();
+    void pageStarted();
+    void pageFinished(bool ok);
+    void fitPage();
+    void timedOut();
+    // Lays the widget over the view, or sets it aside for the picture.
+    void place();
+    bool isAtRestInSight(const QRectF& area) const;
+    bool isCovered(const QRectF& area) const;
+    bool isEffectivelyInteractive() const;
+    void takePicture();
+
+    DelegateRef<WebViewDelegate> delegate_;
+    std::unique_ptr<detail::WebPageEngine> engine_;
+    std::unique_ptr<detail::WebPageTracker> tracker_;
+    bool loading_ = false;
+    bool scalesPageToFit_ = false;
+    double timeout_ = 0;
+    int loadNumber_ = 0;
+    int interactive_ = -1; // as last told to the engine
+    // Asked for before the view was in a window.
+    QUrl pendingURL_;
+    // The last load is to be fitted, and the widget's width it was fitted to.
+    bool fitted_ = false;
+    int fittedWidth_ = 0;
+    EdgeInsets pageInsets_;
+    bool live_ = false;
+    QImage picture_;
+};
+
+} // namespace platform
