@@ -292,7 +292,7 @@ TEST_F(MapRouteTest, AComputedRouteStartsFromTheVisitorsFix)
     const QList<InfoItemPtr> one = {point(2, 0, 0, 11, 0)};
     // Before the first fix the marker's start item at the entrance is no
     // position: the visitor is told, nothing is stored or asked.
-    ASSERT_TRUE(map->userFix());
+    ASSERT_TRUE(map->user() && map->user()->locateItem());
     map->needShowCustomRouteTitle(QStringLiteral("我的路线"), one);
     EXPECT_TRUE(showsMessage(QStringLiteral("无法获取您的当前位置")));
     EXPECT_TRUE(stored().isEmpty());
