@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/OnScreenKeyboard.h"
 #include "platform/UserDefaults.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
@@ -87,9 +88,12 @@ int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
                               "url");
     QCommandLineOption inside("inside-server",
                               "In-museum server address (ends in /); wins over the settings for this run.", "url");
+    QCommandLineOption keyboard("on-screen-keyboard",
+                                "Type with the guide's on-screen keyboard (a touch screen with no keyboard); wins "
+                                "over the settings for this run.");
     // A developer's aid only: none of the visitor's screens leads to it.
     QCommandLineOption debugScreen("debug-screen", "Open the debug screen that fires server operations.");
-    parser.addOptions({screenshot, server, inside, debugScreen});
+    parser.addOptions({screenshot, server, inside, keyboard, debugScreen});
     parser.process(app);
 
     auto& defaults = platform::UserDefaults::standardUserDefaults();
@@ -98,6 +102,9 @@ int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
     }
     if (parser.isSet(inside)) {
         defaults.setArgument(parser.value(inside), QString::fromLatin1(DataManager::kInMuseumServerKey));
+    }
+    if (parser.isSet(keyboard)) {
+        defaults.setArgument(true, platform::OnScreenKeyboard::kSettingKey);
     }
 
     std::shared_ptr<platform::Window> window;

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/OnScreenKeyboard.h"
 #include "platform/ScrollView.h"
 #include "platform/Window.h"
 
@@ -32,7 +33,8 @@ std::weak_ptr<View> keyboardOwner;
 int handovers = 0;
 Clock::Id pendingDidNotification = 0;
 
-QRectF hiddenKeyboardFrame() { return QRectF(0, Window::kHeight, Window::kWidth, kKeyboardHeight); }
+// Just below the window.
+QRectF hiddenKeyboardFrame() { return QRectF(QPointF(0, Window::kHeight), keyboardFrame().size()); }
 
 void postKeyboard(bool show)
 {
@@ -84,7 +86,13 @@ std::pair<TextRange, QString> difference(const QString& before, const QString& a
 
 } // namespace
 
-QRectF keyboardFrame() { return QRectF(0, Window::kHeight - kKeyboardHeight, Window::kWidth, kKeyboardHeight); }
+QRectF keyboardFrame()
+{
+    if (OnScreenKeyboard::isEnabled()) {
+        return OnScreenKeyboard::shownFrame();
+    }
+    return QRectF(0, Window::kHeight - kKeyboardHeight, Window::kWidth, kKeyboardHeight);
+}
 
 bool isKeyboardVisible()
 {
@@ -97,10 +105,14 @@ namespace detail {
 KeyboardHandover::KeyboardHandover() { ++handovers; }
 KeyboardHandover::~KeyboardHandover() { --handovers; }
 
-void textInputDidBecomeFirstResponder(View& input)
+void textInputDidBecomeFirstResponder(View& input, QWidget* editor, const TextInputTraits& traits)
 {
     const bool wasUp = !keyboardOwner.expired();
     keyboardOwner = input.sharedView();
+    // Up before the notifications, which tell where it stands.
+    if (OnScreenKeyboard::isEnabled()) {
+        OnScreenKeyboard::showFor({input.sharedView(), editor, traits});
+    }
     if (!wasUp) {
         postKeyboard(true);
     }
@@ -111,6 +123,7 @@ void textInputDidResignFirstResponder(View& input)
     if (keyboardOwner.lock().get() == &input && handovers == 0) {
         keyboardOwner.reset();
         postKeyboard(false);
+        OnScreenKeyboard::hide();
     }
 }
 
@@ -341,7 +354,7 @@ bool TextField::becomeFirstResponder()
     if (auto* dl = delegate()) {
         dl->textFieldDidBeginEditing(*this);
     }
-    detail::textInputDidBecomeFirstResponder(*this);
+    detail::textInputDidBecomeFirstResponder(*this, d_->edit, {keyboardType_, returnKeyType_, secure_});
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 class QGraphicsProxyWidget;
 class QLineEdit;
+class QWidget;
 
 namespace platform {
 
@@ -41,10 +42,6 @@ QRectF keyboardFrame();
 bool isKeyboardVisible();
 
 namespace detail {
-// Shared by text fields and text views: posts the keyboard notifications as
-// text inputs gain and lose the first responder.
-void textInputDidBecomeFirstResponder(View& input);
-void textInputDidResignFirstResponder(View& input);
 // Set while one text input takes over from another, so that the keyboard
 // does not go down in between.
 struct KeyboardHandover {
@@ -71,6 +68,20 @@ enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, Num
 enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done, EmergencyCall };
 enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
+
+namespace detail {
+// What the on-screen keyboard needs to know of a text input.
+struct TextInputTraits {
+    KeyboardType keyboardType = KeyboardType::Default;
+    ReturnKeyType returnKeyType = ReturnKeyType::Default;
+    bool secure = false;
+};
+// Shared by text fields and text views: posts the keyboard notifications as
+// text inputs gain and lose the first responder, and brings the on-screen
+// keyboard, when it is on, to type into `editor`.
+void textInputDidBecomeFirstResponder(View& input, QWidget* editor, const TextInputTraits& traits);
+void textInputDidResignFirstResponder(View& input);
+} // namespace detail
 
 class TextFieldDelegate {
 public:

@@ -196,7 +196,7 @@ bool TextView::becomeFirstResponder()
     if (auto* dl = delegate()) {
         dl->textViewDidBeginEditing(*this);
     }
-    detail::textInputDidBecomeFirstResponder(*this);
+    detail::textInputDidBecomeFirstResponder(*this, d_->edit, {keyboardType_, returnKeyType_, false});
     return true;
 }
 

@@ -64,6 +64,17 @@ protected:
         }
         QGraphicsView::mousePressEvent(e);
     }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        // Qt makes the second of two quick presses a double click in place of
+        // a press; for the window it is one more finger down (it counts taps
+        // itself), so a key or a button pressed twice in a row acts twice.
+        if (e->button() == Qt::LeftButton && !touchActive_) {
+            mouseDown_ = true;
+            window_->sendTouch(TouchPhase::Began, mapToScene(e->position().toPoint()));
+        }
+        QGraphicsView::mouseDoubleClickEvent(e);
+    }
     void mouseMoveEvent(QMouseEvent* e) override
     {
         if (mouseDown_) {

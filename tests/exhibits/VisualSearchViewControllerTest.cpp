@@ -5,6 +5,7 @@
 #include "exhibits/VisualSearchViewController.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/OnScreenKeyboard.h"
 #include "platform/UserDefaults.h"
 
 class VisualSearchViewControllerTest : public ExhibitScreenTest {
@@ -360,4 +361,62 @@ TEST_F(VisualSearchViewControllerTest, LeavingCancelsTheLoadsButKeepsTheResult)
     pop();
     EXPECT_EQ(screen->resultVC(), result);
     EXPECT_TRUE(overlayTexts().empty());
+}
+
+TEST_F(VisualSearchViewControllerTest, OnAKioskThePinyinKeyboardTypesTheSearch)
+{
+    // On for this test only, whatever it meets.
+    struct KioskSetting {
+        KioskSetting()
+        {
+            platform::UserDefaults::standardUserDefaults().setBool(true, platform::OnScreenKeyboard::kSettingKey);
+        }
+        ~KioskSetting()
+        {
+            platform::UserDefaults::standardUserDefaults().removeObjectForKey(platform::OnScreenKeyboard::kSettingKey);
+            platform::NotificationCenter::defaultCenter().removeObserver(this);
+        }
+    } kiosk;
+    QRectF announced;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        platform::KeyboardWillShowNotification,
+        [&](const platform::Notification& n) {
+            announced = n.userInfo.value(platform::KeyboardFrameEndUserInfoKey).toRectF();
+        },
+        &kiosk);
+    auto screen = open();
+
+    testsupport::tap(*screen->searchTextField());
+    clock.advance(0.5);
+    const auto keyboard = platform::OnScreenKeyboard::current();
+    ASSERT_TRUE(keyboard);
+    EXPECT_EQ(keyboard->window(), window.get());
+    EXPECT_EQ(announced, keyboard->frame());
+    EXPECT_EQ(keyboard->key(platform::OnScreenKeyboard::Key::Return)->currentTitle(), QStringLiteral("搜索"));
+    for (const QChar letter : QStringLiteral("konglong")) {
+        const auto key = keyboard->keyForCharacter(QString(letter));
+        ASSERT_TRUE(key);
+        testsupport::tap(*key);
+    }
+    const int index = int(keyboard->candidates().indexOf(QStringLiteral("恐龙")));
+    ASSERT_GE(index, 0) << keyboard->candidates().join(QLatin1Char(' ')).toStdString();
+    settleCalls();
+    EXPECT_EQ(countSeen(kKeyword), 0);
+    testsupport::writeSnapshot(*window, QStringLiteral("VisualSearchViewController-pinyin-keyboard.png"));
+
+    testsupport::tap(*keyboard->candidateButtons().at(size_t(index)));
+    EXPECT_EQ(screen->searchTextField()->text(), QStringLiteral("恐龙"));
+    waitForRequest(screen->requestKeyword());
+    EXPECT_EQ(countSeen(kKeyword), 1);
+    EXPECT_EQ(seen(kKeyword).query.value(QStringLiteral("key")), QStringLiteral("恐龙"));
+
+    // The keyboard's search key searches as Return does (the download cache
+    // answers the same keyword).
+    const auto suggestions = screen->requestKeyword();
+    testsupport::tap(*keyboard->key(platform::OnScreenKeyboard::Key::Return));
+    EXPECT_FALSE(screen->searchTextField()->isFirstResponder());
+    ASSERT_NE(screen->requestKeyword(), suggestions);
+    waitForRequest(screen->requestKeyword());
+    clock.advance(0.5);
+    EXPECT_FALSE(platform::OnScreenKeyboard::current());
 }

@@ -1,0 +1,510 @@
+#include "platform/OnScreenKeyboard.h"
+
+#include "platform/Label.h"
+#include "platform/ScrollView.h"
+#include "platform/TextLayout.h"
+#include "platform/UserDefaults.h"
+#include "platform/Window.h"
+
+#include <QApplication>
+#include <QGraphicsItem>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace platform {
+
+const QString OnScreenKeyboard::kSettingKey = QStringLiteral("OnScreenKeyboard");
+
+namespace {
+
+// The keyboard, in points.
+struct Style {
+    double candidateBarHeight = 56;
+    double margin = 6;
+    double gap = 8;
+    double rowUnits = 12; // letter keys per row, gaps included
+    QColor background{210, 213, 219};
+    QColor candidateBar{240, 241, 243};
+    QColor characterKey{255, 255, 255};
+    QColor functionKey{172, 179, 188};
+    QColor actionKey{0, 122, 255};
+    QColor title{0, 0, 0};
+    QColor composition{90, 90, 96};
+    QColor bestCandidate{0, 122, 255};
+    double cornerRadius = 5;
+    Font keyFont = Font::systemFontOfSize(22);
+    Font wordFont = Font::systemFontOfSize(17);
+    Font candidateFont = Font::systemFontOfSize(22);
+    Font compositionFont = Font::systemFontOfSize(18);
+    double candidatePadding = 14;
+    double compositionMostWidth = 300;
+    double slide = 0.25; // seconds, as the keyboard notifications say
+};
+
+const Style& style()
+{
+    static const Style s;
+    return s;
+}
+
+// The keyboard shown now; the window owns it.
+std::weak_ptr<OnScreenKeyboard> currentKeyboard;
+
+// A key lights up while the finger is on it.
+class KeyButton : public Button {
+public:
+    KeyButton(const QColor& normal, const QColor& highlighted)
+        : normal_(normal)
+        , highlighted_(highlighted)
+    {
+        setBackgroundColor(normal);
+        setCornerRadius(style().cornerRadius);
+    }
+    void setColors(const QColor& normal, const QColor& highlighted)
+    {
+        normal_ = normal;
+        highlighted_ = highlighted;
+        stateDidChange();
+    }
+
+protected:
+    void stateDidChange() override
+    {
+        setBackgroundColor(isHighlighted() || isSelected() ? highlighted_ : normal_);
+        Button::stateDidChange();
+    }
+
+private:
+    QColor normal_;
+    QColor highlighted_;
+};
+
+QString returnTitle(ReturnKeyType type)
+{
+    switch (type) {
+    case ReturnKeyType::Go:
+        return QStringLiteral("前往");
+    case ReturnKeyType::Google:
+    case ReturnKeyType::Yahoo:
+    case ReturnKeyType::Search:
+        return QStringLiteral("搜索");
+    case ReturnKeyType::Join:
+        return QStringLiteral("加入");
+    case ReturnKeyType::Next:
+        return QStringLiteral("下一项");
+    case ReturnKeyType::Route:
+        return QStringLiteral("路线");
+    case ReturnKeyType::Send:
+        return QStringLiteral("发送");
+    case ReturnKeyType::Done:
+        return QStringLiteral("完成");
+    case ReturnKeyType::EmergencyCall:
+        return QStringLiteral("紧急呼叫");
+    case ReturnKeyType::Default:
+        break;
+    }
+    return QStringLiteral("换行");
+}
+
+// Chinese text takes the full-width signs.
+QString chineseSign(const QString& sign)
+{
+    if (sign == QLatin1String(","))
+        return QStringLiteral("，");
+    if (sign == QLatin1String("."))
+        return QStringLiteral("。");
+    return sign;
+}
+
+} // namespace
+
+bool OnScreenKeyboard::isEnabled() { return UserDefaults::standardUserDefaults().boolForKey(kSettingKey); }
+
+QRectF OnScreenKeyboard::shownFrame()
+{
+    return QRectF(0, Window::kHeight - kHeight, Window::kWidth, kHeight);
+}
+
+std::shared_ptr<OnScreenKeyboard> OnScreenKeyboard::current() { return currentKeyboard.lock(); }
+
+OnScreenKeyboard::OnScreenKeyboard()
+    : View(shownFrame())
+{
+}
+
+OnScreenKeyboard::~OnScreenKeyboard() = default;
+
+void OnScreenKeyboard::build()
+{
+    setBackgroundColor(style().background);
+    // A press on a key must not take the Qt focus (and the caret) from the
+    // editor it types into.
+    layerItem()->setFlag(QGraphicsItem::ItemStopsFocusHandling);
+    buildCandidateBar();
+    buildKeys();
+    updateKeyTitles();
+    updateCandidateBar();
+}
+
+void OnScreenKeyboard::buildCandidateBar()
+{
+    const Style& s = style();
+    candidateBar_ = std::make_shared<View>(QRectF(0, 0, Window::kWidth, s.candidateBarHeight));
+    candidateBar_->setBackgroundColor(s.candidateBar);
+    addSubview(candidateBar_);
+    compositionLabel_ = std::make_shared<Label>(QRectF(12, 0, 0, s.candidateBarHeight));
+    compositionLabel_->setFont(s.compositionFont);
+    compositionLabel_->setTextColor(s.composition);
+    candidateBar_->addSubview(compositionLabel_);
+    candidateScroll_ = std::make_shared<ScrollView>(QRectF(0, 0, Window::kWidth, s.candidateBarHeight));
+    candidateScroll_->setShowsHorizontalScrollIndicator(false);
+    candidateScroll_->setShowsVerticalScrollIndicator(false);
+    candidateScroll_->setAlwaysBounceHorizontal(true);
+    candidateBar_->addSubview(candidateScroll_);
+}
+
+void OnScreenKeyboard::buildKeys()
+{
+    const Style& s = style();
+    auto characters = [](const char* row) {
+        std::vector<KeySpec> keys;
+        for (const char* c = row; *c; ++c)
+            keys.push_back({QString(QLatin1Char(*c)), Key::Space, 1});
+        return keys;
+    };
+    auto named = [](Key key, double width) { return KeySpec{QString(), key, width}; };
+    std::vector<std::vector<KeySpec>> rows(5);
+    rows[0] = characters("1234567890");
+    rows[0].push_back(named(Key::Backspace, 2));
+    rows[1] = characters("qwertyuiop-_");
+    rows[2] = characters("asdfghjkl@");
+    rows[2].push_back(named(Key::Return, 2));
+    rows[3] = {named(Key::Shift, 2)};
+    for (const KeySpec& k : characters("zxcvbnm,.'"))
+        rows[3].push_back(k);
+    rows[4] = {named(Key::Mode, 2), named(Key::Space, 8), named(Key::Hide, 2)};
+
+    const double unit = (Window::kWidth - 2 * s.margin + s.gap) / s.rowUnits;
+    const double top = s.candidateBarHeight + s.gap / 2;
+    const double pitch = (kHeight - top - s.gap / 2) / double(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        double x = s.margin;
+        for (const KeySpec& spec : rows[r]) {
+            const bool character = !spec.character.isEmpty();
+            auto button = std::make_shared<KeyButton>(character ? s.characterKey : s.functionKey,
+                                                      character ? s.functionKey : s.characterKey);
+            button->setFrame(QRectF(x, top + double(r) * pitch + s.gap / 2, spec.width * unit - s.gap,
+                                    pitch - s.gap));
+            button->titleLabel()->setFont(character ? s.keyFont : s.wordFont);
+            button->setTitleColor(s.title);
+            const size_t index = specs_.size();
+            button->addTarget(ControlEvent::TouchUpInside, [this, index](Control&) {
+                const KeySpec spec = specs_[index];
+                keyTapped(spec);
+            });
+            addSubview(button);
+            specs_.push_back(spec);
+            keys_.push_back(button);
+            x += spec.width * unit;
+        }
+    }
+}
+
+std::shared_ptr<Button> OnScreenKeyboard::keyForCharacter(const QString& character) const
+{
+    for (size_t i = 0; i < specs_.size(); ++i) {
+        if (!specs_[i].character.isEmpty() && specs_[i].character.compare(character, Qt::CaseInsensitive) == 0)
+            return keys_[i];
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Button> OnScreenKeyboard::key(Key which) const
+{
+    for (size_t i = 0; i < specs_.size(); ++i) {
+        if (specs_[i].character.isEmpty() && specs_[i].named == which)
+            return keys_[i];
+    }
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<Button>> OnScreenKeyboard::candidateButtons() const
+{
+    return {candidatePool_.begin(), candidatePool_.begin() + std::ptrdiff_t(shownCandidates_)};
+}
+
+QStringList OnScreenKeyboard::candidates() const { return composer_.candidates(); }
+
+QString OnScreenKeyboard::composition() const { return composer_.composition(); }
+
+void OnScreenKeyboard::showFor(const Target& target)
+{
+    auto input = target.input.lock();
+    Window* window = input ? input->window() : nullptr;
+    if (!window)
+        return;
+    auto keyboard = currentKeyboard.lock();
+    if (!keyboard) {
+        keyboard = std::shared_ptr<OnScreenKeyboard>(new OnScreenKeyboard());
+        keyboard->build();
+        currentKeyboard = keyboard;
+    }
+    keyboard->attach(target);
+    keyboard->hiding_ = false;
+    const bool arriving = keyboard->window() != window || keyboard->frame() != shownFrame();
+    if (keyboard->window() != window) {
+        keyboard->removeFromSuperview();
+        keyboard->setFrame(shownFrame().translated(0, kHeight));
+    }
+    window->addSubview(keyboard);
+    if (arriving) {
+        AnimationOptions options;
+        options.curve = AnimationCurve::EaseOut;
+        options.beginFromCurrentState = true;
+        options.allowUserInteraction = true;
+        View::animate(style().slide, 0, options, [keyboard] { keyboard->setFrame(shownFrame()); });
+    }
+}
+
+void OnScreenKeyboard::hide()
+{
+    auto keyboard = currentKeyboard.lock();
+    if (!keyboard || keyboard->hiding_)
+        return;
+    keyboard->hiding_ = true;
+    keyboard->composer_.reset();
+    keyboard->updateCandidateBar();
+    keyboard->target_ = {};
+    AnimationOptions options;
+    options.curve = AnimationCurve::EaseIn;
+    options.beginFromCurrentState = true;
+    const std::weak_ptr<OnScreenKeyboard> weak = keyboard;
+    View::animate(
+        style().slide, 0, options, [keyboard] { keyboard->setFrame(shownFrame().translated(0, kHeight)); },
+        [weak](bool) {
+            // Called up again while sliding away: it stays.
+            auto self = weak.lock();
+            if (self && self->hiding_) {
+                self->removeFromSuperview();
+                if (currentKeyboard.lock() == self)
+                    currentKeyboard.reset();
+            }
+        });
+}
+
+void OnScreenKeyboard::attach(const Target& target)
+{
+    const bool sameInput = !target_.input.owner_before(target.input) && !target.input.owner_before(target_.input);
+    target_ = target;
+    if (sameInput && !target_.input.expired())
+        return;
+    composer_.reset();
+    shifted_ = false;
+    // Passwords, addresses and numbers are Latin; the guide's other text is
+    // Chinese first.
+    chinese_ = composer_.isAvailable() && !target.traits.secure && target.traits.keyboardType == KeyboardType::Default;
+    if (auto returnKey = std::static_pointer_cast<KeyButton>(key(Key::Return))) {
+        returnKey->setTitle(returnTitle(target.traits.returnKeyType));
+        const bool action = target.traits.returnKeyType != ReturnKeyType::Default;
+        returnKey->setColors(action ? style().actionKey : style().functionKey,
+                             action ? style().functionKey : style().characterKey);
+        returnKey->setTitleColor(action ? QColor(Qt::white) : style().title);
+    }
+    updateKeyTitles();
+    updateCandidateBar();
+}
+
+bool OnScreenKeyboard::hasInput() const
+{
+    auto input = target_.input.lock();
+    return input && input->isFirstResponder() && target_.editor;
+}
+
+void OnScreenKeyboard::keyTapped(const KeySpec& spec)
+{
+    auto hold = sharedView();
+    if (!hasInput())
+        return;
+    if (!spec.character.isEmpty()) {
+        typeCharacter(spec.character);
+        return;
+    }
+    switch (spec.named) {
+    case Key::Backspace:
+        if (composer_.isComposing())
+            composer_.removeLastLetter();
+        else
+            sendKey(Qt::Key_Backspace, QString());
+        break;
+    case Key::Return:
+        // The letters as typed, not a line break.
+        if (composer_.isComposing())
+            commitComposition(composer_.composition());
+        else
+            sendKey(Qt::Key_Return, QStringLiteral("\r"));
+        break;
+    case Key::Shift:
+        shifted_ = !shifted_;
+        updateKeyTitles();
+        break;
+    case Key::Mode:
+        if (composer_.isComposing())
+            commitComposition(composer_.composition());
+        chinese_ = !chinese_ && composer_.isAvailable();
+        updateKeyTitles();
+        break;
+    case Key::Space:
+        if (composer_.isComposing())
+            chooseCandidate(0);
+        else
+            sendKey(Qt::Key_Space, QStringLiteral(" "));
+        break;
+    case Key::Hide:
+        if (auto input = target_.input.lock())
+            input->resignFirstResponder();
+        return;
+    }
+    updateCandidateBar();
+}
+
+void OnScreenKeyboard::typeCharacter(const QString& character)
+{
+    const bool letter = character.front().isLetter() || character == QLatin1String("'");
+    if (chinese_ && letter && !shifted_) {
+        composer_.appendLetter(character.front());
+        updateCandidateBar();
+        return;
+    }
+    // Anything else ends the pinyin with its best reading.
+    while (composer_.isComposing()) {
+        if (composer_.candidates().isEmpty()) {
+            commitComposition(composer_.composition());
+            break;
+        }
+        const QString finished = composer_.choose(0);
+        if (!finished.isEmpty())
+            commitComposition(finished);
+    }
+    QString text = shifted_ ? character.toUpper() : character;
+    if (chinese_)
+        text = chineseSign(text);
+    const QChar c = character.front().toUpper();
+    const bool plainKey = c.unicode() < 128 && c.isLetterOrNumber();
+    sendKey(plainKey ? int(c.unicode()) : 0, text);
+    if (shifted_) {
+        shifted_ = false;
+        updateKeyTitles();
+    }
+    updateCandidateBar();
+}
+
+void OnScreenKeyboard::chooseCandidate(int index)
+{
+    auto hold = sharedView();
+    if (!hasInput())
+        return;
+    const QString finished = composer_.choose(index);
+    if (!finished.isEmpty())
+        commitComposition(finished);
+    updateCandidateBar();
+}
+
+void OnScreenKeyboard::commitComposition(const QString& text)
+{
+    composer_.reset();
+    sendKey(0, text);
+}
+
+void OnScreenKeyboard::sendKey(int key, const QString& text)
+{
+    if (!hasInput())
+        return;
+    QWidget* editor = target_.editor;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(editor, &press);
+    if (!target_.editor)
+        return;
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target_.editor, &release);
+}
+
+void OnScreenKeyboard::updateKeyTitles()
+{
+    for (size_t i = 0; i < specs_.size(); ++i) {
+        const KeySpec& spec = specs_[i];
+        if (!spec.character.isEmpty()) {
+            QString title = shifted_ ? spec.character.toUpper() : spec.character;
+            keys_[i]->setTitle(chinese_ ? chineseSign(title) : title);
+            continue;
+        }
+        switch (spec.named) {
+        case Key::Backspace:
+            keys_[i]->setTitle(QStringLiteral("删除"));
+            break;
+        case Key::Shift:
+            keys_[i]->setTitle(QStringLiteral("大写"));
+            keys_[i]->setSelected(shifted_);
+            break;
+        case Key::Mode:
+            // The language the letters go in now.
+            keys_[i]->setTitle(chinese_ ? QStringLiteral("中") : QStringLiteral("英"));
+            break;
+        case Key::Space:
+            keys_[i]->setTitle(QStringLiteral("空格"));
+            break;
+        case Key::Hide:
+            keys_[i]->setTitle(QStringLiteral("收起"));
+            break;
+        case Key::Return:
+            if (keys_[i]->titleForState(ControlState::Normal).isEmpty())
+                keys_[i]->setTitle(returnTitle(ReturnKeyType::Default));
+            break;
+        }
+    }
+}
+
+void OnScreenKeyboard::updateCandidateBar()
+{
+    const Style& s = style();
+    const QString composition = composer_.composition();
+    compositionLabel_->setText(composition);
+    const double compositionWidth =
+        composition.isEmpty()
+            ? 0
+            : std::min(s.compositionMostWidth,
+                       std::ceil(measureText(composition, s.compositionFont, QSizeF(1e6, s.candidateBarHeight), 1)
+                                     .size.width()));
+    compositionLabel_->setFrame(QRectF(12, 0, compositionWidth, s.candidateBarHeight));
+    const double left = composition.isEmpty() ? 0 : 12 + compositionWidth + 12;
+    candidateScroll_->setFrame(QRectF(left, 0, Window::kWidth - left, s.candidateBarHeight));
+
+    // The buttons are kept and given new titles: the one tapped is still
+    // sending its actions while the bar changes.
+    const QStringList candidates = composer_.candidates();
+    double x = 0;
+    for (int i = 0; i < candidates.size(); ++i) {
+        if (size_t(i) == candidatePool_.size()) {
+            auto button = std::make_shared<KeyButton>(QColor(Qt::transparent), s.functionKey);
+            button->titleLabel()->setFont(s.candidateFont);
+            button->addTarget(ControlEvent::TouchUpInside, [this, i](Control&) { chooseCandidate(i); });
+            candidateScroll_->addSubview(button);
+            candidatePool_.push_back(button);
+        }
+        const double width =
+            std::ceil(measureText(candidates[i], s.candidateFont, QSizeF(1e6, s.candidateBarHeight), 1).size.width()) +
+            2 * s.candidatePadding;
+        const auto& button = candidatePool_[size_t(i)];
+        button->setFrame(QRectF(x, 0, width, s.candidateBarHeight));
+        button->setTitle(candidates[i]);
+        button->setTitleColor(i == 0 ? s.bestCandidate : s.title);
+        button->setHidden(false);
+        x += width;
+    }
+    for (size_t i = size_t(candidates.size()); i < candidatePool_.size(); ++i)
+        candidatePool_[i]->setHidden(true);
+    shownCandidates_ = size_t(candidates.size());
+    candidateScroll_->setContentSize(QSizeF(x, s.candidateBarHeight));
+    candidateScroll_->setContentOffset(QPointF(0, 0));
+}
+
+} // namespace platform

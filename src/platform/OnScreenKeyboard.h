@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/Button.h"
+#include "platform/PinyinComposer.h"
+#include "platform/TextField.h"
+#include "platform/View.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace platform {
+
+class Label;
+class ScrollView;
+
+// The keyboard a touch-only kiosk types with: letters, digits and a few
+// signs, Chinese from pinyin through a candidate bar, and English. It is a
+// view of the window (drawn with the other views, in snapshots, touched
+// through the window's own dispatch) that slides up over the bottom of the
+// screen while a text field or text view is first responder and the setting
+// "OnScreenKeyboard" is on; the keyboard notifications then carry its frame.
+// Keys go to the text input's Qt editor as key presses, so they pass through
+// the same delegate questions and control events as typing on a real
+// keyboard. With the setting off none is made.
+class OnScreenKeyboard : public View {
+public:
+    // The setting (the user defaults; the command line's switch is an
+    // argument layer over it).
+    static const QString kSettingKey;
+    static bool isEnabled();
+
+    static constexpr double kHeight = 352.0;
+    // Where it stands when up: along the bottom of the window.
+    static QRectF shownFrame();
+
+    // The keyboard on the screen (also while it slides away), or null.
+    static std::shared_ptr<OnScreenKeyboard> current();
+
+    enum class Key { Backspace, Return, Shift, Mode, Space, Hide };
+    // The key that types `character` ("k", "7", "@"), or null.
+    std::shared_ptr<Button> keyForCharacter(const QString& character) const;
+    std::shared_ptr<Button> key(Key which) const;
+    // The candidate bar's buttons, best candidate first.
+    std::vector<std::shared_ptr<Button>> candidateButtons() const;
+    QStringList candidates() const;
+    // The pinyin being composed, as the candidate bar shows it.
+    QString composition() const;
+    // Letters make pinyin (true) or go in as typed (false).
+    bool isChinese() const { return chinese_; }
+
+    ~OnScreenKeyboard() override;
+
+    // For the text inputs: the keyboard comes up for (or moves over to)
+    // `input` and types into `editor`; it goes down when no input is left.
+    struct Target {
+        std::weak_ptr<View> input;
+        QPointer<QWidget> editor;
+        detail::TextInputTraits traits;
+    };
+    static void showFor(const Target& target);
+    static void hide();
+
+private:
+    // One key: the character it types, or what else it does.
+    struct KeySpec {
+        QString character;
+        Key named = Key::Space;
+        double width = 1; // in letter keys
+    };
+
+    OnScreenKeyboard();
+    void build();
+    void buildCandidateBar();
+    void buildKeys();
+    void attach(const Target& target);
+    void keyTapped(const KeySpec& spec);
+    void typeCharacter(const QString& character);
+    void chooseCandidate(int index);
+    void commitComposition(const QString& text);
+    void sendKey(int key, const QString& text);
+    bool hasInput() const;
+    void updateKeyTitles();
+    void updateCandidateBar();
+
+    Target target_;
+    PinyinComposer composer_;
+    bool chinese_ = true;
+    bool shifted_ = false;
+    bool hiding_ = false;
+    std::vector<KeySpec> specs_;
+    std::vector<std::shared_ptr<Button>> keys_;
+    std::shared_ptr<View> candidateBar_;
+    std::shared_ptr<Label> compositionLabel_;
+    std::shared_ptr<ScrollView> candidateScroll_;
+    std::vector<std::shared_ptr<Button>> candidatePool_;
+    size_t shownCandidates_ = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,189 @@
+#include "platform/PinyinComposer.h"
+
+#include "platform/Storage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <pinyin.h>
+
+#include <algorithm>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcPinyin, "museum.platform.pinyin")
+
+namespace platform {
+
+namespace {
+
+// Enough to fill the bar several times over; the rarest characters of a
+// syllable come last and are never wanted on a museum's forms.
+constexpr int kMostCandidates = 64;
+
+// The dictionary is large (about 100 ms to load): it is loaded once, when the
+// first composer is made, and kept for the run.
+pinyin_context_t* sharedContext()
+{
+    static pinyin_context_t* context = [] {
+        // The user folder is where libpinyin would keep what it learns; it
+        // learns nothing here, but it wants one.
+        const QString user = Storage::cacheFilePath(QStringLiteral("pinyin"));
+        QDir().mkpath(user);
+        pinyin_context_t* made = pinyin_init(MUSEUM_PINYIN_DATA_DIR, QFile::encodeName(user).constData());
+        if (!made) {
+            qCWarning(lcPinyin) << "the pinyin dictionary could not be loaded from" << MUSEUM_PINYIN_DATA_DIR;
+            return made;
+        }
+        // Syllables may be cut short ("kongl") and common slips are forgiven.
+        const pinyin_option_t options = pinyin_option_t(PINYIN_INCOMPLETE) | pinyin_option_t(PINYIN_CORRECT_ALL) |
+                                        pinyin_option_t(USE_DIVIDED_TABLE) | pinyin_option_t(USE_RESPLIT_TABLE) |
+                                        pinyin_option_t(DYNAMIC_ADJUST);
+        pinyin_set_options(made, options);
+        return made;
+    }();
+    return context;
+}
+
+// The dictionary also knows the rare ideographs of the extension blocks,
+// which no face the guide ships can draw: such candidates would show as
+// empty boxes.
+bool drawable(const QString& text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        if (c >= 0x3400 && (c < 0x4E00 || c > 0x9FFF) && c < 0xF900) {
+            return false;
+        }
+        if (c > 0xFFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+struct PinyinComposer::Engine {
+    pinyin_instance_t* instance = nullptr;
+    // The shown candidates' places in libpinyin's list of the last guess.
+    std::vector<guint> places;
+    size_t parsed = 0;
+};
+
+PinyinComposer::PinyinComposer()
+    : engine_(std::make_unique<Engine>())
+{
+    if (pinyin_context_t* context = sharedContext()) {
+        engine_->instance = pinyin_alloc_instance(context);
+    }
+}
+
+PinyinComposer::~PinyinComposer()
+{
+    if (engine_->instance) {
+        pinyin_free_instance(engine_->instance);
+    }
+}
+
+bool PinyinComposer::isAvailable() const { return engine_->instance != nullptr; }
+
+void PinyinComposer::appendLetter(QChar letter)
+{
+    letters_.append(letter);
+    refresh();
+}
+
+void PinyinComposer::removeLastLetter()
+{
+    if (letters_.size() > offset_) {
+        letters_.chop(1);
+    } else {
+        // Nothing open after the chosen part: the choice is taken back.
+        chosen_.clear();
+        offset_ = 0;
+    }
+    if (letters_.isEmpty()) {
+        reset();
+        return;
+    }
+    refresh();
+}
+
+void PinyinComposer::reset()
+{
+    letters_.clear();
+    chosen_.clear();
+    offset_ = 0;
+    candidates_.clear();
+    engine_->places.clear();
+    engine_->parsed = 0;
+    if (engine_->instance) {
+        pinyin_reset(engine_->instance);
+    }
+}
+
+QString PinyinComposer::composition() const { return chosen_ + letters_.mid(offset_); }
+
+void PinyinComposer::refresh()
+{
+    candidates_.clear();
+    engine_->places.clear();
+    pinyin_instance_t* instance = engine_->instance;
+    if (!instance) {
+        return;
+    }
+    pinyin_reset(instance);
+    pinyin_parse_more_full_pinyins(instance, letters_.toLatin1().constData());
+    engine_->parsed = pinyin_get_parsed_input_length(instance);
+    if (size_t(offset_) >= engine_->parsed) {
+        return;
+    }
+    pinyin_guess_sentence(instance);
+    pinyin_guess_candidates(instance, size_t(offset_), SORT_BY_PHRASE_LENGTH_AND_PINYIN_LENGTH_AND_FREQUENCY);
+    guint count = 0;
+    pinyin_get_n_candidate(instance, &count);
+    for (guint i = 0; i < count && candidates_.size() < kMostCandidates; ++i) {
+        lookup_candidate_t* candidate = nullptr;
+        lookup_candidate_type_t type = NORMAL_CANDIDATE;
+        const gchar* text = nullptr;
+        if (!pinyin_get_candidate(instance, i, &candidate) ||
+            !pinyin_get_candidate_type(instance, candidate, &type) ||
+            !pinyin_get_candidate_string(instance, candidate, &text) || !text) {
+            continue;
+        }
+        // Whole-sentence guesses are for the input from its start only.
+        if (offset_ > 0 && type == NBEST_MATCH_CANDIDATE) {
+            continue;
+        }
+        const QString shown = QString::fromUtf8(text);
+        if (shown.isEmpty() || !drawable(shown) || candidates_.contains(shown)) {
+            continue;
+        }
+        candidates_.append(shown);
+        engine_->places.push_back(i);
+    }
+}
+
+QString PinyinComposer::choose(int index)
+{
+    if (index < 0 || index >= candidates_.size() || !engine_->instance) {
+        return {};
+    }
+    lookup_candidate_t* candidate = nullptr;
+    if (!pinyin_get_candidate(engine_->instance, engine_->places[size_t(index)], &candidate)) {
+        return {};
+    }
+    chosen_ += candidates_[index];
+    const int cursor = pinyin_choose_candidate(engine_->instance, size_t(offset_), candidate);
+    offset_ = std::max(offset_ + 1, cursor);
+    if (size_t(offset_) < engine_->parsed) {
+        refresh();
+        return {};
+    }
+    // Letters that are no pinyin go in as they were typed.
+    const QString finished = chosen_ + letters_.mid(offset_);
+    reset();
+    return finished;
+}
+
+} // namespace platform

@@ -1,0 +1,311 @@
+#include "platform/NotificationCenter.h"
+#include "platform/OnScreenKeyboard.h"
+#include "platform/TextField.h"
+#include "platform/TextView.h"
+#include "platform/UserDefaults.h"
+#include "platform/Window.h"
+#include "TestSupport.h"
+#include "ViewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGraphicsView>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+
+using namespace platform;
+
+namespace {
+
+struct Recorder : TextFieldDelegate {
+    int returns = 0;
+    std::vector<QString> replacements;
+    bool shouldChangeCharactersInRange(TextField&, TextRange, const QString& replacement) override
+    {
+        replacements.push_back(replacement);
+        return true;
+    }
+    bool textFieldShouldReturn(TextField& field) override
+    {
+        ++returns;
+        field.resignFirstResponder();
+        return true;
+    }
+};
+
+struct Notified {
+    QString name;
+    QRectF begin, end, bounds;
+};
+
+class OnScreenKeyboardTest : public ::testing::Test {
+protected:
+    testsupport::VirtualClock clock;
+    std::shared_ptr<Window> window = std::make_shared<Window>();
+    std::shared_ptr<TextField> field = std::make_shared<TextField>(QRectF(100, 100, 300, 30));
+    Recorder recorder;
+    int changes = 0;
+    std::vector<Notified> notified;
+
+    void SetUp() override
+    {
+        window->makeKeyAndVisible();
+        window->addSubview(field);
+        field->setDelegate(&recorder);
+        field->addTarget(ControlEvent::EditingChanged, [this](Control&) { ++changes; });
+        for (const QString& name : {KeyboardWillShowNotification, KeyboardWillHideNotification}) {
+            NotificationCenter::defaultCenter().addObserver(
+                name,
+                [this](const Notification& n) {
+                    notified.push_back({n.name, n.userInfo.value(KeyboardFrameBeginUserInfoKey).toRectF(),
+                                        n.userInfo.value(KeyboardFrameEndUserInfoKey).toRectF(),
+                                        n.userInfo.value(KeyboardBoundsUserInfoKey).toRectF()});
+                },
+                this);
+        }
+        setSetting(true);
+    }
+    void TearDown() override
+    {
+        window->endEditing(true);
+        clock.advance(0.5);
+        NotificationCenter::defaultCenter().removeObserver(this);
+        setSetting(false);
+    }
+    static void setSetting(bool on)
+    {
+        if (on)
+            UserDefaults::standardUserDefaults().setBool(true, OnScreenKeyboard::kSettingKey);
+        else
+            UserDefaults::standardUserDefaults().removeObjectForKey(OnScreenKeyboard::kSettingKey);
+    }
+
+    // Focuses the field with a finger and waits for the keyboard to be up.
+    std::shared_ptr<OnScreenKeyboard> focus(const View& input)
+    {
+        testsupport::tap(input);
+        clock.advance(0.3);
+        return OnScreenKeyboard::current();
+    }
+    void press(const OnScreenKeyboard& keyboard, const QString& characters)
+    {
+        for (const QChar c : characters) {
+            auto key = keyboard.keyForCharacter(QString(c));
+            ASSERT_TRUE(key) << QString(c).toStdString();
+            testsupport::tap(*key);
+        }
+    }
+    void press(const OnScreenKeyboard& keyboard, OnScreenKeyboard::Key which)
+    {
+        auto key = keyboard.key(which);
+        ASSERT_TRUE(key);
+        testsupport::tap(*key);
+    }
+    void choose(const OnScreenKeyboard& keyboard, const QString& candidate)
+    {
+        const int index = int(keyboard.candidates().indexOf(candidate));
+        ASSERT_GE(index, 0) << candidate.toStdString() << " not among "
+                            << keyboard.candidates().join(QLatin1Char(' ')).toStdString();
+        const auto buttons = keyboard.candidateButtons();
+        ASSERT_LT(size_t(index), buttons.size());
+        EXPECT_EQ(buttons[size_t(index)]->currentTitle(), candidate);
+        testsupport::tap(*buttons[size_t(index)]);
+    }
+};
+
+} // namespace
+
+TEST_F(OnScreenKeyboardTest, ComesUpWithTheSettingOrTheSwitchAndNotOtherwise)
+{
+    enum class Source { Off, Setting, Switch };
+    for (const Source source : {Source::Off, Source::Setting, Source::Switch}) {
+        SCOPED_TRACE(int(source));
+        setSetting(source == Source::Setting);
+        auto& defaults = UserDefaults::standardUserDefaults();
+        defaults.setArgument(source == Source::Switch ? QVariant(true) : QVariant(), OnScreenKeyboard::kSettingKey);
+        notified.clear();
+        const size_t viewsBefore = window->subviews().size();
+
+        auto keyboard = focus(*field);
+        ASSERT_TRUE(field->isFirstResponder());
+        ASSERT_EQ(notified.size(), 1u);
+        EXPECT_EQ(notified[0].name, KeyboardWillShowNotification);
+        if (source == Source::Off) {
+            // As before: the notifications alone, no view.
+            EXPECT_FALSE(keyboard);
+            EXPECT_EQ(window->subviews().size(), viewsBefore);
+            EXPECT_EQ(notified[0].end, QRectF(0, 416, 1024, 352));
+        } else {
+            ASSERT_TRUE(keyboard);
+            EXPECT_EQ(keyboard->window(), window.get());
+            EXPECT_EQ(window->subviews().back(), keyboard);
+            EXPECT_EQ(keyboard->presentationFrame(), keyboard->frame());
+            // The notifications tell where the keyboard really is.
+            EXPECT_EQ(notified[0].end, keyboard->frame());
+            EXPECT_EQ(notified[0].begin, keyboard->frame().translated(0, keyboard->frame().height()));
+            EXPECT_EQ(notified[0].bounds, keyboard->bounds());
+            EXPECT_EQ(keyboard->frame().bottom(), Window::kHeight);
+            EXPECT_FALSE(testsupport::isUniform(window->snapshot().copy(keyboard->frame().toRect())));
+
+            press(*keyboard, OnScreenKeyboard::Key::Hide);
+            EXPECT_FALSE(field->isFirstResponder());
+            ASSERT_EQ(notified.size(), 2u);
+            EXPECT_EQ(notified[1].name, KeyboardWillHideNotification);
+            EXPECT_EQ(notified[1].begin, notified[0].end);
+            clock.advance(0.3);
+            EXPECT_FALSE(OnScreenKeyboard::current());
+            EXPECT_EQ(window->subviews().size(), viewsBefore);
+        }
+        window->endEditing(true);
+        defaults.setArgument(QVariant(), OnScreenKeyboard::kSettingKey);
+    }
+}
+
+TEST_F(OnScreenKeyboardTest, LatinLettersDigitsAndSignsGoInAsTyped)
+{
+    field->setKeyboardType(KeyboardType::ASCIICapable);
+    auto keyboard = focus(*field);
+    ASSERT_TRUE(keyboard);
+    EXPECT_FALSE(keyboard->isChinese());
+
+    press(*keyboard, QStringLiteral("museum7"));
+    press(*keyboard, OnScreenKeyboard::Key::Shift);
+    press(*keyboard, QStringLiteral("a")); // one capital, then small letters again
+    press(*keyboard, QStringLiteral("b@2-_,.'"));
+    press(*keyboard, OnScreenKeyboard::Key::Space);
+    press(*keyboard, QStringLiteral("x"));
+    press(*keyboard, OnScreenKeyboard::Key::Backspace);
+    EXPECT_EQ(field->text(), QStringLiteral("museum7Ab@2-_,.' "));
+    // Each key went through the delegate and sent its own change.
+    EXPECT_EQ(changes, 19);
+    EXPECT_EQ(recorder.replacements.front(), QStringLiteral("m"));
+    EXPECT_EQ(recorder.replacements.back(), QString());
+    EXPECT_TRUE(keyboard->candidates().isEmpty());
+
+    press(*keyboard, OnScreenKeyboard::Key::Return);
+    EXPECT_EQ(recorder.returns, 1);
+    EXPECT_FALSE(field->isFirstResponder());
+}
+
+TEST_F(OnScreenKeyboardTest, PinyinBecomesTheChosenCharacters)
+{
+    auto keyboard = focus(*field);
+    ASSERT_TRUE(keyboard);
+    ASSERT_TRUE(keyboard->isChinese()) << "the pinyin dictionary did not load";
+
+    // Whole words at once; letters stay out of the field while composing.
+    press(*keyboard, QStringLiteral("konglong"));
+    EXPECT_EQ(keyboard->composition(), QStringLiteral("konglong"));
+    EXPECT_EQ(field->text(), QString());
+    // Rare ideographs that no face of the guide draws are not offered.
+    const QRegularExpression rare(QStringLiteral("[\\x{3400}-\\x{4DBF}]"));
+    EXPECT_FALSE(keyboard->candidates().join(QString()).contains(rare));
+    choose(*keyboard, QStringLiteral("恐龙"));
+    EXPECT_EQ(field->text(), QStringLiteral("恐龙"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(keyboard->composition(), QString());
+    EXPECT_TRUE(keyboard->candidateButtons().empty());
+
+    // Or syllable by syllable: the rest is offered after the first choice.
+    press(*keyboard, QStringLiteral("huashi"));
+    choose(*keyboard, QStringLiteral("化"));
+    EXPECT_EQ(keyboard->composition(), QStringLiteral("化shi"));
+    EXPECT_EQ(field->text(), QStringLiteral("恐龙"));
+    choose(*keyboard, QStringLiteral("石"));
+    EXPECT_EQ(field->text(), QStringLiteral("恐龙化石"));
+
+    struct Row {
+        const char* name;
+        const char* letters;
+        std::function<void()> then;
+        const char* added;
+    };
+    const Row rows[] = {
+        {"space takes the best reading", "niao", [&] { press(*keyboard, OnScreenKeyboard::Key::Space); }, "鸟"},
+        {"return keeps the letters", "niao", [&] { press(*keyboard, OnScreenKeyboard::Key::Return); }, "niao"},
+        {"a digit ends the pinyin", "niao", [&] { press(*keyboard, QStringLiteral("3")); }, "鸟3"},
+        {"a sign is the Chinese one", "niao", [&] { press(*keyboard, QStringLiteral(",")); }, "鸟，"},
+        {"backspace takes back letters only", "niaox",
+         [&] {
+             press(*keyboard, OnScreenKeyboard::Key::Backspace);
+             press(*keyboard, OnScreenKeyboard::Key::Space);
+         },
+         "鸟"},
+        {"the language key keeps the letters", "niao",
+         [&] {
+             press(*keyboard, OnScreenKeyboard::Key::Mode);
+             press(*keyboard, QStringLiteral("s"));
+             press(*keyboard, OnScreenKeyboard::Key::Mode);
+         },
+         "niaos"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString before = field->text();
+        press(*keyboard, QString::fromLatin1(row.letters));
+        EXPECT_EQ(field->text(), before);
+        row.then();
+        EXPECT_EQ(field->text(), before + QString::fromUtf8(row.added));
+        EXPECT_EQ(keyboard->composition(), QString());
+        EXPECT_TRUE(keyboard->isChinese());
+    }
+    EXPECT_FALSE(testsupport::isUniform(window->snapshot()));
+}
+
+TEST_F(OnScreenKeyboardTest, StaysUpFromInputToInputAndTypesIntoTextViews)
+{
+    auto notes = std::make_shared<TextView>(QRectF(100, 200, 300, 120));
+    window->addSubview(notes);
+    auto second = std::make_shared<TextField>(QRectF(500, 100, 300, 30));
+    second->setSecureTextEntry(true);
+    second->setReturnKeyType(ReturnKeyType::Go);
+    window->addSubview(second);
+
+    auto keyboard = focus(*field);
+    ASSERT_TRUE(keyboard);
+    press(*keyboard, QStringLiteral("ni"));
+    // A half-typed pinyin stays with the input it was typed for.
+    EXPECT_EQ(focus(*second), keyboard);
+    EXPECT_EQ(keyboard->composition(), QString());
+    EXPECT_FALSE(keyboard->isChinese()); // a password is typed in Latin letters
+    EXPECT_EQ(keyboard->key(OnScreenKeyboard::Key::Return)->currentTitle(), QStringLiteral("前往"));
+    press(*keyboard, QStringLiteral("pw1"));
+    EXPECT_EQ(second->text(), QStringLiteral("pw1"));
+    EXPECT_EQ(field->text(), QString());
+
+    EXPECT_EQ(focus(*notes), keyboard);
+    EXPECT_TRUE(keyboard->isChinese());
+    press(*keyboard, QStringLiteral("ni"));
+    press(*keyboard, OnScreenKeyboard::Key::Space);
+    press(*keyboard, OnScreenKeyboard::Key::Return);
+    press(*keyboard, QStringLiteral("8"));
+    EXPECT_EQ(notes->text(), QStringLiteral("你\n8"));
+    // Only the first focus and the last resign told the screens.
+    ASSERT_EQ(notified.size(), 1u);
+    notes->resignFirstResponder();
+    ASSERT_EQ(notified.size(), 2u);
+    EXPECT_EQ(notified[1].name, KeyboardWillHideNotification);
+}
+
+TEST_F(OnScreenKeyboardTest, AKeyClickedTwiceQuicklyWithAMouseTypesTwice)
+{
+    field->setKeyboardType(KeyboardType::ASCIICapable);
+    auto keyboard = focus(*field);
+    ASSERT_TRUE(keyboard);
+    auto key = keyboard->keyForCharacter(QStringLiteral("o"));
+    ASSERT_TRUE(key);
+    QWidget* viewport = window->graphicsView()->viewport();
+    const QPointF at = window->graphicsView()->mapFromScene(testsupport::centerInWindow(*key));
+    // What Qt makes of two quick clicks: the second press is a double click.
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+    EXPECT_EQ(field->text(), QStringLiteral("oo"));
+    EXPECT_TRUE(field->isFirstResponder());
+}
