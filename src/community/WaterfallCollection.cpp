@@ -4,6 +4,7 @@
 #include "app/RemoteImageView.h"
 #include "community/CommentViewController.h"
 #include "community/Forum.h"
+#include "community/ForumLists.h"
 #include "community/ReplyViewController.h"
 #include "community/WaterfallCell.h"
 #include "service/DataManager.h"
@@ -101,8 +102,13 @@ void WaterfallCollection::initializeRefresh()
 
 void WaterfallCollection::refresh()
 {
-    if (refresh_)
-        refresh_->startRefresh();
+    if (!refresh_)
+        return;
+    const std::weak_ptr<WaterfallCollection> weak = std::static_pointer_cast<WaterfallCollection>(shared_from_this());
+    forumlists::startFirstPage(*refresh_, [weak] {
+        if (auto self = weak.lock())
+            self->loadWithPullDown(true);
+    });
 }
 
 void WaterfallCollection::loadWithPullDown(bool isPullDown)
@@ -113,32 +119,52 @@ void WaterfallCollection::loadWithPullDown(bool isPullDown)
         loadComplainWithPullDown(isPullDown);
 }
 
+WaterfallCollection::PageCallback WaterfallCollection::answerFor(bool isPullDown)
+{
+    // A new first page outdates every load before it; a next page belongs to
+    // the first page it follows.
+    const quint64 generation = isPullDown ? ++pageGeneration_ : pageGeneration_;
+    const std::weak_ptr<WaterfallCollection> weak = std::static_pointer_cast<WaterfallCollection>(shared_from_this());
+    return [weak, generation, isPullDown](PostPageItemPtr result, bool ok) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (!self->isCurrent(generation)) {
+            // The newer first page ends the header; a next page of an
+            // earlier list only ends its footer.
+            if (!isPullDown)
+                self->endRefreshing(false);
+            return;
+        }
+        if (isPullDown)
+            self->firstPageRequest_.reset();
+        self->updateCollectinWithPageItem(result, ok, isPullDown);
+    };
+}
+
+void WaterfallCollection::startPage(const DataRequestPtr& request, bool isPullDown)
+{
+    request->setShowHUD(false);
+    if (isPullDown) {
+        // Kept only to end it when a newer first page is asked for.
+        if (firstPageRequest_)
+            firstPageRequest_->cancel();
+        firstPageRequest_ = request;
+    }
+    // Otherwise not kept: an answer for a grid that is gone finds nobody.
+    request->startAsynchronous();
+}
+
 void WaterfallCollection::loadActivityWithPullDown(bool isPullDown)
 {
     const long page = isPullDown ? 1 : long(currentPage_ + 1);
-    const std::weak_ptr<WaterfallCollection> weak = std::static_pointer_cast<WaterfallCollection>(shared_from_this());
-    // Not kept: an answer for a grid that is gone finds nobody.
-    auto request = DataManager::loadActivityPostWithStick(false, page, kPageSize,
-                                                          [weak, isPullDown](PostPageItemPtr result, bool ok) {
-                                                              if (auto self = weak.lock())
-                                                                  self->updateCollectinWithPageItem(result, ok,
-                                                                                                    isPullDown);
-                                                          });
-    request->setShowHUD(false);
-    request->startAsynchronous();
+    startPage(DataManager::loadActivityPostWithStick(false, page, kPageSize, answerFor(isPullDown)), isPullDown);
 }
 
 void WaterfallCollection::loadComplainWithPullDown(bool isPullDown)
 {
     const long page = isPullDown ? 1 : long(currentPage_ + 1);
-    const std::weak_ptr<WaterfallCollection> weak = std::static_pointer_cast<WaterfallCollection>(shared_from_this());
-    auto request = DataManager::loadComplainWithType(complainType_, page, kPageSize,
-                                                     [weak, isPullDown](PostPageItemPtr result, bool ok) {
-                                                         if (auto self = weak.lock())
-                                                             self->updateCollectinWithPageItem(result, ok, isPullDown);
-                                                     });
-    request->setShowHUD(false);
-    request->startAsynchronous();
+    startPage(DataManager::loadComplainWithType(complainType_, page, kPageSize, answerFor(isPullDown)), isPullDown);
 }
 
 void WaterfallCollection::updateCollectinWithPageItem(const PostPageItemPtr& page, bool success, bool isPullDown)
@@ -147,12 +173,19 @@ void WaterfallCollection::updateCollectinWithPageItem(const PostPageItemPtr& pag
         endRefreshing(isPullDown);
         return;
     }
+    const quint64 generation = pageGeneration_;
     const std::weak_ptr<WaterfallCollection> weak = std::static_pointer_cast<WaterfallCollection>(shared_from_this());
     // Every card gets its final height before the page shows.
-    DataManager::loadPicsWithPosts(page->datas(), [weak, page, isPullDown](QList<QVariantMap> infos, bool ok) {
+    DataManager::loadPicsWithPosts(page->datas(), [weak, page, isPullDown, generation](QList<QVariantMap> infos,
+                                                                                        bool ok) {
         auto self = weak.lock();
         if (!self)
             return;
+        if (!self->isCurrent(generation)) {
+            if (!isPullDown)
+                self->endRefreshing(false);
+            return;
+        }
         if (ok)
             configPostItem(page->datas(), infos);
         self->showPage(page, isPullDown);

@@ -3,6 +3,7 @@
 #include "community/QVWaterfallLayout.h"
 #include "model/InterestGroupItem.h"
 #include "model/PostItem.h"
+#include "service/DataRequest.h"
 
 #include "platform/CollectionView.h"
 #include "platform/PullToRefresh.h"
@@ -11,6 +12,7 @@
 #include <QList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 // A grid of forum posts in columns of cards as tall as their picture and
@@ -46,8 +48,12 @@ public:
     std::shared_ptr<QVWaterfallLayout> layout() const { return layout_; }
     std::shared_ptr<platform::PullToRefresh> refreshControl() const { return refresh_; }
 
-    // Reloads page 1 as if the visitor had pulled the grid down.
+    // Reloads page 1 as if the visitor had pulled the grid down. While a first
+    // page is still loading, that load ends (its answer is ignored) and page 1
+    // is asked for again at once: only the newest answer shows.
     void refresh();
+    // The first page on its way, until it has answered.
+    DataRequestPtr firstPageRequest() const { return firstPageRequest_; }
 
     // The card of a post: 197 wide; its text height plus 135, plus the
     // first picture at that width when it was measured; 70 for an exhibit
@@ -77,7 +83,13 @@ public:
     void updateCollectinWithPageItem(const PostPageItemPtr& page, bool success, bool isPullDown);
 
 private:
+    using PageCallback = std::function<void(PostPageItemPtr, bool)>;
     void loadWithPullDown(bool isPullDown);
+    // The answer of a page load, dropped once a newer first page was asked for.
+    PageCallback answerFor(bool isPullDown);
+    void startPage(const DataRequestPtr& request, bool isPullDown);
+    // Whether an answer of the load `generation` still counts.
+    bool isCurrent(quint64 generation) const { return generation == pageGeneration_; }
     void showPage(const PostPageItemPtr& page, bool isPullDown);
     void endRefreshing(bool isPullDown);
 
@@ -88,4 +100,8 @@ private:
     QList<PostItemPtr> datas_;
     InterestGroupItemPtr groupItem_;
     std::shared_ptr<platform::PullToRefresh> refresh_;
+    // Goes up with every first-page load: the answers and picture sizes of
+    // an earlier one, and pages appended to it, are dropped.
+    quint64 pageGeneration_ = 0;
+    DataRequestPtr firstPageRequest_;
 };

@@ -24,7 +24,9 @@
 
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcPosition, "museum.map.position")
+// A line per fix: a debug trace, off unless QT_LOGGING_RULES turns on
+// "museum.map.position.debug".
+Q_LOGGING_CATEGORY(lcPosition, "museum.map.position", QtInfoMsg)
 
 namespace {
 
@@ -169,7 +171,7 @@ void MapViewController::locateUser(const LocateItemPtr& item)
 
 void MapViewController::updateAreaMessageWithLocateItem(const LocateItemPtr& item, const LocateItemPtr& lastLocateItem)
 {
-    qCInfo(lcPosition).noquote() << QStringLiteral("nav.areaName:%1").arg(item->areaName);
+    qCDebug(lcPosition).noquote() << QStringLiteral("nav.areaName:%1").arg(item->areaName);
     if (lastLocateItem && item->areaType() == lastLocateItem->areaType())
         return;
     if (auto* navigation = CustomNavigationController::of(*this)) {

@@ -218,11 +218,14 @@ public:
     // of the wrong kind counts as none (-1).
     static qint64 integerOf(const model::Value& value);
 
-    // Hands the visitor's marker a fix without moving it (tests).
+    // Hands the visitor's marker a fix without moving it (tests); the map
+    // counts the visitor as placed from then on.
     void setUserFix(const LocateItemPtr& fix)
     {
-        if (user_)
-            user_->setLocateItem(fix);
+        if (!user_)
+            return;
+        user_->setLocateItem(fix);
+        firstLocate_ = false;
     }
 
     // ---- the visitor's marker, the side menu and the right bar's tools ----
@@ -285,7 +288,8 @@ private:
     // ---- end of the marker, menu and tools ----
 
 private:
-    // The visitor's latest fix: the marker's, its start item until the first.
+    // The marker's item: the visitor's latest fix, its start item at the
+    // entrance until the first (which the route screen reads as it is).
     LocateItemPtr userFix() const { return user_ ? user_->locateItem() : nullptr; }
     void pauseOrderViews(bool paused);
     void observeReminders(bool on);

@@ -118,8 +118,10 @@ void MapViewController::needShowCustomRouteTitle(const QString& title, const QLi
 {
     const Style& s = style();
     switchAutoLocate(false);
-    // Before the first fix there is no start to compute from.
-    const LocateItemPtr fix = userFix();
+    // Until the first datagram has placed the visitor there is no start to
+    // compute from (the marker's start item is no fix): nothing is stored or
+    // asked.
+    const LocateItemPtr fix = firstLocate_ ? nullptr : userFix();
     if (!fix) {
         PublicMethod::HUDOnlyLabelForView(view(), s.noPosition);
         return;
@@ -311,9 +313,10 @@ void MapViewController::addOriginalPoints(const QList<InfoItemPtr>& stops)
             const Style& s = style();
             stop->setPt(at->pt());
             stop->setFloorCode(at->floorCode());
-            // A server picture path names no picture of ours: the type's.
-            const QString picture = platform::Image::named(stop->iconPath()).isNull() ? QString() : stop->iconPath();
-            auto icon = std::make_shared<MapIconView>(stop, picture, true);
+            // The stop's iconPath is a picture on the server, never one of
+            // ours: the icon shows the type's picture, and its card loads the
+            // server's picture when it opens.
+            auto icon = std::make_shared<MapIconView>(stop, true);
             icon->setDelegate(std::weak_ptr<MapIconViewDelegate>(map));
             icon->setTag(s.routeTag);
             icon->setAlpha(1);

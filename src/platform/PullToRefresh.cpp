@@ -446,12 +446,14 @@ void PullToRefresh::releaseInset(bool top)
     if (!sv->isDragging()) {
         // Slide back to the nearest place the content may rest at with the
         // smaller inset, then take the inset away (a running slide keeps the
-        // scroll view from jumping there).
+        // scroll view from jumping there). A finish that comes while the
+        // start's slide down to the header still runs ends that slide where
+        // the content is, or it would come to rest on the header's place.
         const double lo = -in.top;
         const double hi = std::max(lo, sv->contentSize().height() + in.bottom - sv->bounds().height());
         const QPointF o = sv->contentOffset();
         const QPointF target(o.x(), std::clamp(o.y(), lo, hi));
-        if (target != o) {
+        if (target != o || !sv->isDecelerating()) {
             sv->setContentOffset(target, true);
         }
     }

@@ -265,6 +265,7 @@ void ScrollView::setContentOffset(const QPointF& offset)
         // will then sit under the zoom's viewport point.
         if (auto view = zoomView(); view && toZoom_ > 0) {
             zoomAnchor_ = (offset + zoomViewportPoint_ - view->frame().topLeft()) / toZoom_;
+            zoomSteered_ = true;
             return;
         }
     }
@@ -346,7 +347,7 @@ void ScrollView::applyZoomScale(double scale, View& view)
     setContentSize(QSizeF(size.width() * scale, size.height() * scale));
 }
 
-void ScrollView::zoomAbout(double scale, const QPointF& contentAnchor, const QPointF& viewportPoint)
+void ScrollView::zoomAbout(double scale, const QPointF& contentAnchor, const QPointF& viewportPoint, bool clamp)
 {
     auto view = zoomView();
     if (!view) {
@@ -355,7 +356,7 @@ void ScrollView::zoomAbout(double scale, const QPointF& contentAnchor, const QPo
     applyZoomScale(scale, *view);
     const QPointF origin = view->frame().topLeft();
     const QPointF offset = origin + contentAnchor * scale - viewportPoint;
-    applyOffset(clampedOffset(offset));
+    applyOffset(clamp ? clampedOffset(offset) : offset);
     if (auto* d = delegate()) {
         auto hold = delegate_.lock();
         d->scrollViewDidZoom(*this);
@@ -682,6 +683,7 @@ void ScrollView::stopMotion()
     }
     if (motion_ == Motion::ZoomAnimation) {
         zooming_ = false;
+        zoomSteered_ = false;
     }
     if (motion_ == Motion::Deceleration || motion_ == Motion::Bounce || motion_ == Motion::Paging) {
         decelerating_ = false;
@@ -720,7 +722,7 @@ void ScrollView::onFrame(double now)
     }
     case Motion::ZoomAnimation: {
         const double p = TimingFunction::easeInEaseOut().valueAt(t);
-        zoomAbout(fromZoom_ + (toZoom_ - fromZoom_) * p, zoomAnchor_, zoomViewportPoint_);
+        zoomAbout(fromZoom_ + (toZoom_ - fromZoom_) * p, zoomAnchor_, zoomViewportPoint_, !zoomSteered_);
         break;
     }
     case Motion::None:

@@ -137,7 +137,9 @@ public:
     // Animated: moves there over kScrollAnimationDuration, calling
     // scrollViewDidScroll on the way and scrollViewDidEndScrollingAnimation at
     // the end. Not animated: stops any motion and moves at once; during an
-    // animated zoom, the zoom goes on and ends at that offset instead.
+    // animated zoom, the zoom goes on and ends at that offset instead. An
+    // offset set from code is taken as it is, also beyond the content's edges:
+    // only a drag springs back.
     void setContentOffset(const QPointF& offset, bool animated);
     // Scrolls the least so that `rect` (content coordinates) is visible.
     void scrollRectToVisible(const QRectF& rect, bool animated);
@@ -225,7 +227,9 @@ private:
     std::shared_ptr<View> zoomView();
     // Scales the zoom view, keeps its frame origin, updates the content size.
     void applyZoomScale(double scale, View& view);
-    void zoomAbout(double scale, const QPointF& contentAnchor, const QPointF& viewportPoint);
+    // Keeps the content point under the viewport point; the offset stays
+    // within the content unless `clamp` is off.
+    void zoomAbout(double scale, const QPointF& contentAnchor, const QPointF& viewportPoint, bool clamp = true);
 
     void onPan();
     void onPinch();
@@ -282,6 +286,8 @@ private:
     QPointF velocity_;
     double fromZoom_ = 1.0, toZoom_ = 1.0;
     QPointF zoomAnchor_, zoomViewportPoint_;
+    // The running zoom was steered to an offset set from code.
+    bool zoomSteered_ = false;
 
     // Drawn over the content while it moves, then hidden again.
     friend class detail::ScrollIndicatorItem;

@@ -24,7 +24,9 @@ const QString kPasswordService = QStringLiteral("User");
 QString currentServer() { return DataManager::shareDataManager().serverAddress(); }
 
 // Writes `user` as the signed-in visitor: the archive in the user defaults,
-// the password in the keychain.
+// the password in the keychain. The keychain writes at once, so the defaults
+// are written out with it: a guide ended a moment later must not start signed
+// out beside an orphaned password.
 void storeSignedInUser(const User& user)
 {
     // A user without a password (its keychain item was unreadable) leaves
@@ -33,8 +35,10 @@ void storeSignedInUser(const User& user)
         !platform::Keychain::shared().setItem({kPasswordService, user.account, user.pwd.toUtf8()})) {
         qCWarning(lcAccount) << "the visitor's password could not be stored in the keychain";
     }
-    platform::UserDefaults::standardUserDefaults().setObject(
-        platform::KeyedArchiver::archivedDataWithRootObject(user), QString::fromLatin1(DataManager::kUserKey));
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setObject(platform::KeyedArchiver::archivedDataWithRootObject(user),
+                       QString::fromLatin1(DataManager::kUserKey));
+    defaults.synchronize();
 }
 
 // Success flag of a request that passed the general wrapper; (NO, NO) when
@@ -76,7 +80,9 @@ std::shared_ptr<User> DataManager::getUser()
 
 void DataManager::removeStoredUser()
 {
-    platform::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(kUserKey));
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey(QString::fromLatin1(kUserKey));
+    defaults.synchronize();
     platform::Keychain::shared().deleteItem(kPasswordService);
 }
 

@@ -13,7 +13,9 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcGame, "museum.game")
+// The game records' whole reply: a debug trace, off unless QT_LOGGING_RULES
+// turns on "museum.game.debug".
+Q_LOGGING_CATEGORY(lcGame, "museum.game", QtInfoMsg)
 
 namespace {
 
@@ -86,7 +88,7 @@ DataRequestPtr DataManager::loadGameStatisticalWithUser(const UserPtr& user, Gam
 {
     const QString text = endpoint::format("%@%@/statistical?userId=%li", {server(), kGamesPath, userId(user)});
     return requestWithURL(endpoint::makeURL(text), [callback](const DataRequestPtr& request, bool ok) {
-        qCInfo(lcGame).noquote() << "result" << request->responseString();
+        qCDebug(lcGame).noquote() << "result" << request->responseString();
         if (!ok) {
             if (callback) {
                 callback({}, false);

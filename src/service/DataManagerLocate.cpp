@@ -14,6 +14,9 @@
 #include <QUdpSocket>
 
 Q_LOGGING_CATEGORY(lcLocate, "museum.locate")
+// One line per datagram, several a second all day on a kiosk: a debug trace,
+// off unless QT_LOGGING_RULES turns on "museum.locate.datagram.debug".
+Q_LOGGING_CATEGORY(lcDatagram, "museum.locate.datagram", QtInfoMsg)
 
 namespace {
 
@@ -111,14 +114,14 @@ void DataManager::stopLocate()
 void DataManager::udpSocketDidReceiveData(const QByteArray& data, const QHostAddress& sender)
 {
     if (!isAcceptedSender(sender)) {
-        qCDebug(lcLocate) << "dropped a positioning datagram from" << sender.toString();
+        qCDebug(lcDatagram) << "dropped a positioning datagram from" << sender.toString();
         return;
     }
     const LocateItemPtr item = LocateItem::fromDatagram(data);
     if (!item) {
         return;
     }
-    qCInfo(lcLocate).noquote() << QStringLiteral("item.areaType:%1").arg(item->areaType());
+    qCDebug(lcDatagram).noquote() << QStringLiteral("item.areaType:%1").arg(item->areaType());
 
     const QString inMuseum = locateSetting(kInMuseumServerKey).toString();
     if (inMuseum.isEmpty()) {

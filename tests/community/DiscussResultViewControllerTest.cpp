@@ -177,6 +177,37 @@ TEST_F(DiscussResultViewControllerTest, TheComplaintMenuChoosesWhatTheSnapshotPa
     EXPECT_FALSE(container->complainBarItem()->isSelected());
 }
 
+TEST_F(DiscussResultViewControllerTest, ANewComplaintTypeWhileTheFirstPageLoadsShowsOnlyTheNewType)
+{
+    auto container = open();
+    // The first page of "吐槽" is slow to come.
+    museumserver::Fault slow = museumserver::Fault::delay(800);
+    slow.times = 1;
+    museum.setFault(kComplainPath, slow);
+    chooseComplaint(*container, 3); // "吐槽"
+    auto grid = container->complainCollection();
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        const auto asked = queries(kComplainPath);
+        return !asked.empty() && asked.back().value("sourcetype") == "6";
+    }));
+    const DataRequestPtr complaints = grid->firstPageRequest();
+    ASSERT_TRUE(complaints);
+    ASSERT_TRUE(grid->refreshControl()->isRefreshing());
+
+    chooseComplaint(*container, 1); // "展品评论", while "吐槽" still loads
+    // The running load ends (its answer can no longer arrive) and the new
+    // type is asked for at once.
+    EXPECT_TRUE(complaints->isCancelled());
+    ASSERT_TRUE(testsupport::waitFor([&] { return queries(kComplainPath).back().value("sourcetype") == "5"; }));
+    waitForGrid(*grid);
+    EXPECT_EQ(container->complainType(), 5);
+    ASSERT_FALSE(grid->datas().isEmpty());
+    for (const auto& post : grid->datas())
+        EXPECT_EQ(post->postSourceType(), 5) << post->sid().description().toStdString();
+    EXPECT_EQ(queries(kComplainPath).size(), 2u);
+}
+
 TEST_F(DiscussResultViewControllerTest, SortButtonsOnlyMoveTheSelection)
 {
     auto container = open();

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 PostItemPtr reply(int replyType, const QString& text = QStringLiteral("20"))
@@ -272,6 +274,39 @@ TEST_F(ReplyViewControllerTest, ASignedInVisitorRepliesAndThePageReloads)
     EXPECT_EQ(seen(QStringLiteral("museum/app/community/specialist/11/reply")).form.value("replyContent"),
               "也许和火山喷发有关。");
     EXPECT_EQ(seen(QStringLiteral("museum/app/community/specialist/11/reply")).form.value("userId"), "1");
+}
+
+TEST_F(ReplyViewControllerTest, TheHeaderClosesOnceTheReloadAfterAReplyHasEnded)
+{
+    signIn(1);
+    showPost(11, PostItem::ExpertChannel);
+    auto list = page->collectionView();
+    const double top = list->contentInset().top;
+    const QString replies = QStringLiteral("museum/app/community/specialist/11/replys");
+    const std::pair<const char*, std::optional<museumserver::Fault>> reloads[] = {
+        {"the reload answers", std::nullopt},
+        {"the reload fails", museumserver::Fault::withCode(-1, QStringLiteral("维护中"))},
+    };
+    for (const auto& [name, fault] : reloads) {
+        SCOPED_TRACE(name);
+        if (fault)
+            museum.setFault(replies, *fault);
+        const int asked = countSeen(replies);
+        auto writer = openWriter();
+        ASSERT_TRUE(writer);
+        writer->textView()->setText(QStringLiteral("也许和火山喷发有关。"));
+        testsupport::tap(*writer->replyBt());
+        // The reload answers while the header's slide into view still runs
+        // (the clock stands still meanwhile), as it does on a quick network.
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return countSeen(replies) > asked && !page->refreshControl()->isRefreshing(); }));
+        clock.advance(1);
+        EXPECT_EQ(list->contentInset().top, top);
+        EXPECT_EQ(list->contentOffset().y(), list->minimumContentOffset().y());
+        EXPECT_EQ(page->refreshControl()->refreshState(), platform::PullToRefresh::State::Normal);
+        museum.clearFaults();
+        settle();
+    }
 }
 
 TEST_F(ReplyViewControllerTest, GroupRepliesNeedMembership)

@@ -268,6 +268,11 @@ TEST_F(MapMenuTest, ThePersonalScreenDrawsASavedRouteAndASignOutEndsTheHunt)
     EXPECT_TRUE(map->craftInfos().isEmpty());
 
     const QList<InfoItemPtr> stops{place(904, 1, {1500, 1400})};
+    // A computed route needs the visitor placed by a fix.
+    auto fix = std::make_shared<LocateItem>();
+    fix->floorType = 1;
+    fix->pt = QPointF(1500, 1500);
+    map->setUserFix(fix);
     personal->showMyRoute()(QStringLiteral("我的路线"), stops);
     pass(1.0);
     EXPECT_EQ(top(), map);

@@ -5,6 +5,8 @@
 #include "PositioningSupport.h"
 #include "platform/NotificationCenter.h"
 
+#include "ConsoleCapture.h"
+
 #include <QHostAddress>
 #include <QUdpSocket>
 
@@ -110,6 +112,24 @@ TEST_F(MapPositionTest, TheFirstFixJumpsThereFollowsToItsFloorAndNamesTheArea)
     const double zoom = map->mapSV()->zoomScale();
     EXPECT_NEAR(map->mapSV()->contentOffset().x(), 2000 * zoom - 512, 0.5);
     EXPECT_NEAR(map->mapSV()->contentOffset().y(), 1600 * zoom - 439, 0.5);
+}
+
+TEST_F(MapPositionTest, FixesWriteNothingToTheConsoleUnlessTracesAreAskedFor)
+{
+    showMap();
+    testsupport::ConsoleCapture console;
+    sendFix({2000, 1600}, 3, 4);
+    sendFix({2100, 1600}, 3, 4);
+    for (const auto& line : console.chatter())
+        ADD_FAILURE() << line.category.toStdString() << ": " << line.text.toStdString();
+
+    console.setFilterRules(QStringLiteral("museum.map.position.debug=true"));
+    sendFix({2200, 1600}, 3, 5);
+    const auto traces = console.of(QStringLiteral("museum.map.position"));
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(traces[0].type, QtDebugMsg);
+    EXPECT_EQ(traces[0].text, QStringLiteral("nav.areaName:%1").arg(navigation->areaName()));
+    EXPECT_TRUE(messagesAnswered());
 }
 
 TEST_F(MapPositionTest, AFixInTheSameAreaGlidesThereWithoutAskingForMessages)

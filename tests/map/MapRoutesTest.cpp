@@ -2,6 +2,9 @@
 
 #include "model/CustomRouteItem.h"
 #include "platform/AlertView.h"
+#include "platform/NotificationCenter.h"
+
+#include "ConsoleCapture.h"
 #include "routes/VisitRouteViewController.h"
 
 namespace {
@@ -162,9 +165,9 @@ TEST_F(MapRouteTest, AReadyRouteOfThreePointsDropsItsMarkersAroundItsLine)
     clock.advance(0.62);
     EXPECT_DOUBLE_EQ(orange->presentationStrokeEnd(), 1.0);
     EXPECT_DOUBLE_EQ(map->mapSV()->zoomScale(), 0.25);
-    // The whole width shows at 0.25, so x stays 0; the line's middle lands
-    // 450 points from the top.
-    EXPECT_EQ(map->mapSV()->contentOffset(), QPointF(0, 0.25 * (2391 + 44.5) - 450));
+    // The line's middle lands 400 points from the left and 450 from the top,
+    // also where that scrolls past the map's left edge.
+    EXPECT_EQ(map->mapSV()->contentOffset(), QPointF(0.25 * (1000 + 150) - 400, 0.25 * (2391 + 44.5) - 450));
     // Dropped by 50 points onto their points.
     EXPECT_EQ(markers()[0]->frame().top(), path[0]->pt().y() - 51);
 
@@ -218,6 +221,35 @@ TEST_F(MapRouteTest, MarkersAndLineFollowTheRoutesShape)
     }
 }
 
+TEST_F(MapRouteTest, TheLinesMiddleLandsAtItsPlaceAlsoNearTheMapsEdges)
+{
+    showMap();
+    struct Row {
+        const char* name;
+        QList<QPointF> points;
+        QPointF offset; // the line's frame is 9 points higher than its points
+    };
+    const Row rows[] = {
+        {"near the top-left edge", {{1000, 1200.1}, {1200, 1200.1}}, {-125, -151.1}},
+        {"in the middle", {{2000, 2000}, {2200, 2000}}, {125, 48.875}},
+        {"near the bottom-right edge", {{3800, 3600}, {4000, 3600}}, {575, 448.875}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // From a closer zoom, so that the route's zoom-out runs while it scrolls.
+        map->mapSV()->setZoomScale(1.0, false);
+        QList<InfoItemPtr> path;
+        for (const QPointF& pt : row.points)
+            path << point(1, pt.x(), pt.y());
+        map->needShowRoute(path, QStringLiteral("路线"), {});
+        pass(1.0);
+        EXPECT_DOUBLE_EQ(map->mapSV()->zoomScale(), 0.25);
+        const QPointF offset = map->mapSV()->contentOffset();
+        EXPECT_NEAR(offset.x(), row.offset.x(), 1e-9);
+        EXPECT_NEAR(offset.y(), row.offset.y(), 1e-9);
+    }
+}
+
 TEST_F(MapRouteTest, ARouteOverTwoFloorsIsDrawnPartByPartOnEachSwitch)
 {
     showMap();
@@ -258,19 +290,34 @@ TEST_F(MapRouteTest, AComputedRouteStartsFromTheVisitorsFix)
 {
     showMap();
     const QList<InfoItemPtr> one = {point(2, 0, 0, 11, 0)};
-    // Before the first fix the visitor's marker waits at the entrance: the
-    // route starts there.
+    // Before the first fix the marker's start item at the entrance is no
+    // position: the visitor is told, nothing is stored or asked.
+    ASSERT_TRUE(map->user() && map->user()->locateItem());
+    map->needShowCustomRouteTitle(QStringLiteral("我的路线"), one);
+    EXPECT_TRUE(showsMessage(QStringLiteral("无法获取您的当前位置")));
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_FALSE(map->routeList());
+    // The path button reaches the same refusal for a stored computed route.
+    platform::UserDefaults::standardUserDefaults().setObject(
+        platform::KeyedArchiver::archivedDataWithRootObject(platform::ArchiveValue::fromArray(
+            {platform::ArchiveValue::fromString(QStringLiteral("我的路线")), platform::ArchiveValue::fromObjects(one)})),
+        QStringLiteral("SHOWED_PATH"));
+    map->onPathBt();
+    EXPECT_FALSE(map->routeList());
+    clock.advance(3);
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("SHOWED_PATH"));
+
+    // The first datagram places the visitor: the route starts there.
+    auto first = std::make_shared<LocateItem>();
+    first->floorType = 2;
+    first->pt = QPointF(2672, 2504);
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(DataManager::kLocateNotification), nullptr,
+                                                       {{QStringLiteral("locateItem"), QVariant::fromValue(first)}});
+    ASSERT_FALSE(map->firstLocate());
     map->needShowCustomRouteTitle(QStringLiteral("我的路线"), one);
     ASSERT_TRUE(testsupport::waitFor([&] { return countSeen(kPathfinding) == 1; }));
-    EXPECT_EQ(seen(kPathfinding).query.value("fCode"), "2");
-    EXPECT_EQ(seen(kPathfinding).query.value("x").toDouble(), 2662);
-    EXPECT_EQ(seen(kPathfinding).query.value("y").toDouble(), 2786);
-    ASSERT_TRUE(testsupport::waitFor([&] { return map->routeList() != nullptr; }));
-    clock.advance(3);
-
-    giveFix(2, QPointF(2672, 2504));
-    map->needShowCustomRouteTitle(QStringLiteral("我的路线"), one);
-    ASSERT_TRUE(testsupport::waitFor([&] { return countSeen(kPathfinding) == 2; }));
+    // Nothing was asked before the fix.
+    EXPECT_EQ(countSeen(kCustomRoute), 0);
     const auto asked = seen(kPathfinding);
     EXPECT_EQ(asked.query.value("fCode"), "2");
     EXPECT_EQ(asked.query.value("cid"), "11");
@@ -403,6 +450,31 @@ TEST_F(MapRouteTest, AStopTappedInTheListIsFoundOnItsFloor)
     const auto selected = map->routeList()->tableView()->indexPathForSelectedRow();
     ASSERT_TRUE(selected.has_value());
     EXPECT_EQ(selected->row, 1);
+}
+
+TEST_F(MapRouteTest, AStopsServerPictureComesFromTheServerAndIsNeverLookedUpAmongOurs)
+{
+    showMap();
+    // Forget the lookups made so far, so that a lookup now would be reported.
+    platform::Image::clearCache();
+    testsupport::ConsoleCapture console;
+    const QList<InfoItemPtr> stops = {point(1, 0, 0, 10, 1), point(1, 0, 0, 2, 1)};
+    stops[0]->setIconPath(QStringLiteral("upload/exhibit/6.jpg"));
+    stops[1]->setIconPath(QStringLiteral("upload/exhibit/1.jpg"));
+    map->needShowRoute(pathOnFloor(1, 3), QStringLiteral("路线"), stops);
+    ASSERT_TRUE(testsupport::waitFor([&] { return stopIcons(stops).size() == 2; }));
+    pass(1.5);
+    for (const auto& icon : stopIcons(stops))
+        EXPECT_EQ(icon->iconView()->image(), platform::Image::named(QStringLiteral("specimenIcon.png")));
+    // Opened, a stop's card shows the server's picture.
+    const auto icon = stopIcons(stops).front();
+    icon->enlarge();
+    const DataRequestPtr thumb = icon->requestThumb();
+    ASSERT_TRUE(thumb);
+    ASSERT_TRUE(testsupport::waitFor([&] { return thumb->isFinished(); }));
+    EXPECT_EQ(countSeen(QStringLiteral("museum/") + icon->infoItem()->iconPath()), 1);
+    for (const auto& line : console.lines())
+        EXPECT_FALSE(line.text.contains(QStringLiteral("upload/"))) << line.text.toStdString();
 }
 
 TEST_F(MapRouteTest, SnapshotOfARouteWithItsList)

@@ -122,19 +122,44 @@ TEST_F(ScrollViewTest, AnimatedZoomRunsOnTheClockAndEndsWithTheDelegateCall)
     EXPECT_EQ(recorder.endZoomScales.size(), 1u);
 }
 
-// What the map does to show one point: zoom in, animated, and put the point
-// in the middle at once. The zoom ends with the point in the middle.
+// What the map does to show one point or a route: zoom, animated, and put a
+// point where it belongs at once. The zoom ends at that offset, also beyond
+// the content's edges (an offset set from code is not kept inside them; only a
+// drag springs back).
 TEST_F(ScrollViewTest, AnOffsetSetDuringAnAnimatedZoomIsWhereTheZoomEnds)
 {
-    scroll->setZoomScale(0.5);
-    scroll->setZoomScale(1.0, true);
-    scroll->setContentOffset(QPointF(1500, 2000));
-    clock.advance(ScrollView::kZoomAnimationDuration / 2);
-    EXPECT_TRUE(scroll->isZooming());
-    clock.advance(ScrollView::kZoomAnimationDuration);
-    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1.0);
-    EXPECT_EQ(scroll->contentOffset(), QPointF(1500, 2000));
-    EXPECT_EQ(recorder.endZoomScales, std::vector<double>{1.0});
+    struct Row {
+        const char* name;
+        double from, to;
+        QPointF offset;
+    };
+    const Row rows[] = {
+        {"zooming in, inside the content", 0.5, 1.0, {1500, 2000}},
+        {"zooming out, past the top-left edge", 1.0, 0.25, {-125, -151.1}},
+        {"zooming out, past the bottom-right edge", 1.0, 0.25, {575, 448.875}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        recorder.endZoomScales.clear();
+        scroll->setZoomScale(row.from);
+        scroll->setZoomScale(row.to, true);
+        scroll->setContentOffset(row.offset);
+        clock.advance(ScrollView::kZoomAnimationDuration / 2);
+        EXPECT_TRUE(scroll->isZooming());
+        clock.advance(ScrollView::kZoomAnimationDuration);
+        EXPECT_DOUBLE_EQ(scroll->zoomScale(), row.to);
+        EXPECT_NEAR(scroll->contentOffset().x(), row.offset.x(), 1e-9);
+        EXPECT_NEAR(scroll->contentOffset().y(), row.offset.y(), 1e-9);
+        EXPECT_EQ(recorder.endZoomScales, std::vector<double>{row.to});
+        // An offset set from code without a zoom stays where it is put too.
+        scroll->setContentOffset(row.offset + QPointF(-10, -10));
+        clock.advance(1.0);
+        EXPECT_EQ(scroll->contentOffset(), row.offset + QPointF(-10, -10));
+    }
+    // A drag lets go beyond the edges: the content springs back inside.
+    testsupport::pan(*scroll, QPointF(0, 30), 0.5, 5);
+    clock.advance(1.0);
+    EXPECT_EQ(scroll->contentOffset(), scroll->maximumContentOffset());
 }
 
 TEST_F(ScrollViewTest, AnEndOfZoomMayStartTheNextZoom)

@@ -338,6 +338,25 @@ TEST_F(AccountTest, UnreadableArchiveOrKeychainLosesOnlyThatItem)
     platform::Keychain::resetSharedForTesting();
 }
 
+TEST_F(AccountTest, TheSignedInVisitorReachesTheFileWithItsPasswordAtOnce)
+{
+    // What a guide started afresh would read, without any time passing for
+    // the defaults' delayed write.
+    const auto onDisk = [] {
+        platform::UserDefaults file(platform::UserDefaults::standardUserDefaults().filePath());
+        return file.objectForKey(QString::fromLatin1(DataManager::kUserKey)).isValid();
+    };
+    platform::UserDefaults::standardUserDefaults().synchronize(); // signed out by the fixture
+    ASSERT_FALSE(onDisk());
+    ASSERT_TRUE(signIn(newVisitor(QStringLiteral("visitor"), QStringLiteral("museum123"))).second);
+    EXPECT_TRUE(onDisk());
+    EXPECT_TRUE(platform::Keychain::shared().item(QStringLiteral("User")));
+
+    DataManager::removeStoredUser();
+    EXPECT_FALSE(onDisk());
+    EXPECT_FALSE(platform::Keychain::shared().item(QStringLiteral("User")));
+}
+
 TEST_F(AccountTest, RemovingTheStoredUserTakesItsPasswordButKeepsTheDeviceId)
 {
     ASSERT_TRUE(signIn(newVisitor(QStringLiteral("visitor"), QStringLiteral("museum123"))).second);

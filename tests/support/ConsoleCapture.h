@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <vector>
+
+namespace testsupport {
+
+// Collects what the program writes to the console (every message that passes
+// its category's filter) for the life of the object; nothing reaches the real
+// console meanwhile. Filter rules set through it are taken back at the end.
+class ConsoleCapture {
+public:
+    struct Line {
+        QtMsgType type;
+        QString category;
+        QString text;
+    };
+
+    ConsoleCapture();
+    ~ConsoleCapture();
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+    const std::vector<Line>& lines() const;
+    // The lines below warnings: what a kiosk's journal should not fill with.
+    std::vector<Line> chatter() const;
+    // The lines of one category.
+    std::vector<Line> of(const QString& category) const;
+    void clear();
+    // QLoggingCategory::setFilterRules for the rest of the capture.
+    void setFilterRules(const QString& rules);
+
+private:
+    QtMessageHandler previous_;
+    bool rulesSet_ = false;
+};
+
+} // namespace testsupport
