@@ -362,5 +362,12 @@ TEST_F(MapPositionTest, AnIdleMapRunsNoFrameAndTheMarkerPulsesOnlyWhileItShows)
     pass(1.0);
     EXPECT_EQ(clock.framesOver(10), 0u);
     navigation->popViewControllerAnimated(false);
+    // Leaving the map stopped following and hid the marker: still nothing
+    // runs. Following again shows it, and it pulses.
+    pass(1.0);
+    ASSERT_EQ(map->user()->alpha(), 0.0);
+    EXPECT_EQ(clock.framesOver(10), 0u);
+    testsupport::tap(*map->locateBt());
+    ASSERT_EQ(map->user()->alpha(), 1.0);
     EXPECT_GT(clock.framesOver(1), 30u);
 }
