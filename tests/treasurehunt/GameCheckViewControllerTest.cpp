@@ -64,8 +64,10 @@ protected:
     {
         const int asked = countSeen(kCheckPath);
         testsupport::tap(*panel->bt());
-        EXPECT_TRUE(waitAndAdvance([&] { return countSeen(kCheckPath) > asked; }));
-        testsupport::waitFor([] { return false; }, 300);
+        const DataRequestPtr request = panel->request();
+        ASSERT_TRUE(request);
+        // Answered is not enough: the panel has to have read the answer.
+        EXPECT_TRUE(waitAndAdvance([&] { return countSeen(kCheckPath) > asked && request->isFinished(); }));
         clock.advance(0.5);
     }
 
