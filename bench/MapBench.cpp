@@ -13,6 +13,7 @@
 //   memory    resident memory after every floor was panned at full zoom.
 //
 //   build/bench/map_bench [section ...]     (all sections when none is named)
+#include "BenchSupport.h"
 #include "MuseumServer.h"
 
 #include "app/AppDelegate.h"
@@ -52,25 +53,12 @@
 
 namespace {
 
-double ms(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
-
-// CPU time of this thread, in ms: the work of a frame whatever else the
-// machine does meanwhile.
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// CPU time of the whole process so far (every thread), in ms.
-double processCpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
+using bench::Guide;
+using bench::loadAverage;
+using bench::ms;
+using bench::processCpuMs;
+using bench::residentMegabytes;
+using bench::threadCpuMs;
 
 // A span of work: wall time and this thread's CPU time.
 class Stopwatch {
@@ -87,13 +75,6 @@ private:
     QElapsedTimer wall_;
     double cpu_;
 };
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 0)
-                                          : QStringLiteral("?");
-}
 
 double percentile(std::vector<double> values, double p)
 {
@@ -121,17 +102,6 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
     return true;
 }
 
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
 // A figure judged on CPU time, the wall time beside it.
 void report(const QString& figure, double cpu, double wall, double goal)
 {
@@ -144,23 +114,6 @@ void reportValue(const QString& figure, double value, const char* unit, double g
     std::printf("  %-54s %11.2f %-3s %13s goal %6.1f  ratio %.2f %s\n", qPrintable(figure), value, unit, "", goal,
                 value / goal, value <= goal ? "ok" : "OVER");
 }
-
-// The guide as the start-up builds it: the map in the root navigation of a
-// visible window.
-struct Guide {
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
-    std::shared_ptr<MapViewController> map = std::make_shared<MapViewController>();
-    std::shared_ptr<CustomNavigationController> navigation = std::make_shared<CustomNavigationController>(map);
-    Guide()
-    {
-        window->setBackgroundColor(Qt::white);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-    }
-    ~Guide() { window->setRootViewController(nullptr); }
-    // The window's own paint, as the display shows a frame.
-    void paint() { window->graphicsView()->viewport()->repaint(); }
-};
 
 // Every tile the floor view shows at this offset, decoded.
 void loadTiles(MapViewController& map)

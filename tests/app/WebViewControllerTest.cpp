@@ -54,12 +54,7 @@ protected:
     // Lets time pass until the condition holds; a page loads by the wall clock.
     bool settleUntil(const std::function<bool()>& condition)
     {
-        return testsupport::waitFor(
-            [&] {
-                clock.advance(0.05);
-                return condition();
-            },
-            60000);
+        return testsupport::waitAdvancing(clock, condition);
     }
     static bool spinning(const WebViewController& screen) { return screen.hud() && screen.hud()->isShowing(); }
 

@@ -52,12 +52,7 @@ protected:
     // takes its own (wall) time to load and to draw.
     bool settleUntil(const std::function<bool()>& condition)
     {
-        return testsupport::waitFor(
-            [&] {
-                clock.advance(0.05);
-                return condition();
-            },
-            60000);
+        return testsupport::waitAdvancing(clock, condition);
     }
     // Waits until the page has loaded and is shown live with its text.
     bool pageShown(const platform::WebView& page)

@@ -73,6 +73,16 @@ void endOutstandingWork()
     }
 }
 
+bool waitAdvancing(VirtualClock& clock, const std::function<bool()>& condition, int timeoutMs)
+{
+    return waitFor(
+        [&] {
+            clock.advance(0.05);
+            return condition();
+        },
+        timeoutMs);
+}
+
 QString storageDir() { return qEnvironmentVariable("MUSEUM_STORAGE_DIR"); }
 
 namespace {

@@ -28,6 +28,10 @@ public:
 // seconds for a download and a decode, and a passing wait never waits it out.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
 
+// Waits for what needs both clocks: wall time (a browser page loads by it) and
+// virtual time (the animations around it), which moves on a little at each look.
+bool waitAdvancing(VirtualClock& clock, const std::function<bool()>& condition, int timeoutMs = 60000);
+
 // The folder that holds this test's files (defaults, archives, caches).
 QString storageDir();
 
