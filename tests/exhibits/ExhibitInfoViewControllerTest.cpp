@@ -250,8 +250,9 @@ TEST_F(ExhibitInfoViewControllerTest, TheArticleLoadsAtOnceBehindItsTabAndShowsW
     EXPECT_DOUBLE_EQ(page->alpha(), 1.0);
     EXPECT_DOUBLE_EQ(panel->infoView()->alpha(), 0.0);
     ASSERT_TRUE(pageShown(*page));
-    // The article is wider than the panel: it is zoomed out to fit, and ends above the tabs.
-    EXPECT_LT(page->zoomFactor(), 0.95);
+    // The article is wider than the panel: it is zoomed out to fit (once the
+    // page has answered how wide it is), and ends above the tabs.
+    EXPECT_TRUE(settleUntil([&] { return page->zoomFactor() < 0.95; })) << page->zoomFactor();
     EXPECT_EQ(page->pageRect().bottom(), page->bounds().bottom() - 44);
     snapshot(QStringLiteral("ExhibitInfoViewController-article.png"));
 
