@@ -282,6 +282,11 @@ TEST_F(SystemManagerViewControllerTest, SignOutForgetsTheVisitorAndTheRemindersA
     std::vector<bool> signedInDuringLoginOut;
     screen->setOnLoginOut([&] { signedInDuringLoginOut.push_back(DataManager::getUser() != nullptr); });
     auto summary = screen->systemInfoVC();
+    // The summary's own batch, and the clean-up of empty routes that follows
+    // its answer, must have reached the museum before the count starts.
+    ASSERT_TRUE(summary);
+    ASSERT_TRUE(testsupport::waitFor([&] { return summary->queue() && !summary->queue()->isRunning(); }));
+    ASSERT_TRUE(testsupport::waitForRepliesToEnd());
     museum.clearRequests();
 
     testsupport::tap(*screen->logoutBt());
@@ -308,7 +313,7 @@ TEST_F(SystemManagerViewControllerTest, SignOutForgetsTheVisitorAndTheRemindersA
     EXPECT_EQ(screen->loginVC()->view()->superview(), screen->contentView().get());
 
     settleCalls();
-    EXPECT_TRUE(seenRequests().isEmpty());
+    EXPECT_TRUE(seenRequests().isEmpty()) << seenRequests().join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(SystemManagerViewControllerTest, SigningInAgainBringsTheVisitorsColumnBack)

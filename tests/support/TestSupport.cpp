@@ -9,8 +9,9 @@
 #include <QNetworkReply>
 #include <QThread>
 
-#include <vector>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace testsupport {
 
@@ -79,6 +80,17 @@ bool waitAdvancing(VirtualClock& clock, const std::function<bool()>& condition, 
         [&] {
             clock.advance(0.05);
             return condition();
+        },
+        timeoutMs);
+}
+
+bool waitForRepliesToEnd(int timeoutMs)
+{
+    return waitFor(
+        [] {
+            QCoreApplication::sendPostedEvents();
+            const auto replies = QCoreApplication::instance()->findChildren<QNetworkReply*>();
+            return std::none_of(replies.begin(), replies.end(), [](QNetworkReply* reply) { return reply->isRunning(); });
         },
         timeoutMs);
 }

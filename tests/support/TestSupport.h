@@ -32,6 +32,11 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
 // virtual time (the animations around it), which moves on a little at each look.
 bool waitAdvancing(VirtualClock& clock, const std::function<bool()>& condition, int timeoutMs = 60000);
 
+// Waits until no network reply of the application is running, follow-ups
+// started from the answers' hooks included: what the guide sent has then
+// reached the museum and been answered.
+bool waitForRepliesToEnd(int timeoutMs = 20000);
+
 // The folder that holds this test's files (defaults, archives, caches).
 QString storageDir();
 
