@@ -177,7 +177,8 @@ TEST(Label, RepaintsEveryChangeAsAFreshLabelWould)
             l.setHighlightedTextColor(Qt::blue);
             l.setHighlighted(true);
         },
-        [](Label& l) { l.setFrame(QRectF(0, 0, 60, 40)); },
+        // Narrower than the text: laid out again, it ends in an ellipsis.
+        [](Label& l) { l.setFrame(QRectF(0, 0, 30, 40)); },
     };
     for (size_t i = 0; i < changes.size(); ++i) {
         Label shown(QRectF(0, 0, 200, 40));
