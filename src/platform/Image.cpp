@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <functional>
 #include <list>
 #include <algorithm>
 
@@ -183,6 +184,40 @@ bool drawKeptStretch(QPainter& painter, const QRectF& rect, const QImage& pictur
     return true;
 }
 
+// Qt's raster engine hands a fill of 96 spans or more to the global thread
+// pool and waits for it. A picture drawn scaled with antialiasing and edges
+// between device pixels makes up to three spans a line, so an icon of 38
+// lines (the map's icons at zoom 0.75) already goes to the threads; for so
+// few pixels waking them costs many times the fill. A small picture is drawn
+// in bands of lines few enough that each stays on this thread.
+constexpr int kLinesPerBand = 31;           // three spans a line, under 96
+constexpr double kSmallPicture = 256 * 256; // device pixels; larger fills gain from the threads
+
+void drawInBands(QPainter& painter, const QRectF& rect, const std::function<void()>& draw)
+{
+    const QTransform world = painter.worldTransform();
+    const QRectF device = world.mapRect(rect);
+    const int top = int(std::floor(device.top()));
+    const int bottom = int(std::ceil(device.bottom()));
+    if (world.type() > QTransform::TxScale || bottom - top <= kLinesPerBand ||
+        device.width() * device.height() > kSmallPicture || !painter.testRenderHint(QPainter::Antialiasing)) {
+        draw();
+        return;
+    }
+    // A clip on whole device lines cuts the work, not the picture: each line
+    // is drawn as one drawing on this thread draws it.
+    const QRect across(int(std::floor(device.left())) - 1, top, int(std::ceil(device.width())) + 3, 0);
+    for (int line = top; line < bottom; line += kLinesPerBand) {
+        painter.save();
+        painter.resetTransform();
+        painter.setClipRect(QRect(across.left(), line, across.width(), std::min(kLinesPerBand, bottom - line)),
+                            Qt::IntersectClip);
+        painter.setWorldTransform(world);
+        draw();
+        painter.restore();
+    }
+}
+
 } // namespace
 
 QString Image::resourcesDir()
@@ -346,7 +381,7 @@ void Image::draw(QPainter& painter, const QRectF& rect) const
     const QImage& px = data_->pixels;
     if (!resizable_) {
         if (!drawKeptStretch(painter, rect, px))
-            painter.drawImage(rect, px);
+            drawInBands(painter, rect, [&] { painter.drawImage(rect, px); });
         painter.restore();
         return;
     }
@@ -391,7 +426,7 @@ void Image::draw(QPainter& painter, const QRectF& rect) const
             const QRectF dst(QPointF(dx[col], dy[row]), QPointF(dx[col + 1], dy[row + 1]));
             if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0)
                 continue;
-            painter.drawImage(dst, px, src);
+            drawInBands(painter, dst, [&] { painter.drawImage(dst, px, src); });
         }
     }
     painter.restore();
