@@ -31,9 +31,12 @@ namespace {
 // add up to.
 constexpr qint64 kNamedCacheBytes = 48ll * 1024 * 1024;
 
+// The bytes of the decoded pixels (four a pixel), also before they are.
 qint64 costOf(const Image& image)
 {
-    return std::max<qint64>(1, image.qimage().sizeInBytes());
+    const QSizeF points = image.size();
+    return std::max<qint64>(1, qint64(std::round(points.width() * image.scale())) *
+                                   qint64(std::round(points.height() * image.scale())) * 4);
 }
 
 struct NamedCache {
@@ -326,13 +329,41 @@ Image Image::imageWithContentsOfFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    Image image = fromQImage(readPicture(&file), hasDoubleScaleMark(path) ? 2.0 : 1.0);
-    if (!image.isNull()) {
-        auto data = std::make_shared<Data>(*image.data_);
-        data->path = QFileInfo(path).absoluteFilePath();
-        image.data_ = std::move(data);
+    const double scale = hasDoubleScaleMark(path) ? 2.0 : 1.0;
+    // The header tells the size; the pixels wait until they are wanted.
+    QImageReader header(&file);
+    header.setAutoTransform(true);
+    QSize size = header.canRead() ? header.size() : QSize();
+    if (header.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    auto data = std::make_shared<Data>();
+    data->scale = scale;
+    data->path = QFileInfo(path).absoluteFilePath();
+    if (size.isEmpty()) { // a reader that cannot tell the size first
+        file.seek(0);
+        data->pixels = readPicture(&file);
+        std::call_once(data->decoding, [] {});
+        size = data->pixels.size();
     }
+    data->pixelSize = size;
+    Image image;
+    if (!size.isEmpty())
+        image.data_ = std::move(data);
     return image;
+}
+
+const QImage& Image::Data::decoded() const
+{
+    std::call_once(decoding, [this] {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            pixels = readPicture(&file);
+        if (pixels.size() != pixelSize) {
+            qCWarning(lcImage) << "the picture" << path << "could not be read";
+            pixels = QImage();
+        }
+    });
+    return pixels;
 }
 
 Image Image::fromQImage(const QImage& pixels, double scale)
@@ -344,6 +375,8 @@ Image Image::fromQImage(const QImage& pixels, double scale)
     data->pixels = pixels.format() == QImage::Format_ARGB32_Premultiplied
         ? pixels
         : pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    std::call_once(data->decoding, [] {});
+    data->pixelSize = data->pixels.size();
     data->scale = scale > 0 ? scale : 1.0;
     image.data_ = std::move(data);
     return image;
@@ -353,7 +386,7 @@ QSizeF Image::size() const
 {
     if (isNull())
         return {0, 0};
-    return QSizeF(data_->pixels.width() / data_->scale, data_->pixels.height() / data_->scale);
+    return QSizeF(data_->pixelSize.width() / data_->scale, data_->pixelSize.height() / data_->scale);
 }
 
 Image Image::resizableImageWithCapInsets(const QMarginsF& capInsets) const
@@ -378,7 +411,11 @@ void Image::draw(QPainter& painter, const QRectF& rect) const
         return;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    const QImage& px = data_->pixels;
+    const QImage& px = data_->decoded();
+    if (px.isNull()) {
+        painter.restore();
+        return;
+    }
     if (!resizable_) {
         if (!drawKeptStretch(painter, rect, px))
             drawInBands(painter, rect, [&] { painter.drawImage(rect, px); });
@@ -436,7 +473,7 @@ bool Image::operator==(const Image& other) const
 {
     if (isNull() || other.isNull())
         return isNull() == other.isNull();
-    return (data_ == other.data_ || (data_->scale == other.data_->scale && data_->pixels == other.data_->pixels))
+    return (data_ == other.data_ || (data_->scale == other.data_->scale && data_->decoded() == other.data_->decoded()))
         && resizable_ == other.resizable_ && capInsets_ == other.capInsets_;
 }
 
