@@ -242,6 +242,13 @@ void MapViewController::scaleUserMarker(double zoom)
 
 // ---- the side menu ----
 
+std::shared_ptr<MenuList> MapViewController::menuList()
+{
+    if (!menuList_ && isViewLoaded())
+        initializeMenu();
+    return menuList_;
+}
+
 void MapViewController::initializeMenu()
 {
     const Style& s = style();
@@ -254,14 +261,18 @@ void MapViewController::initializeMenu()
     auto panel = menuList_->view();
     panel->setFrame(QRectF(viewSize_.width(), s.topBar, s.menuWidth, viewSize_.height() - s.topBar));
     addChildViewController(menuList_);
-    view()->addSubview(panel);
+    // Its place among the map's views is the one it had when the map made it
+    // first: under the bars that slide with it.
+    if (tagToolBar_ && tagToolBar_->superview() == view().get())
+        view()->insertSubviewBelow(panel, tagToolBar_.get());
+    else
+        view()->addSubview(panel);
     menuList_->didMoveToParentViewController(this);
-    currentNavBtStyle_ = 0;
 }
 
 void MapViewController::onMenuBt()
 {
-    if (closeShowedRoute() || !menuList_)
+    if (closeShowedRoute() || !isViewLoaded())
         return;
     if (isMenuOpen())
         hideMenu();
@@ -274,8 +285,10 @@ void MapViewController::slideMenu(double shift)
     if (auto* navigation = CustomNavigationController::of(*this))
         if (auto button = navigation->barButton())
             button->setButtonStyle(platform::BarButtonStyle(currentNavBtStyle_), true);
-    auto panel = menuList_->view();
-    panel->setUserInteractionEnabled(false);
+    // A menu never opened has no panel yet: the bars slide alone.
+    auto panel = menuList_ ? menuList_->view() : nullptr;
+    if (panel)
+        panel->setUserInteractionEnabled(false);
     platform::AnimationOptions easeIn;
     easeIn.curve = platform::AnimationCurve::EaseIn;
     const QTransform moved = shift == 0 ? QTransform() : QTransform::fromTranslate(shift, 0);
@@ -287,12 +300,15 @@ void MapViewController::slideMenu(double shift)
                 if (view)
                     view->setTransform(moved);
         },
-        [panel](bool) { panel->setUserInteractionEnabled(true); });
+        [panel](bool) {
+            if (panel)
+                panel->setUserInteractionEnabled(true);
+        });
 }
 
 void MapViewController::showMenu()
 {
-    if (!menuList_)
+    if (!menuList())
         return;
     currentNavBtStyle_ = int(platform::BarButtonStyle::CircledClose);
     slideMenu(-style().menuWidth);
@@ -301,7 +317,7 @@ void MapViewController::showMenu()
 
 void MapViewController::hideMenu()
 {
-    if (!menuList_)
+    if (!isViewLoaded())
         return;
     currentNavBtStyle_ = int(platform::BarButtonStyle::Menu);
     slideMenu(0);

@@ -187,7 +187,7 @@ void MapViewController::viewDidLoad()
     initializeMapScrollView();
     initializeBg();
     initializeGame();
-    initializeMenu();
+    currentNavBtStyle_ = 0; // the menu's sign; the menu itself is made when it is first asked for
     initializeToolBar();
     initializeRightBar();
     clickFloorBtWithFloorType(1, false, nullptr);

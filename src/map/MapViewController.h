@@ -234,7 +234,9 @@ public:
     bool autoLocate() const { return autoLocate_; }
     bool firstLocate() const { return firstLocate_; }
     DataRequestPtr areaRequest() const { return areaRequest_; }
-    std::shared_ptr<MenuList> menuList() const { return menuList_; }
+    // The side menu, made the first time it is asked for (it opens, or a
+    // caller wants it): the launch's first frame does not show it.
+    std::shared_ptr<MenuList> menuList();
     std::shared_ptr<NotifyButton> notifyBt() const { return notifyBt_; }
     std::shared_ptr<platform::Button> cameraBt() const { return cameraBt_; }
     std::shared_ptr<platform::Button> locateBt() const { return locateBt_; }

@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <functional>
 #include <list>
 #include <algorithm>
 
@@ -30,9 +31,12 @@ namespace {
 // add up to.
 constexpr qint64 kNamedCacheBytes = 48ll * 1024 * 1024;
 
+// The bytes of the decoded pixels (four a pixel), also before they are.
 qint64 costOf(const Image& image)
 {
-    return std::max<qint64>(1, image.qimage().sizeInBytes());
+    const QSizeF points = image.size();
+    return std::max<qint64>(1, qint64(std::round(points.width() * image.scale())) *
+                                   qint64(std::round(points.height() * image.scale())) * 4);
 }
 
 struct NamedCache {
@@ -183,6 +187,40 @@ bool drawKeptStretch(QPainter& painter, const QRectF& rect, const QImage& pictur
     return true;
 }
 
+// Qt's raster engine hands a fill of 96 spans or more to the global thread
+// pool and waits for it. A picture drawn scaled with antialiasing and edges
+// between device pixels makes up to three spans a line, so an icon of 38
+// lines (the map's icons at zoom 0.75) already goes to the threads; for so
+// few pixels waking them costs many times the fill. A small picture is drawn
+// in bands of lines few enough that each stays on this thread.
+constexpr int kLinesPerBand = 31;           // three spans a line, under 96
+constexpr double kSmallPicture = 256 * 256; // device pixels; larger fills gain from the threads
+
+void drawInBands(QPainter& painter, const QRectF& rect, const std::function<void()>& draw)
+{
+    const QTransform world = painter.worldTransform();
+    const QRectF device = world.mapRect(rect);
+    const int top = int(std::floor(device.top()));
+    const int bottom = int(std::ceil(device.bottom()));
+    if (world.type() > QTransform::TxScale || bottom - top <= kLinesPerBand ||
+        device.width() * device.height() > kSmallPicture || !painter.testRenderHint(QPainter::Antialiasing)) {
+        draw();
+        return;
+    }
+    // A clip on whole device lines cuts the work, not the picture: each line
+    // is drawn as one drawing on this thread draws it.
+    const QRect across(int(std::floor(device.left())) - 1, top, int(std::ceil(device.width())) + 3, 0);
+    for (int line = top; line < bottom; line += kLinesPerBand) {
+        painter.save();
+        painter.resetTransform();
+        painter.setClipRect(QRect(across.left(), line, across.width(), std::min(kLinesPerBand, bottom - line)),
+                            Qt::IntersectClip);
+        painter.setWorldTransform(world);
+        draw();
+        painter.restore();
+    }
+}
+
 } // namespace
 
 QString Image::resourcesDir()
@@ -291,13 +329,41 @@ Image Image::imageWithContentsOfFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    Image image = fromQImage(readPicture(&file), hasDoubleScaleMark(path) ? 2.0 : 1.0);
-    if (!image.isNull()) {
-        auto data = std::make_shared<Data>(*image.data_);
-        data->path = QFileInfo(path).absoluteFilePath();
-        image.data_ = std::move(data);
+    const double scale = hasDoubleScaleMark(path) ? 2.0 : 1.0;
+    // The header tells the size; the pixels wait until they are wanted.
+    QImageReader header(&file);
+    header.setAutoTransform(true);
+    QSize size = header.canRead() ? header.size() : QSize();
+    if (header.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    auto data = std::make_shared<Data>();
+    data->scale = scale;
+    data->path = QFileInfo(path).absoluteFilePath();
+    if (size.isEmpty()) { // a reader that cannot tell the size first
+        file.seek(0);
+        data->pixels = readPicture(&file);
+        std::call_once(data->decoding, [] {});
+        size = data->pixels.size();
     }
+    data->pixelSize = size;
+    Image image;
+    if (!size.isEmpty())
+        image.data_ = std::move(data);
     return image;
+}
+
+const QImage& Image::Data::decoded() const
+{
+    std::call_once(decoding, [this] {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            pixels = readPicture(&file);
+        if (pixels.size() != pixelSize) {
+            qCWarning(lcImage) << "the picture" << path << "could not be read";
+            pixels = QImage();
+        }
+    });
+    return pixels;
 }
 
 Image Image::fromQImage(const QImage& pixels, double scale)
@@ -309,6 +375,8 @@ Image Image::fromQImage(const QImage& pixels, double scale)
     data->pixels = pixels.format() == QImage::Format_ARGB32_Premultiplied
         ? pixels
         : pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    std::call_once(data->decoding, [] {});
+    data->pixelSize = data->pixels.size();
     data->scale = scale > 0 ? scale : 1.0;
     image.data_ = std::move(data);
     return image;
@@ -318,7 +386,7 @@ QSizeF Image::size() const
 {
     if (isNull())
         return {0, 0};
-    return QSizeF(data_->pixels.width() / data_->scale, data_->pixels.height() / data_->scale);
+    return QSizeF(data_->pixelSize.width() / data_->scale, data_->pixelSize.height() / data_->scale);
 }
 
 Image Image::resizableImageWithCapInsets(const QMarginsF& capInsets) const
@@ -343,10 +411,14 @@ void Image::draw(QPainter& painter, const QRectF& rect) const
         return;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    const QImage& px = data_->pixels;
+    const QImage& px = data_->decoded();
+    if (px.isNull()) {
+        painter.restore();
+        return;
+    }
     if (!resizable_) {
         if (!drawKeptStretch(painter, rect, px))
-            painter.drawImage(rect, px);
+            drawInBands(painter, rect, [&] { painter.drawImage(rect, px); });
         painter.restore();
         return;
     }
@@ -391,7 +463,7 @@ void Image::draw(QPainter& painter, const QRectF& rect) const
             const QRectF dst(QPointF(dx[col], dy[row]), QPointF(dx[col + 1], dy[row + 1]));
             if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0)
                 continue;
-            painter.drawImage(dst, px, src);
+            drawInBands(painter, dst, [&] { painter.drawImage(dst, px, src); });
         }
     }
     painter.restore();
@@ -401,7 +473,7 @@ bool Image::operator==(const Image& other) const
 {
     if (isNull() || other.isNull())
         return isNull() == other.isNull();
-    return (data_ == other.data_ || (data_->scale == other.data_->scale && data_->pixels == other.data_->pixels))
+    return (data_ == other.data_ || (data_->scale == other.data_->scale && data_->decoded() == other.data_->decoded()))
         && resizable_ == other.resizable_ && capInsets_ == other.capInsets_;
 }
 

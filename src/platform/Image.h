@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 class QPainter;
 
@@ -36,11 +37,11 @@ public:
     static Image imageWithContentsOfFile(const QString& path);
     static Image fromQImage(const QImage& image, double scale = 1.0);
 
-    bool isNull() const { return !data_ || data_->pixels.isNull(); }
+    bool isNull() const { return !data_ || data_->pixelSize.isEmpty(); }
     explicit operator bool() const { return !isNull(); }
     QSizeF size() const;          // points
     double scale() const { return data_ ? data_->scale : 1.0; }
-    QImage qimage() const { return data_ ? data_->pixels : QImage(); }
+    QImage qimage() const { return data_ ? data_->decoded() : QImage(); }
     // The file the picture came from, if any.
     QString sourcePath() const { return data_ ? data_->path : QString(); }
 
@@ -73,10 +74,17 @@ public:
     static void purgeCache();
 
 private:
+    // A picture read from a file is decoded the first time its pixels are
+    // wanted (drawn, compared, handed out); its size comes from the file's
+    // header. Screens name many pictures they show only later: a button's
+    // pressed face, a card that opens on a tap.
     struct Data {
-        QImage pixels;
+        const QImage& decoded() const;
+        QSize pixelSize;
         double scale = 1.0;
         QString path;
+        mutable std::once_flag decoding;
+        mutable QImage pixels;
     };
     std::shared_ptr<const Data> data_;
     bool resizable_ = false;

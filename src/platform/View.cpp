@@ -22,6 +22,20 @@ QRectF LayerState::frame() const
     return (transform.mapRect(local)).translated(center);
 }
 
+namespace {
+
+// The rectangle lies on whole device pixels.
+bool coversWholePixels(const QTransform& world, const QRectF& rect)
+{
+    if (world.type() > QTransform::TxScale)
+        return false;
+    const QRectF device = world.mapRect(rect);
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    return whole(device.left()) && whole(device.top()) && whole(device.right()) && whole(device.bottom());
+}
+
+} // namespace
+
 namespace detail {
 
 // The graphics item of a view: it paints the view's layer (shadow,
@@ -1256,6 +1270,14 @@ void View::paintOwnLayer(QPainter& painter)
     if (hasBackground) {
         if (rounded) {
             painter.fillPath(shape(), s.backgroundColor);
+        } else if (coversWholePixels(painter.worldTransform(), r)) {
+            // Antialiasing changes no pixel of a rectangle on whole pixels,
+            // but it sends the fill through the rasterizer, whose fills of 96
+            // lines or more Qt splits over its thread pool: a plain fill is a
+            // copy of the colour.
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.fillRect(r, s.backgroundColor);
+            painter.setRenderHint(QPainter::Antialiasing, true);
         } else {
             painter.fillRect(r, s.backgroundColor);
         }

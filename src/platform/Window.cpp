@@ -111,6 +111,10 @@ public:
         // Only what changed is painted again: a gliding marker or a turning
         // spinner repaints its own few points, not the whole screen.
         setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
+        // Every frame paints all it exposes (drawBackground below), so the
+        // viewport is not filled with its palette first.
+        viewport()->setAutoFillBackground(false);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
         viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
         resize(int(kWidth), int(kHeight));
     }
@@ -124,6 +128,22 @@ protected:
             qCInfo(lcStartup, "first frame: main thread CPU %.3f ms, process CPU %.3f ms",
                    cpuMs(CLOCK_THREAD_CPUTIME_ID), cpuMs(CLOCK_PROCESS_CPUTIME_ID));
         }
+    }
+    void drawBackground(QPainter* painter, const QRectF& rect) override
+    {
+        // Under an opaque window only the margins beside it (a screen of
+        // another aspect) show the black; filling the whole screen with it
+        // at every frame would only be painted over. The margins reach one
+        // point into the window, whose edge may cover a device pixel partly.
+        if (!window_->coversScene()) {
+            QGraphicsView::drawBackground(painter, rect);
+            return;
+        }
+        const QRect exposed = rect.toAlignedRect();
+        const QRegion margins =
+            QRegion(exposed).subtracted(QRegion(sceneRect().toAlignedRect().adjusted(1, 1, -1, -1)));
+        for (const QRect& margin : margins)
+            painter->fillRect(margin, backgroundBrush());
     }
     void resizeEvent(QResizeEvent* e) override
     {
@@ -265,6 +285,14 @@ Window::Window(const QRectF& frame) : View(frame)
     scene_->setItemIndexMethod(QGraphicsScene::NoIndex);
     scene_->addItem(layerItem());
     view_ = std::make_unique<GraphicsView>(this, scene_.get());
+}
+
+bool Window::coversScene() const
+{
+    const LayerState& shown = presentation_;
+    return !hidden_ && !mask_ && !transition_ && cornerRadius_ <= 0 && shown.alpha >= 1.0 &&
+           shown.backgroundColor.isValid() && shown.backgroundColor.alpha() == 255 && shown.transform.isIdentity() &&
+           shown.frame() == scene_->sceneRect();
 }
 
 Window::~Window()

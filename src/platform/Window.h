@@ -86,6 +86,8 @@ private:
     class GraphicsView;
 
     void setFirstResponder(View* view) { firstResponder_ = view; }
+    // The window's own background, as shown, hides the whole scene.
+    bool coversScene() const;
     void viewWillLeave(View* view);
     void deliver(TouchPhase phase, const TouchList& touches);
     void endSequenceIfDone();
