@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <utility>
 
 namespace platform {
 
@@ -101,7 +102,22 @@ MoviePlayerController::~MoviePlayerController()
     player_->stop();
 }
 
-void MoviePlayerController::play() { player_->play(); }
+void MoviePlayerController::play()
+{
+    if (std::exchange(ended_, false)) {
+        // Qt's FFmpeg player at times plays a film that has ended from its
+        // end again, however it was sought back, and ends at once: a replay
+        // opens the film afresh and starts where it was sought to, as the
+        // first play did.
+        const qint64 duration = player_->duration();
+        const qint64 start = duration > 0 && player_->position() < duration ? player_->position() : 0;
+        player_->setSource(QUrl());
+        player_->setSource(contentURL_);
+        if (start > 0)
+            player_->setPosition(start);
+    }
+    player_->play();
+}
 
 void MoviePlayerController::pause() { player_->pause(); }
 
@@ -166,6 +182,7 @@ void MoviePlayerController::onStatusChanged()
         loaded_ = true;
         break;
     case QMediaPlayer::EndOfMedia:
+        ended_ = true;
         finish(PlaybackEnded);
         break;
     default:

@@ -83,6 +83,7 @@ private:
     std::unique_ptr<QVideoSink> sink_;
     bool readyForDisplay_ = false;
     bool loaded_ = false;
+    bool ended_ = false; // played to its end since the last play
     QString error_;
 };
 

@@ -43,13 +43,16 @@ protected:
         return item;
     }
 
-    // Waits until the bookings tab lists `rows` bookings.
+    // Waits until the bookings tab lists `rows` bookings, each with its film
+    // or activity: the rows count as soon as the bookings arrive, while
+    // whether a booking can still be cancelled waits for its detail.
     bool waitForBookings(const SystemInfoViewController& summary, int rows)
     {
         const bool shown = testsupport::waitFor([&] {
             auto list = summary.orderViewController();
             return list && list->orderTableView() && !list->orderTableView()->isHidden() &&
-                   list->orderTableView()->numberOfRowsInSection(0) == rows;
+                   list->orderTableView()->numberOfRowsInSection(0) == rows &&
+                   list->myOrderTimeArray().size() == rows;
         });
         settleCalls();
         clock.advance(0.5);

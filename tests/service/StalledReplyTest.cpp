@@ -16,11 +16,15 @@
 namespace {
 
 const QString kNetworkError = QStringLiteral("Network error, please try again later");
-constexpr double kTimeout = 0.25;
-// Stalls give up sooner than this; a loaded machine can take longer than
-// the moving transfers' time-out to answer a request that does not stall.
-constexpr double kStallTimeout = 0.5;
-constexpr int kStallMs = 6000; // far longer than the time-out
+// The watchdog runs on real time, so a loaded machine that leaves the test
+// process unscheduled for a while looks like a quiet transfer: each time-out
+// is several times the longest pause a moving transfer here makes.
+constexpr double kTimeout = 0.5;
+// Stalls give up after this; a loaded machine has taken over half a second
+// to answer a request that does not stall, and the overlay of a stalled
+// request must still be up when the test taps through it.
+constexpr double kStallTimeout = 2.0;
+constexpr int kStallMs = 20000; // far longer than the time-out
 
 void setRequestTimeout(double seconds)
 {
@@ -155,8 +159,8 @@ TEST_F(MovingTransferTest, ASlowDownloadThatKeepsMovingIsNotCut)
 {
     TestHttpServer::Reply film;
     film.body = QByteArray(64 * 1024, 'f');
-    film.tricklePieces = 12;
-    film.trickleMs = 100; // 1.2 s in all, never 0.3 s without a byte
+    film.tricklePieces = 20;
+    film.trickleMs = 100; // 2 s in all, never 0.5 s without a byte
     server.setReply("/film.mp4", film);
     Calls calls;
     auto request = QVDataManager::requestWithURL(server.url("/film.mp4"), [&](const DataRequestPtr&, bool ok) {
@@ -229,7 +233,7 @@ TEST_F(MovingTransferTest, AnUploadIsCutOnlyWhenItsBytesStopMoving)
         bool cut;
     };
     const Case cases[] = {
-        // 0.8 s of sending, never 0.25 s without a byte.
+        // 0.8 s of sending, never 0.5 s without a byte.
         {"KeepsSending", 16, true, false},
         {"StopsSending", 4, false, true},
     };

@@ -39,7 +39,9 @@ protected:
             quiz.collectionView()->cellForItemAtIndexPath(platform::IndexPath::forRow(index, 0)));
     }
 
-    // Taps an option of the page in view and waits for the answer to be handled.
+    // Taps an option of the page in view and waits for the answer to be
+    // handled, and for the badge's new score that an accepted answer asks
+    // for: its overlay takes every touch until it has come.
     void choose(QuestionDetailViewController& quiz, int index, const QString& letter)
     {
         auto cell = page(quiz, index);
@@ -47,9 +49,12 @@ protected:
         auto option = cell->optionForLetter(letter);
         ASSERT_NE(option, nullptr);
         const auto before = quiz.postRequest();
+        const auto scoreBefore = quiz.scoreRequest();
         testsupport::tap(*option);
         if (quiz.postRequest() != before)
             waitForRequest(quiz.postRequest());
+        if (quiz.scoreRequest() != scoreBefore)
+            waitForRequest(quiz.scoreRequest());
     }
 
     std::shared_ptr<platform::CustomAlertView> alert() const
