@@ -7,6 +7,8 @@
 // core on a busy machine.
 //
 //   build/bench/guide_bench [seconds of each idle/follow run, default 30] [rounds, default 20]
+//                           [sections: idle,follow,open,memory; default all]
+// One section alone is what a profiler is pointed at.
 #include "BenchSupport.h"
 #include "MuseumServer.h"
 #include "PositioningSupport.h"
@@ -92,6 +94,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const double runSeconds = argc > 1 ? std::max(1.0, QByteArray(argv[1]).toDouble()) : 30.0;
     const int rounds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 20;
+    const QByteArrayList sections = QByteArray(argc > 3 ? argv[3] : "idle,follow,open,memory").split(',');
+    const auto runs = [&](const char* section) { return sections.contains(section); };
     museumserver::MuseumServer museum;
     if (!museum.start()) {
         std::fprintf(stderr, "guide_bench: the demo museum does not start: %s\n", qPrintable(museum.error()));
@@ -114,7 +118,7 @@ int main(int argc, char** argv)
     live(2.0); // the start-up zoom and the icons' entrance
 
     // ---- the idle map: no fix, nothing changes ----
-    {
+    if (runs("idle")) {
         const quint64 frames = clock.framePasses();
         const double cpu = processCpuMs();
         const double woken = mainThreadWakeUps();
@@ -131,7 +135,7 @@ int main(int argc, char** argv)
     }
 
     // ---- following one fix a second ----
-    {
+    if (runs("follow")) {
         QUdpSocket sender;
         const quint16 port = DataManager::shareDataManager().udpSocket()->localPort();
         QPointF at(2000, 1600);
@@ -219,8 +223,9 @@ int main(int argc, char** argv)
         }
         return first;
     };
-    std::printf("\nopening each screen (tap to its first frame; frames of the next 1.5 s):\n");
-    for (int warm = 0; warm < 2; ++warm) {
+    if (runs("open"))
+        std::printf("\nopening each screen (tap to its first frame; frames of the next 1.5 s):\n");
+    for (int warm = 0; warm < 2 && runs("open"); ++warm) {
         for (const Screen& screen : screens) {
             std::vector<double> frames;
             const double first = open(screen, frames);
@@ -237,38 +242,40 @@ int main(int argc, char** argv)
     }
 
     // ---- memory after rounds of the screens and the floors ----
-    std::printf("\nresident memory: %.1f MB before the rounds\n", residentMegabytes());
-    for (int round = 0; round < rounds; ++round) {
-        for (const Screen& screen : screens) {
-            signIn(screen.signedIn);
-            openMenu();
-            tapRow(screen.menuRow);
-            live(0.8);
-            if (screen.then) {
-                screen.then(guide);
+    if (runs("memory")) {
+        std::printf("\nresident memory: %.1f MB before the rounds\n", residentMegabytes());
+        for (int round = 0; round < rounds; ++round) {
+            for (const Screen& screen : screens) {
+                signIn(screen.signedIn);
+                openMenu();
+                tapRow(screen.menuRow);
                 live(0.8);
+                if (screen.then) {
+                    screen.then(guide);
+                    live(0.8);
+                }
+                backToMap();
             }
-            backToMap();
+            if (menuOpen()) {
+                map.hideMenu();
+                live(0.4);
+            }
+            for (int floor : {1, 2, 3, 4, 5}) {
+                bool done = false;
+                map.clickFloorBtWithFloorType(floor, true, [&](bool) { done = true; });
+                waitFor([&] { return done; });
+                waitFor([&] { return map.floorMap()->loadVisibleTiles(); });
+                guide.paint();
+            }
+            if (round == 0 || (round + 1) % 5 == 0)
+                std::printf("  after round %d: %.1f MB (tiles %.1f MB, named pictures %.1f MB)\n", round + 1,
+                            residentMegabytes(), double(platform::TileCache::shared().cost()) / (1024 * 1024),
+                            double(platform::Image::cacheCost()) / (1024 * 1024));
         }
-        if (menuOpen()) {
-            map.hideMenu();
-            live(0.4);
-        }
-        for (int floor : {1, 2, 3, 4, 5}) {
-            bool done = false;
-            map.clickFloorBtWithFloorType(floor, true, [&](bool) { done = true; });
-            waitFor([&] { return done; });
-            waitFor([&] { return map.floorMap()->loadVisibleTiles(); });
-            guide.paint();
-        }
-        if (round == 0 || (round + 1) % 5 == 0)
-            std::printf("  after round %d: %.1f MB (tiles %.1f MB, named pictures %.1f MB)\n", round + 1,
-                        residentMegabytes(), double(platform::TileCache::shared().cost()) / (1024 * 1024),
-                        double(platform::Image::cacheCost()) / (1024 * 1024));
+        platform::TileCache::shared().waitForDecoding();
+        live(1.0);
+        report("  resident memory after the rounds", residentMegabytes(), "MB", 200);
     }
-    platform::TileCache::shared().waitForDecoding();
-    live(1.0);
-    report("  resident memory after the rounds", residentMegabytes(), "MB", 200);
     signIn(false);
     DataManager::stopLocate();
     museum.stop();

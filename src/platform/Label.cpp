@@ -36,6 +36,8 @@ Label::~Label() = default;
 
 void Label::changed()
 {
+    laidOut_.reset();
+    laidOutShadow_.reset();
     setNeedsDisplay();
 }
 
@@ -147,19 +149,26 @@ void Label::drawTextInRect(QPainter& painter, const QRectF& rect)
 {
     if (text_.isEmpty() || rect.width() <= 0 || rect.height() <= 0)
         return;
-    TextLayoutOptions options = layoutOptions();
-    const TextLayout layout(text_, options, rect.size());
+    const bool shadowed = textShadowColor_.isValid() && textShadowColor_.alpha() > 0;
+    if (!laidOut_ || laidOutSize_ != rect.size()) {
+        TextLayoutOptions options = layoutOptions();
+        laidOut_ = std::make_unique<TextLayout>(text_, options, rect.size());
+        laidOutShadow_.reset();
+        if (shadowed) {
+            options.overrideColor = textShadowColor_;
+            laidOutShadow_ = std::make_unique<TextLayout>(text_, options, rect.size());
+        }
+        laidOutSize_ = rect.size();
+    }
+    const TextLayout& layout = *laidOut_;
     // The text block sits in the middle of the rectangle's height.
     const double top = rect.top() + (rect.height() - layout.measurement().size.height()) / 2;
     const QRectF textRect(rect.left(), top, rect.width(), layout.measurement().size.height());
 
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    if (textShadowColor_.isValid() && textShadowColor_.alpha() > 0) {
-        options.overrideColor = textShadowColor_;
-        const TextLayout shadow(text_, options, rect.size());
-        shadow.draw(painter, textRect.translated(textShadowOffset_));
-    }
+    if (laidOutShadow_)
+        laidOutShadow_->draw(painter, textRect.translated(textShadowOffset_));
     layout.draw(painter, textRect);
     painter.restore();
 }

@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QString>
 
+#include <memory>
+
 namespace platform {
 
 // A view that shows read-only text: plain text in one font and colour, or
@@ -71,6 +73,12 @@ private:
     void changed();
 
     AttributedString text_;
+    // The text as last laid out for drawing, kept until the text, a property
+    // of it or the size it is drawn in changes: the frames of a scrolling or
+    // animating screen only paint it.
+    QSizeF laidOutSize_;
+    std::unique_ptr<TextLayout> laidOut_;
+    std::unique_ptr<TextLayout> laidOutShadow_;
     Font font_ = Font::systemFontOfSize(17);
     QColor textColor_ = Qt::black;
     TextAlignment alignment_ = TextAlignment::Natural;

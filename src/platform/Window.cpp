@@ -19,6 +19,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QThreadPool>
 #include <QTouchEvent>
 #include <QWheelEvent>
 #include <QWindow>
@@ -51,6 +52,24 @@ const double kWheelZoomPerNotch = std::pow(2.0, 0.25);
 // A Control + wheel zoom ends (and snaps, as a pinch that lifts) once the
 // wheel has rested this long.
 constexpr double kWheelZoomRest = 0.25;
+
+// Qt's raster engine hands every fill of more than 96 spans (a picture or a
+// fill taller than 96 rows, an antialiased marker, text under a rounded clip)
+// to the global thread pool, split over as many threads as it has, and waits
+// for them. The guide's fills are small: waking those threads cost more than
+// the fills (following the walker, a third of the CPU went to waking them and
+// putting them back to sleep; the slowest frames of the screens' openings
+// spent most of their time there). One thread keeps the hand-off to a single
+// wake-up. Work of our own goes to pools of its own, so the global one stays
+// free for painting.
+void limitPaintingThreads()
+{
+    static const bool limited = [] {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        return true;
+    }();
+    (void)limited;
+}
 
 bool isTerminal(GestureState s)
 {
@@ -239,6 +258,7 @@ private:
 
 Window::Window(const QRectF& frame) : View(frame)
 {
+    limitPaintingThreads();
     scene_ = std::make_unique<QGraphicsScene>(QRectF(0, 0, frame.width(), frame.height()));
     // Views move all the time (scrolling moves every item of the content):
     // keeping a spatial index of the items up to date costs more than it saves.

@@ -24,6 +24,20 @@ const TaskButtonStyle& taskButtonStyle()
     return s;
 }
 
+// Blurs run on a thread of their own: the global pool's one thread is the
+// painting's (platform/Window.cpp), whose fills would wait behind a blur.
+QThreadPool& blurPool()
+{
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool; // never destroyed: waited for as the application ends
+        p->setMaxThreadCount(1);
+        // Waited for while the application closes, as the global pool is.
+        qAddPostRoutine([] { blurPool().waitForDone(); });
+        return p;
+    }();
+    return *pool;
+}
+
 } // namespace
 
 std::shared_ptr<TaskButton> TaskButton::withTaskItem(const GameTaskItemPtr& taskItem)
@@ -85,7 +99,7 @@ void TaskButton::pictureArrived(const platform::Image& picture)
     // blurred on a pool thread, and the button is let go of only on the main
     // thread, where the result comes back.
     auto* hold = new std::shared_ptr<TaskButton>(std::static_pointer_cast<TaskButton>(sharedView()));
-    QThreadPool::globalInstance()->start([hold, picture] {
+    blurPool().start([hold, picture] {
         const platform::Image blurred = blurImage(picture);
         QCoreApplication* app = QCoreApplication::instance();
         if (!app || QCoreApplication::closingDown())

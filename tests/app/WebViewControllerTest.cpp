@@ -22,6 +22,11 @@ protected:
     void SetUp() override
     {
         DemoMuseumTest::SetUp();
+        // The browser engine starting beside a loaded machine's other work
+        // has taken longer than the default time-out, which would give the
+        // page up before it answered; the time-out's own test sets its own.
+        platform::UserDefaults::standardUserDefaults().setObject(
+            300, QString::fromLatin1(transferwatchdog::kRequestTimeoutKey));
         window->makeKeyAndVisible();
         root = std::make_shared<platform::ViewController>();
         navigation = std::make_shared<CustomNavigationController>(root);
@@ -112,7 +117,7 @@ TEST_F(WebViewControllerTest, APageThatFailsOrNeverAnswersEndsTheSpinnerSilently
     museum.setFault(QStringLiteral("wiki/*"), museumserver::Fault::delay(60000));
     const struct {
         QString address;
-        int timeout; // seconds of the setting "RequestTimeout"; 0 leaves its default
+        int timeout; // seconds of the setting "RequestTimeout"; 0 keeps the fixture's
     } pages[] = {{unreachable, 0}, {museum.baseUrl() + QStringLiteral("wiki/silent"), 1}};
 
     auto& defaults = platform::UserDefaults::standardUserDefaults();

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 using namespace platform;
 
@@ -151,4 +153,42 @@ TEST(Label, ShowsInTheWindowSnapshot)
     EXPECT_NEAR(ink.left(), 300 + (200 - width) / 2, 3.0);
     EXPECT_NEAR(ink.center().y(), 220, 4.0);
     EXPECT_TRUE(QRect(300, 200, 200, 40).contains(ink));
+}
+
+// The laid-out text is kept between frames: every change of the text, of a
+// property or of the size shows as a fresh label shows it.
+TEST(Label, RepaintsEveryChangeAsAFreshLabelWould)
+{
+    const auto picture = [](Label& label) {
+        QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        label.draw(painter, label.bounds());
+        return image;
+    };
+    using Change = std::function<void(Label&)>;
+    const std::vector<Change> changes{
+        [](Label& l) { l.setText(QStringLiteral("始祖鸟")); },
+        [](Label& l) { l.setFont(Font::fontWithName("STHeitiSC-Light", 24)); },
+        [](Label& l) { l.setTextColor(Qt::red); },
+        [](Label& l) { l.setTextAlignment(TextAlignment::Right); },
+        [](Label& l) { l.setShadowColor(Qt::gray); },
+        [](Label& l) {
+            l.setHighlightedTextColor(Qt::blue);
+            l.setHighlighted(true);
+        },
+        // Narrower than the text: laid out again, it ends in an ellipsis.
+        [](Label& l) { l.setFrame(QRectF(0, 0, 30, 40)); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        Label shown(QRectF(0, 0, 200, 40));
+        shown.setText(QStringLiteral("霸王龙"));
+        const QImage before = picture(shown);
+        changes[i](shown);
+        Label fresh(QRectF(0, 0, 200, 40));
+        fresh.setText(QStringLiteral("霸王龙"));
+        changes[i](fresh);
+        EXPECT_EQ(picture(shown), picture(fresh)) << "change " << i;
+        EXPECT_NE(picture(shown), before) << "change " << i;
+    }
 }
