@@ -1,3 +1,44 @@
+# The libraries' files are compiled a batch at a time (a unity build): at -O2 -g
+# a file spends about half its time on the Qt and standard headers, which a batch
+# reads once. A batch holds files of one folder, which share most headers, and
+# is filled evenly up to MUSEUM_UNITY_BATCH_SIZE files. The files of a batch
+# share one translation unit: what a file keeps to itself (anonymous namespace,
+# static) needs a name no other file of its folder uses. MUSEUM_UNITY_BUILD=OFF
+# compiles every file on its own, e.g. to check that each includes what it uses.
+option(MUSEUM_UNITY_BUILD "Compile the libraries' files in batches" ON)
+set(MUSEUM_UNITY_BATCH_SIZE 8 CACHE STRING "Library files compiled together")
+function(museum_unity_batches target)
+  if(NOT MUSEUM_UNITY_BUILD)
+    return()
+  endif()
+  get_target_property(_sources ${target} SOURCES)
+  set(_folders)
+  foreach(_file ${_sources})
+    if(_file MATCHES "\\.cpp$")
+      get_filename_component(_file ${_file} ABSOLUTE)
+      get_filename_component(_dir ${_file} DIRECTORY)
+      string(MAKE_C_IDENTIFIER "${_dir}" _key)
+      list(APPEND _files_${_key} ${_file})
+      list(APPEND _folders ${_dir})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES _folders)
+  foreach(_dir ${_folders})
+    string(MAKE_C_IDENTIFIER "${_dir}" _key)
+    list(LENGTH _files_${_key} _count)
+    # Even batches: 27 files at 8 make four batches of 6 or 7, not 8, 8, 8, 3.
+    math(EXPR _batches "(${_count} + ${MUSEUM_UNITY_BATCH_SIZE} - 1) / ${MUSEUM_UNITY_BATCH_SIZE}")
+    get_filename_component(_folder ${_dir} NAME)
+    set(_index 0)
+    foreach(_file ${_files_${_key}})
+      math(EXPR _batch "${_index} * ${_batches} / ${_count}")
+      set_source_files_properties(${_file} PROPERTIES UNITY_GROUP "${_folder}_${_batch}")
+      math(EXPR _index "${_index} + 1")
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
 # Every source folder is one static library made of the .cpp files it holds, so
 # that new files are picked up without touching the build files.
 function(museum_module name)
@@ -7,6 +48,7 @@ function(museum_module name)
   add_library(${name} STATIC ${_sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  museum_unity_batches(${name})
 endfunction()
 
 # Test programs and the test-only libraries check behaviour, not speed: they

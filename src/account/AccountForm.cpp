@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Style {
+struct AccountFormStyle {
     QColor rowBackground = Qt::white;
     double rowCorner = 6;
     double titleWidth = 88;
@@ -21,9 +21,9 @@ struct Style {
     QMarginsF buttonCaps{10, 10, 10, 10};
 };
 
-const Style& style()
+const AccountFormStyle& accountFormStyle()
 {
-    static const Style s;
+    static const AccountFormStyle s;
     return s;
 }
 
@@ -38,7 +38,7 @@ platform::Font font(double points)
 
 Row makeRow(const QRectF& frame, const QString& title, const QString& placeholder, bool secure)
 {
-    const Style& s = style();
+    const AccountFormStyle& s = accountFormStyle();
     Row row;
     row.view = std::make_shared<platform::View>(frame);
     row.view->setBackgroundColor(s.rowBackground);
@@ -66,7 +66,7 @@ std::shared_ptr<platform::Label> makeTitle(const QRectF& frame, const QString& t
     auto title = std::make_shared<platform::Label>(frame);
     title->setText(text);
     title->setFont(font(points));
-    title->setTextColor(style().title);
+    title->setTextColor(accountFormStyle().title);
     title->setTextAlignment(platform::TextAlignment::Center);
     return title;
 }
@@ -78,7 +78,7 @@ void stopObservingKeyboard(const platform::ViewController* screen)
 
 std::shared_ptr<platform::Button> makeButton(const QRectF& frame, const QString& title, bool primary)
 {
-    const Style& s = style();
+    const AccountFormStyle& s = accountFormStyle();
     auto button = std::make_shared<platform::Button>(frame);
     const platform::Image picture = platform::Image::named(primary ? s.primaryPicture : s.outlinedPicture);
     button->setBackgroundImage(picture.resizableImageWithCapInsets(s.buttonCaps));

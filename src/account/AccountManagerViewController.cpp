@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Style {
+struct AccountManagerViewControllerStyle {
     QRectF view{0, 0, 754, 658};
     QColor background{244, 244, 244};
     QRectF title{0, 120, 754, 44};
@@ -46,13 +46,13 @@ struct Style {
     double slide = 0.25; // seconds
 };
 
-const Style& style()
+const AccountManagerViewControllerStyle& accountManagerViewControllerStyle()
 {
-    static const Style s;
+    static const AccountManagerViewControllerStyle s;
     return s;
 }
 
-QTransform away() { return QTransform::fromTranslate(0, style().slideDistance); }
+QTransform away() { return QTransform::fromTranslate(0, accountManagerViewControllerStyle().slideDistance); }
 
 } // namespace
 
@@ -69,12 +69,12 @@ std::shared_ptr<AccountManagerViewController> AccountManagerViewController::shar
 
 void AccountManagerViewController::loadView()
 {
-    setView(std::make_shared<platform::View>(style().view));
+    setView(std::make_shared<platform::View>(accountManagerViewControllerStyle().view));
 }
 
 void AccountManagerViewController::viewDidLoad()
 {
-    const Style& s = style();
+    const AccountManagerViewControllerStyle& s = accountManagerViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(s.background);
     sv_ = std::make_shared<platform::ScrollView>(root->bounds());
@@ -127,7 +127,7 @@ void AccountManagerViewController::viewDidLoad()
 
 void AccountManagerViewController::initializeUI()
 {
-    const Style& s = style();
+    const AccountManagerViewControllerStyle& s = accountManagerViewControllerStyle();
     for (const auto& frame : {portraitView_, nickView_, emailView_, mobileView_})
         frame->setCornerRadius(s.corner);
     accountLabel_->setText(accountLabel_->text() + (user_ ? user_->account : QString()));
@@ -176,7 +176,7 @@ void AccountManagerViewController::willMoveToParentViewController(platform::View
     auto root = view();
     root->setTransform(away());
     root->layoutIfNeeded();
-    platform::View::animate(style().slide, [root] { root->setTransform(QTransform()); });
+    platform::View::animate(accountManagerViewControllerStyle().slide, [root] { root->setTransform(QTransform()); });
 }
 
 void AccountManagerViewController::didMoveToParentViewController(platform::ViewController* parent)
@@ -186,7 +186,7 @@ void AccountManagerViewController::didMoveToParentViewController(platform::ViewC
     auto root = view();
     root->layoutIfNeeded();
     platform::View::animate(
-        style().slide,
+        accountManagerViewControllerStyle().slide,
         [root] {
             root->setTransform(away());
             root->layoutIfNeeded();
@@ -198,8 +198,8 @@ void AccountManagerViewController::textFieldDidBeginEditing(platform::TextField&
 {
     dismissPopover(true);
     if (auto* frame = textField.superview()) {
-        frame->setBorderWidth(style().focusBorder);
-        frame->setBorderColor(style().focusColour);
+        frame->setBorderWidth(accountManagerViewControllerStyle().focusBorder);
+        frame->setBorderColor(accountManagerViewControllerStyle().focusColour);
     }
 }
 
@@ -228,7 +228,7 @@ void AccountManagerViewController::hideKeyboard()
 
 void AccountManagerViewController::onKeyboardShow()
 {
-    sv_->setContentOffset(style().keyboardOffset, true);
+    sv_->setContentOffset(accountManagerViewControllerStyle().keyboardOffset, true);
 }
 
 void AccountManagerViewController::onKeyboardHide()
@@ -245,7 +245,7 @@ void AccountManagerViewController::dismissPopover(bool animated)
 
 void AccountManagerViewController::onPortrartBt()
 {
-    const Style& s = style();
+    const AccountManagerViewControllerStyle& s = accountManagerViewControllerStyle();
     auto picker = std::make_shared<PictureSelectViewController>(QStringLiteral("PictureSelectViewController"),
                                                                 sharedSelf());
     const std::weak_ptr<AccountManagerViewController> weak = sharedSelf();
@@ -300,7 +300,7 @@ void AccountManagerViewController::onCancelBt()
 
 void AccountManagerViewController::onPasswordBt()
 {
-    const Style& s = style();
+    const AccountManagerViewControllerStyle& s = accountManagerViewControllerStyle();
     auto form = std::make_shared<UpdatePasswordViewController>();
     const std::weak_ptr<AccountManagerViewController> weak = sharedSelf();
     form->setOnComplete([weak] {
@@ -310,7 +310,7 @@ void AccountManagerViewController::onPasswordBt()
         self->hideKeyboard();
         if (self->popover_)
             self->popover_->dismissPopoverAnimated(true);
-        PublicMethod::HUDOnlyLabelForView(self->view(), style().passwordChanged);
+        PublicMethod::HUDOnlyLabelForView(self->view(), accountManagerViewControllerStyle().passwordChanged);
     });
     popover_ = std::make_shared<platform::PopoverController>(form);
     popover_->setPopoverContentSize(s.passwordSize);

@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Style {
+struct FindPasswordVCStyle {
     QRectF view{0, 0, 400, 176};
     QColor background{244, 244, 244};
     QRectF title{20, 8, 360, 36};
@@ -26,9 +26,9 @@ struct Style {
     double answerSeconds = 2.0;
 };
 
-const Style& style()
+const FindPasswordVCStyle& findPasswordVCStyle()
 {
-    static const Style s;
+    static const FindPasswordVCStyle s;
     return s;
 }
 
@@ -41,12 +41,12 @@ FindPasswordVC::FindPasswordVC(QString nibName)
 
 void FindPasswordVC::loadView()
 {
-    setView(std::make_shared<platform::View>(style().view));
+    setView(std::make_shared<platform::View>(findPasswordVCStyle().view));
 }
 
 void FindPasswordVC::viewDidLoad()
 {
-    const Style& s = style();
+    const FindPasswordVCStyle& s = findPasswordVCStyle();
     auto root = view();
     root->setBackgroundColor(s.background);
     root->addSubview(accountform::makeTitle(s.title, s.titleText, 22));
@@ -72,7 +72,7 @@ void FindPasswordVC::viewDidDisappear(bool animated)
 
 void FindPasswordVC::onSubmit()
 {
-    const Style& s = style();
+    const FindPasswordVCStyle& s = findPasswordVCStyle();
     auto user = std::make_shared<User>();
     user->account = accountTextField_->text();
     if (!User::conformAccount(user->account)) {
@@ -85,7 +85,7 @@ void FindPasswordVC::onSubmit()
         // A request cancelled as the popover closed answers too: say nothing.
         if (!self || !self->requestFindPassword_ || self->requestFindPassword_->isCancelled())
             return;
-        const Style& s = style();
+        const FindPasswordVCStyle& s = findPasswordVCStyle();
         if (success && ok) {
             DataManager::showMessage(s.sent, s.answerSeconds);
             if (self->onComplete_)

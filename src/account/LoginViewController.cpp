@@ -24,7 +24,7 @@ struct Move {
 };
 
 // The panel fills the personal screen's content area, in points.
-struct Style {
+struct LoginViewControllerStyle {
     QRectF view{0, 0, 754, 658};
     QColor background{244, 244, 244};
 
@@ -120,9 +120,9 @@ struct Style {
                                  {Control::Regist, {}, 0.3}}};
 };
 
-const Style& style()
+const LoginViewControllerStyle& loginViewControllerStyle()
 {
-    static const Style s;
+    static const LoginViewControllerStyle s;
     return s;
 }
 
@@ -158,7 +158,7 @@ void moveViews(const std::vector<std::shared_ptr<platform::View>>& views, QPoint
                platform::AnimationCurve how, std::function<void(bool)> completion = {})
 {
     platform::View::animate(
-        style().switchDuration, delay, curve(how),
+        loginViewControllerStyle().switchDuration, delay, curve(how),
         [views, offset, alpha] {
             for (const auto& v : views) {
                 v->setTransform(QTransform::fromTranslate(offset.x(), offset.y()));
@@ -182,12 +182,12 @@ std::shared_ptr<LoginViewController> LoginViewController::sharedSelf()
 
 void LoginViewController::loadView()
 {
-    setView(std::make_shared<platform::View>(style().view));
+    setView(std::make_shared<platform::View>(loginViewControllerStyle().view));
 }
 
 void LoginViewController::viewDidLoad()
 {
-    view()->setBackgroundColor(style().background);
+    view()->setBackgroundColor(loginViewControllerStyle().background);
     sv_ = std::make_shared<platform::ScrollView>(view()->bounds());
     view()->addSubview(sv_);
     contentView_ = std::make_shared<platform::View>(view()->bounds());
@@ -197,7 +197,7 @@ void LoginViewController::viewDidLoad()
 
 void LoginViewController::buildForms()
 {
-    const Style& s = style();
+    const LoginViewControllerStyle& s = loginViewControllerStyle();
     const auto addRow = [this](const QRectF& frame, const QString& title, const QString& hint, bool secure,
                                std::shared_ptr<platform::View>& rowView) {
         const accountform::Row row = accountform::makeRow(frame, title, hint, secure);
@@ -289,9 +289,9 @@ void LoginViewController::willMoveToParentViewController(platform::ViewControlle
     if (!parent)
         return;
     auto root = view();
-    root->setTransform(QTransform::fromTranslate(0, style().slideDistance));
+    root->setTransform(QTransform::fromTranslate(0, loginViewControllerStyle().slideDistance));
     root->layoutIfNeeded();
-    platform::View::animate(animated_ ? style().slide : 0, [root] { root->setTransform(QTransform()); });
+    platform::View::animate(animated_ ? loginViewControllerStyle().slide : 0, [root] { root->setTransform(QTransform()); });
 }
 
 void LoginViewController::didMoveToParentViewController(platform::ViewController* parent)
@@ -301,15 +301,15 @@ void LoginViewController::didMoveToParentViewController(platform::ViewController
     auto root = view();
     // The panel takes its view away once it is out of sight.
     platform::View::animate(
-        animated_ ? style().slide : 0,
-        [root] { root->setTransform(QTransform::fromTranslate(0, style().slideDistance)); },
+        animated_ ? loginViewControllerStyle().slide : 0,
+        [root] { root->setTransform(QTransform::fromTranslate(0, loginViewControllerStyle().slideDistance)); },
         [root](bool) { root->removeFromSuperview(); });
 }
 
 void LoginViewController::setBoxTicked(bool ticked)
 {
     checkBt_->setSelected(ticked);
-    checkBt_->setImage(platform::Image::named(ticked ? style().boxTicked : style().boxEmpty));
+    checkBt_->setImage(platform::Image::named(ticked ? loginViewControllerStyle().boxTicked : loginViewControllerStyle().boxEmpty));
 }
 
 void LoginViewController::onAutoLoginBt()
@@ -319,14 +319,14 @@ void LoginViewController::onAutoLoginBt()
 
 void LoginViewController::showMessage(const QString& text)
 {
-    const Style& s = style();
+    const LoginViewControllerStyle& s = loginViewControllerStyle();
     const bool pushedUp = std::abs(sv_->contentOffset().y()) > s.pushedUpBeyond;
     accountform::showMessage(view(), text, s.messageSeconds, pushedUp ? s.messageLift : 0);
 }
 
 void LoginViewController::onLoginBt()
 {
-    const Style& s = style();
+    const LoginViewControllerStyle& s = loginViewControllerStyle();
     // Every missing field replaces the message: the password's wins.
     QString message;
     if (userTextField_->text().isEmpty())
@@ -403,7 +403,7 @@ void LoginViewController::onForgetBt()
             self->popover_->dismissPopoverAnimated(true);
     });
     popover_ = std::make_shared<platform::PopoverController>(form);
-    popover_->setPopoverContentSize(style().recoverySize);
+    popover_->setPopoverContentSize(loginViewControllerStyle().recoverySize);
     popover_->setDelegate(std::weak_ptr<platform::PopoverControllerDelegate>(sharedSelf()));
     const QRectF anchor = contentView_->convertRect(forgetBt_->frame(), view().get());
     popover_->presentPopoverFromRect(anchor, view().get(), platform::PopoverArrowDirection::Right, true);
@@ -426,7 +426,7 @@ void LoginViewController::onPortraitBt(platform::Control& sender)
         }
     });
     popover_ = std::make_shared<platform::PopoverController>(picker);
-    popover_->setPopoverContentSize(style().pickerSize);
+    popover_->setPopoverContentSize(loginViewControllerStyle().pickerSize);
     popover_->setDelegate(std::weak_ptr<platform::PopoverControllerDelegate>(sharedSelf()));
     const QRectF anchor = contentView_->convertRect(sender.frame(), view().get());
     popover_->presentPopoverFromRect(anchor, view().get(), platform::PopoverArrowDirection::Up, true);
@@ -452,7 +452,7 @@ void LoginViewController::hideKeyboard()
 
 void LoginViewController::onKeyboardShow()
 {
-    const Style& s = style();
+    const LoginViewControllerStyle& s = loginViewControllerStyle();
     sv_->setContentOffset(s.keyboardOffset, true);
     sv_->setContentInset({0, 0, viewState_ == 1 ? s.registInset : s.loginInset, 0});
 }
@@ -461,7 +461,7 @@ void LoginViewController::onKeyboardHide()
 {
     sv_->setContentOffset(QPointF(0, 0), true);
     const std::weak_ptr<LoginViewController> weak = sharedSelf();
-    platform::performAfterDelay(style().insetReset, weak, [weak] {
+    platform::performAfterDelay(loginViewControllerStyle().insetReset, weak, [weak] {
         if (auto self = weak.lock())
             self->cleanSVInsert();
     });
@@ -484,7 +484,7 @@ void LoginViewController::onCancelBt()
 
 void LoginViewController::switchLoginToRegist()
 {
-    const Style& s = style();
+    const LoginViewControllerStyle& s = loginViewControllerStyle();
     hideKeyboard();
     const std::weak_ptr<LoginViewController> weak = sharedSelf();
     // The registration rows come once the last sign-in row has left.
@@ -492,7 +492,7 @@ void LoginViewController::switchLoginToRegist()
         auto self = weak.lock();
         if (!self)
             return;
-        for (const Move& move : style().registIn) {
+        for (const Move& move : loginViewControllerStyle().registIn) {
             const auto views = viewsOf(*self, move.control);
             for (const auto& v : views) {
                 v->setTransform(QTransform::fromTranslate(move.offset.x(), move.offset.y()));
@@ -515,7 +515,7 @@ void LoginViewController::switchLoginToRegist()
 
 void LoginViewController::switchRegistToLogin()
 {
-    const Style& s = style();
+    const LoginViewControllerStyle& s = loginViewControllerStyle();
     hideKeyboard();
     const std::weak_ptr<LoginViewController> weak = sharedSelf();
     // The sign-in rows come back from where they went once the last
@@ -524,7 +524,7 @@ void LoginViewController::switchRegistToLogin()
         auto self = weak.lock();
         if (!self)
             return;
-        for (const Move& move : style().loginIn)
+        for (const Move& move : loginViewControllerStyle().loginIn)
             moveViews(viewsOf(*self, move.control), {}, 1, move.delay, platform::AnimationCurve::EaseIn);
         self->viewState_ = 0;
     };

@@ -4,7 +4,7 @@
 
 namespace {
 
-struct Style {
+struct PictureSelectViewControllerStyle {
     QRectF view{0, 0, 205, 142};
     QColor background{244, 244, 244};
     QRectF localBt{15, 14, 175, 50};
@@ -13,9 +13,9 @@ struct Style {
     QString cameraTitle = QStringLiteral("拍照");
 };
 
-const Style& style()
+const PictureSelectViewControllerStyle& pictureSelectViewControllerStyle()
 {
-    static const Style s;
+    static const PictureSelectViewControllerStyle s;
     return s;
 }
 
@@ -30,12 +30,12 @@ PictureSelectViewController::PictureSelectViewController(QString nibName,
 
 void PictureSelectViewController::loadView()
 {
-    setView(std::make_shared<platform::View>(style().view));
+    setView(std::make_shared<platform::View>(pictureSelectViewControllerStyle().view));
 }
 
 void PictureSelectViewController::viewDidLoad()
 {
-    const Style& s = style();
+    const PictureSelectViewControllerStyle& s = pictureSelectViewControllerStyle();
     view()->setBackgroundColor(s.background);
     localBt_ = accountform::makeButton(s.localBt, s.localTitle, true);
     localBt_->addTarget(weak_from_this(), platform::ControlEvent::TouchUpInside,

@@ -15,7 +15,7 @@ namespace {
 
 // The screen below the root navigation's 110-point top bar: the panels on
 // the left, the visitor's column on the right.
-struct Style {
+struct SystemManagerViewControllerStyle {
     QColor background{236, 236, 236};
     QRectF contentView{0, 110, 754, 658};
     QRectF alarmView{754, 110, 270, 658};
@@ -47,9 +47,9 @@ struct Style {
     QString didLoginMyRoute = QStringLiteral("didLoginMyRoute");
 };
 
-const Style& style()
+const SystemManagerViewControllerStyle& systemManagerViewControllerStyle()
 {
-    static const Style s;
+    static const SystemManagerViewControllerStyle s;
     return s;
 }
 
@@ -71,7 +71,7 @@ std::shared_ptr<SystemManagerViewController> SystemManagerViewController::shared
 
 void SystemManagerViewController::viewDidLoad()
 {
-    const Style& s = style();
+    const SystemManagerViewControllerStyle& s = systemManagerViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(s.background);
 
@@ -98,7 +98,7 @@ void SystemManagerViewController::viewDidLoad()
 
 void SystemManagerViewController::buildUserInfoView()
 {
-    const Style& s = style();
+    const SystemManagerViewControllerStyle& s = systemManagerViewControllerStyle();
     userInfoView_ = std::make_shared<platform::View>(s.userInfoView);
     userInfoView_->setBackgroundColor(s.userInfoBackground);
 
@@ -159,7 +159,7 @@ void SystemManagerViewController::onMenuBt()
 
 void SystemManagerViewController::showLoginWithAnimation(bool animated)
 {
-    const Style& s = style();
+    const SystemManagerViewControllerStyle& s = systemManagerViewControllerStyle();
     if (!loginVC_) {
         loginVC_ = std::make_shared<LoginViewController>(QStringLiteral("LoginViewController"));
         const std::weak_ptr<SystemManagerViewController> weak = sharedSelf();
@@ -180,7 +180,7 @@ void SystemManagerViewController::showLoginWithAnimation(bool animated)
 
 void SystemManagerViewController::hideLoginWithAnimation(bool animated)
 {
-    const Style& s = style();
+    const SystemManagerViewControllerStyle& s = systemManagerViewControllerStyle();
     if (auto login = std::exchange(loginVC_, nullptr)) {
         login->willMoveToParentViewController(nullptr);
         login->removeFromParentViewController();
@@ -195,13 +195,13 @@ void SystemManagerViewController::loginDidSucceed(const UserPtr& user)
     DataManager::initOrderLocalNotification();
     auto& center = platform::NotificationCenter::defaultCenter();
     if (isAfterOrder_) {
-        center.post(style().didLogin);
+        center.post(systemManagerViewControllerStyle().didLogin);
         onMenuBt();
         isAfterOrder_ = false;
         return;
     }
     if (isAfterMyRoute_) {
-        center.post(style().didLoginMyRoute);
+        center.post(systemManagerViewControllerStyle().didLoginMyRoute);
         onMenuBt();
         isAfterMyRoute_ = false;
         return;
@@ -212,7 +212,7 @@ void SystemManagerViewController::loginDidSucceed(const UserPtr& user)
 
 void SystemManagerViewController::showSystemInfo(const UserPtr& user, bool animated)
 {
-    const Style& s = style();
+    const SystemManagerViewControllerStyle& s = systemManagerViewControllerStyle();
     if (!systemInfoVC_) {
         systemInfoVC_ = std::make_shared<SystemInfoViewController>(QStringLiteral("SystemInfoViewController"), user,
                                                                    alertItem_);
@@ -250,7 +250,7 @@ void SystemManagerViewController::showSystemInfo(const UserPtr& user, bool anima
 
 void SystemManagerViewController::hideSystemInfoWithAnimation(bool animated)
 {
-    const Style& s = style();
+    const SystemManagerViewControllerStyle& s = systemManagerViewControllerStyle();
     if (auto summary = std::exchange(systemInfoVC_, nullptr)) {
         summary->setAnimated(animated);
         summary->willMoveToParentViewController(nullptr);
@@ -269,7 +269,7 @@ void SystemManagerViewController::hideSystemInfoWithAnimation(bool animated)
 
 void SystemManagerViewController::initializeUserInfo(const UserPtr& user)
 {
-    const Style& s = style();
+    const SystemManagerViewControllerStyle& s = systemManagerViewControllerStyle();
     if (!user)
         return;
     // A download still running for an earlier portrait must not replace this one.
@@ -320,7 +320,7 @@ void SystemManagerViewController::showPortrait(const platform::Image& picture, b
     const std::weak_ptr<SystemManagerViewController> weak = sharedSelf();
     platform::Transition flip;
     flip.type = platform::TransitionType::FlipFromLeft;
-    flip.duration = style().flip;
+    flip.duration = systemManagerViewControllerStyle().flip;
     flip.completion = [weak, fresh](bool) {
         if (auto self = weak.lock())
             self->userPortrait_ = fresh;

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Style {
+struct UpdatePasswordViewControllerStyle {
     QRectF view{0, 0, 400, 280};
     QColor background{244, 244, 244};
     QRectF title{20, 10, 360, 36};
@@ -27,9 +27,9 @@ struct Style {
     double messageSeconds = 1.5;
 };
 
-const Style& style()
+const UpdatePasswordViewControllerStyle& updatePasswordViewControllerStyle()
 {
-    static const Style s;
+    static const UpdatePasswordViewControllerStyle s;
     return s;
 }
 
@@ -42,12 +42,12 @@ UpdatePasswordViewController::UpdatePasswordViewController(QString nibName)
 
 void UpdatePasswordViewController::loadView()
 {
-    setView(std::make_shared<platform::View>(style().view));
+    setView(std::make_shared<platform::View>(updatePasswordViewControllerStyle().view));
 }
 
 void UpdatePasswordViewController::viewDidLoad()
 {
-    const Style& s = style();
+    const UpdatePasswordViewControllerStyle& s = updatePasswordViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(s.background);
 
@@ -76,7 +76,7 @@ void UpdatePasswordViewController::viewDidAppear(bool animated)
 
 void UpdatePasswordViewController::onUpdatePasswordBt()
 {
-    const Style& s = style();
+    const UpdatePasswordViewControllerStyle& s = updatePasswordViewControllerStyle();
     // Every failing check replaces the message: the last one is shown.
     QString message;
     if (oldTextField_->text().isEmpty())

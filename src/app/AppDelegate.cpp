@@ -12,16 +12,16 @@
 
 namespace {
 
-struct Style {
+struct AppDelegateStyle {
     QString activityReminder = QStringLiteral("您预约的活动《%1》将在%2进行");
     QString filmReminder = QStringLiteral("您预约的电影《%1》将在%2上映");
     QString reminderButton = QStringLiteral("知道了");
     QColor windowBackground = Qt::white;
 };
 
-const Style& style()
+const AppDelegateStyle& appDelegateStyle()
 {
-    static const Style s;
+    static const AppDelegateStyle s;
     return s;
 }
 
@@ -58,7 +58,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& options)
         setNotiOrderId(opened.value<platform::LocalNotification>().userInfo);
     platform::Application::shared().setStatusBarHidden(true);
     window_->setRootViewController(std::make_shared<CustomNavigationController>(mapVC_));
-    window_->setBackgroundColor(style().windowBackground);
+    window_->setBackgroundColor(appDelegateStyle().windowBackground);
     window_->makeKeyAndVisible();
     return true;
 }
@@ -128,7 +128,7 @@ void AppDelegate::didReceiveLocalNotification(const platform::LocalNotification&
 {
     const QVariantMap& info = notification.userInfo;
     if (isActive_) {
-        const Style& s = style();
+        const AppDelegateStyle& s = appDelegateStyle();
         const QString& wording = info.value(QStringLiteral("type")).toLongLong() != 0 ? s.activityReminder
                                                                                         : s.filmReminder;
         const QString title = wording.arg(info.value(QStringLiteral("name")).toString(),

@@ -7,7 +7,7 @@
 namespace {
 
 // The top bar, in points of the 1024 x 768 screen.
-struct Style {
+struct CustomNavigationControllerStyle {
     QRectF bar{0, 0, 1024, 110};
     QRectF rule{0, 109, 1024, 1};
     QColor ruleColor = QColor::fromRgbF(0, 0, 0, 0.25);
@@ -36,9 +36,9 @@ struct Style {
     QColor barButtonColor{206, 206, 206};
 };
 
-const Style& style()
+const CustomNavigationControllerStyle& customNavigationControllerStyle()
 {
-    static const Style s;
+    static const CustomNavigationControllerStyle s;
     return s;
 }
 
@@ -66,7 +66,7 @@ std::shared_ptr<platform::AnimatedBarButton> CustomNavigationController::install
     platform::ViewController& screen, platform::BarButtonStyle buttonStyle, std::function<void()> action,
     bool animated)
 {
-    const Style& s = style();
+    const CustomNavigationControllerStyle& s = customNavigationControllerStyle();
     auto button = std::make_shared<platform::AnimatedBarButton>(s.screenBarButton);
     button->setButtonStyle(buttonStyle, animated);
     if (action) {
@@ -124,7 +124,7 @@ void CustomNavigationController::initiailzeBgAndLogo()
 {
     if (navBarView_ && navBarView_->superview() == viewIfLoaded())
         return;
-    const Style& s = style();
+    const CustomNavigationControllerStyle& s = customNavigationControllerStyle();
     navBarView_ = std::make_shared<platform::Toolbar>(s.bar);
     auto rule = std::make_shared<platform::View>(s.rule);
     rule->setBackgroundColor(s.ruleColor);
@@ -181,7 +181,7 @@ void CustomNavigationController::setAreaIcon(const platform::Image& icon)
 
 void CustomNavigationController::barButtonChanged(const std::shared_ptr<platform::AnimatedBarButton>& old)
 {
-    const Style& s = style();
+    const CustomNavigationControllerStyle& s = customNavigationControllerStyle();
     const bool replaced = old && old != barButton_;
     if (replaced)
         old->removeFromSuperview();
@@ -202,7 +202,7 @@ void CustomNavigationController::crossFade(const std::shared_ptr<platform::Label
     fresh->setAlpha(0);
     navBarView_->addSubview(fresh);
     platform::View::animate(
-        style().titleFade,
+        customNavigationControllerStyle().titleFade,
         [standing, fresh] {
             fresh->setAlpha(1);
             standing->setAlpha(0);
@@ -219,7 +219,7 @@ void CustomNavigationController::crossFade(const std::shared_ptr<platform::Label
 
 void CustomNavigationController::initializeSubUpTitleWithString(const QString& title)
 {
-    const Style& s = style();
+    const CustomNavigationControllerStyle& s = customNavigationControllerStyle();
     if (!subTopTitleLabel_) {
         subTopTitleLabel_ = std::make_shared<platform::Label>();
         navBarView_->addSubview(subTopTitleLabel_);
@@ -238,7 +238,7 @@ void CustomNavigationController::initializeSubUpTitleWithString(const QString& t
 
 void CustomNavigationController::initializeSubBottomTitleWithString(const QString& title)
 {
-    const Style& s = style();
+    const CustomNavigationControllerStyle& s = customNavigationControllerStyle();
     if (!subBottomTitleLabel_) {
         subBottomTitleLabel_ = std::make_shared<platform::Label>();
         navBarView_->addSubview(subBottomTitleLabel_);
@@ -280,20 +280,20 @@ void showAreaText(std::shared_ptr<platform::Label>& label, platform::View& bar, 
 
 void CustomNavigationController::initializeAreaNameWithString(const QString& name)
 {
-    const Style& s = style();
+    const CustomNavigationControllerStyle& s = customNavigationControllerStyle();
     showAreaText(areaNameLabel_, *navBarView_, name, centred(s.areaName, s.areaNameCenter), s.areaNameFont);
 }
 
 void CustomNavigationController::initializeAreaEnNameWithString(const QString& name)
 {
-    const Style& s = style();
+    const CustomNavigationControllerStyle& s = customNavigationControllerStyle();
     showAreaText(areaEnNameLabel_, *navBarView_, name, centred(s.areaEnName, s.areaEnNameCenter),
                  s.areaEnNameFont);
 }
 
 void CustomNavigationController::initializeAreaIconWithImage(const platform::Image& icon)
 {
-    const Style& s = style();
+    const CustomNavigationControllerStyle& s = customNavigationControllerStyle();
     if (icon.isNull()) {
         if (areaIconView_)
             areaIconView_->removeFromSuperview();

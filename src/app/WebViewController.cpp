@@ -8,13 +8,13 @@
 namespace {
 
 // The page fills the screen below the root navigation's top bar.
-struct Style {
+struct WebViewControllerStyle {
     QRectF myWebView{0, 110, 1024, 658};
 };
 
-const Style& style()
+const WebViewControllerStyle& webViewControllerStyle()
 {
-    static const Style s;
+    static const WebViewControllerStyle s;
     return s;
 }
 
@@ -39,7 +39,7 @@ QUrl WebViewController::webURL(const QString& urlString)
 void WebViewController::viewDidLoad()
 {
     auto root = view();
-    myWebView_ = std::make_shared<platform::WebView>(style().myWebView);
+    myWebView_ = std::make_shared<platform::WebView>(webViewControllerStyle().myWebView);
     myWebView_->setDelegate(std::static_pointer_cast<WebViewController>(shared_from_this()));
     myWebView_->setTimeoutInterval(transferwatchdog::requestTimeout());
     root->addSubview(myWebView_);

@@ -5,7 +5,7 @@
 
 namespace {
 
-struct Style {
+struct EventTableViewCellStyle {
     QRectF contentLabel{190, 60, 561, 25};
     QRectF filmTimeLabel{190, 90, 561, 25};
     QRectF tagScrollView{190, 90, 561, 25};
@@ -18,9 +18,9 @@ struct Style {
     QColor tagColour{241, 241, 241};
 };
 
-const Style& style()
+const EventTableViewCellStyle& eventTableViewCellStyle()
 {
-    static const Style s;
+    static const EventTableViewCellStyle s;
     return s;
 }
 
@@ -29,7 +29,7 @@ const Style& style()
 EventTableViewCell::EventTableViewCell(platform::TableViewCellStyle cellStyle, const QString& reuseIdentifier)
     : platform::TableViewCell(cellStyle, reuseIdentifier)
 {
-    const Style& s = style();
+    const EventTableViewCellStyle& s = eventTableViewCellStyle();
     auto content = contentView();
 
     titleLabel_ = booking::addRowTitle(*content);
@@ -62,7 +62,7 @@ EventTableViewCell::EventTableViewCell(platform::TableViewCellStyle cellStyle, c
 
 void EventTableViewCell::setTagsArray(const QStringList& tags)
 {
-    const Style& s = style();
+    const EventTableViewCellStyle& s = eventTableViewCellStyle();
     const auto subviews = tagScrollView_->subviews();
     for (const auto& view : subviews) {
         if (view->tag() == kTagLabelTag && dynamic_cast<platform::Label*>(view.get()))

@@ -4,7 +4,7 @@
 
 namespace {
 
-struct Style {
+struct MyOrderTableViewCellStyle {
     QRectF orderCodeLabel{190, 60, 561, 25};
     QRectF timeLabel{190, 90, 561, 25};
     QRectF peopleLabel{190, 120, 561, 25};
@@ -16,9 +16,9 @@ struct Style {
     double separatorTop = 165;
 };
 
-const Style& style()
+const MyOrderTableViewCellStyle& myOrderTableViewCellStyle()
 {
-    static const Style s;
+    static const MyOrderTableViewCellStyle s;
     return s;
 }
 
@@ -27,7 +27,7 @@ const Style& style()
 MyOrderTableViewCell::MyOrderTableViewCell(platform::TableViewCellStyle cellStyle, const QString& reuseIdentifier)
     : platform::TableViewCell(cellStyle, reuseIdentifier)
 {
-    const Style& s = style();
+    const MyOrderTableViewCellStyle& s = myOrderTableViewCellStyle();
     auto content = contentView();
 
     titleLabel_ = booking::addRowTitle(*content);

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct Style {
+struct MyOrderViewStyle {
     QString picture = QStringLiteral("order_myorder_back.png");
     QRectF timeLabel{0, 11, 270, 37};
     QRectF nameLabel{39, 45, 190, 45};
@@ -20,9 +20,9 @@ struct Style {
     double fade = 0.25; // seconds
 };
 
-const Style& style()
+const MyOrderViewStyle& myOrderViewStyle()
 {
-    static const Style s;
+    static const MyOrderViewStyle s;
     return s;
 }
 
@@ -58,7 +58,7 @@ MyOrderView::MyOrderView(const QPointF& position, OrderItemPtr order)
     : platform::View(QRectF(position, QSizeF(kWidth, kHeight)))
     , order_(std::move(order))
 {
-    const Style& s = style();
+    const MyOrderViewStyle& s = myOrderViewStyle();
     setBackgroundColor(Qt::transparent);
     hourString_ = order_ ? order_->beginTime() : QString();
 
@@ -88,7 +88,7 @@ void MyOrderView::start()
 {
     const std::weak_ptr<platform::View> weak = sharedView();
     orderTimer_ = platform::Timer::scheduled(
-        style().tick, true,
+        myOrderViewStyle().tick, true,
         [weak](platform::Timer&) {
             if (auto self = std::static_pointer_cast<MyOrderView>(weak.lock()))
                 self->showTime();
@@ -132,7 +132,7 @@ void MyOrderView::showTime()
     stopTimer();
     auto self = std::static_pointer_cast<MyOrderView>(sharedView());
     platform::View::animate(
-        style().fade, [self] { self->setAlpha(0); }, [self](bool) { self->removeFromSuperview(); });
+        myOrderViewStyle().fade, [self] { self->setAlpha(0); }, [self](bool) { self->removeFromSuperview(); });
     if (auto delegate = delegate_.lock())
         delegate->eventDidStartForItem(order_);
 }

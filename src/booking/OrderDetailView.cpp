@@ -4,7 +4,7 @@
 
 namespace {
 
-struct Style {
+struct OrderDetailViewStyle {
     QRectF titleLabel{30, 30, 608, 26};
     QRectF contentLabel{170, 70, 438, 200};
     QRectF iconImageView{30, 70, 120, 85};
@@ -52,9 +52,9 @@ struct Style {
     double buttonBorder = 2, buttonCorner = 3;
 };
 
-const Style& style()
+const OrderDetailViewStyle& orderDetailViewStyle()
 {
-    static const Style s;
+    static const OrderDetailViewStyle s;
     return s;
 }
 
@@ -86,7 +86,7 @@ void dress(platform::Button& button, const QColor& colour)
 OrderDetailView::OrderDetailView(const QRectF& frame)
     : platform::View(frame)
 {
-    const Style& s = style();
+    const OrderDetailViewStyle& s = orderDetailViewStyle();
     const double w = bounds().width();
     const double h = bounds().height();
     setBackgroundColor(Qt::transparent);
@@ -168,7 +168,7 @@ QString OrderDetailView::field(const QString& entry, Field which)
 
 void OrderDetailView::showPlace(DetailTextView& label, const QString& address)
 {
-    const Style& s = style();
+    const OrderDetailViewStyle& s = orderDetailViewStyle();
     label.setTextWithFontAndColor(booking::fill(s.placeFormat, {address}), booking::lightFont(18), booking::kGrey);
     label.setKeyWordTextString(s.placeKeyword, booking::lightFont(18), booking::kGreen);
 }
@@ -185,7 +185,7 @@ std::vector<std::shared_ptr<platform::Button>> OrderDetailView::timeButtons() co
 
 void OrderDetailView::setTimeAndPalceDic(const TimeAndPlaceTable& table)
 {
-    const Style& s = style();
+    const OrderDetailViewStyle& s = orderDetailViewStyle();
     for (const auto& button : timeButtons())
         button->removeFromSuperview();
     timeAndPalceDic_ = table;

@@ -15,7 +15,7 @@ namespace {
 
 // The panel over the booking screen's left column; the booking screen gives
 // its view the frame and the dimmed backdrop.
-struct Style {
+struct OrderDetailViewControllerStyle {
     QRectF detailScrollView{40, 30, 671, 560};
     QColor pageBackground = Qt::white;
     double cornerRadius = 10;
@@ -57,9 +57,9 @@ struct Style {
     double tipNarrower = 200;
 };
 
-const Style& style()
+const OrderDetailViewControllerStyle& orderDetailViewControllerStyle()
 {
-    static const Style s;
+    static const OrderDetailViewControllerStyle s;
     return s;
 }
 
@@ -83,7 +83,7 @@ OrderItemPtr orderOf(const OrderDetailViewController::Record& record)
 
 QString peopleLine(const model::Value& booked, const model::Value& browsed)
 {
-    return booking::fill(style().peopleFormat, {booking::text(booked), booking::text(browsed)});
+    return booking::fill(orderDetailViewControllerStyle().peopleFormat, {booking::text(booked), booking::text(browsed)});
 }
 
 void setFrame(platform::View& view, const QRectF& frame) { view.setFrame(frame); }
@@ -108,7 +108,7 @@ std::shared_ptr<OrderDetailViewController> OrderDetailViewController::sharedSelf
 
 void OrderDetailViewController::viewDidLoad()
 {
-    const Style& s = style();
+    const OrderDetailViewControllerStyle& s = orderDetailViewControllerStyle();
     auto root = view();
 
     detailScrollView_ = std::make_shared<platform::ScrollView>(s.detailScrollView);
@@ -153,7 +153,7 @@ void OrderDetailViewController::scrollViewDidScroll(platform::ScrollView& scroll
 {
     tilePages();
     const double width = scrollView.bounds().width();
-    if (scrollView.contentOffset().x() > width * detailDataArray_.size() + style().recycleMargin)
+    if (scrollView.contentOffset().x() > width * detailDataArray_.size() + orderDetailViewControllerStyle().recycleMargin)
         scrollView.setContentOffset(QPointF(0, 0));
 }
 
@@ -287,7 +287,7 @@ void OrderDetailViewController::configurePage(const std::shared_ptr<OrderDetailV
                 return;
             }
             if (!ok || schedules.isEmpty()) {
-                const Style& s = style();
+                const OrderDetailViewControllerStyle& s = orderDetailViewControllerStyle();
                 PublicMethod::HUDOnlyLabelForView(self->contentView(), filmOf(record) ? s.noFilmSlots : s.noActivitySlots);
                 return;
             }
@@ -304,7 +304,7 @@ void OrderDetailViewController::configurePage(const std::shared_ptr<OrderDetailV
 void OrderDetailViewController::showSchedules(const std::shared_ptr<OrderDetailView>& page, const Record& record,
                                               const QList<ScheduleItemPtr>& schedules)
 {
-    const Style& s = style();
+    const OrderDetailViewControllerStyle& s = orderDetailViewControllerStyle();
     const FilmItemPtr film = filmOf(record);
     const ActivityItemPtr activity = activityOf(record);
     if (!film && !activity)
@@ -369,7 +369,7 @@ void OrderDetailViewController::showSchedules(const std::shared_ptr<OrderDetailV
 void OrderDetailViewController::showBooking(const std::shared_ptr<OrderDetailView>& page, const OrderItemPtr& order,
                                             const QList<ScheduleItemPtr>& schedules)
 {
-    const Style& s = style();
+    const OrderDetailViewControllerStyle& s = orderDetailViewControllerStyle();
     PageState& state = pageStates_[page.get()];
     state.schedules = schedules;
     const ScheduleItemPtr booked = booking::bookedSlotOf(*order, schedules);
@@ -422,7 +422,7 @@ void OrderDetailViewController::showBooking(const std::shared_ptr<OrderDetailVie
 void OrderDetailViewController::showBookingDetail(const std::shared_ptr<OrderDetailView>& page,
                                                   const OrderItemPtr& order, const booking::OrderDetail& detail)
 {
-    const Style& s = style();
+    const OrderDetailViewControllerStyle& s = orderDetailViewControllerStyle();
     const auto* filmDetail = std::get_if<FilmItemPtr>(&detail);
     const auto* activityDetail = std::get_if<ActivityItemPtr>(&detail);
     const FilmItemPtr film = filmDetail ? *filmDetail : nullptr;
@@ -457,7 +457,7 @@ QString OrderDetailViewController::getTrueBookCodeWithSchudule(const ScheduleIte
 std::shared_ptr<platform::View> OrderDetailViewController::customViewForMessage(const QString& message,
                                                                                const QString& title)
 {
-    const Style& s = style();
+    const OrderDetailViewControllerStyle& s = orderDetailViewControllerStyle();
     auto container = std::make_shared<platform::View>();
     container->setBackgroundColor(Qt::transparent);
     const bool titled = !title.isEmpty();
@@ -490,7 +490,7 @@ std::shared_ptr<platform::View> OrderDetailViewController::customViewForMessage(
 
 void OrderDetailViewController::clickedOrderBtn(const std::shared_ptr<OrderDetailView>& page)
 {
-    const Style& s = style();
+    const OrderDetailViewControllerStyle& s = orderDetailViewControllerStyle();
     const PageState state = pageStates_[page.get()];
     const int slotIndex = page->orderButton()->tag();
     if (state.index < 0 || state.index >= detailDataArray_.size() || slotIndex < 0 || slotIndex >= state.schedules.size())
@@ -514,7 +514,7 @@ void OrderDetailViewController::clickedOrderBtn(const std::shared_ptr<OrderDetai
     alert->setOnButtonTouchUpInside([weak, weakPage, bookable](platform::CustomAlertView&, int index) {
         if (!bookable || index != 1)
             return;
-        platform::performAfterDelay(style().orderDelay, weak, [weak, weakPage] {
+        platform::performAfterDelay(orderDetailViewControllerStyle().orderDelay, weak, [weak, weakPage] {
             auto self = weak.lock();
             auto page = weakPage.lock();
             if (self && page)
@@ -639,7 +639,7 @@ void OrderDetailViewController::closeAnimated()
     auto self = sharedSelf();
     auto root = view();
     platform::View::animate(
-        style().fade, [root] { root->setAlpha(0); },
+        orderDetailViewControllerStyle().fade, [root] { root->setAlpha(0); },
         [self, root](bool) {
             root->removeFromSuperview();
             self->willMoveToParentViewController(nullptr);

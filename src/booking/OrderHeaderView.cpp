@@ -12,15 +12,15 @@ struct TabLook {
     bool selected; // at creation: the films tab is current
 };
 
-struct Style {
+struct OrderHeaderViewStyle {
     TabLook movie{QStringLiteral("剧场"), OrderHeaderView::MovieTag, {64, 35, 80, 25}, false};
     TabLook event{QStringLiteral("教育活动"), OrderHeaderView::EventTag, {190, 35, 120, 25}, true};
     TabLook myOrder{QStringLiteral("我的预约"), OrderHeaderView::MyOrderTag, {370, 35, 80, 25}, true};
 };
 
-const Style& style()
+const OrderHeaderViewStyle& orderHeaderViewStyle()
 {
-    static const Style s;
+    static const OrderHeaderViewStyle s;
     return s;
 }
 
@@ -29,7 +29,7 @@ const Style& style()
 OrderHeaderView::OrderHeaderView(const QRectF& frame)
     : platform::View(frame)
 {
-    const Style& s = style();
+    const OrderHeaderViewStyle& s = orderHeaderViewStyle();
     setBackgroundColor(booking::kGreen);
     const auto make = [this](const TabLook& tab) {
         auto button = std::make_shared<platform::Button>(tab.frame);

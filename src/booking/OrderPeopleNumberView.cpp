@@ -4,7 +4,7 @@
 
 namespace {
 
-struct Style {
+struct OrderPeopleNumberViewStyle {
     double borderWidth = 2;
     double cornerRadius = 3;
     double labelTop = 2;
@@ -13,9 +13,9 @@ struct Style {
     QString plusPicture = QStringLiteral("order_plus.png");
 };
 
-const Style& style()
+const OrderPeopleNumberViewStyle& orderPeopleNumberViewStyle()
 {
-    static const Style s;
+    static const OrderPeopleNumberViewStyle s;
     return s;
 }
 
@@ -24,7 +24,7 @@ const Style& style()
 OrderPeopleNumberView::OrderPeopleNumberView(const QRectF& frame)
     : platform::View(frame)
 {
-    const Style& s = style();
+    const OrderPeopleNumberViewStyle& s = orderPeopleNumberViewStyle();
     const double w = bounds().width();
     const double h = bounds().height();
     setBorderColor(booking::kGreen);

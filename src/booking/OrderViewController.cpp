@@ -21,7 +21,7 @@ namespace {
 
 // The screen under the root navigation's 110-point top bar: the list on the
 // left, the coming bookings on the right.
-struct Style {
+struct OrderViewControllerStyle {
     QColor background{236, 236, 236};
     QRectF contentView{0, 110, 1024, 658};
     QRectF leftContainerView{0, 0, 751, 658};
@@ -73,9 +73,9 @@ struct Style {
     QString didLogin = QStringLiteral("didLogin");
 };
 
-const Style& style()
+const OrderViewControllerStyle& orderViewControllerStyle()
 {
-    static const Style s;
+    static const OrderViewControllerStyle s;
     return s;
 }
 
@@ -125,7 +125,7 @@ std::shared_ptr<platform::Label> rightLabel(const QRectF& frame, double points, 
 {
     auto label = std::make_shared<platform::Label>(frame);
     label->setFont(booking::lightFont(points));
-    label->setTextColor(style().rightTextColour);
+    label->setTextColor(orderViewControllerStyle().rightTextColour);
     label->setBackgroundColor(Qt::transparent);
     label->setNumberOfLines(2);
     label->setLineBreakMode(platform::LineBreakMode::WordWrap);
@@ -140,7 +140,7 @@ OrderViewController::OrderViewController(QString nibName, bool hideSegmentBar)
     , hideSegmentBar_(hideSegmentBar)
 {
     platform::NotificationCenter::defaultCenter().addObserver(
-        style().didLogin, [this](const platform::Notification&) { didLogin(); }, this);
+        orderViewControllerStyle().didLogin, [this](const platform::Notification&) { didLogin(); }, this);
 }
 
 OrderViewController::~OrderViewController()
@@ -163,7 +163,7 @@ std::shared_ptr<OrderViewController> OrderViewController::sharedSelf()
 
 void OrderViewController::buildLayout()
 {
-    const Style& s = style();
+    const OrderViewControllerStyle& s = orderViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(s.background);
 
@@ -194,7 +194,7 @@ void OrderViewController::buildLayout()
 
 void OrderViewController::buildRightColumn()
 {
-    const Style& s = style();
+    const OrderViewControllerStyle& s = orderViewControllerStyle();
     rightLabel1_ = rightLabel(s.rightLabel1, 24, s.rightText1);
     rightLabel1_->setTextColor(booking::kGreen);
     rightLabel2_ = rightLabel(s.rightLabel2, 14, s.rightText2);
@@ -209,7 +209,7 @@ void OrderViewController::buildRightColumn()
 
 void OrderViewController::viewDidLoad()
 {
-    const Style& s = style();
+    const OrderViewControllerStyle& s = orderViewControllerStyle();
     buildLayout();
 
     auto strip = datepicker();
@@ -251,7 +251,7 @@ void OrderViewController::viewDidLoad()
         auto self = weak.lock();
         if (!self)
             return;
-        self->pendingLoadMore_ = platform::performAfterDelay(style().loadMoreDelay, weak, [weak] {
+        self->pendingLoadMore_ = platform::performAfterDelay(orderViewControllerStyle().loadMoreDelay, weak, [weak] {
             if (auto self = weak.lock())
                 self->finishLoadMore();
         });
@@ -293,7 +293,7 @@ void OrderViewController::viewDidLoad()
 
 void OrderViewController::layoutEmbedded()
 {
-    const Style& s = style();
+    const OrderViewControllerStyle& s = orderViewControllerStyle();
     auto root = view();
     QRectF frame = root->frame();
     frame.moveTop(0);
@@ -321,7 +321,7 @@ void OrderViewController::layoutEmbedded()
 
 void OrderViewController::personTypesArrived(const QJsonValue& result)
 {
-    const Style& s = style();
+    const OrderViewControllerStyle& s = orderViewControllerStyle();
     clientDic_.clear();
     const QJsonObject types = result.toObject();
     for (auto it = types.begin(); it != types.end(); ++it) {
@@ -401,7 +401,7 @@ void OrderViewController::clickedheaderView() { reloadTableViewForTag(currentTag
 
 void OrderViewController::hideOrShowDatepicker()
 {
-    const Style& s = style();
+    const OrderViewControllerStyle& s = orderViewControllerStyle();
     auto strip = datepicker();
     if (!strip || !orderTableView_)
         return;
@@ -424,7 +424,7 @@ void OrderViewController::hideOrShowDatepicker()
 
 void OrderViewController::reloadTableViewForTag(int tag)
 {
-    const Style& s = style();
+    const OrderViewControllerStyle& s = orderViewControllerStyle();
     hideOrShowDatepicker();
     const quint64 load = ++listLoad_;
     const std::weak_ptr<OrderViewController> weak = sharedSelf();
@@ -538,7 +538,7 @@ void OrderViewController::myOrderDetailArrived(quint64 load, const booking::Orde
 
 void OrderViewController::finishRefresh()
 {
-    const Style& s = style();
+    const OrderViewControllerStyle& s = orderViewControllerStyle();
     auto root = view();
     if (orderDataArray_.isEmpty()) {
         platform::ProgressHUD::hideAllHUDsForView(root.get(), false);
@@ -572,7 +572,7 @@ void OrderViewController::finishRefresh()
 
 void OrderViewController::openBubbleBooking()
 {
-    const Style& s = style();
+    const OrderViewControllerStyle& s = orderViewControllerStyle();
     const OrderItemPtr order = selectedOrderItem_;
     auto strip = datepicker();
     const QDateTime day = strip ? strip->selectedDate() : platform::Clock::shared().currentDateTime();
@@ -649,7 +649,7 @@ double OrderViewController::heightForRowAtIndexPath(platform::TableView& tableVi
 {
     (void)tableView;
     (void)indexPath;
-    return style().rowHeight;
+    return orderViewControllerStyle().rowHeight;
 }
 
 bool OrderViewController::canEditRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath)
@@ -682,7 +682,7 @@ std::shared_ptr<platform::TableViewCell> OrderViewController::cellForRowAtIndexP
 
 void OrderViewController::fillEventCell(EventTableViewCell& cell, const DataManager::BookingItem& record)
 {
-    const Style& s = style();
+    const OrderViewControllerStyle& s = orderViewControllerStyle();
     const auto* filmPtr = std::get_if<FilmItemPtr>(&record);
     const auto* activityPtr = std::get_if<ActivityItemPtr>(&record);
     const FilmItemPtr film = filmPtr ? *filmPtr : nullptr;
@@ -708,7 +708,7 @@ void OrderViewController::fillEventCell(EventTableViewCell& cell, const DataMana
 
 void OrderViewController::fillOrderCell(MyOrderTableViewCell& cell, const OrderItemPtr& order)
 {
-    const Style& s = style();
+    const OrderViewControllerStyle& s = orderViewControllerStyle();
     cell.titleLabel()->setText(order->name());
     const QString check = order->check() ? s.checked : QString();
     const QString code = booking::fill(QStringLiteral("预约码：%@ %@"), {booking::text(order->bookCode()), check});
@@ -737,7 +737,7 @@ void OrderViewController::fillOrderCell(MyOrderTableViewCell& cell, const OrderI
         auto self = weak.lock();
         if (!self)
             return;
-        const Style& s = style();
+        const OrderViewControllerStyle& s = orderViewControllerStyle();
         self->needCancelItem_ = order;
         self->cancelAlert_ = std::make_shared<platform::AlertView>(
             QString(), booking::fill(s.cancelQuestion, {booking::text(order->beginTime()), booking::text(order->name())}),
@@ -830,7 +830,7 @@ void OrderViewController::showDetailViewControllerForData(const QList<DataManage
 void OrderViewController::openDetail(const QList<DataManager::BookingItem>& records, int index,
                                      std::optional<QList<OrderItemPtr>> orders, bool fromSideList)
 {
-    const Style& s = style();
+    const OrderViewControllerStyle& s = orderViewControllerStyle();
     auto root = view();
     root->setUserInteractionEnabled(true);
     auto detail = std::make_shared<OrderDetailViewController>(QStringLiteral("OrderDetailViewController"));
@@ -916,7 +916,7 @@ void OrderViewController::showPlace(const InfoItemPtr& item, const std::shared_p
                 self->showInMap_(place);
             return;
         }
-        PublicMethod::HUDOnlyLabelForView(weakMessageView.lock(), style().noPosition);
+        PublicMethod::HUDOnlyLabelForView(weakMessageView.lock(), orderViewControllerStyle().noPosition);
     });
     requestPointInfo_->setHudSuperView(contentView());
     requestPointInfo_->startAsynchronous();
@@ -951,7 +951,7 @@ void OrderViewController::clickedButtonAtIndex(platform::AlertView& alertView, i
     if (buttonIndex != 1)
         return;
     const std::weak_ptr<OrderViewController> weak = sharedSelf();
-    platform::performAfterDelay(style().cancelDelay, weak, [weak] {
+    platform::performAfterDelay(orderViewControllerStyle().cancelDelay, weak, [weak] {
         if (auto self = weak.lock())
             self->continueCancel();
     });
@@ -972,7 +972,7 @@ void OrderViewController::continueCancel()
         if (!ok)
             return;
         auto* window = self->view()->window();
-        PublicMethod::HUDOnlyLabelForView(window ? window->sharedView() : nullptr, style().cancelled);
+        PublicMethod::HUDOnlyLabelForView(window ? window->sharedView() : nullptr, orderViewControllerStyle().cancelled);
         self->reloadTableViewForTag(MyOrdersTag);
         self->reloadRight();
         DataManager::cancelOrderNotificationForItem(order);

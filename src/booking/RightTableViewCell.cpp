@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Style {
+struct RightTableViewCellStyle {
     QRectF card{0, 0, 270, 159};
     QString cardPicture = QStringLiteral("order_myorder_back.png");
     QRectF startTimeLabel{0, 11, 270, 37};
@@ -19,9 +19,9 @@ struct Style {
     double tick = 1.0; // seconds
 };
 
-const Style& style()
+const RightTableViewCellStyle& rightTableViewCellStyle()
 {
-    static const Style s;
+    static const RightTableViewCellStyle s;
     return s;
 }
 
@@ -37,7 +37,7 @@ std::shared_ptr<platform::FlipNumberView> digits(int count, const QRectF& frame)
 RightTableViewCell::RightTableViewCell(platform::TableViewCellStyle cellStyle, const QString& reuseIdentifier)
     : platform::TableViewCell(cellStyle, reuseIdentifier)
 {
-    const Style& s = style();
+    const RightTableViewCellStyle& s = rightTableViewCellStyle();
     auto content = contentView();
     setBackgroundColor(Qt::transparent);
     content->setBackgroundColor(Qt::transparent);
@@ -87,7 +87,7 @@ void RightTableViewCell::setStartTimeString(const QString& start)
     stopTimer();
     const std::weak_ptr<platform::View> weak = sharedView();
     orderTimer_ = platform::Timer::scheduled(
-        style().tick, true,
+        rightTableViewCellStyle().tick, true,
         [weak](platform::Timer&) {
             if (auto self = std::static_pointer_cast<RightTableViewCell>(weak.lock()))
                 self->showTime();
@@ -98,7 +98,7 @@ void RightTableViewCell::setStartTimeString(const QString& start)
     const QString clock = start.section(u' ', 1);
     const QString hours = clock.section(u':', 0, 0);
     const QString minutes = clock.section(u':', 1, 1);
-    QString band = style().startTimeTemplate;
+    QString band = rightTableViewCellStyle().startTimeTemplate;
     const int minutesAt = int(band.indexOf(QStringLiteral("##")));
     band.replace(minutesAt, 2, minutes);
     band.replace(int(band.indexOf(QStringLiteral("%%"))), 2, hours);

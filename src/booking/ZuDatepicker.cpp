@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Style {
+struct ZuDatepickerStyle {
     QColor background = QColor::fromRgbF(240 / 255.0, 240 / 255.0, 240 / 255.0, 1);
     QColor highlight = QColor::fromRgbF(0.91, 0.278, 0.128, 1);
     double monthWidth = 150;
@@ -20,9 +20,9 @@ struct Style {
     double monthFade = 0.25; // seconds
 };
 
-const Style& style()
+const ZuDatepickerStyle& zuDatepickerStyle()
 {
-    static const Style s;
+    static const ZuDatepickerStyle s;
     return s;
 }
 
@@ -42,7 +42,7 @@ ZuDatepicker::~ZuDatepicker()
 
 void ZuDatepicker::setupViews()
 {
-    const Style& s = style();
+    const ZuDatepickerStyle& s = zuDatepickerStyle();
     const double w = bounds().width();
     const double h = bounds().height();
     selectedIndexPath_ = platform::IndexPath::forItem(0, 0);
@@ -120,7 +120,7 @@ void ZuDatepicker::setSelectedDateBottomLineColor(const QColor& colour)
 
 void ZuDatepicker::setMonthLabelText(const QDateTime& date)
 {
-    const Style& s = style();
+    const ZuDatepickerStyle& s = zuDatepickerStyle();
     const QString year = platform::DateFormat::format(date, QStringLiteral("yyyy"));
     const QString month = platform::DateFormat::format(date, QStringLiteral("MMMM"));
     platform::AttributedString text(booking::fill(QStringLiteral("%@\n%@"), {year, month}),

@@ -5,15 +5,15 @@
 
 namespace {
 
-struct Style {
+struct ZuDatepickerDateViewStyle {
     double blockWidth = 90;
     platform::Font day = platform::Font::boldSystemFontOfSize(37);
     platform::Font weekday = platform::Font::boldSystemFontOfSize(12);
 };
 
-const Style& style()
+const ZuDatepickerDateViewStyle& zuDatepickerDateViewStyle()
 {
-    static const Style s;
+    static const ZuDatepickerDateViewStyle s;
     return s;
 }
 
@@ -38,7 +38,7 @@ std::shared_ptr<platform::Label> ZuDatepickerDateView::dateLabel()
 std::shared_ptr<platform::View> ZuDatepickerDateView::selectionView()
 {
     if (!selectionView_) {
-        const double w = style().blockWidth;
+        const double w = zuDatepickerDateViewStyle().blockWidth;
         selectionView_ = std::make_shared<platform::View>(QRectF((bounds().width() - w) / 2, 0, w, bounds().height()));
         selectionView_->setAlpha(0);
         selectionView_->setBackgroundColor(Qt::white);
@@ -50,7 +50,7 @@ std::shared_ptr<platform::View> ZuDatepickerDateView::selectionView()
 
 void ZuDatepickerDateView::setDate(const QDateTime& date)
 {
-    const Style& s = style();
+    const ZuDatepickerDateViewStyle& s = zuDatepickerDateViewStyle();
     date_ = date;
     const QString day = platform::DateFormat::format(date, QStringLiteral("dd"));
     const QString weekday = platform::DateFormat::format(date, QStringLiteral("EEEE")).toUpper();

@@ -6,7 +6,7 @@
 namespace {
 
 // The writer, in points: it fills a 600 x 200 popover.
-struct Style {
+struct AddCommentViewControllerStyle {
     QSizeF size{600, 200};
     QColor background{255, 255, 255};
     QColor border{190, 190, 190};
@@ -24,9 +24,9 @@ struct Style {
     double emptyTextDuration = 1.5;
 };
 
-const Style& style()
+const AddCommentViewControllerStyle& addCommentViewControllerStyle()
 {
-    static const Style s;
+    static const AddCommentViewControllerStyle s;
     return s;
 }
 
@@ -72,7 +72,7 @@ AddCommentViewController::AddCommentViewController(QString nibName, InfoItemPtr 
 
 void AddCommentViewController::viewDidLoad()
 {
-    const Style& s = style();
+    const AddCommentViewControllerStyle& s = addCommentViewControllerStyle();
     auto root = view();
     root->setFrame(QRectF(QPointF(0, 0), s.size));
     root->setBackgroundColor(s.background);
@@ -120,7 +120,7 @@ void AddCommentViewController::onReplyBt()
 {
     const QString text = textView_->text();
     if (text.isEmpty()) {
-        PublicMethod::HUDOnlyLabelForView(view(), style().emptyText, style().emptyTextDuration);
+        PublicMethod::HUDOnlyLabelForView(view(), addCommentViewControllerStyle().emptyText, addCommentViewControllerStyle().emptyTextDuration);
         return;
     }
     textView_->resignFirstResponder();

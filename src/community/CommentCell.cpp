@@ -9,7 +9,7 @@
 namespace {
 
 // The reply and comment cards, in points, for items 700 wide.
-struct Style {
+struct CommentCellStyle {
     double width = 700;
     QColor page{247, 247, 247};
     QColor card{255, 255, 255};
@@ -40,9 +40,9 @@ struct Style {
     QString markImage = QStringLiteral("community_mark.png");
 };
 
-const Style& style()
+const CommentCellStyle& commentCellStyle()
 {
-    static const Style s;
+    static const CommentCellStyle s;
     return s;
 }
 
@@ -71,16 +71,16 @@ void CommentCell::registerKinds(platform::CollectionView& collectionView)
 
 double CommentCell::textTop(Kind kind)
 {
-    return kind == Kind::Best || kind == Kind::LastBest ? style().bestTextTop : style().plainTextTop;
+    return kind == Kind::Best || kind == Kind::LastBest ? commentCellStyle().bestTextTop : commentCellStyle().plainTextTop;
 }
 
-platform::Font CommentCell::textFont() { return style().textFont; }
+platform::Font CommentCell::textFont() { return commentCellStyle().textFont; }
 
 CommentCell::CommentCell(Kind kind)
-    : platform::CollectionViewCell(QRectF(0, 0, style().width, 88))
+    : platform::CollectionViewCell(QRectF(0, 0, commentCellStyle().width, 88))
     , kind_(kind)
 {
-    const Style& s = style();
+    const CommentCellStyle& s = commentCellStyle();
     auto content = contentView();
     card_ = std::make_shared<platform::View>();
     card_->setTag(4);
@@ -129,7 +129,7 @@ CommentCell::CommentCell(Kind kind)
 void CommentCell::layoutSubviews()
 {
     platform::CollectionViewCell::layoutSubviews();
-    const Style& s = style();
+    const CommentCellStyle& s = commentCellStyle();
     const double w = bounds().width();
     double h = bounds().height();
     if (kind_ == Kind::LastBest) {

@@ -8,7 +8,7 @@
 namespace {
 
 // The post's card at the head of the detail, in points, 714 wide.
-struct Style {
+struct CommentHeaderViewStyle {
     double width = 714;
     double cardInset = 7;
     double padding = 20;
@@ -32,20 +32,20 @@ struct Style {
     QString shareImage = QStringLiteral("community_share.png");
 };
 
-const Style& style()
+const CommentHeaderViewStyle& commentHeaderViewStyle()
 {
-    static const Style s;
+    static const CommentHeaderViewStyle s;
     return s;
 }
 
 } // namespace
 
-platform::Font CommentHeaderView::textFont() { return style().textFont; }
+platform::Font CommentHeaderView::textFont() { return commentHeaderViewStyle().textFont; }
 
 CommentHeaderView::CommentHeaderView()
     : platform::CollectionReusableView(QRectF(0, 0, 714, 127))
 {
-    const Style& s = style();
+    const CommentHeaderViewStyle& s = commentHeaderViewStyle();
     card_ = std::make_shared<platform::View>();
     card_->setTag(20);
     card_->setBackgroundColor(s.card);
@@ -99,7 +99,7 @@ void CommentHeaderView::setShowsPictures(bool shows)
 
 void CommentHeaderView::layoutSubviews()
 {
-    const Style& s = style();
+    const CommentHeaderViewStyle& s = commentHeaderViewStyle();
     const double w = bounds().width();
     const double h = bounds().height();
     // The card keeps the post's 714-point width, centred in a wider list.

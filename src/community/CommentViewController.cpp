@@ -16,7 +16,7 @@
 namespace {
 
 // The comment list, in points.
-struct Style {
+struct CommentViewControllerStyle {
     QColor embeddedBackground = QColor::fromRgbF(245 / 255.0, 245 / 255.0, 245 / 255.0);
     double embeddedBorder = 5.0;
     QColor pageBackground{247, 247, 247};
@@ -38,14 +38,13 @@ struct Style {
     double writerBand = 20;
 };
 
-const Style& style()
+const CommentViewControllerStyle& commentViewControllerStyle()
 {
-    static const Style s;
+    static const CommentViewControllerStyle s;
     return s;
 }
 
 const QString kEmbeddedLook = QStringLiteral("CommentViewController");
-const QString kLoginNotification = QStringLiteral("SystemManagementLoginNotification");
 
 } // namespace
 
@@ -76,7 +75,7 @@ void CommentViewController::layoutViews()
 
 void CommentViewController::viewDidLoad()
 {
-    const Style& s = style();
+    const CommentViewControllerStyle& s = commentViewControllerStyle();
     auto root = view();
     if (isEmbedded()) {
         root->setBackgroundColor(s.embeddedBackground);
@@ -104,7 +103,7 @@ void CommentViewController::viewDidLoad()
 
 void CommentViewController::buildTopBar()
 {
-    const Style& s = style();
+    const CommentViewControllerStyle& s = commentViewControllerStyle();
     auto root = view();
     const double w = root->bounds().width();
     const std::weak_ptr<CommentViewController> weak =
@@ -200,7 +199,7 @@ void CommentViewController::loadNextPage()
 
 QSizeF CommentViewController::itemSizeForTextHeight(double textHeight)
 {
-    return QSizeF(style().itemWidth, textHeight < 18 ? 86 : textHeight + 42 + 8 + 18);
+    return QSizeF(commentViewControllerStyle().itemWidth, textHeight < 18 ? 86 : textHeight + 42 + 8 + 18);
 }
 
 int CommentViewController::numberOfItemsInSection(platform::CollectionView&, int) { return int(datas_.size()); }
@@ -225,7 +224,7 @@ std::shared_ptr<platform::CollectionViewCell> CommentViewController::cellForItem
     cell->nicknameLabel()->setText(comment.user() ? comment.user()->nickname : QString());
     Forum::showPortrait(cell->portraitView(), comment.user() ? comment.user()->portraitPath : QString());
     cell->textLabel()->setAttributedText(Forum::attributedText(comment.content()));
-    cell->dateLabel()->setText(platform::DateFormat::format(comment.replyDate(), style().dateFormat));
+    cell->dateLabel()->setText(platform::DateFormat::format(comment.replyDate(), commentViewControllerStyle().dateFormat));
     cell->markView()->setAlpha(0);
     cell->deleteButton()->setAlpha(0);
     return cell;
@@ -237,8 +236,8 @@ void CommentViewController::onReplyBt()
 {
     const UserPtr user = DataManager::getUser();
     if (!user || user->sid.isNil()) {
-        DataManager::showMessage(style().signIn, style().signInDuration);
-        platform::NotificationCenter::defaultCenter().post(kLoginNotification);
+        DataManager::showMessage(commentViewControllerStyle().signIn, commentViewControllerStyle().signInDuration);
+        platform::NotificationCenter::defaultCenter().post(Forum::kLoginNotification);
         return;
     }
     auto writer = std::make_shared<AddCommentViewController>(QStringLiteral("AddCommentViewController"), infoItem_);
@@ -253,10 +252,10 @@ void CommentViewController::onReplyBt()
             self->popover_->dismissPopoverAnimated(true);
     });
     popover_ = std::make_shared<platform::PopoverController>(writer);
-    popover_->setPopoverContentSize(style().writer);
+    popover_->setPopoverContentSize(commentViewControllerStyle().writer);
     popover_->setPopoverBackgroundViewClass<NoArrowPopoverBackgroundView>();
     auto root = view();
-    popover_->presentPopoverFromRect(QRectF(0, 0, root->bounds().width(), style().writerBand), root.get(),
+    popover_->presentPopoverFromRect(QRectF(0, 0, root->bounds().width(), commentViewControllerStyle().writerBand), root.get(),
                                      platform::PopoverArrowDirection::Any, true);
 }
 

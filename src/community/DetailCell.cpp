@@ -15,7 +15,7 @@
 namespace {
 
 // A post row, 754 points wide: the author on the left, the post beside.
-struct Style {
+struct DetailCellStyle {
     double heightWithPictures = 220;
     double heightWithoutPictures = 120;
     QRectF portrait{26, 18, 48, 48};
@@ -45,13 +45,13 @@ struct Style {
     QString replyDateFormat = QStringLiteral("yyyy.MM.dd HH:mm");
 };
 
-const Style& style()
+const DetailCellStyle& detailCellStyle()
 {
-    static const Style s;
+    static const DetailCellStyle s;
     return s;
 }
 
-std::shared_ptr<platform::Label> label(int tag, const QRectF& frame, const platform::Font& font, const QColor& colour)
+std::shared_ptr<platform::Label> detailLabel(int tag, const QRectF& frame, const platform::Font& font, const QColor& colour)
 {
     auto l = std::make_shared<platform::Label>(frame);
     l->setTag(tag);
@@ -62,7 +62,7 @@ std::shared_ptr<platform::Label> label(int tag, const QRectF& frame, const platf
 
 std::shared_ptr<platform::Label> mark(int tag, const QRectF& frame, const QString& text, const QColor& colour)
 {
-    auto m = label(tag, frame, style().markFont, Qt::white);
+    auto m = detailLabel(tag, frame, detailCellStyle().markFont, Qt::white);
     m->setText(text);
     m->setTextAlignment(platform::TextAlignment::Center);
     m->setBackgroundColor(colour);
@@ -77,7 +77,7 @@ std::shared_ptr<platform::Label> mark(int tag, const QRectF& frame, const QStrin
 void showPicture(QVRemoteImageView& view, const QString& path)
 {
     QVRemoteImageLoader::sharedLoader()->cancelLoadingImagesForTarget(&view);
-    view.setImage(platform::Image::named(style().placeholder));
+    view.setImage(platform::Image::named(detailCellStyle().placeholder));
     if (!path.isEmpty())
         view.setImageURL(QUrl(DataManager::getImageURLWithPath(path)));
 }
@@ -92,19 +92,19 @@ template <class V> std::shared_ptr<V> tagged(const platform::View& content, int 
 DetailCell::DetailCell(const QString& reuseIdentifier)
     : platform::TableViewCell(platform::TableViewCellStyle::Default, reuseIdentifier)
 {
-    const Style& s = style();
+    const DetailCellStyle& s = detailCellStyle();
     auto content = contentView();
     auto portrait = std::make_shared<QVRemoteImageView>(s.portrait);
     portrait->setTag(6);
     portrait->setContentMode(platform::ContentMode::ScaleAspectFill);
     content->addSubview(portrait);
-    auto nickname = label(5, s.nickname, s.nicknameFont, s.textColour);
+    auto nickname = detailLabel(5, s.nickname, s.nicknameFont, s.textColour);
     nickname->setTextAlignment(platform::TextAlignment::Center);
     content->addSubview(nickname);
-    content->addSubview(label(1, s.title, s.titleFont, Qt::black));
+    content->addSubview(detailLabel(1, s.title, s.titleFont, Qt::black));
     content->addSubview(mark(7, s.hotMark, QStringLiteral("热"), s.hotColour));
     content->addSubview(mark(8, s.essenceMark, QStringLiteral("精"), s.essenceColour));
-    auto text = label(2, s.text, s.textFont, s.textColour);
+    auto text = detailLabel(2, s.text, s.textFont, s.textColour);
     text->setNumberOfLines(2);
     text->setLineBreakMode(platform::LineBreakMode::TruncateTail);
     content->addSubview(text);
@@ -115,17 +115,17 @@ DetailCell::DetailCell(const QString& reuseIdentifier)
         picture->setClipsToBounds(true);
         content->addSubview(picture);
     }
-    content->addSubview(label(4, s.replyLine, s.replyFont, s.replyColour));
+    content->addSubview(detailLabel(4, s.replyLine, s.replyFont, s.replyColour));
 }
 
 double DetailCell::heightForPost(const PostItem& post)
 {
-    return post.picPaths().isEmpty() ? style().heightWithoutPictures : style().heightWithPictures;
+    return post.picPaths().isEmpty() ? detailCellStyle().heightWithoutPictures : detailCellStyle().heightWithPictures;
 }
 
 void DetailCell::fillWithPost(const PostItem& post)
 {
-    const Style& s = style();
+    const DetailCellStyle& s = detailCellStyle();
     auto content = contentView();
     tagged<platform::Label>(*content, 1)->setText(post.title());
     tagged<platform::Label>(*content, 2)->setText(post.content());
@@ -166,13 +166,13 @@ void DetailCell::showMarks(bool hot, bool essence)
     content->viewWithTag(7)->setAlpha(hot ? 1.0 : 0.0);
     auto essenceMark = content->viewWithTag(8);
     essenceMark->setAlpha(essence ? 1.0 : 0.0);
-    essenceMark->setTransform(hot ? QTransform() : QTransform::fromTranslate(style().markShift, 0));
+    essenceMark->setTransform(hot ? QTransform() : QTransform::fromTranslate(detailCellStyle().markShift, 0));
 }
 
 void DetailCell::layoutSubviews()
 {
     platform::TableViewCell::layoutSubviews();
-    const Style& s = style();
+    const DetailCellStyle& s = detailCellStyle();
     const QRectF line = s.replyLine;
     contentView()->viewWithTag(4)->setFrame(
         QRectF(line.x(), bounds().height() - s.replyLineBottom - line.height(), line.width(), line.height()));

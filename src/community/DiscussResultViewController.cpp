@@ -15,7 +15,7 @@
 namespace {
 
 // The container fills the home's result area, 754 x 658 points.
-struct Style {
+struct DiscussResultViewControllerStyle {
     QRectF groupBar{0, 0, 754, 44};
     QColor groupBarColour{0, 164, 227};
     double catalogWidth = 150;
@@ -48,16 +48,16 @@ struct Style {
     double columnSpacing = 20;
 };
 
-const Style& style()
+const DiscussResultViewControllerStyle& discussResultViewControllerStyle()
 {
-    static const Style s;
+    static const DiscussResultViewControllerStyle s;
     return s;
 }
 
 void select(platform::Button& button, bool selected)
 {
     button.setSelected(selected);
-    button.setAlpha(selected ? style().selectedAlpha : style().deselectedAlpha);
+    button.setAlpha(selected ? discussResultViewControllerStyle().selectedAlpha : discussResultViewControllerStyle().deselectedAlpha);
 }
 
 } // namespace
@@ -69,7 +69,7 @@ DiscussResultViewController::DiscussResultViewController(QString nibName)
 
 void DiscussResultViewController::viewDidLoad()
 {
-    const Style& s = style();
+    const DiscussResultViewControllerStyle& s = discussResultViewControllerStyle();
     buildBars();
     postView_ = std::make_shared<platform::View>(s.postView);
     postView_->setClipsToBounds(true);
@@ -83,7 +83,7 @@ void DiscussResultViewController::viewDidLoad()
 
 void DiscussResultViewController::buildBars()
 {
-    const Style& s = style();
+    const DiscussResultViewControllerStyle& s = discussResultViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(Qt::white);
     const std::weak_ptr<DiscussResultViewController> weak =
@@ -251,7 +251,7 @@ void DiscussResultViewController::showInterestGroup()
 
 std::shared_ptr<WaterfallCollection> DiscussResultViewController::makeGrid(int sourceType, int complainType)
 {
-    const Style& s = style();
+    const DiscussResultViewControllerStyle& s = discussResultViewControllerStyle();
     auto layout = std::make_shared<QVWaterfallLayout>();
     layout->setColumnCount(s.columns);
     layout->setSectionInset(s.gridInset);
@@ -299,7 +299,7 @@ void DiscussResultViewController::showComplainWithComplainType(int complainType)
 
 void DiscussResultViewController::showComplainCatalog(platform::Button& sender)
 {
-    const Style& s = style();
+    const DiscussResultViewControllerStyle& s = discussResultViewControllerStyle();
     auto menu = std::make_shared<ComplainCatalogList>(platform::TableViewStyle::Plain);
     const std::weak_ptr<DiscussResultViewController> weak =
         std::static_pointer_cast<DiscussResultViewController>(shared_from_this());

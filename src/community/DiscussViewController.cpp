@@ -3,6 +3,7 @@
 #include "account/AccountForm.h"
 #include "account/SystemManagerViewController.h"
 #include "community/DiscussResultViewController.h"
+#include "community/Forum.h"
 #include "community/GroupDetailList.h"
 #include "community/PostViewController.h"
 #include "community/SearchList.h"
@@ -26,7 +27,7 @@ namespace {
 // The home is 1024 x 768 under the top bar: the visitor card, the heading,
 // the search and the post button in a column on the left, the result area
 // beside it.
-struct Style {
+struct DiscussViewControllerStyle {
     QRectF column{0, 110, 270, 658};
     QColor columnColour{246, 248, 249};
     QColor accent{0, 164, 227};
@@ -72,9 +73,9 @@ struct Style {
     QString snapshotTitle = QStringLiteral("随手拍");
 };
 
-const Style& style()
+const DiscussViewControllerStyle& discussViewControllerStyle()
 {
-    static const Style s;
+    static const DiscussViewControllerStyle s;
     return s;
 }
 
@@ -90,11 +91,9 @@ constexpr Catalog kCatalogs[] = {
     {"随手拍", "参观过程中被哪个标本戳中萌点？哪个展区是你的最爱？拍一拍，传一传，随时随地分享自然体验和感受。"},
 };
 
-const QString kLoginNotification = QStringLiteral("SystemManagementLoginNotification");
-
 std::shared_ptr<platform::Button> button(const QRectF& frame, const QString& title, bool filled)
 {
-    const Style& s = style();
+    const DiscussViewControllerStyle& s = discussViewControllerStyle();
     auto b = std::make_shared<platform::Button>(frame);
     b->setTitle(title);
     b->setTitleColor(filled ? QColor(Qt::white) : s.accent);
@@ -128,7 +127,7 @@ void DiscussViewController::viewDidLoad()
 
 void DiscussViewController::buildCard()
 {
-    const Style& s = style();
+    const DiscussViewControllerStyle& s = discussViewControllerStyle();
     auto root = view();
     auto column = std::make_shared<platform::View>(s.column);
     column->setBackgroundColor(s.columnColour);
@@ -171,7 +170,7 @@ void DiscussViewController::buildCard()
 
 void DiscussViewController::buildHeading()
 {
-    const Style& s = style();
+    const DiscussViewControllerStyle& s = discussViewControllerStyle();
     auto root = view();
     const std::weak_ptr<DiscussViewController> weak =
         std::static_pointer_cast<DiscussViewController>(shared_from_this());
@@ -214,7 +213,7 @@ void DiscussViewController::buildHeading()
 
 void DiscussViewController::buildResultArea()
 {
-    const Style& s = style();
+    const DiscussViewControllerStyle& s = discussViewControllerStyle();
     discuccResultView_ = std::make_shared<platform::View>(s.resultArea);
     discuccResultView_->setClipsToBounds(true);
     view()->addSubview(discuccResultView_);
@@ -238,7 +237,7 @@ void DiscussViewController::buildResultArea()
 
 void DiscussViewController::changeCatalog(int tag)
 {
-    const Style& s = style();
+    const DiscussViewControllerStyle& s = discussViewControllerStyle();
     currentCatalogType_ = tag;
     const Catalog* catalog = tag >= 1 && tag <= 4 ? &kCatalogs[tag - 1] : nullptr;
     menuTitle_->setText(catalog ? QString::fromUtf8(catalog->title) : QString());
@@ -265,7 +264,7 @@ void DiscussViewController::viewWillAppear(bool animated)
     const std::weak_ptr<DiscussViewController> weak =
         std::static_pointer_cast<DiscussViewController>(shared_from_this());
     platform::NotificationCenter::defaultCenter().addObserver(
-        kLoginNotification,
+        Forum::kLoginNotification,
         [weak](const platform::Notification&) {
             if (auto self = weak.lock())
                 self->onLoginBt();
@@ -276,7 +275,7 @@ void DiscussViewController::viewWillAppear(bool animated)
 void DiscussViewController::viewWillDisappear(bool animated)
 {
     (void)animated;
-    platform::NotificationCenter::defaultCenter().removeObserver(this, kLoginNotification);
+    platform::NotificationCenter::defaultCenter().removeObserver(this, Forum::kLoginNotification);
 }
 
 void DiscussViewController::configNavigationBar()
@@ -292,7 +291,7 @@ void DiscussViewController::onMenuBt()
 
 void DiscussViewController::configUser()
 {
-    const Style& s = style();
+    const DiscussViewControllerStyle& s = discussViewControllerStyle();
     const UserPtr user = DataManager::getUser();
     if (!signedIn(user)) {
         nickLabel_->setText(s.guest);
@@ -430,7 +429,7 @@ void DiscussViewController::onPostBt()
     if (title == QString::fromUtf8(kCatalogs[0].title)) {
         const InterestGroupItemPtr group = resultVC_->groupItem();
         if (!group) {
-            DataManager::showMessage(style().chooseGroup, 2.0);
+            DataManager::showMessage(discussViewControllerStyle().chooseGroup, 2.0);
             return;
         }
         // Only a member posts in a group. The button waits for the answer.
@@ -466,7 +465,7 @@ void DiscussViewController::openComposer(int postType)
     const std::weak_ptr<DiscussViewController> weak =
         std::static_pointer_cast<DiscussViewController>(shared_from_this());
     composer->setOnSubmit([weak] {
-        DataManager::showMessage(style().thanks, style().thanksDuration);
+        DataManager::showMessage(discussViewControllerStyle().thanks, discussViewControllerStyle().thanksDuration);
         if (auto self = weak.lock(); self && self->popover_)
             self->popover_->dismissPopoverAnimated(true);
     });
@@ -479,7 +478,7 @@ void DiscussViewController::openComposer(int postType)
 
 void DiscussViewController::presentComposer(const std::shared_ptr<platform::ViewController>& composer, bool animated)
 {
-    const Style& s = style();
+    const DiscussViewControllerStyle& s = discussViewControllerStyle();
     popover_ = std::make_shared<platform::PopoverController>(composer);
     popover_->setPopoverContentSize(s.composer);
     popover_->setPopoverBackgroundViewClass<NoArrowPopoverBackgroundView>();
@@ -515,7 +514,7 @@ void DiscussViewController::didFinishPickingMediaWithInfo(platform::ImagePickerC
                                                           const platform::ImagePickerInfo& info)
 {
     (void)picker;
-    const Style& s = style();
+    const DiscussViewControllerStyle& s = discussViewControllerStyle();
     const platform::Image photo = info.editedImage;
     dismissViewController(false);
     auto composer = std::make_shared<PostViewController>(QStringLiteral("PostViewController"), photo);
@@ -526,7 +525,7 @@ void DiscussViewController::didFinishPickingMediaWithInfo(platform::ImagePickerC
     composer->setOnSubmit([weak] {
         if (auto self = weak.lock(); self && self->popover_)
             self->popover_->dismissPopoverAnimated(true);
-        DataManager::showMessage(style().thanks, style().thanksDuration);
+        DataManager::showMessage(discussViewControllerStyle().thanks, discussViewControllerStyle().thanksDuration);
     });
     composer->setOnClose([weak] {
         if (auto self = weak.lock(); self && self->popover_)

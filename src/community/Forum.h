@@ -36,6 +36,11 @@ public:
 
     static constexpr double kLineHeightMultiple = 1.5;
 
+    // The source type (postSourceType) of a comment on an exhibit.
+    static constexpr int kExhibitCommentSource = 5;
+    // Asks for the sign-in screen; the discussion screen answers it.
+    static inline const QString kLoginNotification = QStringLiteral("SystemManagementLoginNotification");
+
     // The text with the forum's paragraph style only: the label's own font
     // shows it.
     static platform::AttributedString attributedText(const QString& text);

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Style {
+struct ForumListsStyle {
     QString picture = QStringLiteral("discuss_empty.png");
     QSizeF pictureSize{120, 96};
     double textGap = 12;
@@ -19,9 +19,9 @@ struct Style {
     QString loadingText = QStringLiteral("加载中，请稍后");
 };
 
-const Style& style()
+const ForumListsStyle& forumListsStyle()
 {
-    static const Style s;
+    static const ForumListsStyle s;
     return s;
 }
 
@@ -31,7 +31,7 @@ public:
     NoFoundView(const QRectF& frame, const QString& text)
         : platform::View(frame)
     {
-        const Style& s = style();
+        const ForumListsStyle& s = forumListsStyle();
         setUserInteractionEnabled(false);
         picture_ = std::make_shared<platform::ImageView>(QRectF(QPointF(0, 0), s.pictureSize));
         picture_->setImage(platform::Image::named(s.picture));
@@ -47,7 +47,7 @@ public:
 
     void layoutSubviews() override
     {
-        const Style& s = style();
+        const ForumListsStyle& s = forumListsStyle();
         const QRectF b = bounds();
         const double top = (b.height() - s.pictureSize.height() - s.textGap - s.textHeight) / 2;
         picture_->setFrame(QRectF(QPointF((b.width() - s.pictureSize.width()) / 2, top), s.pictureSize));
@@ -67,7 +67,7 @@ std::shared_ptr<platform::PullToRefresh> attachRefresh(const std::shared_ptr<pla
                                                        std::function<void()> refresh, std::function<void()> more,
                                                        std::function<void()> giveUp)
 {
-    const Style& s = style();
+    const ForumListsStyle& s = forumListsStyle();
     auto control = platform::PullToRefresh::attach(list);
     control->setPullingText(s.pullingText);
     control->setLoadingText(s.loadingText);

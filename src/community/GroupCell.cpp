@@ -10,7 +10,7 @@
 namespace {
 
 // A group row, 754 points wide: a white card on the list's grey.
-struct Style {
+struct GroupCellStyle {
     QRectF card{12, 6, 730, 0};   // its height follows the row's
     double cardBottomGap = 8;
     double cardRadius = 6;
@@ -30,13 +30,13 @@ struct Style {
     QColor footerColor{0, 164, 227};
 };
 
-const Style& style()
+const GroupCellStyle& groupCellStyle()
 {
-    static const Style s;
+    static const GroupCellStyle s;
     return s;
 }
 
-std::shared_ptr<platform::Label> label(int tag, const platform::Font& font, const QColor& color)
+std::shared_ptr<platform::Label> groupLabel(int tag, const platform::Font& font, const QColor& color)
 {
     auto l = std::make_shared<platform::Label>();
     l->setTag(tag);
@@ -60,7 +60,7 @@ std::shared_ptr<QVRemoteImageView> circle(int tag, const QRectF& frame)
 GroupCell::GroupCell(const QString& reuseIdentifier)
     : platform::TableViewCell(platform::TableViewCellStyle::Default, reuseIdentifier)
 {
-    const Style& s = style();
+    const GroupCellStyle& s = groupCellStyle();
     setSelectionStyle(platform::TableViewCellSelectionStyle::None);
     auto content = contentView();
     card_ = std::make_shared<platform::View>(s.card);
@@ -68,12 +68,12 @@ GroupCell::GroupCell(const QString& reuseIdentifier)
     card_->setCornerRadius(s.cardRadius);
     content->addSubview(card_);
     content->addSubview(circle(1, s.picture));
-    content->addSubview(label(2, s.nameFont, s.nameColor));
-    auto introduction = label(3, s.introductionFont, s.introductionColor);
+    content->addSubview(groupLabel(2, s.nameFont, s.nameColor));
+    auto introduction = groupLabel(3, s.introductionFont, s.introductionColor);
     introduction->setNumberOfLines(0);
     content->addSubview(introduction);
-    content->addSubview(label(4, s.footerFont, s.footerColor));
-    auto creator = label(6, s.footerFont, s.footerColor);
+    content->addSubview(groupLabel(4, s.footerFont, s.footerColor));
+    auto creator = groupLabel(6, s.footerFont, s.footerColor);
     creator->setTextAlignment(platform::TextAlignment::Left);
     content->addSubview(creator);
     content->addSubview(circle(7, s.portrait));
@@ -82,7 +82,7 @@ GroupCell::GroupCell(const QString& reuseIdentifier)
 void GroupCell::layoutSubviews()
 {
     platform::TableViewCell::layoutSubviews();
-    const Style& s = style();
+    const GroupCellStyle& s = groupCellStyle();
     const double height = bounds().height();
     auto content = contentView();
     card_->setFrame(QRectF(s.card.x(), s.card.y(), s.card.width(), std::max(0.0, height - s.card.y() - s.cardBottomGap)));

@@ -21,7 +21,7 @@ namespace {
 
 // The group page fills the home's result area (754 x 658); the experts page
 // is a panel of the catalog container (754 x 585).
-struct Style {
+struct GroupDetailListStyle {
     QColor headerColour{0, 164, 227};
     double headerHeight = 130;
     QRectF backBt{10, 13, 84, 37};
@@ -57,15 +57,15 @@ struct Style {
     double fade = 0.25;
 };
 
-const Style& style()
+const GroupDetailListStyle& groupDetailListStyle()
 {
-    static const Style s;
+    static const GroupDetailListStyle s;
     return s;
 }
 
 std::shared_ptr<platform::Button> catalogButton(const QString& title, int index)
 {
-    const Style& s = style();
+    const GroupDetailListStyle& s = groupDetailListStyle();
     auto button = std::make_shared<platform::Button>(s.catalogBt.translated(s.catalogStep * index, 0));
     button->setTitle(title);
     button->setTitleColor(s.catalogColour);
@@ -101,7 +101,7 @@ void GroupDetailList::viewDidLoad()
 
 void GroupDetailList::initializeUI()
 {
-    const Style& s = style();
+    const GroupDetailListStyle& s = groupDetailListStyle();
     auto root = view();
     root->setBackgroundColor(Qt::white);
     const std::weak_ptr<GroupDetailList> weak = std::static_pointer_cast<GroupDetailList>(shared_from_this());
@@ -200,7 +200,7 @@ void GroupDetailList::initializeUI()
 
 void GroupDetailList::layout()
 {
-    const Style& s = style();
+    const GroupDetailListStyle& s = groupDetailListStyle();
     const QRectF b = view()->bounds();
     double top = 0;
     if (header_) {
@@ -217,7 +217,7 @@ void GroupDetailList::layout()
 
 void GroupDetailList::initializeAddBt()
 {
-    const Style& s = style();
+    const GroupDetailListStyle& s = groupDetailListStyle();
     addBt_->setBorderColor(Qt::white);
     addBt_->setBorderWidth(s.addBorderWidth);
     addBt_->setCornerRadius(s.addCornerRadius);
@@ -231,7 +231,7 @@ void GroupDetailList::initializeAddBt()
 
 void GroupDetailList::showAddBt()
 {
-    const Style& s = style();
+    const GroupDetailListStyle& s = groupDetailListStyle();
     addBt_->setTitle(s.joinTitle);
     addBt_->setImage(platform::Image::named(s.joinPicture));
     addBt_->setFrame(s.joinFrame);
@@ -241,7 +241,7 @@ void GroupDetailList::showAddBt()
 
 void GroupDetailList::showQuitBt()
 {
-    const Style& s = style();
+    const GroupDetailListStyle& s = groupDetailListStyle();
     addBt_->setTitle(s.quitTitle);
     addBt_->setFrame(s.quitFrame);
     addBt_->setSelected(false);
@@ -286,7 +286,7 @@ void GroupDetailList::updateAddBt()
         if (!self)
             return;
         if (ok)
-            platform::View::animate(style().fade, [&] { self->addBt_->setAlpha(1.0); });
+            platform::View::animate(groupDetailListStyle().fade, [&] { self->addBt_->setAlpha(1.0); });
         if (member)
             self->showQuitBt();
         else
@@ -317,7 +317,7 @@ void GroupDetailList::onAddBt()
     addBt_->setUserInteractionEnabled(false);
     const UserPtr user = DataManager::getUser();
     if (!user || user->sid.isNil()) {
-        DataManager::showMessage(style().signIn, 2.0);
+        DataManager::showMessage(groupDetailListStyle().signIn, 2.0);
         addBt_->setUserInteractionEnabled(true);
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("SystemManagementLoginNotification"));
         return;
@@ -349,13 +349,13 @@ void GroupDetailList::onAddBt()
 void GroupDetailList::deSelectedAll()
 {
     for (const auto& button : {allBtItem_, essenceBtItem_, hotBtItem_})
-        button->setAlpha(style().deselectedAlpha);
+        button->setAlpha(groupDetailListStyle().deselectedAlpha);
 }
 
 void GroupDetailList::selectCatalog(platform::Button& sender, int catalog)
 {
     deSelectedAll();
-    sender.setAlpha(style().selectedAlpha);
+    sender.setAlpha(groupDetailListStyle().selectedAlpha);
     if (currentCatalogType_ == catalog)
         return;
     currentCatalogType_ = catalog;
@@ -368,7 +368,7 @@ void GroupDetailList::onCatalogHotBt(platform::Button& sender) { selectCatalog(s
 
 void GroupDetailList::onCatalogSubjectBt(platform::Button& sender)
 {
-    const Style& s = style();
+    const GroupDetailListStyle& s = groupDetailListStyle();
     auto list = std::make_shared<SubjectList>(platform::TableViewStyle::Plain);
     list->setHasAll(true);
     const std::weak_ptr<GroupDetailList> weak = std::static_pointer_cast<GroupDetailList>(shared_from_this());
@@ -378,7 +378,7 @@ void GroupDetailList::onCatalogSubjectBt(platform::Button& sender)
         if (!self || !subject)
             return;
         if (auto tapped = std::static_pointer_cast<platform::Button>(button.lock()))
-            tapped->setTitle(style().subjectFormat.arg(subject->name()));
+            tapped->setTitle(groupDetailListStyle().subjectFormat.arg(subject->name()));
         if (self->popover_)
             self->popover_->dismissPopoverAnimated(true);
         self->subjectItem_ = subject;
@@ -450,7 +450,7 @@ void GroupDetailList::loadNextPage()
 void GroupDetailList::isFound()
 {
     const double alpha = datas_.isEmpty() ? 1.0 : 0.0;
-    platform::View::animate(style().fade, [&] { noFoundView_->setAlpha(alpha); });
+    platform::View::animate(groupDetailListStyle().fade, [&] { noFoundView_->setAlpha(alpha); });
 }
 
 int GroupDetailList::numberOfRowsInSection(platform::TableView& tableView, int section)

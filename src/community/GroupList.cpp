@@ -15,7 +15,7 @@
 
 namespace {
 
-struct Style {
+struct GroupListStyle {
     QColor background = QColor::fromRgbF(247 / 255.0, 247 / 255.0, 247 / 255.0);
     double introductionWidth = 590;
     platform::Font introductionFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 12);
@@ -26,9 +26,9 @@ struct Style {
     QString creator = QStringLiteral("创建者 %1");
 };
 
-const Style& style()
+const GroupListStyle& groupListStyle()
 {
-    static const Style s;
+    static const GroupListStyle s;
     return s;
 }
 
@@ -40,7 +40,7 @@ std::function<double(const QString&)>& measurerForTesting()
 
 platform::AttributedString introductionText(const QString& text)
 {
-    const Style& s = ::style();
+    const GroupListStyle& s = groupListStyle();
     platform::TextAttributes attributes(s.introductionFont);
     platform::ParagraphStyle paragraph;
     paragraph.lineHeightMultiple = s.lineHeightMultiple;
@@ -79,7 +79,7 @@ double GroupList::introductionHeight(const QString& introduction)
     if (const auto& measurer = measurerForTesting())
         return measurer(introduction);
     return platform::measureText(introductionText(introduction),
-                                 QSizeF(::style().introductionWidth, platform::kUnboundedTextExtent))
+                                 QSizeF(groupListStyle().introductionWidth, platform::kUnboundedTextExtent))
         .size.height();
 }
 
@@ -93,7 +93,7 @@ void GroupList::viewDidLoad()
     auto table = tableView();
     table->registerCell(QStringLiteral("GroupCell"), [](const QString& id) { return std::make_shared<GroupCell>(id); });
     table->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
-    table->setBackgroundColor(::style().background);
+    table->setBackgroundColor(groupListStyle().background);
     initializeRefresh();
 }
 
@@ -177,7 +177,7 @@ double GroupList::heightForRowAtIndexPath(platform::TableView& tableView, const 
 std::shared_ptr<platform::TableViewCell> GroupList::cellForRowAtIndexPath(platform::TableView& tableView,
                                                                           const platform::IndexPath& indexPath)
 {
-    const Style& s = ::style();
+    const GroupListStyle& s = groupListStyle();
     auto cell = tableView.dequeueReusableCell(QStringLiteral("GroupCell"), indexPath);
     cell->setBackgroundColor(Qt::transparent);
     const InterestGroupItemPtr& group = datas_[indexPath.row];

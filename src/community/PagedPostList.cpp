@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Style {
+struct PagedPostListStyle {
     QSizeF area{754, 658};
     QRectF heading{24, 0, 560, 54};
     platform::Font headingFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
@@ -22,9 +22,9 @@ struct Style {
     double fade = 0.25;
 };
 
-const Style& style()
+const PagedPostListStyle& pagedPostListStyle()
 {
-    static const Style s;
+    static const PagedPostListStyle s;
     return s;
 }
 
@@ -35,12 +35,12 @@ PagedPostList::PagedPostList(QString nibName)
 {
 }
 
-double PagedPostList::headingHeight() { return style().heading.height(); }
+double PagedPostList::headingHeight() { return pagedPostListStyle().heading.height(); }
 
 void PagedPostList::loadView()
 {
     const std::weak_ptr<PagedPostList> weak = std::static_pointer_cast<PagedPostList>(shared_from_this());
-    setView(std::make_shared<ScreenRootView>(QRectF(QPointF(0, 0), style().area), [weak] {
+    setView(std::make_shared<ScreenRootView>(QRectF(QPointF(0, 0), pagedPostListStyle().area), [weak] {
         if (auto self = weak.lock())
             self->layout();
     }));
@@ -48,7 +48,7 @@ void PagedPostList::loadView()
 
 void PagedPostList::viewDidLoad()
 {
-    const Style& s = style();
+    const PagedPostListStyle& s = pagedPostListStyle();
     auto root = view();
     root->setBackgroundColor(Qt::white);
     titleLabel_ = std::make_shared<platform::Label>(s.heading);
@@ -94,7 +94,7 @@ void PagedPostList::buildHeading(platform::View& root) { (void)root; }
 
 void PagedPostList::layout()
 {
-    const Style& s = style();
+    const PagedPostListStyle& s = pagedPostListStyle();
     const QRectF b = view()->bounds();
     view()->viewWithTag(99)->setFrame(QRectF(0, s.heading.bottom() - 1, b.width(), 1));
     const QRectF list(0, s.heading.bottom(), b.width(), std::max(0.0, b.height() - s.heading.bottom()));
@@ -163,7 +163,7 @@ void PagedPostList::updateTableViewWithPageItem(const PostPageItemPtr& page, boo
 
 void PagedPostList::setFound(qint64 count)
 {
-    const Style& s = style();
+    const PagedPostListStyle& s = pagedPostListStyle();
     total_ = count;
     platform::View::animate(s.fade, [&] {
         if (count < 1) {

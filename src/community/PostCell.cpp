@@ -5,7 +5,7 @@
 
 namespace {
 
-struct Style {
+struct PostCellStyle {
     double left = 24;
     double right = 20;
     QRectF title{24, 14, 0, 26}; // the width is what the date leaves
@@ -17,13 +17,13 @@ struct Style {
     QColor grey{130, 130, 130};
 };
 
-const Style& style()
+const PostCellStyle& postCellStyle()
 {
-    static const Style s;
+    static const PostCellStyle s;
     return s;
 }
 
-std::shared_ptr<platform::Label> label(int tag, const platform::Font& font, const QColor& colour)
+std::shared_ptr<platform::Label> postLabel(int tag, const platform::Font& font, const QColor& colour)
 {
     auto l = std::make_shared<platform::Label>();
     l->setTag(tag);
@@ -39,11 +39,11 @@ std::shared_ptr<platform::Label> label(int tag, const platform::Font& font, cons
 PostCell::PostCell(const QString& reuseIdentifier)
     : platform::TableViewCell(platform::TableViewCellStyle::Default, reuseIdentifier)
 {
-    const Style& s = style();
+    const PostCellStyle& s = postCellStyle();
     auto content = contentView();
-    content->addSubview(label(1, s.titleFont, Qt::black));
-    content->addSubview(label(4, s.lineFont, s.grey));
-    auto date = label(5, s.dateFont, s.grey);
+    content->addSubview(postLabel(1, s.titleFont, Qt::black));
+    content->addSubview(postLabel(4, s.lineFont, s.grey));
+    auto date = postLabel(5, s.dateFont, s.grey);
     date->setTextAlignment(platform::TextAlignment::Right);
     content->addSubview(date);
 }
@@ -51,7 +51,7 @@ PostCell::PostCell(const QString& reuseIdentifier)
 void PostCell::layoutSubviews()
 {
     platform::TableViewCell::layoutSubviews();
-    const Style& s = style();
+    const PostCellStyle& s = postCellStyle();
     const double width = bounds().width();
     auto content = contentView();
     const double dateLeft = width - s.right - s.dateWidth;

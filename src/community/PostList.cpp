@@ -10,15 +10,15 @@
 
 namespace {
 
-struct Style {
+struct PostListStyle {
     QString replies = QStringLiteral("已有回复%1条");
     QString noReplies = QStringLiteral("已有回复 0 条");
     QString dateFormat = QStringLiteral("yyyy-MM-dd");
 };
 
-const Style& style()
+const PostListStyle& postListStyle()
 {
-    static const Style s;
+    static const PostListStyle s;
     return s;
 }
 
@@ -79,7 +79,7 @@ double PostList::heightForRowAtIndexPath(platform::TableView& tableView, const p
 std::shared_ptr<platform::TableViewCell> PostList::cellForRowAtIndexPath(platform::TableView& tableView,
                                                                          const platform::IndexPath& indexPath)
 {
-    const Style& s = style();
+    const PostListStyle& s = postListStyle();
     auto cell = tableView.dequeueReusableCell(QStringLiteral("PostCell"), indexPath);
     const PostItem& entry = *datas()[indexPath.row];
     setText(*cell, 1, entry.title());

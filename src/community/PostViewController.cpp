@@ -11,7 +11,7 @@
 namespace {
 
 // The composer, in points: it fills a 754 x 332 popover.
-struct Style {
+struct PostViewControllerStyle {
     QSizeF size{754, 332};
     QColor background{245, 245, 245};
     QColor field{255, 255, 255};
@@ -54,9 +54,9 @@ struct Style {
     double slide = 0.25;
 };
 
-const Style& style()
+const PostViewControllerStyle& postViewControllerStyle()
 {
-    static const Style s;
+    static const PostViewControllerStyle s;
     return s;
 }
 
@@ -105,7 +105,7 @@ std::shared_ptr<platform::Button> PostViewController::makeButton(const QRectF& f
 
 void PostViewController::buildViews()
 {
-    const Style& s = style();
+    const PostViewControllerStyle& s = postViewControllerStyle();
     auto root = view();
     root->setFrame(QRectF(QPointF(0, 0), s.size));
     root->setBackgroundColor(s.background);
@@ -159,7 +159,7 @@ void PostViewController::buildViews()
 
 void PostViewController::initializeUI()
 {
-    const Style& s = style();
+    const PostViewControllerStyle& s = postViewControllerStyle();
     titleBg_->setCornerRadius(s.cornerRadius);
     detailTextView_->setCornerRadius(s.cornerRadius);
     detailTextView_->setTextContainerInset(s.detailInset);
@@ -257,7 +257,7 @@ void PostViewController::addThumbBtWithIndex(qint64 index, const platform::Image
 void PostViewController::onThumbBt(const std::shared_ptr<ThumbButton>& thumb)
 {
     deleteThumbBt_ = thumb;
-    const Style& s = style();
+    const PostViewControllerStyle& s = postViewControllerStyle();
     deleteAlert_ = std::make_shared<platform::AlertView>(QString(), s.deleteQuestion, nullptr, s.cancel,
                                                          QStringList{s.remove});
     deleteAlert_->setDelegate(std::weak_ptr<platform::AlertViewDelegate>(
@@ -283,7 +283,7 @@ void PostViewController::deleteThumb()
     // The photo leaves the post at once; its thumbnail only fades.
     std::erase(thumbs_, removed);
     removed->setTag(-1);
-    platform::View::animate(style().slide, [&] {
+    platform::View::animate(postViewControllerStyle().slide, [&] {
         for (const auto& v : thumbSV_->subviews()) {
             if (v->tag() > tag) {
                 v->setTag(v->tag() - 1);
@@ -292,25 +292,25 @@ void PostViewController::deleteThumb()
         }
     });
     platform::View::animate(
-        style().slide, [&] { removed->setAlpha(0); }, [removed](bool) { removed->removeFromSuperview(); });
+        postViewControllerStyle().slide, [&] { removed->setAlpha(0); }, [removed](bool) { removed->removeFromSuperview(); });
 }
 
 // ---- sending ----
 
 QString PostViewController::titleFromText(const QString& text)
 {
-    const int limit = style().titleLength;
+    const int limit = postViewControllerStyle().titleLength;
     if (text.size() <= limit)
         return text;
     int cut = limit;
     if (text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
         --cut;
-    return text.left(cut) + style().titleEnd;
+    return text.left(cut) + postViewControllerStyle().titleEnd;
 }
 
 QString PostViewController::checkInput(const QString& text, const UserPtr& user, const QString& points)
 {
-    const Style& s = style();
+    const PostViewControllerStyle& s = postViewControllerStyle();
     // Every failing check replaces the message of the one before.
     QString message;
     if (text.isEmpty())

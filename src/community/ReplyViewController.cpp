@@ -23,7 +23,7 @@
 namespace {
 
 // The post detail, in points.
-struct Style {
+struct ReplyViewControllerStyle {
     QColor background = QColor::fromRgbF(247 / 255.0, 247 / 255.0, 247 / 255.0);
     double topBar = 56;
     QRectF backBt{10, 8, 40, 40};
@@ -62,15 +62,13 @@ struct Style {
     QRectF writerBand{0, 110, 1024, 20};
 };
 
-const Style& style()
+const ReplyViewControllerStyle& replyViewControllerStyle()
 {
-    static const Style s;
+    static const ReplyViewControllerStyle s;
     return s;
 }
 
 constexpr int kHeaderTag = 999;
-constexpr int kExhibitCommentSource = 5;
-const QString kLoginNotification = QStringLiteral("SystemManagementLoginNotification");
 
 bool isSignedIn(const UserPtr& user) { return user && !user->sid.isNil(); }
 
@@ -95,7 +93,7 @@ void ReplyViewController::layoutViews()
 {
     if (!collectionView_)
         return;
-    const Style& s = style();
+    const ReplyViewControllerStyle& s = replyViewControllerStyle();
     const QRectF b = view()->bounds();
     titleLabel_->setFrame(QRectF(70, 8, std::max(0.0, b.width() - 140), 40));
     replyBt_->setFrame(
@@ -106,7 +104,7 @@ void ReplyViewController::layoutViews()
 void ReplyViewController::viewDidLoad()
 {
     postRecorderWithPost(postItem_);
-    view()->setBackgroundColor(style().background);
+    view()->setBackgroundColor(replyViewControllerStyle().background);
     buildTopBar();
     buildCollection();
     if (postItem_->postType() == PostItem::CommunityExhibitChannel)
@@ -116,7 +114,7 @@ void ReplyViewController::viewDidLoad()
 
 void ReplyViewController::buildTopBar()
 {
-    const Style& s = style();
+    const ReplyViewControllerStyle& s = replyViewControllerStyle();
     auto root = view();
     const double w = root->bounds().width();
     const std::weak_ptr<ReplyViewController> weak = std::static_pointer_cast<ReplyViewController>(shared_from_this());
@@ -148,7 +146,7 @@ void ReplyViewController::buildTopBar()
 
 void ReplyViewController::buildCollection()
 {
-    const Style& s = style();
+    const ReplyViewControllerStyle& s = replyViewControllerStyle();
     auto root = view();
     auto layout = std::make_shared<platform::CollectionViewFlowLayout>();
     layout->setMinimumLineSpacing(s.lineSpacing);
@@ -274,7 +272,7 @@ QSizeF ReplyViewController::getCommentSizeWithIndexPath(const platform::IndexPat
 
 QSizeF ReplyViewController::commentSize(double t, qint64 row, qint64 bestRows)
 {
-    const double width = style().itemWidth;
+    const double width = replyViewControllerStyle().itemWidth;
     if (row < bestRows) {
         double height = t < 110 ? 166 : t + 34 + 8 + 14;
         if (row == bestRows - 1)
@@ -286,14 +284,14 @@ QSizeF ReplyViewController::commentSize(double t, qint64 row, qint64 bestRows)
 
 QSizeF ReplyViewController::getPostSizeWithPostItem(const PostItem& post)
 {
-    if (post.postSourceType() == kExhibitCommentSource)
+    if (post.postSourceType() == Forum::kExhibitCommentSource)
         return QSizeF(0, 0);
     const double h = Forum::heightOfText(post.content(), CommentHeaderView::textFont(),
                                                  CommentHeaderView::kTextWidth);
     double b = h < 27 ? 63 : h + 28 + 8;
     if (!post.picPaths().isEmpty())
         b += CommentHeaderView::kPictureBand;
-    return QSizeF(style().headerWidth, b + 8 + 40 + 8 + 8);
+    return QSizeF(replyViewControllerStyle().headerWidth, b + 8 + 40 + 8 + 8);
 }
 
 int ReplyViewController::numberOfItemsInSection(platform::CollectionView&, int) { return int(datas_.size()); }
@@ -325,7 +323,7 @@ std::shared_ptr<platform::CollectionViewCell> ReplyViewController::cellForItemAt
         cell->captionLabel()->setAlpha(shown);
         cell->captionRule()->setAlpha(shown);
         if (others != 0)
-            cell->captionLabel()->setText(style().otherReplies.arg(others));
+            cell->captionLabel()->setText(replyViewControllerStyle().otherReplies.arg(others));
     }
     configCommentCell(*cell, indexPath);
     return cell;
@@ -333,7 +331,7 @@ std::shared_ptr<platform::CollectionViewCell> ReplyViewController::cellForItemAt
 
 void ReplyViewController::configCommentCell(CommentCell& cell, const platform::IndexPath& indexPath)
 {
-    const Style& s = style();
+    const ReplyViewControllerStyle& s = replyViewControllerStyle();
     const PostItem& reply = *datas_.at(indexPath.item());
     cell.nicknameLabel()->setText(reply.user() ? reply.user()->nickname : QString());
     Forum::showPortrait(cell.portraitView(), reply.user() ? reply.user()->portraitPath : QString());
@@ -364,9 +362,9 @@ void ReplyViewController::configCommentCell(CommentCell& cell, const platform::I
 std::shared_ptr<platform::CollectionReusableView> ReplyViewController::viewForSupplementaryElementOfKind(
     platform::CollectionView& collectionView, const QString& kind, const platform::IndexPath& indexPath)
 {
-    if (postItem_->postSourceType() == kExhibitCommentSource)
+    if (postItem_->postSourceType() == Forum::kExhibitCommentSource)
         return nullptr;
-    const Style& s = style();
+    const ReplyViewControllerStyle& s = replyViewControllerStyle();
     auto header = std::static_pointer_cast<CommentHeaderView>(
         collectionView.dequeueReusableSupplementaryView(kind, QStringLiteral("CommentHeaderView"), indexPath));
     header->setTag(kHeaderTag);
@@ -437,7 +435,7 @@ void ReplyViewController::scrollViewDidEndDecelerating(platform::ScrollView& scr
         return;
     const double width = scrollView.bounds().width();
     const qint64 page = std::max<qint64>(1, qint64(std::trunc(scrollView.contentOffset().x() / width + 1)));
-    header->counterLabel()->setText(style().pictureCounter.arg(page).arg(postItem_->picPaths().size()));
+    header->counterLabel()->setText(replyViewControllerStyle().pictureCounter.arg(page).arg(postItem_->picPaths().size()));
     header->setNeedsLayout();
 }
 
@@ -453,8 +451,8 @@ void ReplyViewController::onCommentBt()
 {
     const UserPtr user = DataManager::getUser();
     if (!isSignedIn(user)) {
-        DataManager::showMessage(style().signIn, style().signInDuration);
-        platform::NotificationCenter::defaultCenter().post(kLoginNotification);
+        DataManager::showMessage(replyViewControllerStyle().signIn, replyViewControllerStyle().signInDuration);
+        platform::NotificationCenter::defaultCenter().post(Forum::kLoginNotification);
         return;
     }
     switch (postItem_->postType()) {
@@ -505,14 +503,14 @@ void ReplyViewController::replyGroupWithUser(const UserPtr& user)
             self->replyWithUser(user);
             return;
         }
-        PublicMethod::HUDOnlyLabelForView(self->view(), style().joinGroup, style().joinGroupDuration);
+        PublicMethod::HUDOnlyLabelForView(self->view(), replyViewControllerStyle().joinGroup, replyViewControllerStyle().joinGroupDuration);
     });
     request->startAsynchronous();
 }
 
 QRectF ReplyViewController::writerAnchor() const
 {
-    return viewIfLoaded() ? viewIfLoaded()->convertRectFromView(style().writerBand, nullptr) : style().writerBand;
+    return viewIfLoaded() ? viewIfLoaded()->convertRectFromView(replyViewControllerStyle().writerBand, nullptr) : replyViewControllerStyle().writerBand;
 }
 
 void ReplyViewController::showCommentVC(const std::shared_ptr<AddCommentViewController>& writer)
@@ -525,10 +523,10 @@ void ReplyViewController::showCommentVC(const std::shared_ptr<AddCommentViewCont
         if (self->popover_)
             self->popover_->dismissPopoverAnimated(true);
         self->refresh_->startRefresh();
-        PublicMethod::HUDOnlyLabelForView(self->view(), style().thanks, style().thanksDuration);
+        PublicMethod::HUDOnlyLabelForView(self->view(), replyViewControllerStyle().thanks, replyViewControllerStyle().thanksDuration);
     });
     popover_ = std::make_shared<platform::PopoverController>(writer);
-    popover_->setPopoverContentSize(style().writer);
+    popover_->setPopoverContentSize(replyViewControllerStyle().writer);
     popover_->setPopoverBackgroundViewClass<NoArrowPopoverBackgroundView>();
     popover_->presentPopoverFromRect(writerAnchor(), view().get(), platform::PopoverArrowDirection::Up, true);
 }
@@ -538,7 +536,7 @@ void ReplyViewController::onPraiseBt()
     const UserPtr user = DataManager::getUser();
     if (!isSignedIn(user)) {
         // Only the page hears of it: praise asks for no sign-in screen.
-        PublicMethod::HUDOnlyLabelForView(view(), style().signIn, style().signInDuration);
+        PublicMethod::HUDOnlyLabelForView(view(), replyViewControllerStyle().signIn, replyViewControllerStyle().signInDuration);
         return;
     }
     if (requestPraise_)
@@ -554,7 +552,7 @@ void ReplyViewController::onPraiseBt()
         // The post's own count stays: a header filled again shows it.
         auto button = header->praiseButton();
         const int count = model::Value(button->titleForState(platform::ControlState::Normal)).intValue();
-        button->setTitle(style().praisedTitle.arg(count + 1));
+        button->setTitle(replyViewControllerStyle().praisedTitle.arg(count + 1));
     });
     requestPraise_->setShowHUD(false);
     requestPraise_->startAsynchronous();

@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Style {
+struct SearchListStyle {
     QSizeF closeBt{88, 36};
     double closeRight = 16; // from the right end
     double closeTop = 9;
@@ -19,9 +19,9 @@ struct Style {
     platform::Font closeFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 16);
 };
 
-const Style& style()
+const SearchListStyle& searchListStyle()
 {
-    static const Style s;
+    static const SearchListStyle s;
     return s;
 }
 
@@ -53,7 +53,7 @@ void SearchList::buildHeading(platform::View& root)
 {
     if (nibName() != QLatin1String("SearchList"))
         return;
-    const Style& s = style();
+    const SearchListStyle& s = searchListStyle();
     closeBt_ = std::make_shared<platform::Button>(QRectF(QPointF(0, 0), s.closeBt));
     closeBt_->setTitle(s.closeTitle);
     closeBt_->setTitleColor(s.closeColour);
@@ -74,7 +74,7 @@ void SearchList::layout()
     PagedPostList::layout();
     if (!closeBt_)
         return;
-    const Style& s = style();
+    const SearchListStyle& s = searchListStyle();
     closeBt_->setFrame(QRectF(QPointF(view()->bounds().width() - s.closeRight - s.closeBt.width(), s.closeTop),
                               s.closeBt));
 }

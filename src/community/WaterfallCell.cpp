@@ -9,7 +9,7 @@ namespace {
 
 // A grid card, in points: under the picture 12 + title 20 + 8 + text +
 // 12 + author row 30 + 14 + counts 20 + 19 = text + 135.
-struct Style {
+struct WaterfallCellStyle {
     QColor card{255, 255, 255};
     QColor pictureBack{225, 225, 225};
     QColor title{40, 40, 40};
@@ -29,9 +29,9 @@ struct Style {
     double cornerRadius = 4;
 };
 
-const Style& style()
+const WaterfallCellStyle& waterfallCellStyle()
 {
-    static const Style s;
+    static const WaterfallCellStyle s;
     return s;
 }
 
@@ -56,13 +56,13 @@ void WaterfallCell::registerKinds(platform::CollectionView& collectionView)
         collectionView.registerCell(identifierFor(kind), [kind] { return std::make_shared<WaterfallCell>(kind); });
 }
 
-platform::Font WaterfallCell::textFont() { return style().textFont; }
+platform::Font WaterfallCell::textFont() { return waterfallCellStyle().textFont; }
 
 WaterfallCell::WaterfallCell(Kind kind)
     : platform::CollectionViewCell(QRectF(0, 0, 197, kind == Kind::Exhibit ? kExhibitHeight : kFixedHeight))
     , kind_(kind)
 {
-    const Style& s = style();
+    const WaterfallCellStyle& s = waterfallCellStyle();
     setBackgroundColor(s.card);
     setCornerRadius(s.cornerRadius);
     setClipsToBounds(true);
@@ -106,7 +106,7 @@ void WaterfallCell::setTextHeight(double height)
 void WaterfallCell::layoutSubviews()
 {
     platform::CollectionViewCell::layoutSubviews();
-    const Style& s = style();
+    const WaterfallCellStyle& s = waterfallCellStyle();
     const double w = bounds().width();
     const double inner = w - 2 * s.side;
     if (kind_ == Kind::Exhibit) {

@@ -17,7 +17,7 @@
 namespace {
 
 // The post grid, in points.
-struct Style {
+struct WaterfallCollectionStyle {
     QColor background{240, 240, 240};
     double cardWidth = 197;
     QString guest = QStringLiteral("游客");
@@ -27,15 +27,13 @@ struct Style {
     QString likes = QStringLiteral("%1 喜欢");
 };
 
-const Style& style()
+const WaterfallCollectionStyle& waterfallCollectionStyle()
 {
-    static const Style s;
+    static const WaterfallCollectionStyle s;
     return s;
 }
 
-constexpr int kExhibitCommentSource = 5;
-
-QString textOf(const PostItem& post) { return post.content().isEmpty() ? style().noText : post.content(); }
+QString textOf(const PostItem& post) { return post.content().isEmpty() ? waterfallCollectionStyle().noText : post.content(); }
 
 double textHeightOf(const PostItem& post)
 {
@@ -80,7 +78,7 @@ void WaterfallCollection::viewDidLoad()
 {
     auto collection = collectionView();
     WaterfallCell::registerKinds(*collection);
-    collection->setBackgroundColor(style().background);
+    collection->setBackgroundColor(waterfallCollectionStyle().background);
     initializeRefresh();
 }
 
@@ -232,8 +230,8 @@ void WaterfallCollection::configPostItem(const QList<PostItemPtr>& posts, const 
 
 QSizeF WaterfallCollection::itemSizeForPost(const PostItem& post)
 {
-    const double width = style().cardWidth;
-    if (post.postSourceType() == kExhibitCommentSource)
+    const double width = waterfallCollectionStyle().cardWidth;
+    if (post.postSourceType() == Forum::kExhibitCommentSource)
         return QSizeF(width, WaterfallCell::kExhibitHeight);
     double height = textHeightOf(post) + WaterfallCell::kFixedHeight;
     const QSizeF picture = post.imageSize();
@@ -256,9 +254,9 @@ std::optional<QSizeF> WaterfallCollection::sizeForItemAtIndexPath(platform::Coll
 std::shared_ptr<platform::CollectionViewCell> WaterfallCollection::cellForItemAtIndexPath(
     platform::CollectionView& collectionView, const platform::IndexPath& indexPath)
 {
-    const Style& s = style();
+    const WaterfallCollectionStyle& s = waterfallCollectionStyle();
     const PostItem& post = *datas_.at(indexPath.item());
-    if (post.postSourceType() == kExhibitCommentSource) {
+    if (post.postSourceType() == Forum::kExhibitCommentSource) {
         auto cell = std::static_pointer_cast<WaterfallCell>(collectionView.dequeueReusableCell(
             WaterfallCell::identifierFor(WaterfallCell::Kind::Exhibit), indexPath));
         cell->titleLabel()->setText(post.title());

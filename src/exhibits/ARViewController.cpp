@@ -15,7 +15,7 @@ struct Label {
 };
 
 // The AR panel, in points (the content area's coordinates).
-struct Style {
+struct ARViewControllerStyle {
     QRectF panel{0, 0, 1024, 658};
     QColor background{244, 241, 234};
     QRectF marker{62, 64, 520, 520};
@@ -39,9 +39,9 @@ struct Style {
     int downloadIndex = 1;
 };
 
-const Style& style()
+const ARViewControllerStyle& aRViewControllerStyle()
 {
-    static const Style s;
+    static const ARViewControllerStyle s;
     return s;
 }
 
@@ -80,12 +80,12 @@ QUrl ARViewController::addressForSpecimenName(const QString& name)
 void ARViewController::loadView()
 {
     // The panel fills the look-and-study page's content area.
-    setView(std::make_shared<platform::View>(style().panel));
+    setView(std::make_shared<platform::View>(aRViewControllerStyle().panel));
 }
 
 void ARViewController::viewDidLoad()
 {
-    const Style& st = style();
+    const ARViewControllerStyle& st = aRViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(st.background);
 
@@ -131,7 +131,7 @@ void ARViewController::onStartAR()
         application.openURL(address);
         return;
     }
-    const Style& st = style();
+    const ARViewControllerStyle& st = aRViewControllerStyle();
     alert_ = std::make_shared<platform::AlertView>(st.alertTitle, st.alertMessage, nullptr, st.cancel,
                                                    QStringList{st.download});
     alert_->setDelegate(std::weak_ptr<platform::AlertViewDelegate>(
@@ -142,7 +142,7 @@ void ARViewController::onStartAR()
 void ARViewController::clickedButtonAtIndex(platform::AlertView& alertView, int buttonIndex)
 {
     (void)alertView;
-    if (buttonIndex != style().downloadIndex)
+    if (buttonIndex != aRViewControllerStyle().downloadIndex)
         return;
     // Only a web page leaves the guide, whatever the setting holds.
     const QUrl page = WebViewController::webURL(DataManager::settingForKey(QStringLiteral("ARDownloadPage")));

@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Style {
+struct ExhibitButtonStyle {
     double border = 4;
     QString placeholder = QStringLiteral("loading150.png");
     QRectF nameLabel{0, 158, 150, 22};
@@ -18,9 +18,9 @@ struct Style {
     double fade = 1.0; // seconds
 };
 
-const Style& style()
+const ExhibitButtonStyle& exhibitButtonStyle()
 {
-    static const Style s;
+    static const ExhibitButtonStyle s;
     return s;
 }
 
@@ -38,7 +38,7 @@ ExhibitButton::ExhibitButton(ExhibitItemPtr exhibit)
     : platform::View(QRectF(0, 0, 2 * kRadius, 2 * kRadius))
     , exhibitItem_(std::move(exhibit))
 {
-    const Style& s = style();
+    const ExhibitButtonStyle& s = exhibitButtonStyle();
     nameFont_ = s.nameFont;
     nameColor_ = s.nameColour;
     latinFont_ = s.latinFont;
@@ -54,7 +54,7 @@ ExhibitButton::~ExhibitButton()
 
 void ExhibitButton::initializeUI()
 {
-    const Style& s = style();
+    const ExhibitButtonStyle& s = exhibitButtonStyle();
     setBackgroundColor(Qt::transparent);
     const ExhibitItem empty;
     const ExhibitItem& exhibit = exhibitItem_ ? *exhibitItem_ : empty;
@@ -111,5 +111,5 @@ void ExhibitButton::showPicture(const platform::Image& picture, bool cached)
         return;
     auto image = iconBt_->imageView();
     image->setAlpha(0);
-    platform::View::animate(style().fade, [image] { image->setAlpha(1); });
+    platform::View::animate(exhibitButtonStyle().fade, [image] { image->setAlpha(1); });
 }

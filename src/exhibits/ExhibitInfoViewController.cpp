@@ -23,7 +23,7 @@ namespace {
 
 // The panel fills the window; its content lies below the root navigation's
 // 110-point top bar, with the four tabs along the window's bottom edge.
-struct Style {
+struct ExhibitInfoViewControllerStyle {
     QString exhibitLayout = QStringLiteral("ExhibitInfoViewController");
     QString webLayout = QStringLiteral("WebInfoViewController");
     QColor backdrop = QColor::fromRgbF(0, 0, 0, 0.45);
@@ -103,9 +103,9 @@ struct Style {
     QString signInRequest = QStringLiteral("SystemManagementLoginNotification");
 };
 
-const Style& style()
+const ExhibitInfoViewControllerStyle& exhibitInfoViewControllerStyle()
 {
-    static const Style s;
+    static const ExhibitInfoViewControllerStyle s;
     return s;
 }
 
@@ -114,7 +114,7 @@ QTransform scaled(double factor) { return QTransform::fromScale(factor, factor);
 // The rows' text style: a light face with one and a half line heights.
 platform::AttributedString rowText(const QString& text, const QColor& colour)
 {
-    const Style& s = style();
+    const ExhibitInfoViewControllerStyle& s = exhibitInfoViewControllerStyle();
     platform::TextAttributes attributes(s.rowFont, colour);
     platform::ParagraphStyle paragraph;
     paragraph.lineHeightMultiple = s.rowLineHeight;
@@ -160,7 +160,7 @@ std::shared_ptr<ExhibitInfoViewController> ExhibitInfoViewController::sharedSelf
 
 bool ExhibitInfoViewController::isExhibitLayout() const
 {
-    return nibName() == style().exhibitLayout;
+    return nibName() == exhibitInfoViewControllerStyle().exhibitLayout;
 }
 
 void ExhibitInfoViewController::viewDidLoad()
@@ -168,13 +168,13 @@ void ExhibitInfoViewController::viewDidLoad()
     buildCommon();
     if (isExhibitLayout())
         buildExhibit();
-    else if (nibName() == style().webLayout)
+    else if (nibName() == exhibitInfoViewControllerStyle().webLayout)
         initMoreViewWithSearchKey(searchKey_);
 }
 
 void ExhibitInfoViewController::buildCommon()
 {
-    const Style& s = style();
+    const ExhibitInfoViewControllerStyle& s = exhibitInfoViewControllerStyle();
     auto root = view();
     // The host shows through while the panel comes and goes.
     root->setBackgroundColor(Qt::transparent);
@@ -195,7 +195,7 @@ void ExhibitInfoViewController::buildCommon()
 
 void ExhibitInfoViewController::buildExhibit()
 {
-    const Style& s = style();
+    const ExhibitInfoViewControllerStyle& s = exhibitInfoViewControllerStyle();
     const QRectF area(QPointF(0, 0), s.contentView.size());
     infoView_ = std::make_shared<platform::ScrollView>(area);
     infoView_->setDelegate(this);
@@ -246,7 +246,7 @@ void ExhibitInfoViewController::buildExhibit()
 
 void ExhibitInfoViewController::buildTabs()
 {
-    const Style& s = style();
+    const ExhibitInfoViewControllerStyle& s = exhibitInfoViewControllerStyle();
     auto root = view();
     const double width = 4 * s.tab.width() + 3 * s.tabGap;
     double x = (root->bounds().width() - width) / 2;
@@ -277,7 +277,7 @@ void ExhibitInfoViewController::buildTabs()
 
 void ExhibitInfoViewController::initializeInfoView()
 {
-    const Style& s = style();
+    const ExhibitInfoViewControllerStyle& s = exhibitInfoViewControllerStyle();
     const ExhibitItem empty;
     const ExhibitItem& exhibit = exhibitItem_ ? *exhibitItem_ : empty;
     imageView_->setCornerRadius(s.imageCorner);
@@ -327,13 +327,13 @@ void ExhibitInfoViewController::showPicture(const platform::Image& picture, bool
     }
     platform::Transition fade;
     fade.type = platform::TransitionType::Fade;
-    fade.duration = style().pictureFade;
+    fade.duration = exhibitInfoViewControllerStyle().pictureFade;
     platform::View::transition(image, fade, show);
 }
 
 void ExhibitInfoViewController::layoutRows(double x0, double y)
 {
-    const Style& s = style();
+    const ExhibitInfoViewControllerStyle& s = exhibitInfoViewControllerStyle();
     const ExhibitItem empty;
     const ExhibitItem& exhibit = exhibitItem_ ? *exhibitItem_ : empty;
     const struct {
@@ -380,10 +380,10 @@ void ExhibitInfoViewController::viewWillAppear(bool animated)
     if (!observesSignIn())
         return;
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.removeObserver(this, style().signInRequest);
+    center.removeObserver(this, exhibitInfoViewControllerStyle().signInRequest);
     const std::weak_ptr<ExhibitInfoViewController> weak = sharedSelf();
     center.addObserver(
-        style().signInRequest,
+        exhibitInfoViewControllerStyle().signInRequest,
         [weak](const platform::Notification&) {
             if (auto self = weak.lock())
                 self->onLogin();
@@ -398,7 +398,7 @@ void ExhibitInfoViewController::viewDidDisappear(bool animated)
     exhibits::cancelRequest(requestPic_);
     exhibits::cancelRequest(requestPraise_);
     if (observesSignIn())
-        platform::NotificationCenter::defaultCenter().removeObserver(this, style().signInRequest);
+        platform::NotificationCenter::defaultCenter().removeObserver(this, exhibitInfoViewControllerStyle().signInRequest);
 }
 
 bool ExhibitInfoViewController::observesSignIn() const
@@ -417,7 +417,7 @@ void ExhibitInfoViewController::didMoveToParentViewController(platform::ViewCont
 {
     if (!parent)
         return;
-    const Style& s = style();
+    const ExhibitInfoViewControllerStyle& s = exhibitInfoViewControllerStyle();
     host_ = parent->weak_from_this();
     leaving_ = false;
     hostLocked_ = true;
@@ -438,7 +438,7 @@ void ExhibitInfoViewController::didMoveToParentViewController(platform::ViewCont
         auto self = weak.lock();
         if (!self || self->leaving_)
             return;
-        const Style& s = style();
+        const ExhibitInfoViewControllerStyle& s = exhibitInfoViewControllerStyle();
         auto content = self->contentView_;
         content->setAlpha(1);
         platform::AnimationOptions easeOut;
@@ -453,7 +453,7 @@ void ExhibitInfoViewController::didMoveToParentViewController(platform::ViewCont
                     host->view()->setUserInteractionEnabled(true);
                 self->hostLocked_ = false;
                 const auto tabs = {self->specimenBt_, self->commentBt_, self->questionBt_, self->moreBt_};
-                platform::View::animate(style().tabsSlide, [tabs] {
+                platform::View::animate(exhibitInfoViewControllerStyle().tabsSlide, [tabs] {
                     for (const auto& tab : tabs) {
                         if (tab)
                             tab->setTransform(QTransform());
@@ -467,7 +467,7 @@ void ExhibitInfoViewController::willMoveToParentViewController(platform::ViewCon
 {
     if (parent || !isViewLoaded())
         return;
-    const Style& s = style();
+    const ExhibitInfoViewControllerStyle& s = exhibitInfoViewControllerStyle();
     leaving_ = true;
     // A panel closed during its entrance gives the host its touches back.
     if (auto host = host_.lock(); host && hostLocked_)
@@ -488,7 +488,7 @@ void ExhibitInfoViewController::willMoveToParentViewController(platform::ViewCon
     // The view stays until the chain has played, whatever interrupts it.
     platform::View::animate(s.swell, 0, easeOut, [content, &s] { content->setTransform(scaled(s.swellScale)); },
                             [root, backdrop, content, easeIn](bool) {
-                                const Style& s = style();
+                                const ExhibitInfoViewControllerStyle& s = exhibitInfoViewControllerStyle();
                                 platform::View::animate(
                                     s.shrink, 0, easeIn,
                                     [content, &s] {
@@ -497,7 +497,7 @@ void ExhibitInfoViewController::willMoveToParentViewController(platform::ViewCon
                                     },
                                     [root, backdrop](bool) {
                                         platform::View::animate(
-                                            style().backdropOut, [backdrop] { backdrop->setAlpha(0); },
+                                            exhibitInfoViewControllerStyle().backdropOut, [backdrop] { backdrop->setAlpha(0); },
                                             [root](bool) { root->removeFromSuperview(); });
                                     });
                             });
@@ -531,7 +531,7 @@ void ExhibitInfoViewController::onCloseBt()
 
 void ExhibitInfoViewController::selectTab(const std::shared_ptr<platform::Button>& tab)
 {
-    const Style& s = style();
+    const ExhibitInfoViewControllerStyle& s = exhibitInfoViewControllerStyle();
     curentBt_ = tab;
     for (const auto& each : {specimenBt_, commentBt_, questionBt_, moreBt_})
         each->setBackgroundColor(s.tabColour);
@@ -578,7 +578,7 @@ void ExhibitInfoViewController::showInfoView()
 
 void ExhibitInfoViewController::showCommentView()
 {
-    const Style& s = style();
+    const ExhibitInfoViewControllerStyle& s = exhibitInfoViewControllerStyle();
     // Made once: every later visit shows the same list, scrolled as it was left.
     if (!commentVC_) {
         auto point = std::make_shared<InfoItem>();
@@ -644,7 +644,7 @@ void ExhibitInfoViewController::onPraiseBt()
 
 void ExhibitInfoViewController::onQuestionBt()
 {
-    const Style& s = style();
+    const ExhibitInfoViewControllerStyle& s = exhibitInfoViewControllerStyle();
     if (!isSignedIn(DataManager::getUser())) {
         DataManager::showMessage(s.signInFirst, s.signInDuration);
         platform::NotificationCenter::defaultCenter().post(s.signInRequest);

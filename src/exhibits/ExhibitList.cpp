@@ -11,7 +11,7 @@
 namespace {
 
 // One row: the round picture (tag 1) and the name (tag 2).
-struct Style {
+struct ExhibitListStyle {
     QString identifier = QStringLiteral("Cell");
     QRectF picture{20, 20, 120, 120};
     double border = 4;
@@ -21,9 +21,9 @@ struct Style {
     QColor nameColour = QColor::fromRgbF(0.4, 0.4, 0.4);
 };
 
-const Style& look()
+const ExhibitListStyle& look()
 {
-    static const Style s;
+    static const ExhibitListStyle s;
     return s;
 }
 
@@ -33,7 +33,7 @@ public:
     ExhibitCell(platform::TableViewCellStyle cellStyle, const QString& identifier)
         : platform::TableViewCell(cellStyle, identifier)
     {
-        const Style& s = look();
+        const ExhibitListStyle& s = look();
         setBackgroundColor(Qt::transparent);
         setSelectionStyle(platform::TableViewCellSelectionStyle::None);
         auto picture = std::make_shared<QVRemoteImageView>(s.picture);

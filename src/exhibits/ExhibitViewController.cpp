@@ -2,15 +2,15 @@
 
 namespace {
 
-struct Style {
+struct ExhibitViewControllerStyle {
     QColor backdrop = QColor::fromRgbF(0, 0, 0, 0.6);
     double margin = 8;   // around the row
     double spacing = 20; // between two pictures
 };
 
-const Style& style()
+const ExhibitViewControllerStyle& exhibitViewControllerStyle()
 {
-    static const Style s;
+    static const ExhibitViewControllerStyle s;
     return s;
 }
 
@@ -42,7 +42,7 @@ void ExhibitViewController::loadView()
 
 void ExhibitViewController::viewDidLoad()
 {
-    const Style& s = style();
+    const ExhibitViewControllerStyle& s = exhibitViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(s.backdrop);
     sv_ = std::make_shared<platform::ScrollView>(root->bounds());

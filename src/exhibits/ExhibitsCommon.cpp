@@ -8,7 +8,7 @@
 namespace {
 
 // The praise box, in points.
-struct Style {
+struct ExhibitsCommonStyle {
     QSizeF box{244, 243};
     QString background = QStringLiteral("praiseBg.png");
     double buttonWidth = 100;
@@ -21,9 +21,9 @@ struct Style {
     QString encyclopaediaBase = QStringLiteral("http://zh.wikipedia.org/wiki/");
 };
 
-const Style& style()
+const ExhibitsCommonStyle& exhibitsCommonStyle()
 {
-    static const Style s;
+    static const ExhibitsCommonStyle s;
     return s;
 }
 
@@ -37,7 +37,7 @@ QString encyclopaediaBase()
     if (!defaults.containsKey(key))
         DataManager::registerDefaultsFromSettingsBundle();
     const QString base = defaults.stringForKey(key);
-    return base.isEmpty() ? style().encyclopaediaBase : base;
+    return base.isEmpty() ? exhibitsCommonStyle().encyclopaediaBase : base;
 }
 
 } // namespace
@@ -85,7 +85,7 @@ platform::Image aspectFilled(const platform::Image& picture, const QSizeF& box)
 
 PraiseBox makePraiseBox(double containerWidth)
 {
-    const Style& s = style();
+    const ExhibitsCommonStyle& s = exhibitsCommonStyle();
     PraiseBox box;
     box.view = std::make_shared<platform::View>(
         QRectF(containerWidth - s.box.width(), 0, s.box.width(), s.box.height()));

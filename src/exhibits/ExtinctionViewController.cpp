@@ -7,7 +7,7 @@
 namespace {
 
 // The card, in points; the popover takes its size.
-struct Style {
+struct ExtinctionViewControllerStyle {
     QSizeF card{320, 384};
     QColor background{250, 248, 244};
     QRectF titleLabel{20, 14, 280, 32};
@@ -30,9 +30,9 @@ struct Style {
     double fade = 0.5; // seconds
 };
 
-const Style& style()
+const ExtinctionViewControllerStyle& extinctionViewControllerStyle()
 {
-    static const Style s;
+    static const ExtinctionViewControllerStyle s;
     return s;
 }
 
@@ -55,12 +55,12 @@ ExtinctionViewController::ExtinctionViewController(ExtinctionItemPtr extinction)
 
 void ExtinctionViewController::loadView()
 {
-    setView(std::make_shared<platform::View>(QRectF(QPointF(0, 0), style().card)));
+    setView(std::make_shared<platform::View>(QRectF(QPointF(0, 0), extinctionViewControllerStyle().card)));
 }
 
 void ExtinctionViewController::viewDidLoad()
 {
-    const Style& s = style();
+    const ExtinctionViewControllerStyle& s = extinctionViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(s.background);
 
@@ -123,7 +123,7 @@ void ExtinctionViewController::showIcon(const platform::Image& picture, bool cac
     iconImageView_->setAlpha(0);
     auto icon = iconImageView_;
     auto loading = loadingImageView_;
-    platform::View::animate(style().fade, [icon, loading] {
+    platform::View::animate(extinctionViewControllerStyle().fade, [icon, loading] {
         icon->setAlpha(1);
         loading->setAlpha(0);
     });

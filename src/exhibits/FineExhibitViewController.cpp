@@ -14,7 +14,7 @@ namespace {
 
 // The page's content area lies below the root navigation's top bar; W is
 // its width.
-struct Style {
+struct FineExhibitViewControllerStyle {
     QRectF contentView{0, 110, 1024, 658};
     QColor background = QColor::fromRgbF(0.925, 0.925, 0.925);
     double margin = 20;
@@ -42,9 +42,9 @@ struct Style {
     QString panelLayout = QStringLiteral("ExhibitInfoViewController");
 };
 
-const Style& style()
+const FineExhibitViewControllerStyle& fineExhibitViewControllerStyle()
 {
-    static const Style s;
+    static const FineExhibitViewControllerStyle s;
     return s;
 }
 
@@ -52,7 +52,7 @@ platform::Transition fade()
 {
     platform::Transition t;
     t.type = platform::TransitionType::Fade;
-    t.duration = style().pictureFade;
+    t.duration = fineExhibitViewControllerStyle().pictureFade;
     return t;
 }
 
@@ -71,14 +71,14 @@ std::shared_ptr<FineExhibitViewController> FineExhibitViewController::sharedSelf
 
 void FineExhibitViewController::viewDidLoad()
 {
-    contentView_ = std::make_shared<platform::View>(style().contentView);
+    contentView_ = std::make_shared<platform::View>(fineExhibitViewControllerStyle().contentView);
     view()->addSubview(contentView_);
     initializeFineExhibit();
 }
 
 void FineExhibitViewController::initializeFineExhibit()
 {
-    const Style& s = style();
+    const FineExhibitViewControllerStyle& s = fineExhibitViewControllerStyle();
     const ExhibitGroupItem empty;
     const ExhibitGroupItem& group = groupItem_ ? *groupItem_ : empty;
     const double W = contentView_->bounds().width();
@@ -158,7 +158,7 @@ void FineExhibitViewController::initializeFineExhibit()
 
 void FineExhibitViewController::showExhibits(const QList<ExhibitItemPtr>& exhibits)
 {
-    const Style& s = style();
+    const FineExhibitViewControllerStyle& s = fineExhibitViewControllerStyle();
     relatedExhibits_ = exhibits;
     const double W = contentView_->bounds().width();
     const double gap = (W - s.columns * s.button) / (s.columns + 1);
@@ -252,7 +252,7 @@ void FineExhibitViewController::onExhibitBt(platform::Control& sender)
     if (index < 0 || index >= relatedExhibits_.size())
         return;
     // The list record goes as it came: no detail load, no map point.
-    auto panel = std::make_shared<ExhibitInfoViewController>(style().panelLayout, relatedExhibits_[index], nullptr);
+    auto panel = std::make_shared<ExhibitInfoViewController>(fineExhibitViewControllerStyle().panelLayout, relatedExhibits_[index], nullptr);
     addChildViewController(panel);
     view()->addSubview(panel->view());
     panel->didMoveToParentViewController(this);

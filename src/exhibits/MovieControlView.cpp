@@ -15,7 +15,7 @@ struct Place {
 };
 
 // The control bar, in points (the bar's own coordinates).
-struct Style {
+struct MovieControlViewStyle {
     QRectF bar{0, 543, 1024, 115};
     QRectF title{0, 60, 1024, 35};
     platform::Font titleFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 30);
@@ -30,9 +30,9 @@ struct Style {
     double move = 0.25; // seconds
 };
 
-const Style& style()
+const MovieControlViewStyle& movieControlViewStyle()
 {
-    static const Style s;
+    static const MovieControlViewStyle s;
     return s;
 }
 
@@ -58,9 +58,9 @@ std::shared_ptr<platform::Button> pictureButton(const QRectF& frame, const char*
 } // namespace
 
 MovieControlView::MovieControlView(const QString& title)
-    : platform::View(style().bar)
+    : platform::View(movieControlViewStyle().bar)
 {
-    const Style& st = style();
+    const MovieControlViewStyle& st = movieControlViewStyle();
     setBackgroundColor(Qt::transparent);
     setOpaque(false);
 
@@ -162,7 +162,7 @@ void MovieControlView::clickPauseBtn()
 
 void MovieControlView::clickResizeBtn()
 {
-    const Style& st = style();
+    const MovieControlViewStyle& st = movieControlViewStyle();
     resizeBtn_->setEnabled(false);
     const bool big = !resizeBtn_->isSelected();
     platform::View::animate(st.move, [&] {

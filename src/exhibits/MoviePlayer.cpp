@@ -16,7 +16,7 @@
 namespace {
 
 // The film player, in points (the content area's coordinates).
-struct Style {
+struct MoviePlayerStyle {
     QRectF content{0, 110, 1024, 658};
     QColor contentBackground{28, 28, 28};
     QRectF film{205, 94, 614, 421};
@@ -28,9 +28,9 @@ struct Style {
     double resize = 0.25; // seconds
 };
 
-const Style& style()
+const MoviePlayerStyle& moviePlayerStyle()
 {
-    static const Style s;
+    static const MoviePlayerStyle s;
     return s;
 }
 
@@ -58,8 +58,8 @@ std::weak_ptr<MoviePlayer> MoviePlayer::weakSelf()
 
 void MoviePlayer::viewDidLoad()
 {
-    contentView_ = std::make_shared<platform::View>(style().content);
-    contentView_->setBackgroundColor(style().contentBackground);
+    contentView_ = std::make_shared<platform::View>(moviePlayerStyle().content);
+    contentView_->setBackgroundColor(moviePlayerStyle().contentBackground);
     view()->addSubview(contentView_);
     play();
 }
@@ -115,7 +115,7 @@ void MoviePlayer::play()
 
 void MoviePlayer::playCachedFile(const QString& path)
 {
-    const Style& st = style();
+    const MoviePlayerStyle& st = moviePlayerStyle();
     const bool film = std::any_of(st.filmKinds.begin(), st.filmKinds.end(),
                                   [&](const QString& kind) { return path.contains(kind, Qt::CaseSensitive); });
     if (path.isEmpty() || !film) {
@@ -169,7 +169,7 @@ void MoviePlayer::readyForDisplayChanged()
     if (mytimer_)
         mytimer_->invalidate();
     const std::weak_ptr<MoviePlayer> weak = weakSelf();
-    mytimer_ = platform::Timer::scheduled(style().tick, true, [weak](platform::Timer&) {
+    mytimer_ = platform::Timer::scheduled(moviePlayerStyle().tick, true, [weak](platform::Timer&) {
         if (auto self = weak.lock())
             self->tick();
     });
@@ -187,7 +187,7 @@ void MoviePlayer::playbackDidFinish(const platform::Notification& notification)
     if (reason == platform::MoviePlayerController::PlaybackError) {
         // A file that is no film after all: as refused, and a later play
         // tries again from the start.
-        PublicMethod::HUDOnlyLabelForView(contentView_, style().refused);
+        PublicMethod::HUDOnlyLabelForView(contentView_, moviePlayerStyle().refused);
         dropPlayer();
         return;
     }
@@ -242,7 +242,7 @@ void MoviePlayer::videoNeedPause(bool pause)
 
 void MoviePlayer::videoNeedResizeToBig(bool big, platform::Button& button)
 {
-    const Style& st = style();
+    const MoviePlayerStyle& st = moviePlayerStyle();
     const std::weak_ptr<platform::View> weakButton = button.sharedView();
     platform::View::animate(
         st.resize,

@@ -9,14 +9,14 @@
 namespace {
 
 // The page area fills the screen below the root navigation's top bar.
-struct Style {
+struct RemoteMoviePlayerStyle {
     QRectF webView{0, 110, 1024, 658};
     QColor background{236, 236, 236};
 };
 
-const Style& style()
+const RemoteMoviePlayerStyle& remoteMoviePlayerStyle()
 {
-    static const Style s;
+    static const RemoteMoviePlayerStyle s;
     return s;
 }
 
@@ -30,7 +30,7 @@ RemoteMoviePlayer::RemoteMoviePlayer(QString nibName, RemoteVideoItemPtr remoteV
 
 void RemoteMoviePlayer::viewDidLoad()
 {
-    const Style& s = style();
+    const RemoteMoviePlayerStyle& s = remoteMoviePlayerStyle();
     auto root = view();
     root->setBackgroundColor(s.background);
     webView_ = std::make_shared<platform::WebView>(s.webView);

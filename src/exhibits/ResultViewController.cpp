@@ -17,7 +17,7 @@
 namespace {
 
 // Angles in degrees, clockwise from the x axis (-90 is straight up).
-struct Style {
+struct ResultViewControllerStyle {
     double withStory = 90;     // spacing of the action buttons
     double withoutStory = 120;
     double locateRadius = 231;
@@ -58,13 +58,13 @@ struct Style {
     QString ringHidden = QStringLiteral("RingHide");
 };
 
-const Style& style()
+const ResultViewControllerStyle& resultViewControllerStyle()
 {
-    static const Style s;
+    static const ResultViewControllerStyle s;
     return s;
 }
 
-QTransform popScale() { return QTransform::fromScale(style().popFrom, style().popFrom); }
+QTransform popScale() { return QTransform::fromScale(resultViewControllerStyle().popFrom, resultViewControllerStyle().popFrom); }
 
 // Requests of the result show their overlay over it.
 DataRequestPtr startOver(DataRequestPtr request, const std::shared_ptr<platform::View>& view)
@@ -185,7 +185,7 @@ std::shared_ptr<InfoButton> ResultViewController::makeInfoButton(
 
 void ResultViewController::showExhibitBt(const std::shared_ptr<ExhibitButton>& button, bool enlarge)
 {
-    const Style& s = style();
+    const ResultViewControllerStyle& s = resultViewControllerStyle();
     exhibitBt_ = button;
     const auto& item = button->exhibitItem();
     menuAngle_ = item && item->haveStory() ? s.withStory : s.withoutStory;
@@ -197,7 +197,7 @@ void ResultViewController::showExhibitBt(const std::shared_ptr<ExhibitButton>& b
 
 void ResultViewController::aniEnlarge(platform::View& view, const QString& name)
 {
-    const Style& s = style();
+    const ResultViewControllerStyle& s = resultViewControllerStyle();
     platform::BasicAnimation enlarge(QStringLiteral("transform"));
     enlarge.setFromValue(popScale());
     enlarge.setToValue(QTransform());
@@ -215,7 +215,7 @@ void ResultViewController::aniEnlarge(platform::View& view, const QString& name)
 
 void ResultViewController::aniShrink(platform::View& view, const QString& name)
 {
-    const Style& s = style();
+    const ResultViewControllerStyle& s = resultViewControllerStyle();
     platform::BasicAnimation shrink(QStringLiteral("transform"));
     shrink.setFromValue(QTransform());
     shrink.setToValue(popScale());
@@ -235,7 +235,7 @@ void ResultViewController::aniShrink(platform::View& view, const QString& name)
 void ResultViewController::animationDidStop(const QString& name, bool finished)
 {
     (void)finished;
-    const Style& s = style();
+    const ResultViewControllerStyle& s = resultViewControllerStyle();
     const auto drop = [](auto& element) {
         if (auto gone = std::exchange(element, nullptr))
             gone->removeFromSuperview();
@@ -258,7 +258,7 @@ void ResultViewController::animationDidStop(const QString& name, bool finished)
 
 void ResultViewController::showRing()
 {
-    const Style& s = style();
+    const ResultViewControllerStyle& s = resultViewControllerStyle();
     if (!animationRing_) {
         animationRing_ = std::make_shared<platform::View>(QRectF(QPointF(0, 0), s.animationRing));
         animationRing_->setCenter(centre());
@@ -277,13 +277,13 @@ void ResultViewController::hideRing()
 {
     if (!animationRing_)
         return;
-    aniShrink(*animationRing_, style().ringHidden);
-    after(style().relationStep, &ResultViewController::showRelationView);
+    aniShrink(*animationRing_, resultViewControllerStyle().ringHidden);
+    after(resultViewControllerStyle().relationStep, &ResultViewController::showRelationView);
 }
 
 void ResultViewController::showLocateBt()
 {
-    const Style& s = style();
+    const ResultViewControllerStyle& s = resultViewControllerStyle();
     if (!locateBt_)
         locateBt_ = makeInfoButton(InfoButton::LocateType, &ResultViewController::onLocateBt, s.locateAngle,
                                    s.locateRadius);
@@ -295,13 +295,13 @@ void ResultViewController::hideLocateBt()
 {
     if (!locateBt_)
         return;
-    aniShrink(*locateBt_, style().locateHidden);
-    after(style().step, &ResultViewController::hideStoryBt);
+    aniShrink(*locateBt_, resultViewControllerStyle().locateHidden);
+    after(resultViewControllerStyle().step, &ResultViewController::hideStoryBt);
 }
 
 void ResultViewController::showStoryBt()
 {
-    const Style& s = style();
+    const ResultViewControllerStyle& s = resultViewControllerStyle();
     if (menuAngle_ != s.withStory) {
         showInfoBt();
         return;
@@ -315,7 +315,7 @@ void ResultViewController::showStoryBt()
 
 void ResultViewController::hideStoryBt()
 {
-    const Style& s = style();
+    const ResultViewControllerStyle& s = resultViewControllerStyle();
     if (menuAngle_ != s.withStory) {
         hideInfoBt();
         return;
@@ -328,7 +328,7 @@ void ResultViewController::hideStoryBt()
 
 void ResultViewController::showInfoBt()
 {
-    const Style& s = style();
+    const ResultViewControllerStyle& s = resultViewControllerStyle();
     if (!infoBt_)
         infoBt_ = makeInfoButton(InfoButton::InfoType, &ResultViewController::onInfoBt, menuAngle_ - 90, s.menuRadius);
     aniEnlarge(*infoBt_, {});
@@ -339,13 +339,13 @@ void ResultViewController::hideInfoBt()
 {
     if (!infoBt_)
         return;
-    aniShrink(*infoBt_, style().infoHidden);
-    after(style().ringStep, &ResultViewController::hideRing);
+    aniShrink(*infoBt_, resultViewControllerStyle().infoHidden);
+    after(resultViewControllerStyle().ringStep, &ResultViewController::hideRing);
 }
 
 void ResultViewController::showCatalogBt()
 {
-    const Style& s = style();
+    const ResultViewControllerStyle& s = resultViewControllerStyle();
     if (!catalogBt_)
         catalogBt_ = makeInfoButton(InfoButton::CatalogType, &ResultViewController::onCatalogBt,
                                     2 * menuAngle_ - 90, s.menuRadius);
@@ -356,8 +356,8 @@ void ResultViewController::hideCatalogoBt()
 {
     if (!catalogBt_)
         return;
-    aniShrink(*catalogBt_, style().catalogHidden);
-    after(style().step, &ResultViewController::hideLocateBt);
+    aniShrink(*catalogBt_, resultViewControllerStyle().catalogHidden);
+    after(resultViewControllerStyle().step, &ResultViewController::hideLocateBt);
 }
 
 void ResultViewController::onCatalogBt(platform::Control& sender)
@@ -374,7 +374,7 @@ void ResultViewController::onCatalogBt(platform::Control& sender)
             if (ok && !related.isEmpty())
                 self->hideCatalogoBt();
             else
-                self->showMessage(style().noRelation);
+                self->showMessage(resultViewControllerStyle().noRelation);
         }));
     startOver(requestRelation_, view());
 }
@@ -396,7 +396,7 @@ void ResultViewController::showRelationView()
 
 void ResultViewController::showRelations(const QList<ExhibitItemPtr>& related)
 {
-    const Style& s = style();
+    const ResultViewControllerStyle& s = resultViewControllerStyle();
     if (auto old = std::exchange(ring_, nullptr))
         old->removeFromSuperview();
     const platform::Image picture = platform::Image::named(s.ringPicture);
@@ -416,7 +416,7 @@ void ResultViewController::showRelations(const QList<ExhibitItemPtr>& related)
             auto self = weak.lock();
             if (!self || self->ring_ != ring)
                 return;
-            const Style& s = style();
+            const ResultViewControllerStyle& s = resultViewControllerStyle();
             const int n = int(related.size());
             const float step = 360.0f / float(n);
             platform::AnimationOptions linear;
@@ -453,7 +453,7 @@ void ResultViewController::onExhibitBt(platform::Control& sender)
 
 void ResultViewController::showRelationWithExhibitButton(const std::shared_ptr<ExhibitButton>& button)
 {
-    const Style& s = style();
+    const ResultViewControllerStyle& s = resultViewControllerStyle();
     for (const auto& sub : std::vector<std::shared_ptr<platform::View>>(view()->subviews())) {
         auto other = std::dynamic_pointer_cast<ExhibitButton>(sub);
         if (!other || other == button)
@@ -493,9 +493,9 @@ void ResultViewController::onStoryBt(platform::Control& sender)
     if (exhibit->sepicmenId().isNil()) {
         if (auto* key = platform::Window::keyWindow()) {
             auto hud = platform::ProgressHUD::showHUDAddedTo(key->sharedView(), true);
-            hud->setLabelText(style().noStory);
+            hud->setLabelText(resultViewControllerStyle().noStory);
             hud->setRemoveFromSuperViewOnHide(true);
-            hud->hide(true, style().messageDuration);
+            hud->hide(true, resultViewControllerStyle().messageDuration);
         }
         return;
     }
@@ -513,7 +513,7 @@ void ResultViewController::onStoryBt(platform::Control& sender)
                                                     point->setRelationId(specimen->sid());
                                                     point->setType(InfoItem::SpecimenType);
                                                     auto page =
-                                                        std::make_shared<LookStudyViewController>(style().studyLayout);
+                                                        std::make_shared<LookStudyViewController>(resultViewControllerStyle().studyLayout);
                                                     page->setInfoItem(point);
                                                     page->setItem(specimen);
                                                     navigation->pushViewController(page, true);
@@ -535,7 +535,7 @@ void ResultViewController::onLocateBt(platform::Control& sender)
         position->setRelevanceName(exhibit->englishName());
         position->setIconPath(exhibit->iconPath());
         if (position->floorCode().isNil())
-            self->showMessage(style().notOnDisplay);
+            self->showMessage(resultViewControllerStyle().notOnDisplay);
         else if (self->onLocateBt_)
             self->onLocateBt_(position);
     });
@@ -553,7 +553,7 @@ void ResultViewController::onInfoBt(platform::Control& sender)
                                  auto* host = self ? self->parentViewController() : nullptr;
                                  if (!host || !ok || !detail)
                                      return;
-                                 auto panel = std::make_shared<ExhibitInfoViewController>(style().panelLayout, detail,
+                                 auto panel = std::make_shared<ExhibitInfoViewController>(resultViewControllerStyle().panelLayout, detail,
                                                                                           nullptr);
                                  host->addChildViewController(panel);
                                  host->view()->addSubview(panel->view());

@@ -18,7 +18,7 @@ namespace {
 // Below the root navigation's top bar: the result area on the left with the
 // suggestions at its right edge (shifted out of the clipping area to hide),
 // the search field and button in the column on the right.
-struct Style {
+struct VisualSearchViewControllerStyle {
     QColor background{236, 236, 236};
     QRectF contentView{0, 110, 754, 658};
     QColor content{226, 221, 212}; // the white circle of the result shows on it
@@ -57,9 +57,9 @@ struct Style {
     QPointF keyboardOffset{0, 74};
 };
 
-const Style& style()
+const VisualSearchViewControllerStyle& visualSearchViewControllerStyle()
 {
-    static const Style s;
+    static const VisualSearchViewControllerStyle s;
     return s;
 }
 
@@ -82,11 +82,11 @@ std::shared_ptr<VisualSearchViewController> VisualSearchViewController::sharedSe
 
 void VisualSearchViewController::viewDidLoad()
 {
-    view()->setBackgroundColor(style().background);
+    view()->setBackgroundColor(visualSearchViewControllerStyle().background);
     buildContent();
     buildSearchArea();
 
-    tipTableView_->registerClass<platform::TableViewCell>(style().cellIdentifier);
+    tipTableView_->registerClass<platform::TableViewCell>(visualSearchViewControllerStyle().cellIdentifier);
     // Always scrollable, so that the keyboard can push the field up.
     searchSV_->setContentSize(QSizeF(0, searchSV_->frame().height() + 1));
     hideTipListWithAnimaition(false);
@@ -100,7 +100,7 @@ void VisualSearchViewController::viewDidLoad()
 
 void VisualSearchViewController::buildContent()
 {
-    const Style& s = style();
+    const VisualSearchViewControllerStyle& s = visualSearchViewControllerStyle();
     contentView_ = std::make_shared<platform::View>(s.contentView);
     contentView_->setBackgroundColor(s.content);
     contentView_->setClipsToBounds(true);
@@ -126,7 +126,7 @@ void VisualSearchViewController::buildContent()
 
 void VisualSearchViewController::buildSearchArea()
 {
-    const Style& s = style();
+    const VisualSearchViewControllerStyle& s = visualSearchViewControllerStyle();
     searchSV_ = std::make_shared<platform::ScrollView>(s.searchSV);
     searchSV_->setBackgroundColor(s.searchArea);
     view()->addSubview(searchSV_);
@@ -269,7 +269,7 @@ int VisualSearchViewController::numberOfRowsInSection(platform::TableView& table
 std::shared_ptr<platform::TableViewCell> VisualSearchViewController::cellForRowAtIndexPath(
     platform::TableView& tableView, const platform::IndexPath& indexPath)
 {
-    const Style& s = style();
+    const VisualSearchViewControllerStyle& s = visualSearchViewControllerStyle();
     auto cell = tableView.dequeueReusableCell(s.cellIdentifier, indexPath);
     auto label = cell->textLabel();
     label->setFont(s.listFont);
@@ -283,7 +283,7 @@ std::shared_ptr<platform::View> VisualSearchViewController::viewForHeaderInSecti
 {
     (void)tableView;
     (void)section;
-    const Style& s = style();
+    const VisualSearchViewControllerStyle& s = visualSearchViewControllerStyle();
     auto header = std::make_shared<platform::View>(QRectF(QPointF(0, 0), s.listHeader));
     header->setBackgroundColor(Qt::white);
     auto title = std::make_shared<platform::Label>(s.listTitle);
@@ -315,15 +315,15 @@ void VisualSearchViewController::didSelectRowAtIndexPath(platform::TableView& ta
 void VisualSearchViewController::showTipList()
 {
     auto list = tipTableView_;
-    platform::View::animate(style().listSlide, [list] { list->setTransform(QTransform()); });
+    platform::View::animate(visualSearchViewControllerStyle().listSlide, [list] { list->setTransform(QTransform()); });
 }
 
 void VisualSearchViewController::hideTipListWithAnimaition(bool animated)
 {
     auto list = tipTableView_;
     // Out of the clipping content area by the list's own width and a little.
-    const QTransform aside = QTransform::fromTranslate(list->bounds().width() + style().listGap, 0);
-    platform::View::animate(animated ? style().listSlide : 0, [list, aside] { list->setTransform(aside); });
+    const QTransform aside = QTransform::fromTranslate(list->bounds().width() + visualSearchViewControllerStyle().listGap, 0);
+    platform::View::animate(animated ? visualSearchViewControllerStyle().listSlide : 0, [list, aside] { list->setTransform(aside); });
 }
 
 void VisualSearchViewController::showNoFound()
@@ -334,7 +334,7 @@ void VisualSearchViewController::showNoFound()
     auto result = fading ? fading->view() : nullptr;
     const std::weak_ptr<VisualSearchViewController> weak = sharedSelf();
     platform::View::animate(
-        style().noFoundFade,
+        visualSearchViewControllerStyle().noFoundFade,
         [noFound, result] {
             noFound->setAlpha(1);
             if (result)
@@ -351,7 +351,7 @@ void VisualSearchViewController::showNoFound()
 void VisualSearchViewController::hideNoFound()
 {
     auto noFound = noFoundView_;
-    platform::View::animate(style().noFoundFade, [noFound] { noFound->setAlpha(0); });
+    platform::View::animate(visualSearchViewControllerStyle().noFoundFade, [noFound] { noFound->setAlpha(0); });
 }
 
 void VisualSearchViewController::addResultWithExhibitItem(const ExhibitItemPtr& item)
@@ -367,7 +367,7 @@ void VisualSearchViewController::addResultWithExhibitItem(const ExhibitItemPtr& 
         if (!self || !ok || !detail)
             return;
         auto result = std::make_shared<ResultViewController>(detail);
-        result->view()->setFrame(style().result);
+        result->view()->setFrame(visualSearchViewControllerStyle().result);
         self->resultVC_ = result;
         self->addChildViewController(result);
         self->contentView_->insertSubviewBelow(result->view(), self->tipTableView_.get());
@@ -430,7 +430,7 @@ void VisualSearchViewController::removeKeyboard()
 void VisualSearchViewController::onKeyboardShow(const QRectF& keyboardBounds)
 {
     tipTableView_->setContentInset({0, 0, keyboardBounds.height(), 0});
-    searchSV_->setContentOffset(style().keyboardOffset, true);
+    searchSV_->setContentOffset(visualSearchViewControllerStyle().keyboardOffset, true);
 }
 
 void VisualSearchViewController::onKeyboardHide()

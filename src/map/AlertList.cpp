@@ -15,7 +15,7 @@ struct Row {
 };
 
 // The notification menu, in points.
-struct Style {
+struct AlertListStyle {
     Row rows[4] = {
         {0, "我的预约", "alertBookingIcon.png"},
         {1, "我的帖子", "alertPostIcon.png"},
@@ -32,9 +32,9 @@ struct Style {
     QColor titleColour{80, 80, 80};
 };
 
-const Style& style()
+const AlertListStyle& alertListStyle()
 {
-    static const Style s;
+    static const AlertListStyle s;
     return s;
 }
 
@@ -44,7 +44,7 @@ public:
     AlertCell(platform::TableViewCellStyle cellStyle, const QString& identifier)
         : platform::TableViewCell(cellStyle, identifier)
     {
-        const Style& s = ::style();
+        const AlertListStyle& s = alertListStyle();
         setBackgroundColor(Qt::transparent);
         auto icon = std::make_shared<platform::ImageView>(s.icon);
         icon->setTag(AlertList::kIconTag);
@@ -69,7 +69,7 @@ AlertList::AlertList()
 QList<AlertItemPtr> AlertList::loadData()
 {
     QList<AlertItemPtr> rows;
-    for (const Row& row : ::style().rows) {
+    for (const Row& row : alertListStyle().rows) {
         auto item = std::make_shared<AlertItem>();
         item->setAlertType(row.alertType);
         item->setTitle(QString::fromUtf8(row.title));
@@ -81,7 +81,7 @@ QList<AlertItemPtr> AlertList::loadData()
 
 void AlertList::viewDidLoad()
 {
-    const Style& s = ::style();
+    const AlertListStyle& s = alertListStyle();
     datas_ = loadData();
     auto table = tableView();
     table->registerClass<AlertCell>(s.identifier);
@@ -100,7 +100,7 @@ int AlertList::numberOfRowsInSection(platform::TableView&, int)
 std::shared_ptr<platform::TableViewCell> AlertList::cellForRowAtIndexPath(platform::TableView& tableView,
                                                                          const platform::IndexPath& indexPath)
 {
-    auto cell = tableView.dequeueReusableCell(::style().identifier, indexPath);
+    auto cell = tableView.dequeueReusableCell(alertListStyle().identifier, indexPath);
     const AlertItemPtr& item = datas_.at(indexPath.row);
     if (auto icon = std::dynamic_pointer_cast<platform::ImageView>(cell->viewWithTag(kIconTag)))
         icon->setImage(item->iconImage());
@@ -111,7 +111,7 @@ std::shared_ptr<platform::TableViewCell> AlertList::cellForRowAtIndexPath(platfo
 
 double AlertList::heightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&)
 {
-    return ::style().rowHeight;
+    return alertListStyle().rowHeight;
 }
 
 void AlertList::didSelectRowAtIndexPath(platform::TableView&, const platform::IndexPath& indexPath)

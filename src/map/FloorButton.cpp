@@ -5,7 +5,7 @@
 namespace {
 
 // A floor button, in points.
-struct Style {
+struct FloorButtonStyle {
     QRectF button{0, 0, 56, 56};
     QSizeF label{52, 52};
     double borderWidth = 2.0;
@@ -14,16 +14,16 @@ struct Style {
     QColor restText = Qt::white;
 };
 
-const Style& style()
+const FloorButtonStyle& floorButtonStyle()
 {
-    static const Style s;
+    static const FloorButtonStyle s;
     return s;
 }
 
 } // namespace
 
 FloorButton::FloorButton(const QString& title, const QColor& selectedColor, int floorType)
-    : platform::Button(style().button)
+    : platform::Button(floorButtonStyle().button)
     , title_(title)
     , selectedColor_(selectedColor)
     , floorType_(floorType)
@@ -33,7 +33,7 @@ FloorButton::FloorButton(const QString& title, const QColor& selectedColor, int 
 
 void FloorButton::initializeUI()
 {
-    const Style& s = style();
+    const FloorButtonStyle& s = floorButtonStyle();
     setBackgroundColor(Qt::transparent);
     setCornerRadius(bounds().width() / 2);
     setBorderWidth(s.borderWidth);
@@ -58,7 +58,7 @@ void FloorButton::initializeUI()
 void FloorButton::setSelected(bool selected)
 {
     platform::Button::setSelected(selected);
-    const Style& s = style();
+    const FloorButtonStyle& s = floorButtonStyle();
     setBorderColor(selected ? selectedColor_ : s.restBorder);
     customLabel_->setTextColor(selected ? selectedColor_ : s.restText);
 }

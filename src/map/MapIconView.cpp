@@ -10,7 +10,7 @@
 namespace {
 
 // A point's icon, in points of the floor view; (x, y) is the point.
-struct Style {
+struct MapIconViewStyle {
     QSizeF small{42, 51};
     QPointF smallAnchor{21, 51}; // where the point lies in the small icon
     QRectF smallThumb{0, 0, 42, 42};
@@ -49,9 +49,9 @@ struct Style {
     QString praiseTitle = QStringLiteral(" %1 人赞");
 };
 
-const Style& style()
+const MapIconViewStyle& mapIconViewStyle()
 {
-    static const Style s;
+    static const MapIconViewStyle s;
     return s;
 }
 
@@ -76,7 +76,7 @@ std::shared_ptr<platform::Label> cardLabel(const platform::Font& font, const QCo
 }
 
 // The card's requests show nothing: no overlay, no message.
-void startQuietly(const DataRequestPtr& request)
+void startCardRequest(const DataRequestPtr& request)
 {
     if (!request)
         return;
@@ -108,7 +108,7 @@ MapIconView::MapIconView(InfoItemPtr infoItem, bool canEnglarge)
 }
 
 MapIconView::MapIconView(InfoItemPtr infoItem, const QString& iconImageName, bool canEnglarge)
-    : platform::View(QRectF(QPointF(0, 0), style().small))
+    : platform::View(QRectF(QPointF(0, 0), mapIconViewStyle().small))
     , infoItem_(infoItem ? std::move(infoItem) : std::make_shared<InfoItem>())
     , canEnglarge_(canEnglarge)
 {
@@ -127,7 +127,7 @@ std::shared_ptr<MapIconView> MapIconView::self() { return std::static_pointer_ca
 
 void MapIconView::initializeUI(const QString& iconImageName)
 {
-    const Style& s = style();
+    const MapIconViewStyle& s = mapIconViewStyle();
     const QPointF pt = infoItem_->pt();
     setFrame(QRectF(pt - s.smallAnchor, s.small));
 
@@ -230,7 +230,7 @@ void MapIconView::onZoomInGR(bool tapped)
             // Hidden by the map's zoom rule meanwhile: it rises with the
             // others when they come back.
             if (icon->alpha() == 0)
-                icon->setFrame(icon->frame().translated(0, -style().hiddenLift));
+                icon->setFrame(icon->frame().translated(0, -mapIconViewStyle().hiddenLift));
         });
     loadPraise();
 }
@@ -252,7 +252,7 @@ void MapIconView::loadThumb()
         }
         icon->thumbView_->setImage(picture);
     });
-    startQuietly(requestThumb_);
+    startCardRequest(requestThumb_);
 }
 
 void MapIconView::loadPraise()
@@ -264,11 +264,11 @@ void MapIconView::loadPraise()
         auto icon = weak.lock();
         if (!icon || !ok)
             return;
-        const Style& s = style();
+        const MapIconViewStyle& s = mapIconViewStyle();
         icon->praiseBt_->setTitle(s.praiseTitle.arg(qint64(count.toDouble())));
         centre(*icon->praiseBt_, s.countedPraiseCenter);
     });
-    startQuietly(requestPraise_);
+    startCardRequest(requestPraise_);
 }
 
 void MapIconView::onDetailGR()
@@ -285,7 +285,7 @@ void MapIconView::onDetailGR()
 
 void MapIconView::enlargedState()
 {
-    const Style& s = style();
+    const MapIconViewStyle& s = mapIconViewStyle();
     const QPointF pt = infoItem_->pt();
     setFrame(QRectF(pt - s.enlargedAnchor, s.enlarged));
     iconView_->setFrame(s.card);
@@ -305,7 +305,7 @@ void MapIconView::enlargedState()
 
 void MapIconView::originState(bool afterClosing)
 {
-    const Style& s = style();
+    const MapIconViewStyle& s = mapIconViewStyle();
     const QPointF pt = infoItem_->pt();
     setFrame(QRectF(pt - s.smallAnchor, s.small));
     const QRectF whole(QPointF(0, 0), s.small);
@@ -344,7 +344,7 @@ void MapIconView::onCloseBt()
 
 void MapIconView::onMin()
 {
-    const Style& s = style();
+    const MapIconViewStyle& s = mapIconViewStyle();
     const std::weak_ptr<MapIconView> weak = self();
     platform::View::animate(
         kCloseDuration,

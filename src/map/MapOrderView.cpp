@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Style {
+struct MapOrderViewStyle {
     // Floor types 1 to 5; floor 1 takes picture 2 and floor 2 picture 1.
     const char* pictures[5] = {"mapporder_2.png", "mapporder_1.png", "mapporder_3.png", "mapporder_4.png",
                                "mapporder_5.png"};
@@ -26,9 +26,9 @@ struct Style {
     qint64 mostHours = 99;
 };
 
-const Style& style()
+const MapOrderViewStyle& mapOrderViewStyle()
 {
-    static const Style s;
+    static const MapOrderViewStyle s;
     return s;
 }
 
@@ -58,13 +58,13 @@ std::shared_ptr<platform::FlipNumberView> counter(const QRectF& frame)
 
 QString MapOrderView::pictureOfFloor(int floor)
 {
-    return floor >= 1 && floor <= 5 ? QString::fromLatin1(style().pictures[floor - 1]) : QString();
+    return floor >= 1 && floor <= 5 ? QString::fromLatin1(mapOrderViewStyle().pictures[floor - 1]) : QString();
 }
 
 QString MapOrderView::hourStringOf(const OrderItem& order)
 {
     const QString& begin = order.beginTime();
-    return begin.section(u':', 0, 0).toInt() >= 24 ? style().lastTime : begin;
+    return begin.section(u':', 0, 0).toInt() >= 24 ? mapOrderViewStyle().lastTime : begin;
 }
 
 std::optional<double> MapOrderView::targetOf(const OrderItem& order, const QString& hourString)
@@ -88,7 +88,7 @@ MapOrderView::MapOrderView(int floor, const QPointF& position, OrderItemPtr orde
     : platform::View(QRectF(position.x() - kWidth, position.y() - kHeight, kWidth, kHeight))
     , order_(std::move(order))
 {
-    const Style& s = style();
+    const MapOrderViewStyle& s = mapOrderViewStyle();
     setBackgroundColor(Qt::transparent);
     hourString_ = order_ ? hourStringOf(*order_) : QString();
 
@@ -159,7 +159,7 @@ void MapOrderView::showTime()
     const auto target = order_ ? targetOf(*order_, hourString_) : std::nullopt;
     const auto left = [&target] { return target ? *target - platform::Clock::shared().now() : 0.0; };
     const booking::Countdown count = booking::countdownOf(left());
-    hourNumberView_->setValue(std::min(count.hours, style().mostHours), true);
+    hourNumberView_->setValue(std::min(count.hours, mapOrderViewStyle().mostHours), true);
     minNumberView_->setValue(count.minutes, true);
     secNumberView_->setValue(count.seconds, true);
     if (left() > 0)

@@ -37,7 +37,7 @@ struct Tool {
 };
 
 // The marker, the side menu and the tools, in points of the 1024 x 768 screen.
-struct Style {
+struct MapPositionAndMenuStyle {
     // Where the marker waits, hidden, for the first fix: the entrance hall.
     QPointF startPoint{2662, 2786};
     int startFloor = 2;
@@ -72,9 +72,9 @@ struct Style {
     double thanksDuration = 1.5;
 };
 
-const Style& style()
+const MapPositionAndMenuStyle& mapPositionAndMenuStyle()
 {
-    static const Style s;
+    static const MapPositionAndMenuStyle s;
     return s;
 }
 
@@ -104,7 +104,7 @@ std::shared_ptr<platform::Button> toolButton(const Tool& tool, const QSizeF& siz
 
 void MapViewController::initializeUser()
 {
-    const Style& s = style();
+    const MapPositionAndMenuStyle& s = mapPositionAndMenuStyle();
     const std::weak_ptr<MapViewController> weak = self();
     platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(DataManager::kLocateNotification),
@@ -133,7 +133,7 @@ void MapViewController::locateUser(const LocateItemPtr& item)
 {
     if (!item || !user_)
         return;
-    const Style& s = style();
+    const MapPositionAndMenuStyle& s = mapPositionAndMenuStyle();
     updateAreaMessageWithLocateItem(item, user_->locateItem());
     user_->setLocateItem(item);
     if (firstLocate_) {
@@ -175,7 +175,7 @@ void MapViewController::updateAreaMessageWithLocateItem(const LocateItemPtr& ite
     if (lastLocateItem && item->areaType() == lastLocateItem->areaType())
         return;
     if (auto* navigation = CustomNavigationController::of(*this)) {
-        const bool named = item->areaType() != style().publicFacilities;
+        const bool named = item->areaType() != mapPositionAndMenuStyle().publicFacilities;
         navigation->setAreaName(named ? item->areaName : QString());
         navigation->setAreaEnName(named ? item->areaEnName : QString());
         navigation->setAreaIcon(named ? item->areaIcon : platform::Image());
@@ -209,7 +209,7 @@ void MapViewController::switchAutoLocate(bool on)
 {
     if (!user_ || !locateBt_)
         return;
-    const Style& s = style();
+    const MapPositionAndMenuStyle& s = mapPositionAndMenuStyle();
     if (!on) {
         locateBt_->setAlpha(1.0);
         autoLocate_ = false;
@@ -251,7 +251,7 @@ std::shared_ptr<MenuList> MapViewController::menuList()
 
 void MapViewController::initializeMenu()
 {
-    const Style& s = style();
+    const MapPositionAndMenuStyle& s = mapPositionAndMenuStyle();
     menuList_ = std::make_shared<MenuList>();
     const std::weak_ptr<MapViewController> weak = self();
     menuList_->setSelectedMenu([weak](MenuItemPtr item) {
@@ -294,7 +294,7 @@ void MapViewController::slideMenu(double shift)
     const QTransform moved = shift == 0 ? QTransform() : QTransform::fromTranslate(shift, 0);
     std::vector<std::shared_ptr<platform::View>> sliding{panel, rightToolBar_, floorBar_};
     platform::View::animate(
-        style().menuSlide, 0, easeIn,
+        mapPositionAndMenuStyle().menuSlide, 0, easeIn,
         [sliding, moved] {
             for (const auto& view : sliding)
                 if (view)
@@ -311,7 +311,7 @@ void MapViewController::showMenu()
     if (!menuList())
         return;
     currentNavBtStyle_ = int(platform::BarButtonStyle::CircledClose);
-    slideMenu(-style().menuWidth);
+    slideMenu(-mapPositionAndMenuStyle().menuWidth);
     hideFloorSwitch();
 }
 
@@ -390,7 +390,7 @@ void MapViewController::showSystemManagerVCWithMessages(const QList<MessageItemP
 
 void MapViewController::initializeRightBarButtons()
 {
-    const Style& s = style();
+    const MapPositionAndMenuStyle& s = mapPositionAndMenuStyle();
     const std::weak_ptr<MapViewController> weak = self();
     auto on = [weak](void (MapViewController::*action)()) {
         return [weak, action](platform::Control&) {
@@ -421,7 +421,7 @@ void MapViewController::initializeRightBarButtons()
 
 void MapViewController::onNotifyBt()
 {
-    const Style& s = style();
+    const MapPositionAndMenuStyle& s = mapPositionAndMenuStyle();
     auto list = std::make_shared<AlertList>();
     const std::weak_ptr<MapViewController> weak = self();
     list->setOnClickMenu([weak](AlertItemPtr item) {
@@ -470,7 +470,7 @@ void MapViewController::imagePickerControllerDidCancel(platform::ImagePickerCont
 void MapViewController::didFinishPickingMediaWithInfo(platform::ImagePickerController&,
                                                       const platform::ImagePickerInfo& info)
 {
-    const Style& s = style();
+    const MapPositionAndMenuStyle& s = mapPositionAndMenuStyle();
     dismissViewController(false);
     auto composer = std::make_shared<PostViewController>(QStringLiteral("PostViewController"), info.editedImage);
     composer->setTitle(s.snapshotTitle);
@@ -480,7 +480,7 @@ void MapViewController::didFinishPickingMediaWithInfo(platform::ImagePickerContr
 
 void MapViewController::onQuestionBt()
 {
-    const Style& s = style();
+    const MapPositionAndMenuStyle& s = mapPositionAndMenuStyle();
     auto composer =
         std::make_shared<PostViewController>(QStringLiteral("PostViewController"), s.questionType, nullptr);
     composer->setTitle(s.questionTitle);
@@ -489,7 +489,7 @@ void MapViewController::onQuestionBt()
 
 void MapViewController::showComposer(const std::shared_ptr<PostViewController>& composer)
 {
-    const Style& s = style();
+    const MapPositionAndMenuStyle& s = mapPositionAndMenuStyle();
     // A submit closes the popover and thanks the visitor; the close button
     // only closes it.
     const ComposerPopover look{s.composer, s.composerBand, false, s.thanks, s.thanksDuration};

@@ -47,7 +47,7 @@ struct Slide {
 };
 
 // The map screen, in points of the 1024 x 768 screen.
-struct Style {
+struct MapViewControllerStyle {
     QSizeF viewSize{1024, 768};
     // Floor types 1 to 5, top floor first.
     Floor floors[5] = {
@@ -102,15 +102,15 @@ struct Style {
     };
 };
 
-const Style& style()
+const MapViewControllerStyle& mapViewControllerStyle()
 {
-    static const Style s;
+    static const MapViewControllerStyle s;
     return s;
 }
 
 const Floor* floorOf(int floorType)
 {
-    return floorType >= 1 && floorType <= 5 ? &style().floors[floorType - 1] : nullptr;
+    return floorType >= 1 && floorType <= 5 ? &mapViewControllerStyle().floors[floorType - 1] : nullptr;
 }
 
 bool drawnOnMap(int type)
@@ -182,7 +182,7 @@ void MapViewController::viewDidLoad()
     defaults.removeObjectForKey(QStringLiteral("SHOWED_PATH"));
     defaults.synchronize();
     QDir().mkpath(QDir(platform::Storage::cacheDir()).filePath(QStringLiteral("video")));
-    viewSize_ = style().viewSize;
+    viewSize_ = mapViewControllerStyle().viewSize;
     autoLogin();
     initializeMapScrollView();
     initializeBg();
@@ -238,7 +238,7 @@ void MapViewController::autoLogin()
 
 void MapViewController::initializeMapScrollView()
 {
-    const Style& s = style();
+    const MapViewControllerStyle& s = mapViewControllerStyle();
     mapSV_ = std::make_shared<platform::ScrollView>(QRectF(QPointF(0, 0), s.viewSize));
     mapSV_->setContentSize(QSizeF(kMapWidth, kMapHeight));
     mapSV_->setShowsHorizontalScrollIndicator(false);
@@ -253,8 +253,8 @@ void MapViewController::initializeMapScrollView()
 
 void MapViewController::initializeBg()
 {
-    auto background = std::make_shared<platform::ImageView>(QRectF(QPointF(0, 0), style().viewSize));
-    background->setImage(platform::Image::named(style().background));
+    auto background = std::make_shared<platform::ImageView>(QRectF(QPointF(0, 0), mapViewControllerStyle().viewSize));
+    background->setImage(platform::Image::named(mapViewControllerStyle().background));
     view()->insertSubview(background, 0);
 }
 
@@ -288,7 +288,7 @@ void MapViewController::switchMapWithFloorType(int floorType, bool animation, Co
             // Going down the building, the new floor comes from the top.
             push.direction = old < floorType ? platform::TransitionDirection::FromTop
                                              : platform::TransitionDirection::FromBottom;
-            push.duration = style().floorPush;
+            push.duration = mapViewControllerStyle().floorPush;
             push.timing = platform::TimingFunction::easeInEaseOut();
             floorMap_->addTransition(push);
         }
@@ -347,13 +347,13 @@ void MapViewController::clickFloorBtWithFloorType(int floorType, bool animation,
 
 void MapViewController::mapZoomIn()
 {
-    lastScale_ = std::min(lastScale_ + style().zoomStep, mapSV_->maximumZoomScale());
+    lastScale_ = std::min(lastScale_ + mapViewControllerStyle().zoomStep, mapSV_->maximumZoomScale());
     mapZoomInWithScale(lastScale_);
 }
 
 void MapViewController::mapZoomOut()
 {
-    lastScale_ = std::max(lastScale_ - style().zoomStep, mapSV_->minimumZoomScale());
+    lastScale_ = std::max(lastScale_ - mapViewControllerStyle().zoomStep, mapSV_->minimumZoomScale());
     mapZoomOutWithScale(lastScale_);
 }
 
@@ -456,7 +456,7 @@ void MapViewController::switchIconView()
 
 void MapViewController::showMapIcon(int iconType)
 {
-    const Style& s = style();
+    const MapViewControllerStyle& s = mapViewControllerStyle();
     for (const auto& icon : mapIconViews()) {
         const int tag = icon->tag() == InfoItem::ExhibitType ? InfoItem::SpecimenType : icon->tag();
         if (iconType == kAllIcons || iconType == tag || icon->tag() == InfoItem::GameTaskType) {
@@ -475,7 +475,7 @@ void MapViewController::showMapIcon(int iconType)
 void MapViewController::hideMapIcon(int iconType)
 {
     (void)iconType;
-    const Style& s = style();
+    const MapViewControllerStyle& s = mapViewControllerStyle();
     double delay = 0;
     int n = 0;
     platform::AnimationOptions linear;
@@ -556,7 +556,7 @@ void MapViewController::showCraftInfoItemInMap(const QList<InfoItemPtr>& infos)
 
 void MapViewController::showMapIconAnimation(const MapIconViewPtr& icon)
 {
-    const Style& s = style();
+    const MapViewControllerStyle& s = mapViewControllerStyle();
     const QRectF frame = icon->frame();
     platform::View::animate(s.iconDropDuration, [icon, frame, &s] {
         icon->setAlpha(1);
@@ -580,7 +580,7 @@ void MapViewController::addItemInMap(const InfoItemPtr& item)
 {
     if (!item || !floorMap_)
         return;
-    centreItem(*item, view()->frame().width() - (isMenuOpen() ? style().menuWidth : 0));
+    centreItem(*item, view()->frame().width() - (isMenuOpen() ? mapViewControllerStyle().menuWidth : 0));
     auto icon = std::make_shared<MapIconView>(item, true);
     icon->setTag(InfoItem::ExhibitType);
     icon->setDelegate(std::weak_ptr<MapIconViewDelegate>(self()));
@@ -592,7 +592,7 @@ void MapViewController::showItemInMap(const InfoItemPtr& item, bool enlarge, int
 {
     if (!item)
         return;
-    centreItem(*item, view()->frame().width() - (isMenuOpen() ? style().menuWidth : 0));
+    centreItem(*item, view()->frame().width() - (isMenuOpen() ? mapViewControllerStyle().menuWidth : 0));
     onToolBtWithIconType(iconType);
     if (!enlarge)
         return;
@@ -718,7 +718,7 @@ void MapViewController::initializeToolBar()
 {
     if (tagToolBar_ && tagToolBar_->superview() == viewIfLoaded())
         return;
-    const Style& s = style();
+    const MapViewControllerStyle& s = mapViewControllerStyle();
     tagToolBar_ = std::make_shared<platform::View>(s.toolBar);
     view()->addSubview(tagToolBar_);
     const std::weak_ptr<MapViewController> weak = self();
@@ -747,8 +747,8 @@ void MapViewController::showToolBar()
     platform::AnimationOptions options;
     options.curve = platform::AnimationCurve::EaseOut;
     auto bar = tagToolBar_;
-    const double slide = style().toolBarSlide;
-    platform::View::animate(style().toolBarDuration, 0, options,
+    const double slide = mapViewControllerStyle().toolBarSlide;
+    platform::View::animate(mapViewControllerStyle().toolBarDuration, 0, options,
                             [bar, slide] { bar->setTransform(QTransform::fromTranslate(0, -slide)); });
 }
 
@@ -757,15 +757,15 @@ void MapViewController::hideToolBar()
     platform::AnimationOptions options;
     options.curve = platform::AnimationCurve::EaseIn;
     auto bar = tagToolBar_;
-    platform::View::animate(style().toolBarDuration, 0, options, [bar] { bar->setTransform(QTransform()); });
+    platform::View::animate(mapViewControllerStyle().toolBarDuration, 0, options, [bar] { bar->setTransform(QTransform()); });
 }
 
 namespace {
 
 void raise(const std::shared_ptr<platform::Button>& button)
 {
-    const double raise = style().chosenRaise;
-    platform::View::animate(style().toolBarDuration,
+    const double raise = mapViewControllerStyle().chosenRaise;
+    platform::View::animate(mapViewControllerStyle().toolBarDuration,
                             [button, raise] { button->setTransform(QTransform::fromTranslate(0, -raise)); });
 }
 
@@ -812,7 +812,7 @@ void MapViewController::changeAllToolBtWithState(bool selected)
         if (!button)
             continue;
         button->setSelected(selected);
-        platform::View::animate(style().toolBarDuration, [button] { button->setTransform(QTransform()); });
+        platform::View::animate(mapViewControllerStyle().toolBarDuration, [button] { button->setTransform(QTransform()); });
     }
 }
 
@@ -822,7 +822,7 @@ void MapViewController::initializeRightBar()
 {
     if (rightToolBar_ && rightToolBar_->superview() == viewIfLoaded())
         return;
-    const Style& s = style();
+    const MapViewControllerStyle& s = mapViewControllerStyle();
     rightToolBar_ = std::make_shared<platform::View>(
         QRectF(QPointF(viewSize_.width() - s.rightBarRightMargin, s.rightBarTop), s.rightBar));
     view()->addSubview(rightToolBar_);
@@ -858,7 +858,7 @@ void MapViewController::initializeScalePorgressWithFrame(const QRectF& frame)
 
 void MapViewController::initializeFloorBar(const std::shared_ptr<platform::Button>& switchButton)
 {
-    const Style& s = style();
+    const MapViewControllerStyle& s = mapViewControllerStyle();
     const QRectF inView = rightToolBar_->convertRect(switchButton->frame(), view().get());
     const double x = inView.left() - s.panelLeftOfSwitch;
     const double y = inView.top() + s.panelBelowSwitchTop;
@@ -899,7 +899,7 @@ void MapViewController::onFloorSwitch()
 
 void MapViewController::showFloorSwitch()
 {
-    const Style& s = style();
+    const MapViewControllerStyle& s = mapViewControllerStyle();
     auto root = view();
     // No touches while the buttons slide: a second press cannot interleave.
     root->setUserInteractionEnabled(false);
@@ -923,7 +923,7 @@ void MapViewController::showFloorSwitch()
 
 void MapViewController::hideFloorSwitch()
 {
-    const Style& s = style();
+    const MapViewControllerStyle& s = mapViewControllerStyle();
     auto root = view();
     root->setUserInteractionEnabled(false);
     platform::AnimationOptions options;

@@ -20,7 +20,7 @@
 
 namespace {
 
-struct Style {
+struct MapViewControllerRoutesStyle {
     QString showedPath = QStringLiteral("SHOWED_PATH");
     QString noRoute = QStringLiteral("无法获取路线");
     QString noPosition = QStringLiteral("无法获取您的当前位置");
@@ -47,9 +47,9 @@ struct Style {
     double menuWidth = 220;
 };
 
-const Style& style()
+const MapViewControllerRoutesStyle& mapViewControllerRoutesStyle()
 {
-    static const Style s;
+    static const MapViewControllerRoutesStyle s;
     return s;
 }
 
@@ -90,7 +90,7 @@ qint64 MapViewController::integerOf(const model::Value& value)
 
 QList<platform::ArchiveValue> MapViewController::storedRoute()
 {
-    const QByteArray data = platform::UserDefaults::standardUserDefaults().dataForKey(style().showedPath);
+    const QByteArray data = platform::UserDefaults::standardUserDefaults().dataForKey(mapViewControllerRoutesStyle().showedPath);
     if (data.isEmpty())
         return {};
     return platform::KeyedUnarchiver::unarchiveRootWithData(data).toArray();
@@ -99,7 +99,7 @@ QList<platform::ArchiveValue> MapViewController::storedRoute()
 void MapViewController::needShowRoute(const QList<InfoItemPtr>& path, const QString& title,
                                       const QList<InfoItemPtr>& stops)
 {
-    const Style& s = style();
+    const MapViewControllerRoutesStyle& s = mapViewControllerRoutesStyle();
     switchAutoLocate(false);
     if (path.isEmpty()) {
         PublicMethod::HUDOnlyLabelForView(view(), s.noRoute);
@@ -116,7 +116,7 @@ void MapViewController::needShowRoute(const QList<InfoItemPtr>& path, const QStr
 
 void MapViewController::needShowCustomRouteTitle(const QString& title, const QList<InfoItemPtr>& stops)
 {
-    const Style& s = style();
+    const MapViewControllerRoutesStyle& s = mapViewControllerRoutesStyle();
     switchAutoLocate(false);
     // Until the first datagram has placed the visitor there is no start to
     // compute from (the marker's start item is no fix): nothing is stored or
@@ -139,7 +139,7 @@ void MapViewController::needShowCustomRouteTitle(const QString& title, const QLi
         if (ok && !points.isEmpty())
             map->showPath(points, stops);
         else
-            PublicMethod::HUDOnlyLabelForView(map->view(), style().noRoute);
+            PublicMethod::HUDOnlyLabelForView(map->view(), mapViewControllerRoutesStyle().noRoute);
     };
     startQuietly(stops.size() == 1 ? DataManager::loadPathWithFloor(fix->floorType, fix->pt, stops.first(), arrived)
                                    : DataManager::loadCustomRouteWithFloor(fix->floorType, fix->pt, stops, arrived));
@@ -160,7 +160,7 @@ void MapViewController::showMyRoute(const QString& title, const QList<InfoItemPt
 
 void MapViewController::presentRoute(const QList<InfoItemPtr>& path, const QList<InfoItemPtr>& stops, bool computed)
 {
-    const Style& s = style();
+    const MapViewControllerRoutesStyle& s = mapViewControllerRoutesStyle();
     routeOriginalDatas_ = stops;
     currentNavBtStyle_ = 4;
     setBarButtonStyle(*this, currentNavBtStyle_);
@@ -200,7 +200,7 @@ void MapViewController::showRouteList()
     options.curve = platform::AnimationCurve::EaseIn;
     const double width = list->frame().width();
     platform::View::animate(
-        style().slide, 0, options, [list, width] { list->setTransform(QTransform::fromTranslate(-width, 0)); },
+        mapViewControllerRoutesStyle().slide, 0, options, [list, width] { list->setTransform(QTransform::fromTranslate(-width, 0)); },
         [list](bool) { list->setUserInteractionEnabled(true); });
 }
 
@@ -215,7 +215,7 @@ void MapViewController::hideRouteList()
     options.curve = platform::AnimationCurve::EaseIn;
     const std::weak_ptr<MapViewController> weak = self();
     platform::View::animate(
-        style().slide, 0, options, [listView] { listView->setTransform(QTransform()); },
+        mapViewControllerRoutesStyle().slide, 0, options, [listView] { listView->setTransform(QTransform()); },
         [weak, list, listView](bool) {
             listView->setUserInteractionEnabled(true);
             auto map = weak.lock();
@@ -231,7 +231,7 @@ void MapViewController::switchRouteListWithFloorType(int floorType)
 {
     if (!routeList_)
         return;
-    const Style& s = style();
+    const MapViewControllerRoutesStyle& s = mapViewControllerRoutesStyle();
     QList<InfoItemPtr> onFloor;
     for (const InfoItemPtr& point : currectRouteDatas_) {
         if (!point || integerOf(point->floorCode()) != floorType)
@@ -250,7 +250,7 @@ void MapViewController::switchRouteListWithFloorType(int floorType)
 
 void MapViewController::willShowRouteOnOneFloor(const QList<InfoItemPtr>& points, bool hasOrigin, bool hasEnd)
 {
-    const Style& s = style();
+    const MapViewControllerRoutesStyle& s = mapViewControllerRoutesStyle();
     removeShowedRoute();
     closeAllIconView();
     if (!floorMap_)
@@ -310,7 +310,7 @@ void MapViewController::addOriginalPoints(const QList<InfoItemPtr>& stops)
             if (integerOf(at->floorCode()) != map->currentFloor_ || !(at->pt().x() > 0) ||
                 !std::isfinite(at->pt().y()))
                 return;
-            const Style& s = style();
+            const MapViewControllerRoutesStyle& s = mapViewControllerRoutesStyle();
             stop->setPt(at->pt());
             stop->setFloorCode(at->floorCode());
             // The stop's iconPath is a picture on the server, never one of
@@ -362,7 +362,7 @@ void MapViewController::fadeShowedRoute()
     const std::weak_ptr<MapViewController> weak = self();
     const quint64 drawing = routeDrawing_;
     platform::View::animate(
-        style().slide,
+        mapViewControllerRoutesStyle().slide,
         [line, icons] {
             if (line)
                 line->setAlpha(0);
@@ -571,7 +571,7 @@ void MapViewController::didReceiveLocalNotification()
     if (auto* navigation = navigationController())
         navigation->popToRootViewControllerAnimated(false);
     const std::weak_ptr<MapViewController> weak = self();
-    platform::performAfterDelay(style().reminderDelay, weak, [weak] {
+    platform::performAfterDelay(mapViewControllerRoutesStyle().reminderDelay, weak, [weak] {
         if (auto map = weak.lock())
             map->showOrder();
     });
@@ -596,7 +596,7 @@ void MapViewController::initializeGame()
 
 void MapViewController::showGameCheckWithInfoItem(const InfoItemPtr& item, const GameTaskItemPtr& task)
 {
-    const Style& s = style();
+    const MapViewControllerRoutesStyle& s = mapViewControllerRoutesStyle();
     auto panel = std::make_shared<GameCheckViewController>(QStringLiteral("GameCheckViewController"), item, task);
     const std::weak_ptr<MapViewController> weak = self();
     panel->setCheckFail([weak] {
@@ -642,6 +642,6 @@ void MapViewController::onStartTask(const QList<InfoItemPtr>& infos, const GameT
     const std::weak_ptr<MapViewController> weak = self();
     clickFloorBtWithFloorType(int(integerOf(first->floorCode())), false, [weak, first](bool) {
         if (auto map = weak.lock())
-            map->showItemInMap(first, false, style().targetTag);
+            map->showItemInMap(first, false, mapViewControllerRoutesStyle().targetTag);
     });
 }

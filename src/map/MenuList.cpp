@@ -26,7 +26,7 @@ struct Entry {
 };
 
 // The side menu, in points.
-struct Style {
+struct MenuListStyle {
     Entry entries[7] = {
         {"参观路线", "pathIcon.png"},   {"学习单", "studyIcon.png"},   {"互动社区", "interactIcon.png"},
         {"藏品零距离", "searchIcon.png"}, {"预约查询", "appointIcon.png"}, {"寻宝游戏", "gameIcon.png"},
@@ -50,15 +50,15 @@ struct Style {
     platform::Font link = platform::Font::fontWithName(QStringLiteral("STHeitiTC-Light"), 12);
 };
 
-const Style& style()
+const MenuListStyle& menuListStyle()
 {
-    static const Style s;
+    static const MenuListStyle s;
     return s;
 }
 
 std::shared_ptr<platform::Button> linkButton(const QPointF& origin, const QString& title)
 {
-    const Style& s = ::style();
+    const MenuListStyle& s = menuListStyle();
     auto button = std::make_shared<platform::Button>(QRectF(origin, QSizeF(1, 1)));
     button->setTitle(title);
     button->setTitleColor(s.linkColour);
@@ -102,7 +102,7 @@ MenuList::MenuList()
 
 void MenuList::viewDidLoad()
 {
-    for (const Entry& entry : ::style().entries) {
+    for (const Entry& entry : menuListStyle().entries) {
         auto item = std::make_shared<MenuItem>();
         item->title = QString::fromUtf8(entry.title);
         item->iconName = QString::fromUtf8(entry.icon);
@@ -114,7 +114,7 @@ void MenuList::viewDidLoad()
 
 void MenuList::initializeTableView()
 {
-    const Style& s = ::style();
+    const MenuListStyle& s = menuListStyle();
     auto table = tableView();
     table->setBackgroundColor(Qt::transparent);
     // The size the table has while it loads, before the map places it.
@@ -132,7 +132,7 @@ void MenuList::initializeTableView()
 
 void MenuList::initializeBottomView()
 {
-    const Style& s = ::style();
+    const MenuListStyle& s = menuListStyle();
     auto bottom = std::make_shared<platform::View>(s.bottomView);
     bottom->setBackgroundColor(Qt::transparent);
     aboutUsBt_ = linkButton(s.aboutUs, s.aboutUsTitle);
@@ -173,7 +173,7 @@ int MenuList::numberOfRowsInSection(platform::TableView&, int)
 std::shared_ptr<platform::TableViewCell> MenuList::cellForRowAtIndexPath(platform::TableView& tableView,
                                                                         const platform::IndexPath& indexPath)
 {
-    const Style& s = ::style();
+    const MenuListStyle& s = menuListStyle();
     auto cell = tableView.dequeueReusableCell(s.identifier, indexPath);
     const MenuItemPtr& item = datas_.at(indexPath.row);
     cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
@@ -190,7 +190,7 @@ std::shared_ptr<platform::TableViewCell> MenuList::cellForRowAtIndexPath(platfor
 
 double MenuList::heightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&)
 {
-    return ::style().rowHeight;
+    return menuListStyle().rowHeight;
 }
 
 void MenuList::didSelectRowAtIndexPath(platform::TableView&, const platform::IndexPath& indexPath)

@@ -5,16 +5,16 @@
 namespace {
 
 // The badge, in points.
-struct Style {
+struct NotifyButtonStyle {
     QSizeF badge{18, 18};
     QColor background = Qt::red;
     QColor text = Qt::white;
     platform::Font font = platform::Font::systemFontOfSize(14);
 };
 
-const Style& style()
+const NotifyButtonStyle& notifyButtonStyle()
 {
-    static const Style s;
+    static const NotifyButtonStyle s;
     return s;
 }
 
@@ -28,7 +28,7 @@ NotifyButton::NotifyButton(const QRectF& frame)
 
 void NotifyButton::initializeUI()
 {
-    const Style& s = style();
+    const NotifyButtonStyle& s = notifyButtonStyle();
     quantityLabel_ = std::make_shared<platform::Label>(QRectF(QPointF(0, 0), s.badge));
     quantityLabel_->setCornerRadius(s.badge.width() / 2);
     quantityLabel_->setBackgroundColor(s.background);
@@ -57,7 +57,7 @@ void NotifyButton::layoutSubviews()
 {
     platform::Button::layoutSubviews();
     // Pinned to the top right corner.
-    const QSizeF badge = style().badge;
+    const QSizeF badge = notifyButtonStyle().badge;
     quantityLabel_->setFrame(QRectF(QPointF(bounds().width() - badge.width(), 0), badge));
     bringSubviewToFront(quantityLabel_.get());
 }

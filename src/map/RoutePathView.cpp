@@ -9,7 +9,7 @@
 
 namespace {
 
-struct Style {
+struct RoutePathViewStyle {
     double lift = 9; // the line runs this far above the points
     double edgeWidth = 6.0;
     double lineWidth = 3.0;
@@ -24,9 +24,9 @@ struct Style {
     double longest = 3.0;
 };
 
-const Style& style()
+const RoutePathViewStyle& routePathViewStyle()
 {
-    static const Style s;
+    static const RoutePathViewStyle s;
     return s;
 }
 
@@ -34,7 +34,7 @@ const Style& style()
 
 double RoutePathView::drawingDuration(int count)
 {
-    const Style& s = style();
+    const RoutePathViewStyle& s = routePathViewStyle();
     return std::min((count - 1) * s.perPoint + s.base, s.longest);
 }
 
@@ -51,7 +51,7 @@ QRectF RoutePathView::frameOf(const QList<InfoItemPtr>& points)
     }
     if (points.isEmpty())
         return {};
-    const double lift = style().lift;
+    const double lift = routePathViewStyle().lift;
     return QRectF(left, top - lift, right - left, bottom - top + lift);
 }
 
@@ -64,7 +64,7 @@ RoutePathView::RoutePathView(QList<InfoItemPtr> dataArray, bool animated)
     setOpaque(false);
     setUserInteractionEnabled(false);
     const QRectF frame = this->frame();
-    origin_ = QPointF(frame.left(), frame.top() + style().lift);
+    origin_ = QPointF(frame.left(), frame.top() + routePathViewStyle().lift);
     if (!canAnimated_)
         return;
     for (const InfoItemPtr& point : dataArray_)
@@ -83,7 +83,7 @@ QPointF RoutePathView::inView(const InfoItem& item) const { return item.pt() - o
 
 void RoutePathView::showLinesAnimation(const QColor& colour)
 {
-    const Style& s = style();
+    const RoutePathViewStyle& s = routePathViewStyle();
     // A zero frame: the layer draws outside its bounds.
     auto line = std::make_shared<platform::ShapeView>(QRectF());
     line->setBackgroundColor(Qt::transparent);
@@ -116,7 +116,7 @@ void RoutePathView::draw(QPainter& painter, const QRectF& rect)
     platform::View::draw(painter, rect);
     if (canAnimated_ || dataArray_.size() < 2)
         return;
-    const Style& s = style();
+    const RoutePathViewStyle& s = routePathViewStyle();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     for (qsizetype i = 1; i < dataArray_.size(); ++i) {

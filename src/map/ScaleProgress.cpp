@@ -7,7 +7,7 @@
 namespace {
 
 // The zoom bar, in points of a bar W wide and H high.
-struct Style {
+struct ScaleProgressStyle {
     QString background = QStringLiteral("scaleBarBg.png");
     QString progress = QStringLiteral("scaleBarProgress.png");
     QString mask = QStringLiteral("scaleProgressMask.png");
@@ -19,9 +19,9 @@ struct Style {
     double shift = 2; // the pieces sit 2 points left of and above the centre
 };
 
-const Style& style()
+const ScaleProgressStyle& scaleProgressStyle()
 {
-    static const Style s;
+    static const ScaleProgressStyle s;
     return s;
 }
 
@@ -30,7 +30,7 @@ const Style& style()
 ScaleProgress::ScaleProgress(const QRectF& frame)
     : platform::View(frame)
 {
-    const Style& s = style();
+    const ScaleProgressStyle& s = scaleProgressStyle();
     const double w = bounds().width(), h = bounds().height();
     auto background = std::make_shared<platform::ImageView>(bounds());
     background->setImage(platform::Image::named(s.background));

@@ -7,16 +7,16 @@
 
 namespace {
 
-struct Style {
+struct UserPositionViewStyle {
     QColor ring = QColor::fromRgbF(0.2, 0.2, 0.2, 0.1);
     QString picture = QStringLiteral("userPosition.png");
     double pulse = 3.0; // seconds, one way
     double smallest = 0.1;
 };
 
-const Style& style()
+const UserPositionViewStyle& userPositionViewStyle()
 {
-    static const Style s;
+    static const UserPositionViewStyle s;
     return s;
 }
 
@@ -27,7 +27,7 @@ const QString UserPositionView::kRingAnimationKey = QStringLiteral("RingAni");
 UserPositionView::UserPositionView()
     : platform::View(QRectF(0, 0, kSide, kSide))
 {
-    const Style& s = style();
+    const UserPositionViewStyle& s = userPositionViewStyle();
     const QRectF whole(0, 0, kSide, kSide);
     ring_ = std::make_shared<platform::View>(whole);
     ring_->setBackgroundColor(s.ring);
@@ -43,7 +43,7 @@ void UserPositionView::showRing()
 {
     if (ring_->animationForKey(kRingAnimationKey))
         return;
-    const Style& s = style();
+    const UserPositionViewStyle& s = userPositionViewStyle();
     platform::BasicAnimation pulse(QStringLiteral("transform"));
     pulse.setFromValue(QVariant::fromValue(QTransform()));
     pulse.setToValue(QVariant::fromValue(QTransform::fromScale(s.smallest, s.smallest)));

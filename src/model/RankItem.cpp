@@ -11,7 +11,7 @@ using namespace model;
 
 namespace {
 
-void readCommon(const QJsonObject& o, RankItem& item)
+void readRankCommon(const QJsonObject& o, RankItem& item)
 {
     const double ms = read::scalar(o, "date").doubleValue();
     item.setDate(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)), Qt::UTC));
@@ -29,7 +29,7 @@ void RankItem::readRankList(const QJsonValue& result, QList<RankItemPtr>& into)
         const QJsonObject o = objectAt(list, i);
         auto item = std::make_shared<RankItem>();
         item->setSid(Value(read::scalar(o, "id").longLongValue()));
-        readCommon(o, *item);
+        readRankCommon(o, *item);
         into.append(item);
     }
 }
@@ -37,7 +37,7 @@ void RankItem::readRankList(const QJsonValue& result, QList<RankItemPtr>& into)
 void RankItem::readMyRank(const QJsonValue& result, RankItem& own)
 {
     const QJsonObject o = objectOf(result);
-    readCommon(o, own);
+    readRankCommon(o, own);
     own.setAchievement(read::text(o, "achievement"));
     own.setRanking(Value(read::scalar(o, "ranking").longLongValue()));
     own.setIsMyRank(true);

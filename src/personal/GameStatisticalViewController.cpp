@@ -9,7 +9,7 @@ using personallook::kTabs;
 
 // The list fills the summary's content area: the count over column captions
 // over the rows.
-struct Style {
+struct GameStatisticalViewControllerStyle {
     QRectF view{0, 0, 754, 463};
     QRectF numberLabel{24, 6, 200, 46};
     double numberFont = 30;
@@ -36,18 +36,18 @@ struct Style {
     QString levelCaption = QStringLiteral("等级");
 };
 
-const Style& style()
+const GameStatisticalViewControllerStyle& gameStatisticalViewControllerStyle()
 {
-    static const Style s;
+    static const GameStatisticalViewControllerStyle s;
     return s;
 }
 
-enum Tag { PictureTag = 1, TimeUsedTag = 2, DayTag = 3, BestRecordTag = 4, LevelTag = 5, TitleTag = 6 };
+enum GameTag { PictureTag = 1, TimeUsedTag = 2, DayTag = 3, BestRecordTag = 4, LevelTag = 5, TitleTag = 6 };
 
 // The row of the "GameStatistical" layout.
 std::shared_ptr<platform::TableViewCell> makeRow(const QString& reuseIdentifier)
 {
-    const Style& s = style();
+    const GameStatisticalViewControllerStyle& s = gameStatisticalViewControllerStyle();
     auto cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default, reuseIdentifier);
     auto picture = personallook::makeRowPicture(s.picture, PictureTag);
     cell->contentView()->addSubview(picture);
@@ -69,7 +69,7 @@ std::shared_ptr<platform::TableViewCell> makeRow(const QString& reuseIdentifier)
 
 std::shared_ptr<platform::View> makeCaptions()
 {
-    const Style& s = style();
+    const GameStatisticalViewControllerStyle& s = gameStatisticalViewControllerStyle();
     auto captions = std::make_shared<platform::View>(s.captions);
     const struct {
         QRectF column;
@@ -91,11 +91,11 @@ GameStatisticalViewController::GameStatisticalViewController(QString nibName, QL
 {
 }
 
-void GameStatisticalViewController::loadView() { setView(std::make_shared<platform::View>(style().view)); }
+void GameStatisticalViewController::loadView() { setView(std::make_shared<platform::View>(gameStatisticalViewControllerStyle().view)); }
 
 void GameStatisticalViewController::viewDidLoad()
 {
-    const Style& s = style();
+    const GameStatisticalViewControllerStyle& s = gameStatisticalViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(Qt::transparent);
 
@@ -125,14 +125,14 @@ double GameStatisticalViewController::heightForRowAtIndexPath(platform::TableVie
 {
     (void)tableView;
     (void)indexPath;
-    return style().rowHeight;
+    return gameStatisticalViewControllerStyle().rowHeight;
 }
 
 std::shared_ptr<platform::TableViewCell>
 GameStatisticalViewController::cellForRowAtIndexPath(platform::TableView& tableView,
                                                      const platform::IndexPath& indexPath)
 {
-    auto cell = tableView.dequeueReusableCell(style().reuseIdentifier, indexPath);
+    auto cell = tableView.dequeueReusableCell(gameStatisticalViewControllerStyle().reuseIdentifier, indexPath);
     const GameRecordItemPtr record = datas_.value(indexPath.row);
     if (!cell || !record)
         return cell;

@@ -8,7 +8,7 @@ namespace {
 
 // A row of the "MessageCell" layout, in points; the labels span the row's
 // width less the margins.
-struct Style {
+struct MessageListStyle {
     double rowHeight = 117;
     QString reuseIdentifier = QStringLiteral("Cell");
     double margin = 20;
@@ -23,22 +23,22 @@ struct Style {
     int contentLines = 3;
 };
 
-const Style& look()
+const MessageListStyle& look()
 {
-    static const Style s;
+    static const MessageListStyle s;
     return s;
 }
 
-enum Tag { TitleTag = 1, ContentTag = 2 };
+enum MessageTag { MessageTitleTag = 1, ContentTag = 2 };
 
 class MessageCell : public platform::TableViewCell {
 public:
     explicit MessageCell(const QString& reuseIdentifier)
         : platform::TableViewCell(platform::TableViewCellStyle::Default, reuseIdentifier)
     {
-        const Style& s = look();
+        const MessageListStyle& s = look();
         title_ = personallook::makeLabel({}, s.titleFont, s.titleColour);
-        title_->setTag(TitleTag);
+        title_->setTag(MessageTitleTag);
         contentView()->addSubview(title_);
         content_ = personallook::makeLabel({}, s.contentFont, s.contentColour);
         content_->setTag(ContentTag);
@@ -50,7 +50,7 @@ public:
     void layoutSubviews() override
     {
         platform::TableViewCell::layoutSubviews();
-        const Style& s = look();
+        const MessageListStyle& s = look();
         const double width = std::max(0.0, contentView()->bounds().width() - 2 * s.margin);
         title_->setFrame(QRectF(s.margin, s.titleTop, width, s.titleHeight));
         content_->setFrame(QRectF(s.margin, s.contentTop, width, s.contentHeight));
@@ -99,7 +99,7 @@ std::shared_ptr<platform::TableViewCell> MessageList::cellForRowAtIndexPath(plat
     if (!cell || !message)
         return cell;
     cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
-    std::static_pointer_cast<platform::Label>(cell->viewWithTag(TitleTag))->setText(message->title());
+    std::static_pointer_cast<platform::Label>(cell->viewWithTag(MessageTitleTag))->setText(message->title());
     std::static_pointer_cast<platform::Label>(cell->viewWithTag(ContentTag))->setText(message->content());
     return cell;
 }

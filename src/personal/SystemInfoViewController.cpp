@@ -27,7 +27,7 @@ using personallook::kTabs;
 
 // The summary fills the personal screen's panel area: the tab bar at the top
 // leaves upwards, the content area below it downwards.
-struct Style {
+struct SystemInfoViewControllerStyle {
     QRectF view{0, 0, 754, 658};
     QRectF navSV{0, 0, 754, 195};
     QColor barColour{250, 250, 250};
@@ -60,14 +60,14 @@ struct Style {
     QString noStops = QStringLiteral("不存在目标点，无法显示线路");
 };
 
-const Style& style()
+const SystemInfoViewControllerStyle& systemInfoViewControllerStyle()
 {
-    static const Style s;
+    static const SystemInfoViewControllerStyle s;
     return s;
 }
 
-QTransform barAway() { return QTransform::fromTranslate(0, -style().barSlide); }
-QTransform contentAway() { return QTransform::fromTranslate(0, style().contentSlide); }
+QTransform barAway() { return QTransform::fromTranslate(0, -systemInfoViewControllerStyle().barSlide); }
+QTransform contentAway() { return QTransform::fromTranslate(0, systemInfoViewControllerStyle().contentSlide); }
 
 QString tabTitle(int tab) { return kTabs[size_t(tab)].title.toString(); }
 
@@ -83,12 +83,12 @@ int tabOf(const QString& title)
 
 void fadeIn(const std::shared_ptr<platform::View>& content)
 {
-    platform::View::animate(style().fade, [content] { content->setAlpha(1); });
+    platform::View::animate(systemInfoViewControllerStyle().fade, [content] { content->setAlpha(1); });
 }
 
 void fadeOut(const std::shared_ptr<platform::View>& content, std::function<void(bool)> done = {})
 {
-    platform::View::animate(style().fade, [content] { content->setAlpha(0); }, std::move(done));
+    platform::View::animate(systemInfoViewControllerStyle().fade, [content] { content->setAlpha(0); }, std::move(done));
 }
 
 qint64 pageTotal(const PostPageItemPtr& page)
@@ -124,11 +124,11 @@ std::shared_ptr<SystemInfoViewController> SystemInfoViewController::sharedSelf()
     return std::static_pointer_cast<SystemInfoViewController>(shared_from_this());
 }
 
-void SystemInfoViewController::loadView() { setView(std::make_shared<platform::View>(style().view)); }
+void SystemInfoViewController::loadView() { setView(std::make_shared<platform::View>(systemInfoViewControllerStyle().view)); }
 
 void SystemInfoViewController::viewDidLoad()
 {
-    const Style& s = style();
+    const SystemInfoViewControllerStyle& s = systemInfoViewControllerStyle();
     auto root = view();
     root->setClipsToBounds(true);
 
@@ -157,7 +157,7 @@ void SystemInfoViewController::viewDidLoad()
 
 void SystemInfoViewController::buildMenus()
 {
-    const Style& s = style();
+    const SystemInfoViewControllerStyle& s = systemInfoViewControllerStyle();
     const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
     for (size_t i = 0; i < kTabs.size(); ++i) {
         auto item = std::make_shared<SystemMenuItem>(kTabs[i].title.toString(), kTabs[i].color);
@@ -229,7 +229,7 @@ void SystemInfoViewController::willMoveToParentViewController(platform::ViewCont
     contentView_->setTransform(contentAway());
     auto bar = navSV_;
     auto content = contentView_;
-    platform::View::animate(animated_ ? style().slide : 0, [bar, content] {
+    platform::View::animate(animated_ ? systemInfoViewControllerStyle().slide : 0, [bar, content] {
         bar->setTransform(QTransform());
         content->setTransform(QTransform());
     });
@@ -243,7 +243,7 @@ void SystemInfoViewController::didMoveToParentViewController(platform::ViewContr
     auto bar = navSV_;
     auto content = contentView_;
     platform::View::animate(
-        animated_ ? style().slide : 0,
+        animated_ ? systemInfoViewControllerStyle().slide : 0,
         [bar, content] {
             bar->setTransform(barAway());
             content->setTransform(contentAway());
@@ -268,7 +268,7 @@ void SystemInfoViewController::loadData()
         *failed = !ok;
         if (ok && info) {
             self->systemInfoItem_ = info;
-            self->myRouteDataArray_ = info->routes().mid(0, style().shownRoutes);
+            self->myRouteDataArray_ = info->routes().mid(0, systemInfoViewControllerStyle().shownRoutes);
             self->showCounts();
         }
         // Failed or not, the notification menu's tab opens.
@@ -417,7 +417,7 @@ void SystemInfoViewController::hideTour()
 
 void SystemInfoViewController::showRoute()
 {
-    const Style& s = style();
+    const SystemInfoViewControllerStyle& s = systemInfoViewControllerStyle();
     if (!routeView_) {
         setCount(personallook::Routes, myRouteDataArray_.size());
         routeView_ = std::make_shared<platform::View>(contentView_->bounds());
@@ -560,7 +560,7 @@ void SystemInfoViewController::didStartShake(ShakeAndDeleteView& view)
 void SystemInfoViewController::willShowRouteForData(const QList<InfoItemPtr>& stops, MyVisitRouteView& routeView)
 {
     if (stops.isEmpty()) {
-        PublicMethod::HUDOnlyLabelForView(view(), style().noStops);
+        PublicMethod::HUDOnlyLabelForView(view(), systemInfoViewControllerStyle().noStops);
         return;
     }
     if (showMyRoute_)
@@ -605,7 +605,7 @@ void SystemInfoViewController::deleteRoute(const std::shared_ptr<MyVisitRouteVie
     for (const CustomRouteItemPtr& route : routes) {
         if (!route || route->routes().isEmpty())
             continue;
-        if (withStops++ == style().shownRoutes)
+        if (withStops++ == systemInfoViewControllerStyle().shownRoutes)
             break;
         if (model::sameId(route->sid(), card->routeId())) {
             target = route;
@@ -629,7 +629,7 @@ void SystemInfoViewController::deleteRoute(const std::shared_ptr<MyVisitRouteVie
 
 void SystemInfoViewController::removeCard(const std::shared_ptr<MyVisitRouteView>& card)
 {
-    const Style& s = style();
+    const SystemInfoViewControllerStyle& s = systemInfoViewControllerStyle();
     lowerCount(personallook::Routes);
 
     // The card flies off upwards and the cards after it close the gap; a

@@ -15,7 +15,7 @@ using personallook::kTabs;
 
 // The visits fill the summary's content area: the date button, the day and
 // the count over the time line; the date panel rises from the bottom.
-struct Style {
+struct TourViewControllerStyle {
     QRectF view{0, 0, 754, 463};
     QColor accent = kTabs[personallook::Visits].color;
     QRectF dateBt{20, 12, 44, 44};
@@ -50,18 +50,18 @@ struct Style {
     double nameFont = 18;
 };
 
-const Style& style()
+const TourViewControllerStyle& tourViewControllerStyle()
 {
-    static const Style s;
+    static const TourViewControllerStyle s;
     return s;
 }
 
-enum Tag { PictureTag = 1, TimeTag = 2, CardTag = 3, NameTag = 4, LineAboveTag = 5, LineBelowTag = 6 };
+enum TourTag { TourPictureTag = 1, TimeTag = 2, CardTag = 3, NameTag = 4, LineAboveTag = 5, LineBelowTag = 6 };
 
 // The row of the "TourCell" layout.
-std::shared_ptr<platform::TableViewCell> makeRow(const QString& reuseIdentifier)
+std::shared_ptr<platform::TableViewCell> makeTourRow(const QString& reuseIdentifier)
 {
-    const Style& s = style();
+    const TourViewControllerStyle& s = tourViewControllerStyle();
     auto cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default, reuseIdentifier);
     auto content = cell->contentView();
     for (const auto& [frame, tag] : {std::pair{s.lineAbove, int(LineAboveTag)}, std::pair{s.lineBelow, int(LineBelowTag)}}) {
@@ -70,7 +70,7 @@ std::shared_ptr<platform::TableViewCell> makeRow(const QString& reuseIdentifier)
         line->setTag(tag);
         content->addSubview(line);
     }
-    auto picture = personallook::makeRowPicture(s.picture, PictureTag);
+    auto picture = personallook::makeRowPicture(s.picture, TourPictureTag);
     picture->setBorderColor(s.accent);
     picture->setBorderWidth(2);
     content->addSubview(picture);
@@ -90,7 +90,7 @@ std::shared_ptr<platform::TableViewCell> makeRow(const QString& reuseIdentifier)
     return cell;
 }
 
-QString dayText(const QDateTime& date) { return platform::DateFormat::format(date, style().dayFormat); }
+QString dayText(const QDateTime& date) { return platform::DateFormat::format(date, tourViewControllerStyle().dayFormat); }
 
 QDateTime now() { return platform::Clock::toDateTime(platform::Clock::shared().now()); }
 
@@ -116,7 +116,7 @@ std::weak_ptr<TourViewController> TourViewController::weakSelf()
 
 QList<TourItemPtr> TourViewController::descendArray(const QList<TourItemPtr>& tours)
 {
-    const QString format = style().timeFormat;
+    const QString format = tourViewControllerStyle().timeFormat;
     QList<std::pair<QDateTime, TourItemPtr>> keyed;
     for (const TourItemPtr& tour : tours)
         keyed.append({tour ? platform::DateFormat::parse(tour->time(), format) : QDateTime(), tour});
@@ -133,7 +133,7 @@ QList<TourItemPtr> TourViewController::descendArray(const QList<TourItemPtr>& to
 
 void TourViewController::loadView()
 {
-    auto root = std::make_shared<platform::View>(style().view);
+    auto root = std::make_shared<platform::View>(tourViewControllerStyle().view);
     // The date panel waits below the bottom edge.
     root->setClipsToBounds(true);
     setView(root);
@@ -141,7 +141,7 @@ void TourViewController::loadView()
 
 void TourViewController::viewDidLoad()
 {
-    const Style& s = style();
+    const TourViewControllerStyle& s = tourViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(Qt::transparent);
     buildHeader();
@@ -149,7 +149,7 @@ void TourViewController::viewDidLoad()
     tableView_ = std::make_shared<platform::TableView>(s.table);
     tableView_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
     tableView_->setBackgroundColor(Qt::transparent);
-    tableView_->registerCell(s.cellLayout, makeRow);
+    tableView_->registerCell(s.cellLayout, makeTourRow);
     const auto self = std::static_pointer_cast<TourViewController>(shared_from_this());
     tableView_->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self));
     tableView_->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self));
@@ -160,7 +160,7 @@ void TourViewController::viewDidLoad()
 
 void TourViewController::buildHeader()
 {
-    const Style& s = style();
+    const TourViewControllerStyle& s = tourViewControllerStyle();
     auto root = view();
     dateBt_ = std::make_shared<platform::Button>(s.dateBt);
     dateBt_->setImage(platform::Image::named(s.datePicture));
@@ -188,7 +188,7 @@ void TourViewController::buildHeader()
 
 void TourViewController::buildDateView()
 {
-    const Style& s = style();
+    const TourViewControllerStyle& s = tourViewControllerStyle();
     dateView_ = std::make_shared<platform::View>(s.dateView);
     dateView_->setBackgroundColor(s.panelColour);
     dateView_->setShadowOffset(QPointF(0, -2));
@@ -232,7 +232,7 @@ void TourViewController::slideDatePanel(const QTransform& from, const QTransform
     platform::BasicAnimation slide(QStringLiteral("transform"));
     slide.setFromValue(from);
     slide.setToValue(to);
-    slide.setDuration(style().slide);
+    slide.setDuration(tourViewControllerStyle().slide);
     slide.setOnStart([inputOn] { inputOn(false); });
     slide.setOnStop([inputOn](bool) { inputOn(true); });
     dateView_->addAnimation(QStringLiteral("transform"), slide);
@@ -309,7 +309,7 @@ void TourViewController::showTours(const QDateTime& date, const QList<TourItemPt
     tableView_->endUpdates();
 
     // Only month and day decide where the new day comes from.
-    const Style& s = style();
+    const TourViewControllerStyle& s = tourViewControllerStyle();
     const QString day = dayText(date);
     const QDateTime shownDay = platform::DateFormat::parse(dateLabel_->text(), s.dayFormat);
     const QDateTime newDay = platform::DateFormat::parse(day, s.dayFormat);
@@ -340,20 +340,20 @@ double TourViewController::heightForRowAtIndexPath(platform::TableView& tableVie
 {
     (void)tableView;
     (void)indexPath;
-    return style().rowHeight;
+    return tourViewControllerStyle().rowHeight;
 }
 
 std::shared_ptr<platform::TableViewCell> TourViewController::cellForRowAtIndexPath(platform::TableView& tableView,
                                                                                    const platform::IndexPath& indexPath)
 {
-    const Style& s = style();
+    const TourViewControllerStyle& s = tourViewControllerStyle();
     auto cell = tableView.dequeueReusableCell(s.cellLayout, indexPath);
     const TourItemPtr tour = datas_.value(indexPath.row);
     if (!cell || !tour)
         return cell;
     personallook::makeClear(*cell);
 
-    personallook::loadRowPicture(*cell, PictureTag, tour->iconPath());
+    personallook::loadRowPicture(*cell, TourPictureTag, tour->iconPath());
 
     auto time = std::static_pointer_cast<platform::Label>(cell->viewWithTag(TimeTag));
     time->setText(tour->time());

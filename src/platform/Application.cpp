@@ -17,7 +17,7 @@ namespace platform {
 
 namespace {
 
-std::unique_ptr<Application>& sharedSlot()
+std::unique_ptr<Application>& sharedApplicationSlot()
 {
     static std::unique_ptr<Application> slot;
     return slot;
@@ -46,14 +46,14 @@ bool isWebScheme(const QString& scheme)
 
 Application& Application::shared()
 {
-    auto& slot = sharedSlot();
+    auto& slot = sharedApplicationSlot();
     if (!slot) {
         slot = std::make_unique<Application>();
     }
     return *slot;
 }
 
-void Application::resetSharedForTesting() { sharedSlot().reset(); }
+void Application::resetSharedForTesting() { sharedApplicationSlot().reset(); }
 
 Application::Application() = default;
 

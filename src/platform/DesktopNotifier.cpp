@@ -18,7 +18,7 @@ namespace platform {
 
 namespace {
 
-std::unique_ptr<DesktopNotifier>& sharedSlot()
+std::unique_ptr<DesktopNotifier>& sharedNotifierSlot()
 {
     static std::unique_ptr<DesktopNotifier> slot;
     return slot;
@@ -42,7 +42,7 @@ void bringGuideToFront()
 
 DesktopNotifier& DesktopNotifier::shared()
 {
-    auto& slot = sharedSlot();
+    auto& slot = sharedNotifierSlot();
     if (!slot) {
         slot = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus());
     }
@@ -51,10 +51,10 @@ DesktopNotifier& DesktopNotifier::shared()
 
 void DesktopNotifier::useConnectionForTesting(const QDBusConnection& connection)
 {
-    sharedSlot() = std::make_unique<DesktopNotifier>(connection);
+    sharedNotifierSlot() = std::make_unique<DesktopNotifier>(connection);
 }
 
-void DesktopNotifier::resetSharedForTesting() { sharedSlot().reset(); }
+void DesktopNotifier::resetSharedForTesting() { sharedNotifierSlot().reset(); }
 
 DesktopNotifier::DesktopNotifier(const QDBusConnection& connection, QObject* parent)
     : QObject(parent), connection_(connection)

@@ -17,7 +17,7 @@ namespace {
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-std::unique_ptr<Keychain>& sharedSlot()
+std::unique_ptr<Keychain>& sharedKeychainSlot()
 {
     static std::unique_ptr<Keychain> slot;
     return slot;
@@ -27,14 +27,14 @@ std::unique_ptr<Keychain>& sharedSlot()
 
 Keychain& Keychain::shared()
 {
-    auto& slot = sharedSlot();
+    auto& slot = sharedKeychainSlot();
     if (!slot) {
         slot = std::make_unique<Keychain>(Storage::dataFilePath(QStringLiteral("keychain.cbor")));
     }
     return *slot;
 }
 
-void Keychain::resetSharedForTesting() { sharedSlot().reset(); }
+void Keychain::resetSharedForTesting() { sharedKeychainSlot().reset(); }
 
 Keychain::Keychain(const QString& filePath) : filePath_(filePath) { load(); }
 

@@ -20,7 +20,7 @@ namespace platform {
 
 namespace {
 
-std::unique_ptr<LocalNotificationCenter>& sharedSlot()
+std::unique_ptr<LocalNotificationCenter>& sharedCenterSlot()
 {
     Clock::shared(); // outlives the centre, which cancels its wake-up on the clock
     static std::unique_ptr<LocalNotificationCenter> slot;
@@ -67,7 +67,7 @@ bool fromCbor(const QCborValue& v, LocalNotification& n)
 
 LocalNotificationCenter& LocalNotificationCenter::shared()
 {
-    auto& slot = sharedSlot();
+    auto& slot = sharedCenterSlot();
     if (!slot) {
         slot = std::make_unique<LocalNotificationCenter>(
             Storage::dataFilePath(QStringLiteral("local-notifications.cbor")));
@@ -75,7 +75,7 @@ LocalNotificationCenter& LocalNotificationCenter::shared()
     return *slot;
 }
 
-void LocalNotificationCenter::resetSharedForTesting() { sharedSlot().reset(); }
+void LocalNotificationCenter::resetSharedForTesting() { sharedCenterSlot().reset(); }
 
 LocalNotificationCenter::LocalNotificationCenter(const QString& filePath, QObject* parent)
     : QObject(parent), filePath_(filePath)

@@ -18,7 +18,7 @@ const QString OnScreenKeyboard::kSettingKey = QStringLiteral("OnScreenKeyboard")
 namespace {
 
 // The keyboard, in points.
-struct Style {
+struct OnScreenKeyboardStyle {
     double candidateBarHeight = 56;
     double margin = 6;
     double gap = 8;
@@ -41,9 +41,9 @@ struct Style {
     double slide = 0.25; // seconds, as the keyboard notifications say
 };
 
-const Style& style()
+const OnScreenKeyboardStyle& onScreenKeyboardStyle()
 {
-    static const Style s;
+    static const OnScreenKeyboardStyle s;
     return s;
 }
 
@@ -58,7 +58,7 @@ public:
         , highlighted_(highlighted)
     {
         setBackgroundColor(normal);
-        setCornerRadius(style().cornerRadius);
+        setCornerRadius(onScreenKeyboardStyle().cornerRadius);
     }
     void setColors(const QColor& normal, const QColor& highlighted)
     {
@@ -136,7 +136,7 @@ OnScreenKeyboard::~OnScreenKeyboard() = default;
 
 void OnScreenKeyboard::build()
 {
-    setBackgroundColor(style().background);
+    setBackgroundColor(onScreenKeyboardStyle().background);
     // A press on a key must not take the Qt focus (and the caret) from the
     // editor it types into.
     layerItem()->setFlag(QGraphicsItem::ItemStopsFocusHandling);
@@ -148,7 +148,7 @@ void OnScreenKeyboard::build()
 
 void OnScreenKeyboard::buildCandidateBar()
 {
-    const Style& s = style();
+    const OnScreenKeyboardStyle& s = onScreenKeyboardStyle();
     candidateBar_ = std::make_shared<View>(QRectF(0, 0, Window::kWidth, s.candidateBarHeight));
     candidateBar_->setBackgroundColor(s.candidateBar);
     addSubview(candidateBar_);
@@ -165,7 +165,7 @@ void OnScreenKeyboard::buildCandidateBar()
 
 void OnScreenKeyboard::buildKeys()
 {
-    const Style& s = style();
+    const OnScreenKeyboardStyle& s = onScreenKeyboardStyle();
     auto characters = [](const char* row) {
         std::vector<KeySpec> keys;
         for (const char* c = row; *c; ++c)
@@ -262,7 +262,7 @@ void OnScreenKeyboard::showFor(const Target& target)
         options.curve = AnimationCurve::EaseOut;
         options.beginFromCurrentState = true;
         options.allowUserInteraction = true;
-        View::animate(style().slide, 0, options, [keyboard] { keyboard->setFrame(shownFrame()); });
+        View::animate(onScreenKeyboardStyle().slide, 0, options, [keyboard] { keyboard->setFrame(shownFrame()); });
     }
 }
 
@@ -280,7 +280,7 @@ void OnScreenKeyboard::hide()
     options.beginFromCurrentState = true;
     const std::weak_ptr<OnScreenKeyboard> weak = keyboard;
     View::animate(
-        style().slide, 0, options, [keyboard] { keyboard->setFrame(shownFrame().translated(0, kHeight)); },
+        onScreenKeyboardStyle().slide, 0, options, [keyboard] { keyboard->setFrame(shownFrame().translated(0, kHeight)); },
         [weak](bool) {
             // Called up again while sliding away: it stays.
             auto self = weak.lock();
@@ -306,9 +306,9 @@ void OnScreenKeyboard::attach(const Target& target)
     if (auto returnKey = std::static_pointer_cast<KeyButton>(key(Key::Return))) {
         returnKey->setTitle(returnTitle(target.traits.returnKeyType));
         const bool action = target.traits.returnKeyType != ReturnKeyType::Default;
-        returnKey->setColors(action ? style().actionKey : style().functionKey,
-                             action ? style().functionKey : style().characterKey);
-        returnKey->setTitleColor(action ? QColor(Qt::white) : style().title);
+        returnKey->setColors(action ? onScreenKeyboardStyle().actionKey : onScreenKeyboardStyle().functionKey,
+                             action ? onScreenKeyboardStyle().functionKey : onScreenKeyboardStyle().characterKey);
+        returnKey->setTitleColor(action ? QColor(Qt::white) : onScreenKeyboardStyle().title);
     }
     updateKeyTitles();
     updateCandidateBar();
@@ -465,7 +465,7 @@ void OnScreenKeyboard::updateKeyTitles()
 
 void OnScreenKeyboard::updateCandidateBar()
 {
-    const Style& s = style();
+    const OnScreenKeyboardStyle& s = onScreenKeyboardStyle();
     const QString composition = composer_.composition();
     compositionLabel_->setText(composition);
     const double compositionWidth =

@@ -14,12 +14,12 @@ namespace platform {
 
 namespace {
 
-constexpr double kMargin = 20.0;
-constexpr double kPadding = 4.0;
+constexpr double kHudMargin = 20.0;
+constexpr double kHudPadding = 4.0;
 constexpr double kIndicatorSize = 37.0;
 constexpr double kBarWidth = 120.0;
 constexpr double kBarHeight = 10.0;
-constexpr double kCornerRadius = 10.0;
+constexpr double kHudCornerRadius = 10.0;
 
 const Font& labelFont()
 {
@@ -222,7 +222,7 @@ QSizeF ProgressHUD::textSize(const QString& text, bool details, double width) co
 QRectF ProgressHUD::panelRect() const
 {
     const QRectF area = bounds();
-    const double maxText = std::max(0.0, area.width() - 4 * kMargin);
+    const double maxText = std::max(0.0, area.width() - 4 * kHudMargin);
     double width = 0;
     double height = 0;
     if (showsIndicator(mode_)) {
@@ -236,11 +236,11 @@ QRectF ProgressHUD::panelRect() const
     for (const QSizeF& size : {label, details}) {
         if (size.height() > 0) {
             width = std::max(width, size.width());
-            height += (height > 0 ? kPadding : 0) + size.height();
+            height += (height > 0 ? kHudPadding : 0) + size.height();
         }
     }
-    width += 2 * kMargin;
-    height += 2 * kMargin;
+    width += 2 * kHudMargin;
+    height += 2 * kHudMargin;
     if (mode_ != Text) {
         // A spinner panel is at least square.
         width = std::max(width, height);
@@ -263,10 +263,10 @@ void ProgressHUD::draw(QPainter& painter, const QRectF& rect)
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF panel = panelRect();
     QPainterPath path;
-    path.addRoundedRect(panel, kCornerRadius, kCornerRadius);
+    path.addRoundedRect(panel, kHudCornerRadius, kHudCornerRadius);
     painter.fillPath(path, QColor(0, 0, 0, 204));
 
-    double y = panel.top() + kMargin;
+    double y = panel.top() + kHudMargin;
     const QColor white(255, 255, 255);
     if (showsIndicator(mode_)) {
         if (mode_ == DeterminateHorizontalBar) {
@@ -312,14 +312,14 @@ void ProgressHUD::draw(QPainter& painter, const QRectF& rect)
             y += kIndicatorSize;
         }
     }
-    const double maxText = std::max(0.0, bounds().width() - 4 * kMargin);
+    const double maxText = std::max(0.0, bounds().width() - 4 * kHudMargin);
     auto drawText = [&](const QString& text, bool details) {
         if (text.isEmpty()) {
             return;
         }
         const QSizeF size = textSize(text, details, maxText);
-        if (y > panel.top() + kMargin) {
-            y += kPadding;
+        if (y > panel.top() + kHudMargin) {
+            y += kHudPadding;
         }
         painter.setFont((details ? detailsFont() : labelFont()).qfont());
         painter.setPen(white);

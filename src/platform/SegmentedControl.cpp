@@ -8,7 +8,7 @@
 namespace platform {
 
 namespace {
-constexpr double kCornerRadius = 4;
+constexpr double kSegmentCornerRadius = 4;
 constexpr double kLineWidth = 1;
 } // namespace
 
@@ -103,7 +103,7 @@ void SegmentedControl::draw(QPainter& painter, const QRectF& rect)
     const QColor tint = isEnabled() ? tint_ : QColor::fromRgbF(tint_.redF(), tint_.greenF(), tint_.blueF(), 0.4);
     const QRectF outline = bounds().adjusted(kLineWidth / 2, kLineWidth / 2, -kLineWidth / 2, -kLineWidth / 2);
     QPainterPath shape;
-    shape.addRoundedRect(outline, kCornerRadius, kCornerRadius);
+    shape.addRoundedRect(outline, kSegmentCornerRadius, kSegmentCornerRadius);
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -17,7 +17,7 @@ namespace platform {
 
 namespace {
 
-std::unique_ptr<UserDefaults>& sharedSlot()
+std::unique_ptr<UserDefaults>& standardDefaultsSlot()
 {
     // The clock first: statics die in reverse order, and the store cancels its
     // pending write on the clock when it goes.
@@ -56,14 +56,14 @@ QVariant normalized(const QVariant& value)
 
 UserDefaults& UserDefaults::standardUserDefaults()
 {
-    auto& slot = sharedSlot();
+    auto& slot = standardDefaultsSlot();
     if (!slot) {
         slot = std::make_unique<UserDefaults>(Storage::dataFilePath(QStringLiteral("defaults.cbor")));
     }
     return *slot;
 }
 
-void UserDefaults::resetStandardForTesting() { sharedSlot().reset(); }
+void UserDefaults::resetStandardForTesting() { standardDefaultsSlot().reset(); }
 
 UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
     : QObject(parent), filePath_(filePath)

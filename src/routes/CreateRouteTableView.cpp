@@ -8,7 +8,7 @@
 namespace {
 
 // The builder's lists.
-struct Style {
+struct CreateRouteTableViewStyle {
     double rowHeight = 50;
     QString startText = QStringLiteral("开始位置");
     QColor startBackground = Qt::black;
@@ -22,9 +22,9 @@ struct Style {
     double reloadDelay = 0.25;
 };
 
-const Style& style()
+const CreateRouteTableViewStyle& createRouteTableViewStyle()
 {
-    static const Style s;
+    static const CreateRouteTableViewStyle s;
     return s;
 }
 
@@ -50,7 +50,7 @@ CreateRouteTableView::CreateRouteTableView(const QRectF& frame) : platform::Tabl
     setShowsVerticalScrollIndicator(true);
     setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
     setBackgroundColor(Qt::transparent);
-    setRowHeight(::style().rowHeight);
+    setRowHeight(createRouteTableViewStyle().rowHeight);
 }
 
 int CreateRouteTableView::numberOfRowsInSection(platform::TableView& tableView, int section)
@@ -83,7 +83,7 @@ std::shared_ptr<platform::TableViewCell> CreateRouteTableView::cellForRowAtIndex
     platform::TableView& tableView, const platform::IndexPath& indexPath)
 {
     (void)tableView;
-    const Style& s = ::style();
+    const CreateRouteTableViewStyle& s = createRouteTableViewStyle();
     auto cell = std::dynamic_pointer_cast<CreateRouteTableViewCell>(
         dequeueReusableCell(CreateRouteTableViewCell::kReuseIdentifier));
     if (!cell)
@@ -148,7 +148,7 @@ void CreateRouteTableView::commitEditingStyle(platform::TableView& tableView,
         return;
     }
     const std::weak_ptr<CreateRouteTableView> weak = std::static_pointer_cast<CreateRouteTableView>(sharedView());
-    platform::performAfterDelay(::style().reloadDelay, weak, [weak] {
+    platform::performAfterDelay(createRouteTableViewStyle().reloadDelay, weak, [weak] {
         if (auto self = weak.lock())
             self->reloadTableView();
     });
@@ -156,7 +156,7 @@ void CreateRouteTableView::commitEditingStyle(platform::TableView& tableView,
 
 void CreateRouteTableView::reloadTableView()
 {
-    if (dataArray_.size() == ::style().fullListRows) {
+    if (dataArray_.size() == createRouteTableViewStyle().fullListRows) {
         dataArray_.removeLast();
     } else if (tag() == KeywordList && (dataArray_.isEmpty() || dataArray_.last()->title() != kInputTitle)) {
         dataArray_.append(inputRow());

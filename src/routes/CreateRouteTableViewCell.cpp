@@ -6,7 +6,7 @@
 namespace {
 
 // A 50-point builder row.
-struct Style {
+struct CreateRouteTableViewCellStyle {
     QRectF icon{17, 0, 15, 50};
     QRectF name{45, 10, 160, 29};
     platform::Font nameFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
@@ -16,9 +16,9 @@ struct Style {
     QString deletePicture = QStringLiteral("route_delete_btn.png");
 };
 
-const Style& style()
+const CreateRouteTableViewCellStyle& createRouteTableViewCellStyle()
 {
-    static const Style s;
+    static const CreateRouteTableViewCellStyle s;
     return s;
 }
 
@@ -30,7 +30,7 @@ CreateRouteTableViewCell::CreateRouteTableViewCell(platform::TableViewCellStyle 
                                                    const QString& reuseIdentifier)
     : platform::TableViewCell(cellStyle, reuseIdentifier)
 {
-    const Style& s = style();
+    const CreateRouteTableViewCellStyle& s = createRouteTableViewCellStyle();
     auto content = contentView();
     iconImageView_ = std::make_shared<platform::ImageView>(s.icon);
     iconImageView_->setBackgroundColor(Qt::transparent);

@@ -10,7 +10,7 @@
 namespace {
 
 // The route-detail panel beside the map.
-struct Style {
+struct DisplayRouteListStyle {
     QString identifier = QStringLiteral("DisplayRouteList");
     double rowHeight = 50;
     platform::Font rowFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
@@ -35,9 +35,9 @@ struct Style {
     platform::Font noteFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
 };
 
-const Style& style()
+const DisplayRouteListStyle& displayRouteListStyle()
 {
-    static const Style s;
+    static const DisplayRouteListStyle s;
     return s;
 }
 
@@ -50,7 +50,7 @@ DisplayRouteList::DisplayRouteList() : platform::TableViewController(platform::T
 
 void DisplayRouteList::viewDidLoad()
 {
-    const Style& s = ::style();
+    const DisplayRouteListStyle& s = displayRouteListStyle();
     auto table = tableView();
     table->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
     // The shadow falls outside the table, to the left.
@@ -73,7 +73,7 @@ void DisplayRouteList::viewDidLoad()
 
 std::shared_ptr<platform::View> DisplayRouteList::buildTitleBlock() const
 {
-    const Style& s = ::style();
+    const DisplayRouteListStyle& s = displayRouteListStyle();
     auto block = std::make_shared<platform::View>(QRectF(QPointF(0, 0), s.titleBlock));
     block->setBackgroundColor(Qt::transparent);
     auto title = std::make_shared<platform::Label>(s.title);
@@ -101,7 +101,7 @@ int DisplayRouteList::numberOfRowsInSection(platform::TableView& tableView, int 
 std::shared_ptr<platform::TableViewCell> DisplayRouteList::cellForRowAtIndexPath(platform::TableView& tableView,
                                                                                 const platform::IndexPath& indexPath)
 {
-    const Style& s = ::style();
+    const DisplayRouteListStyle& s = displayRouteListStyle();
     auto cell = tableView.dequeueReusableCell(s.identifier, indexPath);
     cell->setBackgroundColor(Qt::transparent);
     if (!cell->contentView()->viewWithTag(kRowLineTag)) {
@@ -146,7 +146,7 @@ double DisplayRouteList::heightForRowAtIndexPath(platform::TableView& tableView,
 {
     (void)tableView;
     (void)indexPath;
-    return ::style().rowHeight;
+    return displayRouteListStyle().rowHeight;
 }
 
 void DisplayRouteList::didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath)

@@ -7,7 +7,7 @@
 namespace {
 
 // A route card, in points within the card and its frame.
-struct Style {
+struct MyVisitRouteViewStyle {
     double backTop = 10;
     double backRightInset = 18;
     QColor orange{253, 132, 43};
@@ -25,9 +25,9 @@ struct Style {
     double fade = 0.25;
 };
 
-const Style& style()
+const MyVisitRouteViewStyle& myVisitRouteViewStyle()
 {
-    static const Style s;
+    static const MyVisitRouteViewStyle s;
     return s;
 }
 
@@ -38,7 +38,7 @@ MyVisitRouteView::MyVisitRouteView(const QRectF& frame, const QString& headerNam
     : ShakeAndDeleteView(frame), title_(headerName), routeId_(routeId), visitRouteDataArray_(data)
 {
     (void)bottomView;
-    const Style& s = style();
+    const MyVisitRouteViewStyle& s = myVisitRouteViewStyle();
     backView_ = std::make_shared<platform::View>(
         QRectF(0, s.backTop, frame.width() - s.backRightInset, frame.height() - s.backTop));
     backView_->setBackgroundColor(Qt::transparent);
@@ -91,8 +91,8 @@ void MyVisitRouteView::startShake()
     if (!canShake())
         return;
     auto button = showRouteBtn_;
-    platform::View::animate(style().fade, [button] { button->setAlpha(0); });
-    backView_->setBorderWidth(style().shakingBorder);
+    platform::View::animate(myVisitRouteViewStyle().fade, [button] { button->setAlpha(0); });
+    backView_->setBorderWidth(myVisitRouteViewStyle().shakingBorder);
     // A long press on one own card sets all the own cards beside it wiggling.
     if (auto* parent = superview()) {
         const auto siblings = parent->subviews();
@@ -108,7 +108,7 @@ void MyVisitRouteView::stopShake()
 {
     ShakeAndDeleteView::stopShake();
     auto button = showRouteBtn_;
-    platform::View::animate(style().fade, [button] { button->setAlpha(1); });
+    platform::View::animate(myVisitRouteViewStyle().fade, [button] { button->setAlpha(1); });
     backView_->setBorderWidth(0);
 }
 

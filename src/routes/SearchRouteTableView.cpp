@@ -6,7 +6,7 @@
 namespace {
 
 // The suggestion list of the route builder.
-struct Style {
+struct SearchRouteTableViewStyle {
     QSizeF header{253, 102};
     QRectF heading{14, 52, 253, 50};
     QString headingText = QStringLiteral("你是否想找");
@@ -19,9 +19,9 @@ struct Style {
     QString moreText = QStringLiteral("点击加载更多");
 };
 
-const Style& style()
+const SearchRouteTableViewStyle& searchRouteTableViewStyle()
 {
-    static const Style s;
+    static const SearchRouteTableViewStyle s;
     return s;
 }
 
@@ -29,7 +29,7 @@ const Style& style()
 
 SearchRouteTableView::SearchRouteTableView(const QRectF& frame) : platform::TableView(frame)
 {
-    const Style& s = ::style();
+    const SearchRouteTableViewStyle& s = searchRouteTableViewStyle();
     setDataSource(static_cast<platform::TableViewDataSource*>(this));
     setDelegate(static_cast<platform::TableViewDelegate*>(this));
     setBackgroundColor(Qt::white);
@@ -62,7 +62,7 @@ std::shared_ptr<platform::TableViewCell> SearchRouteTableView::cellForRowAtIndex
     platform::TableView& tableView, const platform::IndexPath& indexPath)
 {
     (void)tableView;
-    const Style& s = ::style();
+    const SearchRouteTableViewStyle& s = searchRouteTableViewStyle();
     auto cell = dequeueReusableCell(s.identifier);
     if (!cell) {
         cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default, s.identifier);

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Style {
+struct ShakeAndDeleteViewStyle {
     double deleteButtonSize = 41;
     double deleteButtonRightInset = 45; // from the right edge to the button's left edge
     QString deletePicture = QStringLiteral("route_shake_delete.png");
@@ -19,9 +19,9 @@ struct Style {
     QString wiggleKey = QStringLiteral("wiggle");
 };
 
-const Style& style()
+const ShakeAndDeleteViewStyle& shakeAndDeleteViewStyle()
 {
-    static const Style s;
+    static const ShakeAndDeleteViewStyle s;
     return s;
 }
 
@@ -29,7 +29,7 @@ const Style& style()
 
 ShakeAndDeleteView::ShakeAndDeleteView(const QRectF& frame) : platform::View(frame)
 {
-    const Style& s = style();
+    const ShakeAndDeleteViewStyle& s = shakeAndDeleteViewStyle();
     deleteButton_ = std::make_shared<platform::Button>(
         QRectF(frame.width() - s.deleteButtonRightInset, 0, s.deleteButtonSize, s.deleteButtonSize));
     deleteButton_->setImage(platform::Image::named(s.deletePicture));
@@ -51,7 +51,7 @@ void ShakeAndDeleteView::setUp()
         if (auto self = weak.lock())
             self->handleLongPress(r);
     });
-    press->setAllowableMovement(style().pressMovement);
+    press->setAllowableMovement(shakeAndDeleteViewStyle().pressMovement);
     addGestureRecognizer(press);
     deleteButton_->addTarget(weak, platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto self = weak.lock())
@@ -85,12 +85,12 @@ void ShakeAndDeleteView::beginAnimation()
     if (!isShaking_)
         return;
     platform::BasicAnimation wiggle(QStringLiteral("transform.rotation"));
-    wiggle.setFromValue(style().wiggleAngle);
-    wiggle.setToValue(-style().wiggleAngle);
+    wiggle.setFromValue(shakeAndDeleteViewStyle().wiggleAngle);
+    wiggle.setToValue(-shakeAndDeleteViewStyle().wiggleAngle);
     wiggle.setAutoreverses(true);
-    wiggle.setDuration(style().wiggleDuration);
+    wiggle.setDuration(shakeAndDeleteViewStyle().wiggleDuration);
     wiggle.setRepeatCount(std::numeric_limits<float>::max());
-    addAnimation(style().wiggleKey, wiggle);
+    addAnimation(shakeAndDeleteViewStyle().wiggleKey, wiggle);
 }
 
 void ShakeAndDeleteView::stopShake()
@@ -100,7 +100,7 @@ void ShakeAndDeleteView::stopShake()
     isShaking_ = false;
     removeAllAnimations();
     auto button = deleteButton_;
-    platform::View::animate(style().fade, [button] { button->setAlpha(0); });
+    platform::View::animate(shakeAndDeleteViewStyle().fade, [button] { button->setAlpha(0); });
 }
 
 void ShakeAndDeleteView::deleteTapped()

@@ -13,7 +13,7 @@
 namespace {
 
 // The stop list of a route card.
-struct Style {
+struct VisitRouteTableViewStyle {
     double zoomDuration = 0.75;
     double rowHeight = 58;
     double headerHeight = 64;
@@ -30,9 +30,9 @@ struct Style {
     QString likedRouteMark = QStringLiteral("最热门");
 };
 
-const Style& style()
+const VisitRouteTableViewStyle& visitRouteTableViewStyle()
 {
-    static const Style s;
+    static const VisitRouteTableViewStyle s;
     return s;
 }
 
@@ -47,7 +47,7 @@ QString likesOf(const InfoItem& stop)
 VisitRouteTableView::VisitRouteTableView(const QRectF& frame, const QString& headerName)
     : ZoomTableView(frame), title_(headerName)
 {
-    const Style& s = ::style();
+    const VisitRouteTableViewStyle& s = visitRouteTableViewStyle();
     setDataSource(static_cast<platform::TableViewDataSource*>(this));
     setCellZoomAnimationDuration(s.zoomDuration);
     setShowsVerticalScrollIndicator(false);
@@ -89,7 +89,7 @@ std::shared_ptr<platform::TableViewCell> VisitRouteTableView::cellForRowAtIndexP
     platform::TableView& tableView, const platform::IndexPath& indexPath)
 {
     (void)tableView;
-    const Style& s = ::style();
+    const VisitRouteTableViewStyle& s = visitRouteTableViewStyle();
     if (indexPath.row >= tableDataArray_.size()) {
         auto cell = dequeueReusableCell(s.endIdentifier);
         if (!cell) {

@@ -10,7 +10,7 @@
 namespace {
 
 // A 58-point stop row of a route card.
-struct Style {
+struct VisitRouteTableViewCellStyle {
     QRectF line{51, 0, 7, 58};
     QString linePicture = QStringLiteral("route_vertivcal_line.png");
     QRectF icon{32, 0, 44, 44};
@@ -33,9 +33,9 @@ struct Style {
     double pillGrowthParts = 15; // a further character adds pillWidth / this
 };
 
-const Style& style()
+const VisitRouteTableViewCellStyle& visitRouteTableViewCellStyle()
 {
-    static const Style s;
+    static const VisitRouteTableViewCellStyle s;
     return s;
 }
 
@@ -46,7 +46,7 @@ const QString VisitRouteTableViewCell::kReuseIdentifier = QStringLiteral("VisitR
 VisitRouteTableViewCell::VisitRouteTableViewCell(platform::TableViewCellStyle cellStyle, const QString& reuseIdentifier)
     : platform::TableViewCell(cellStyle, reuseIdentifier)
 {
-    const Style& s = style();
+    const VisitRouteTableViewCellStyle& s = visitRouteTableViewCellStyle();
     auto content = contentView();
 
     auto line = std::make_shared<platform::ImageView>(s.line);
@@ -92,7 +92,7 @@ VisitRouteTableViewCell::VisitRouteTableViewCell(platform::TableViewCellStyle ce
 
 void VisitRouteTableViewCell::setLikedCount(const QString& likedCount)
 {
-    const Style& s = style();
+    const VisitRouteTableViewCellStyle& s = visitRouteTableViewCellStyle();
     likedCount_ = likedCount;
     const int extra = std::max<int>(int(likedCount.size()) - s.pillChars, 0);
     QRectF pill = likeView_->frame();
@@ -107,5 +107,5 @@ void VisitRouteTableViewCell::setLikedCount(const QString& likedCount)
 void VisitRouteTableViewCell::prepareForReuse()
 {
     platform::TableViewCell::prepareForReuse();
-    iconImageView_->setImage(platform::Image::named(style().placeholder));
+    iconImageView_->setImage(platform::Image::named(visitRouteTableViewCellStyle().placeholder));
 }

@@ -18,7 +18,7 @@
 namespace {
 
 // The route screen, in points; the content lies under the 110-point top bar.
-struct Style {
+struct VisitRouteViewControllerStyle {
     QRectF content{0, 110, 1024, 658};
     QColor contentBackground{242, 242, 242};
     QRectF leftView{0, 0, 290, 658};
@@ -83,9 +83,9 @@ struct Style {
     QString noMore = QStringLiteral("没有更多了");
 };
 
-const Style& style()
+const VisitRouteViewControllerStyle& visitRouteViewControllerStyle()
 {
-    static const Style s;
+    static const VisitRouteViewControllerStyle s;
     return s;
 }
 
@@ -156,7 +156,7 @@ void VisitRouteViewController::viewDidLoad()
 
 void VisitRouteViewController::buildContent()
 {
-    const Style& s = style();
+    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(Qt::white);
     contentView_ = std::make_shared<platform::View>(s.content);
@@ -185,7 +185,7 @@ std::shared_ptr<platform::Button> VisitRouteViewController::actionButton(const Q
                                                                         const QString& title,
                                                                         const platform::Font& font)
 {
-    const Style& s = style();
+    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
     auto button = std::make_shared<platform::Button>(frame);
     button->setTag(tag);
     button->setTitle(title);
@@ -203,7 +203,7 @@ std::shared_ptr<platform::Button> VisitRouteViewController::actionButton(const Q
 
 void VisitRouteViewController::buildRightPanel()
 {
-    const Style& s = style();
+    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
     const std::weak_ptr<VisitRouteViewController> weak = self();
     rightView_ = std::make_shared<platform::View>(s.rightView);
     rightView_->setBackgroundColor(s.rightBackground);
@@ -247,7 +247,7 @@ void VisitRouteViewController::buildRightPanel()
 
 void VisitRouteViewController::buildBuilder()
 {
-    const Style& s = style();
+    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
     const std::shared_ptr<VisitRouteViewController> me = self();
 
     srTableView_ = std::make_shared<SearchRouteTableView>(
@@ -316,7 +316,7 @@ void VisitRouteViewController::message(const QString& text)
 
 void VisitRouteViewController::showMostPopular(const QList<InfoItemPtr>& stops)
 {
-    const Style& s = style();
+    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
     const QRectF frame(s.mostPopular.x(), s.mostPopular.y(), s.mostPopular.width(),
                        leftView_->frame().height() + s.mostPopular.height());
     auto card = MyVisitRouteView::create(frame, s.mostPopularTitle, stops, 1, model::Value());
@@ -328,7 +328,7 @@ void VisitRouteViewController::showMostPopular(const QList<InfoItemPtr>& stops)
 
 void VisitRouteViewController::showRecommended(const QList<RecommendRouteItemPtr>& routes)
 {
-    allowedRouteCount_ = routes.size() + style().ownRouteLimit;
+    allowedRouteCount_ = routes.size() + visitRouteViewControllerStyle().ownRouteLimit;
     QStringList titles;
     for (int i = 0; i < routes.size(); ++i) {
         myRouteDataArray_.insert(i, routes.at(i)->routesRooms());
@@ -344,7 +344,7 @@ std::shared_ptr<MyVisitRouteView> VisitRouteViewController::addStripCard(int ind
                                                                          const QList<InfoItemPtr>& stops,
                                                                          const model::Value& routeId, bool own)
 {
-    const Style& s = style();
+    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
     const double height = myRouteScrollView_->frame().height();
     const double x = s.stripFirst + s.stripStep * index;
     auto card = MyVisitRouteView::create(QRectF(x, 0, s.cardWidth, height - s.cardBottomSpace), title, stops, 1,
@@ -394,7 +394,7 @@ void VisitRouteViewController::showOwnRoutes(const QList<CustomRouteItemPtr>& ro
         else
             kept.append(route);
     }
-    for (int i = 0; i < kept.size() && i < style().ownRouteLimit; ++i) {
+    for (int i = 0; i < kept.size() && i < visitRouteViewControllerStyle().ownRouteLimit; ++i) {
         const CustomRouteItemPtr& route = kept.at(i);
         myRouteDataArray_.append(route->routes());
         addStripCard(int(myRouteDataArray_.size()) - 1, route->title(), route->routes(), route->sid(), true);
@@ -405,7 +405,7 @@ void VisitRouteViewController::showOwnRoutes(const QList<CustomRouteItemPtr>& ro
 
 void VisitRouteViewController::willShowRouteForData(const QList<InfoItemPtr>& stops, MyVisitRouteView& routeView)
 {
-    const Style& s = style();
+    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
     if (stops.isEmpty()) {
         message(s.noStops);
         return;
@@ -474,13 +474,13 @@ void VisitRouteViewController::showFacilityList()
 int VisitRouteViewController::getUserCurrentFloor() const
 {
     const LocateItemPtr fix = locateUser_ ? locateUser_() : nullptr;
-    return fix && fix->isIn ? fix->floorType : style().fallbackFloor;
+    return fix && fix->isIn ? fix->floorType : visitRouteViewControllerStyle().fallbackFloor;
 }
 
 QPointF VisitRouteViewController::getUserCurrentPoint() const
 {
     const LocateItemPtr fix = locateUser_ ? locateUser_() : nullptr;
-    return fix && fix->isIn ? fix->pt : style().fallbackPoint;
+    return fix && fix->isIn ? fix->pt : visitRouteViewControllerStyle().fallbackPoint;
 }
 
 void VisitRouteViewController::searchFacilities(bool more)
@@ -503,7 +503,7 @@ void VisitRouteViewController::searchFacilities(bool more)
 
 void VisitRouteViewController::showFacilities(const QList<InfoItemPtr>& points, bool ok, bool more)
 {
-    const Style& s = style();
+    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
     if (!ok || points.isEmpty()) {
         if (more) {
             message(s.noMore);
@@ -538,7 +538,7 @@ void VisitRouteViewController::searchKeyword(const QString& keyword, bool typing
         self->srTableView_->setDataArray(points);
         self->srTableView_->setNeedShowMoreBtn(false);
         self->srTableView_->reloadData();
-        if (!typing || self->rightView_->frame().y() != style().typingListBlockedY)
+        if (!typing || self->rightView_->frame().y() != visitRouteViewControllerStyle().typingListBlockedY)
             self->showTipList();
     });
     requestKeyWord_->setShowHUD(false);
@@ -547,7 +547,7 @@ void VisitRouteViewController::searchKeyword(const QString& keyword, bool typing
 
 void VisitRouteViewController::nameTextFieldDidBeginEditing(platform::TextField& textField)
 {
-    const Style& s = style();
+    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
     // The field's tag is its row less one: lower input rows lift the panel further.
     moveInputBarWithKeyboardHeight(-s.inputRowStep * textField.tag() - s.inputRowBase);
     if (!textField.text().isEmpty())
@@ -567,16 +567,16 @@ void VisitRouteViewController::nameTextFieldDidInput(platform::TextField& textFi
 void VisitRouteViewController::nameTextFieldDidEndEditing(platform::TextField& textField)
 {
     (void)textField;
-    moveInputBarWithKeyboardHeight(style().panelRest);
+    moveInputBarWithKeyboardHeight(visitRouteViewControllerStyle().panelRest);
     hideTipListWithAnimaition(true);
 }
 
 void VisitRouteViewController::moveInputBarWithKeyboardHeight(int height)
 {
     QRectF frame = rightView_->frame();
-    frame.moveTop(height - style().panelRest);
+    frame.moveTop(height - visitRouteViewControllerStyle().panelRest);
     auto panel = rightView_;
-    platform::View::animate(style().slide, [panel, frame] { panel->setFrame(frame); });
+    platform::View::animate(visitRouteViewControllerStyle().slide, [panel, frame] { panel->setFrame(frame); });
 }
 
 void VisitRouteViewController::showTipList()
@@ -585,14 +585,14 @@ void VisitRouteViewController::showTipList()
     contentView_->bringSubviewToFront(srTableView_.get());
     contentView_->bringSubviewToFront(rightView_.get());
     QRectF frame = srTableView_->frame();
-    frame.moveLeft(style().tipList.x());
+    frame.moveLeft(visitRouteViewControllerStyle().tipList.x());
     auto list = srTableView_;
-    platform::View::animate(style().slide, [list, frame] { list->setFrame(frame); });
+    platform::View::animate(visitRouteViewControllerStyle().slide, [list, frame] { list->setFrame(frame); });
 }
 
 void VisitRouteViewController::hideTipListWithAnimaition(bool animated)
 {
-    const Style& s = style();
+    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
     QRectF frame = srTableView_->frame();
     frame.moveLeft(s.tipList.x() + s.tipList.width() + s.tipListHiddenGap);
     auto list = srTableView_;
@@ -605,14 +605,14 @@ void VisitRouteViewController::hideTipListWithAnimaition(bool animated)
 void VisitRouteViewController::BackgroundTaped()
 {
     PublicMethod::resignKeyBoardInView(contentView_);
-    moveInputBarWithKeyboardHeight(style().panelRest);
+    moveInputBarWithKeyboardHeight(visitRouteViewControllerStyle().panelRest);
 }
 
 void VisitRouteViewController::didSelectPlaceWithTableView(SearchRouteTableView& tableView,
                                                             const InfoItemPtr& infoItem)
 {
     (void)tableView;
-    const Style& s = style();
+    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
     auto listed = [&infoItem](const CreateRouteTableView& list) {
         for (const auto& row : list.dataArray()) {
             if (row->title() == infoItem->title())
@@ -699,7 +699,7 @@ void VisitRouteViewController::didClickBtn(platform::Control& sender)
 
 void VisitRouteViewController::saveRoute()
 {
-    const Style& s = style();
+    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
     const UserPtr user = DataManager::getUser();
     if (!user) {
         // The personal screen posts "didLoginMyRoute" after the sign-in and
@@ -772,7 +772,7 @@ void VisitRouteViewController::postRoute(const QList<InfoItemPtr>& stops, const 
                 });
             self->startOnContent(self->request_);
         } else {
-            self->message(style().uploadFailed);
+            self->message(visitRouteViewControllerStyle().uploadFailed);
         }
         self->createRouteBtn_->setEnabled(true);
     });
@@ -780,7 +780,7 @@ void VisitRouteViewController::postRoute(const QList<InfoItemPtr>& stops, const 
 
 void VisitRouteViewController::addSavedRoute(const QList<CustomRouteItemPtr>& routes, const QString& name)
 {
-    const Style& s = style();
+    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
     myRouteDataArray_.clear();
     for (const auto& recommended : twoRecommendRouteItems_)
         myRouteDataArray_.append(recommended->routesRooms());
@@ -856,7 +856,7 @@ void VisitRouteViewController::fadeShowButtons(double alpha)
                 buttons.push_back(card->showRouteBtn());
         }
     }
-    platform::View::animate(style().slide, [buttons, alpha] {
+    platform::View::animate(visitRouteViewControllerStyle().slide, [buttons, alpha] {
         for (const auto& button : buttons)
             button->setAlpha(alpha);
     });
@@ -901,7 +901,7 @@ void VisitRouteViewController::deleteCard(const std::shared_ptr<MyVisitRouteView
             withStops.append(route);
     }
     CustomRouteItemPtr target;
-    for (int i = 0; i < withStops.size() && i < style().ownRouteLimit; ++i) {
+    for (int i = 0; i < withStops.size() && i < visitRouteViewControllerStyle().ownRouteLimit; ++i) {
         if (model::sameId(withStops.at(i)->sid(), card->routeId())) {
             target = withStops.at(i);
             break;
@@ -927,7 +927,7 @@ void VisitRouteViewController::deleteCard(const std::shared_ptr<MyVisitRouteView
 
 void VisitRouteViewController::removeCard(const std::shared_ptr<MyVisitRouteView>& card)
 {
-    const Style& s = style();
+    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
     const int tag = card->tag();
     std::vector<std::shared_ptr<MyVisitRouteView>> later;
     for (const auto& other : stripCards()) {
@@ -952,7 +952,7 @@ void VisitRouteViewController::removeCard(const std::shared_ptr<MyVisitRouteView
             for (const auto& other : later)
                 other->setTag(other->tag() - 1);
             QSizeF size = self->myRouteScrollView_->contentSize();
-            size.setWidth(size.width() - style().stripStep);
+            size.setWidth(size.width() - visitRouteViewControllerStyle().stripStep);
             self->myRouteScrollView_->setContentSize(size);
             if (self->myRouteDataArray_.size() <= self->twoRecommendRouteItems_.size())
                 self->enableTouch();

@@ -4,7 +4,7 @@
 
 namespace {
 
-struct Style {
+struct ZoomTableViewStyle {
     double xScale = 2.25;
     double yScale = 2.25;
     double xOffset = 0;
@@ -14,9 +14,9 @@ struct Style {
     double stagger = 0.25; // of the duration, per row, while the indicator is off
 };
 
-const Style& style()
+const ZoomTableViewStyle& zoomTableViewStyle()
 {
-    static const Style s;
+    static const ZoomTableViewStyle s;
     return s;
 }
 
@@ -35,12 +35,12 @@ ZoomTableView::ZoomTableView(const QRectF& frame, platform::TableViewStyle table
     setDelegate(static_cast<platform::TableViewDelegate*>(this));
 }
 
-double ZoomTableView::cellZoomXScaleFactor() { return valueOr(cellZoomXScaleFactor_, ::style().xScale); }
-double ZoomTableView::cellZoomYScaleFactor() { return valueOr(cellZoomYScaleFactor_, ::style().yScale); }
-double ZoomTableView::cellZoomXOffset() { return valueOr(cellZoomXOffset_, ::style().xOffset); }
-double ZoomTableView::cellZoomYOffset() { return valueOr(cellZoomYOffset_, ::style().yOffset); }
-double ZoomTableView::cellZoomInitialAlpha() { return valueOr(cellZoomInitialAlpha_, ::style().initialAlpha); }
-double ZoomTableView::cellZoomAnimationDuration() { return valueOr(cellZoomAnimationDuration_, ::style().duration); }
+double ZoomTableView::cellZoomXScaleFactor() { return valueOr(cellZoomXScaleFactor_, zoomTableViewStyle().xScale); }
+double ZoomTableView::cellZoomYScaleFactor() { return valueOr(cellZoomYScaleFactor_, zoomTableViewStyle().yScale); }
+double ZoomTableView::cellZoomXOffset() { return valueOr(cellZoomXOffset_, zoomTableViewStyle().xOffset); }
+double ZoomTableView::cellZoomYOffset() { return valueOr(cellZoomYOffset_, zoomTableViewStyle().yOffset); }
+double ZoomTableView::cellZoomInitialAlpha() { return valueOr(cellZoomInitialAlpha_, zoomTableViewStyle().initialAlpha); }
+double ZoomTableView::cellZoomAnimationDuration() { return valueOr(cellZoomAnimationDuration_, zoomTableViewStyle().duration); }
 
 void ZoomTableView::resetViewedCells()
 {
@@ -63,7 +63,7 @@ void ZoomTableView::willDisplayCell(platform::TableView& tableView, platform::Ta
 
     double duration = cellZoomAnimationDuration();
     if (!showsVerticalScrollIndicator())
-        duration *= indexPath.row * ::style().stagger + 1;
+        duration *= indexPath.row * zoomTableViewStyle().stagger + 1;
     auto content = cell.contentView();
     platform::View::performWithoutAnimation([&] {
         content->setAlpha(cellZoomInitialAlpha());

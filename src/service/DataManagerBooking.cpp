@@ -16,9 +16,7 @@ const char* const kSchedulesPath = "museum/web/book/findFilmPoByDate";
 const char* const kPreorderPath = "museum/app/museum/book/preorder";
 const char* const kBookPath = "museum/app/museum/book";
 const char* const kDetailPath = "museum/web/book/findFilmPoById";
-const char* const kBrowsePath = "museum/app/museum/book/browse";
-
-QString server() { return DataManager::shareDataManager().serverAddress(); }
+const char* const kBookBrowsePath = "museum/app/museum/book/browse";
 
 QString dayText(const QDateTime& date) { return platform::DateFormat::format(date, "yyyy-MM-dd"); }
 
@@ -54,7 +52,7 @@ ItemKey keyOf(const DataManager::BookingItem& item)
 
 DataRequestPtr DataManager::loadPersonTypes(BookingResultCallback callback)
 {
-    const QString text = endpoint::format("%@%@", {server(), kPersonTypesPath});
+    const QString text = endpoint::format("%@%@", {endpoint::server(), kPersonTypesPath});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<QJsonValue>(callback, &DataManager::convertToPersonTypesWithRequest));
 }
@@ -63,7 +61,7 @@ DataRequestPtr DataManager::loadFilmsOrActivitysForType(int type, int currentpag
                                                         const QDateTime& date, FilmsOrActivitiesCallback callback)
 {
     const QString text = endpoint::format("%@%@?type=%i&currentpage=%i&pagesize=%i&date=%@",
-                                          {server(), kFilmListPath, type, currentpage, countOfOnePage,
+                                          {endpoint::server(), kFilmListPath, type, currentpage, countOfOnePage,
                                            endpoint::queryValue(dayText(date))});
     return requestWithURL(endpoint::makeURL(text), [type, callback](const DataRequestPtr& request, bool ok) {
         auto deliver = [callback](FilmsOrActivities items, bool parsed) {
@@ -99,7 +97,7 @@ DataRequestPtr DataManager::newLoadSchedulesWithItem(const BookingItem& item, co
     // is written as the platform writes a missing value.
     const QString day = date.isValid() ? dayText(date) : key.bookDate.isNull() ? QStringLiteral("(null)") : key.bookDate;
     const QString text = endpoint::format("%@%@?id=%@&type=%i&date=%@",
-                                          {server(), kSchedulesPath, key.id, key.type, endpoint::queryValue(day)});
+                                          {endpoint::server(), kSchedulesPath, key.id, key.type, endpoint::queryValue(day)});
     const int type = key.type;
     return requestWithURL(endpoint::makeURL(text), [type, callback](const DataRequestPtr& request, bool ok) {
         if (!ok) {
@@ -115,7 +113,7 @@ DataRequestPtr DataManager::newLoadSchedulesWithItem(const BookingItem& item, co
 DataRequestPtr DataManager::loadPreorderWithScheduleItem(const ScheduleItemPtr& schedule, const UserPtr& user, int num,
                                                          const QDateTime& playDate, BookingResultCallback callback)
 {
-    const QString text = endpoint::format("%@%@", {server(), kPreorderPath});
+    const QString text = endpoint::format("%@%@", {endpoint::server(), kPreorderPath});
     DataRequestPtr request = requestBookWithURL(
         endpoint::makeURL(text), endpoint::thenParse<QJsonValue>(callback, &DataManager::convertToPreorderCodeWithRequest));
     endpoint::setFormPost(request, {
@@ -131,14 +129,14 @@ DataRequestPtr DataManager::loadPreorderWithScheduleItem(const ScheduleItemPtr& 
 
 DataRequestPtr DataManager::loadAppointmentWithUser(const UserPtr& user, OrdersCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li/bookList", {server(), kBookPath, endpoint::fieldsOf(user).sid});
+    const QString text = endpoint::format("%@%@/%li/bookList", {endpoint::server(), kBookPath, endpoint::fieldsOf(user).sid});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<QList<OrderItemPtr>>(callback, &DataManager::convertToOrderItemWithRequest));
 }
 
 DataRequestPtr DataManager::loadFilmDetailWithScheduleItemID(const model::Value& scheduleItemId, FilmCallback callback)
 {
-    const QString text = endpoint::format("%@%@?id=%@&type=0", {server(), kDetailPath, scheduleItemId});
+    const QString text = endpoint::format("%@%@?id=%@&type=0", {endpoint::server(), kDetailPath, scheduleItemId});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<FilmItemPtr>(callback, &DataManager::convertToFilmItemWithRequest));
 }
@@ -146,14 +144,14 @@ DataRequestPtr DataManager::loadFilmDetailWithScheduleItemID(const model::Value&
 DataRequestPtr DataManager::loadActivityDetailWithScheduleItemID(const model::Value& scheduleItemId,
                                                                  ActivityCallback callback)
 {
-    const QString text = endpoint::format("%@%@?id=%@&type=1", {server(), kDetailPath, scheduleItemId});
+    const QString text = endpoint::format("%@%@?id=%@&type=1", {endpoint::server(), kDetailPath, scheduleItemId});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<ActivityItemPtr>(callback, &DataManager::convertToActivityWithRequest));
 }
 
 DataRequestPtr DataManager::loadOrdersWithFloor(int floor, OrdersCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li/mapDisplay", {server(), kBookPath, floor});
+    const QString text = endpoint::format("%@%@/%li/mapDisplay", {endpoint::server(), kBookPath, floor});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<QList<OrderItemPtr>>(
                               [floor, callback](QList<OrderItemPtr> orders, bool ok) {
@@ -170,7 +168,7 @@ DataRequestPtr DataManager::loadOrdersWithFloor(int floor, OrdersCallback callba
 
 void DataManager::postCancelWithOrder(const OrderItemPtr& order, const UserPtr& user, BookingFlagCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li/cancel", {server(), kBookPath, endpoint::fieldsOf(order).sid()});
+    const QString text = endpoint::format("%@%@/%li/cancel", {endpoint::server(), kBookPath, endpoint::fieldsOf(order).sid()});
     DataRequestPtr request = requestBookWithURL(endpoint::makeURL(text), [callback](const DataRequestPtr&, bool ok) {
         if (callback) {
             callback(ok);
@@ -183,7 +181,7 @@ void DataManager::postCancelWithOrder(const OrderItemPtr& order, const UserPtr& 
 
 void DataManager::postPreorderBrowseCountWithItem(const BookingItem& item, BookingFlagCallback callback)
 {
-    const QString text = endpoint::format("%@%@", {server(), kBrowsePath});
+    const QString text = endpoint::format("%@%@", {endpoint::server(), kBookBrowsePath});
     DataRequestPtr request = requestWithURL(endpoint::makeURL(text), [callback](const DataRequestPtr&, bool ok) {
         if (callback) {
             callback(ok);

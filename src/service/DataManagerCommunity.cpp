@@ -21,14 +21,10 @@ const char* const kPraisePath = "museum/app/community/praise";
 const char* const kBrowsePath = "museum/app/community/brows";
 const char* const kReplyDetailPath = "museum/app/community/replyDetail";
 
-QString server() { return DataManager::shareDataManager().serverAddress(); }
-
 QString path(int channel) { return PostItem::channelPath(channel); }
 
-// The user's id as an argument of format(); nothing for no user.
-model::Value userId(const UserPtr& user) { return endpoint::fieldsOf(user).sid; }
 // The user's id as a form value ("(null)" for no user or no id).
-QString userIdText(const UserPtr& user) { return userId(user).description(); }
+QString userIdText(const UserPtr& user) { return endpoint::userId(user).description(); }
 
 DataRequestPtr postsRequest(const QString& text, int channel, DataManager::PostPageCallback callback)
 {
@@ -76,7 +72,7 @@ DataQueuePtr sendPost(const PostItemPtr& post, const QString& address,
 // A new post of `channel`, sent for its own author.
 DataQueuePtr sendAuthorsPost(const PostItemPtr& post, int channel, DataManager::SuccessCallback callback)
 {
-    const QString address = endpoint::format("%@%@/post", {server(), path(channel)});
+    const QString address = endpoint::format("%@%@/post", {endpoint::server(), path(channel)});
     const PostItem& fields = endpoint::fieldsOf(post);
     const Form head{{"title", fields.title()}, {"postContent", fields.content()}, {"userId", userIdText(fields.user())}};
     return sendPost(
@@ -99,11 +95,11 @@ DataRequestPtr searchRequest(int channel, int parseChannel, bool pageFirst, cons
     QString text;
     if (!keyword.isNull()) {
         text = endpoint::format(paging + QStringLiteral("&title=%@"),
-            {server(), path(channel), first, second, endpoint::queryValue(keyword)});
+            {endpoint::server(), path(channel), first, second, endpoint::queryValue(keyword)});
     }
     if (user && !user->sid.isNil()) {
         text = endpoint::format(
-            paging + QStringLiteral("&userId=%li"), {server(), path(channel), first, second, user->sid});
+            paging + QStringLiteral("&userId=%li"), {endpoint::server(), path(channel), first, second, user->sid});
     }
     if (text.isNull()) {
         return nullptr;
@@ -115,7 +111,7 @@ DataRequestPtr replyRequest(
     int channel, const PostItemPtr& post, const UserPtr& user, DataManager::SuccessCallback callback)
 {
     const PostItem& fields = endpoint::fieldsOf(post);
-    const QString text = endpoint::format("%@%@/%li/reply", {server(), path(channel), fields.sid()});
+    const QString text = endpoint::format("%@%@/%li/reply", {endpoint::server(), path(channel), fields.sid()});
     return formRequest(
         text, {{"userId", userIdText(user)}, {"replyContent", fields.replyContent()}}, std::move(callback));
 }
@@ -144,7 +140,7 @@ DataRequestPtr deleteRequest(
     if (family.isNull()) {
         return nullptr;
     }
-    const QString text = endpoint::format("%@%@/%li/delete?userId=%li", {server(), family, fields.sid(), userId(user)});
+    const QString text = endpoint::format("%@%@/%li/delete?userId=%li", {endpoint::server(), family, fields.sid(), endpoint::userId(user)});
     return successRequest(text, std::move(callback));
 }
 
@@ -155,18 +151,18 @@ DataRequestPtr deleteRequest(
 DataRequestPtr DataManager::loadComplainWithType(int type, long page, long pageSize, PostPageCallback callback)
 {
     const QString text = type == 0 ? endpoint::format("%@%@/posts?currentpage=%li&pagesize=%li",
-                                         {server(), path(PostItem::ComplainChannel), page, pageSize})
+                                         {endpoint::server(), path(PostItem::ComplainChannel), page, pageSize})
                                    : endpoint::format("%@%@/posts?currentpage=%li&pagesize=%li&sourcetype=%i",
-                                         {server(), path(PostItem::ComplainChannel), page, pageSize, type});
+                                         {endpoint::server(), path(PostItem::ComplainChannel), page, pageSize, type});
     return postsRequest(text, PostItem::TakePhotoChannel, std::move(callback));
 }
 
 DataRequestPtr DataManager::loadActivityPostWithStick(bool stick, long page, long pageSize, PostPageCallback callback)
 {
     const QString text = stick ? endpoint::format("%@%@/posts?pagesize=%li&currentpage=%li&stick=%i",
-                                     {server(), path(PostItem::ActivityPartyChannel), pageSize, page, 1})
+                                     {endpoint::server(), path(PostItem::ActivityPartyChannel), pageSize, page, 1})
                                : endpoint::format("%@%@/posts?pagesize=%li&currentpage=%li",
-                                     {server(), path(PostItem::ActivityPartyChannel), pageSize, page});
+                                     {endpoint::server(), path(PostItem::ActivityPartyChannel), pageSize, page});
     return postsRequest(text, PostItem::ActivityPartyChannel, std::move(callback));
 }
 
@@ -176,12 +172,12 @@ DataRequestPtr DataManager::loadPostsWithInterestGroup(
     const int channel = PostItem::InterestGroupChannel;
     const model::Value groupId = endpoint::fieldsOf(group).sid();
     const QString listText = endpoint::format("%@%@/%li/posts?pagesize=%li&currentpage=%li&type=%i",
-        {server(), path(channel), groupId, pagesize, page, catalog});
+        {endpoint::server(), path(channel), groupId, pagesize, page, catalog});
     if (page > 1) {
         return postsRequest(listText, channel, std::move(callback));
     }
     const QString pinnedText = endpoint::format("%@%@/posts?pagesize=%li&currentpage=%li&type=%i&interestgroupId=%li",
-        {server(), path(channel), pagesize, page, 1, groupId});
+        {endpoint::server(), path(channel), pagesize, page, 1, groupId});
     DataRequestPtr pinnedRequest = requestWithURL(
         endpoint::makeURL(pinnedText), [listText, channel, callback](const DataRequestPtr& request, bool ok) {
             if (!ok) {
@@ -218,9 +214,9 @@ DataRequestPtr DataManager::loadExpertPostWithSubject(
     const int channel = PostItem::ExpertChannel;
     const QString text = (subject && !subject->key().isNull())
         ? endpoint::format("%@%@/posts?pagesize=%li&currentpage=%li&subjectkey=%@&type=%i",
-              {server(), path(channel), pageSize, page, endpoint::queryValue(subject->key()), catalogType})
+              {endpoint::server(), path(channel), pageSize, page, endpoint::queryValue(subject->key()), catalogType})
         : endpoint::format("%@%@/posts?pagesize=%li&currentpage=%li&type=%i",
-              {server(), path(channel), pageSize, page, catalogType});
+              {endpoint::server(), path(channel), pageSize, page, catalogType});
     return postsRequest(text, channel, std::move(callback));
 }
 
@@ -279,7 +275,7 @@ DataQueuePtr DataManager::postInterestWithPost(const PostItemPtr& post, const Us
 {
     const PostItem& fields = endpoint::fieldsOf(post);
     const QString address =
-        endpoint::format("%@%@/%li/post", {server(), path(PostItem::InterestGroupChannel), fields.typeId()});
+        endpoint::format("%@%@/%li/post", {endpoint::server(), path(PostItem::InterestGroupChannel), fields.typeId()});
     const Form head{{"userId", userIdText(user)}, {"postContent", fields.content()}, {"title", fields.title()}};
     return sendPost(
         post, address,
@@ -292,7 +288,7 @@ DataQueuePtr DataManager::postInterestWithPost(const PostItemPtr& post, const Us
 DataQueuePtr DataManager::postExpertWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback)
 {
     const PostItem& fields = endpoint::fieldsOf(post);
-    const QString address = endpoint::format("%@%@/post", {server(), path(PostItem::ExpertChannel)});
+    const QString address = endpoint::format("%@%@/post", {endpoint::server(), path(PostItem::ExpertChannel)});
     const Form head{{"userId", userIdText(user)}, {"postContent", fields.content()}, {"title", fields.title()}};
     const QString score = fields.score().description();
     return sendPost(
@@ -345,10 +341,10 @@ DataRequestPtr DataManager::loadReplyWithPost(
     if (channel == PostItem::ExhibitCommentChannel) {
         // A comment's replies are the comments of the entity it is about.
         text = endpoint::format("%@%@/%li/comment?type=%i&currentpage=%li&pagesize=%li",
-            {server(), path(channel), fields.postEntityId(), fields.postEntityType(), page, pageSize});
+            {endpoint::server(), path(channel), fields.postEntityId(), fields.postEntityType(), page, pageSize});
     } else if (channel != PostItem::MixedChannel && !path(channel).isNull()) {
         text = endpoint::format(
-            "%@%@/%li/replys?currentpage=%li&pagesize=%li", {server(), path(channel), fields.sid(), page, pageSize});
+            "%@%@/%li/replys?currentpage=%li&pagesize=%li", {endpoint::server(), path(channel), fields.sid(), page, pageSize});
     } else {
         return nullptr;
     }
@@ -370,7 +366,7 @@ DataRequestPtr DataManager::loadPostWithReply(const PostItemPtr& item, PostCallb
     }
     const PostItem& fields = endpoint::fieldsOf(item);
     const QString text = endpoint::format(
-        "%@%@?id=%li&type=%i&currentpage=1&pagesize=30", {server(), kReplyDetailPath, fields.sid(), fields.postType()});
+        "%@%@?id=%li&type=%i&currentpage=1&pagesize=30", {endpoint::server(), kReplyDetailPath, fields.sid(), fields.postType()});
     return requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<PostItemPtr>(std::move(callback), &DataManager::convertToPostWithRequest));
 }
@@ -380,7 +376,7 @@ DataRequestPtr DataManager::loadPostWithReply(const PostItemPtr& item, PostCallb
 DataRequestPtr DataManager::loadInterestGroupWithPage(long page, long pagesize, GroupPageCallback callback)
 {
     const QString text = endpoint::format(
-        "%@%@/%i?currentpage=%li&pagesize=%li", {server(), path(PostItem::InterestGroupChannel), 2, page, pagesize});
+        "%@%@/%i?currentpage=%li&pagesize=%li", {endpoint::server(), path(PostItem::InterestGroupChannel), 2, page, pagesize});
     return requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<GroupPageItemPtr>(std::move(callback), &DataManager::convertToGroupWithRequest));
 }
@@ -389,7 +385,7 @@ DataRequestPtr DataManager::joinInterestGroup(
     const InterestGroupItemPtr& group, const UserPtr& user, SuccessCallback callback)
 {
     const QString text =
-        endpoint::format("%@%@/%li/join", {server(), path(PostItem::InterestGroupChannel), endpoint::fieldsOf(group).sid()});
+        endpoint::format("%@%@/%li/join", {endpoint::server(), path(PostItem::InterestGroupChannel), endpoint::fieldsOf(group).sid()});
     return formRequest(text, {{"userId", userIdText(user)}, {"type", QStringLiteral("0")}}, std::move(callback));
 }
 
@@ -397,7 +393,7 @@ DataRequestPtr DataManager::quitInterestGroup(
     const InterestGroupItemPtr& group, const UserPtr& user, SuccessCallback callback)
 {
     const QString text =
-        endpoint::format("%@%@/%li/exit", {server(), path(PostItem::InterestGroupChannel), endpoint::fieldsOf(group).sid()});
+        endpoint::format("%@%@/%li/exit", {endpoint::server(), path(PostItem::InterestGroupChannel), endpoint::fieldsOf(group).sid()});
     return formRequest(text, {{"userId", userIdText(user)}}, std::move(callback));
 }
 
@@ -406,14 +402,14 @@ DataRequestPtr DataManager::loadInterestGroupIsJoinedWithUser(
 {
     const QString text = endpoint::format(
         "%@%@/%li/post/check?userId=%li",
-        {server(), path(PostItem::InterestGroupChannel), endpoint::fieldsOf(group).sid(), userId(user)});
+        {endpoint::server(), path(PostItem::InterestGroupChannel), endpoint::fieldsOf(group).sid(), endpoint::userId(user)});
     return successRequest(text, std::move(callback));
 }
 
 DataRequestPtr DataManager::postVoteWithInterestGroup(const InterestGroupItemPtr& group, SuccessCallback callback)
 {
     const QString text =
-        endpoint::format("%@%@/%li/vote", {server(), path(PostItem::InterestGroupChannel), endpoint::fieldsOf(group).sid()});
+        endpoint::format("%@%@/%li/vote", {endpoint::server(), path(PostItem::InterestGroupChannel), endpoint::fieldsOf(group).sid()});
     return formRequest(text, {}, std::move(callback));
 }
 
@@ -421,7 +417,7 @@ DataRequestPtr DataManager::postVoteWithInterestGroup(const InterestGroupItemPtr
 
 DataRequestPtr DataManager::loadExpertSubject(ExpertSubjectsCallback callback)
 {
-    const QString text = endpoint::format("%@%@", {server(), kSubjectsPath});
+    const QString text = endpoint::format("%@%@", {endpoint::server(), kSubjectsPath});
     return requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<QList<ExpertSubjectItemPtr>>(
             std::move(callback), &DataManager::convertToExpertSubjectsWithRequest));
@@ -431,7 +427,7 @@ DataRequestPtr DataManager::loadExpertWithSubject(const ExpertSubjectItemPtr& su
 {
     // The key is one path segment, whatever characters it holds.
     const QString text =
-        endpoint::format("%@%@/%@/specialist", {server(), kCommunityPath, endpoint::queryValue(endpoint::fieldsOf(subject).key())});
+        endpoint::format("%@%@/%@/specialist", {endpoint::server(), kCommunityPath, endpoint::queryValue(endpoint::fieldsOf(subject).key())});
     return requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<QList<ExpertItemPtr>>(std::move(callback), &DataManager::convertToExpertsWithRequest));
 }
@@ -443,7 +439,7 @@ DataRequestPtr DataManager::loadCommentWithInfoItem(
 {
     const InfoItem& point = endpoint::fieldsOf(item);
     const QString text = endpoint::format("%@%@/%li/comment?pagesize=%li&currentpage=%li&type=%i",
-        {server(), path(PostItem::ExhibitCommentChannel), point.relationId(), pageSize, page, point.type()});
+        {endpoint::server(), path(PostItem::ExhibitCommentChannel), point.relationId(), pageSize, page, point.type()});
     return postsRequest(text, PostItem::TakePhotoChannel, std::move(callback));
 }
 
@@ -452,7 +448,7 @@ DataRequestPtr DataManager::postCommentWithInfoItem(
 {
     const InfoItem& point = endpoint::fieldsOf(item);
     const QString text = endpoint::format("%@%@/%li/comment?type=%i",
-        {server(), path(PostItem::ExhibitCommentChannel), point.relationId(), point.type()});
+        {endpoint::server(), path(PostItem::ExhibitCommentChannel), point.relationId(), point.type()});
     return formRequest(text,
         {{"userId", userIdText(user)}, {"content", endpoint::fieldsOf(post).replyContent()},
             {"type", QString::number(point.type())}},
@@ -464,14 +460,14 @@ DataRequestPtr DataManager::postCommentWithInfoItem(
 DataRequestPtr DataManager::loadPostWithUser(const UserPtr& user, long page, long pagesize, PostPageCallback callback)
 {
     const QString text = endpoint::format(
-        "%@%@?userId=%li&currentpage=%li&pagesize=%li", {server(), kOwnPostsPath, userId(user), page, pagesize});
+        "%@%@?userId=%li&currentpage=%li&pagesize=%li", {endpoint::server(), kOwnPostsPath, endpoint::userId(user), page, pagesize});
     return postsRequest(text, PostItem::MixedChannel, std::move(callback));
 }
 
 DataRequestPtr DataManager::loadReplyWithUser(const UserPtr& user, long page, long pagesize, PostPageCallback callback)
 {
     const QString text = endpoint::format(
-        "%@%@?userId=%li&currentpage=%li&pagesize=%li", {server(), kOwnReplysPath, userId(user), page, pagesize});
+        "%@%@?userId=%li&currentpage=%li&pagesize=%li", {endpoint::server(), kOwnReplysPath, endpoint::userId(user), page, pagesize});
     return postsRequest(text, PostItem::MixedChannel, std::move(callback));
 }
 
@@ -490,7 +486,7 @@ DataRequestPtr DataManager::deleteReplyWithPostItem(
 
 DataRequestPtr DataManager::postPriaseWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback)
 {
-    const QString text = endpoint::format("%@%@", {server(), kPraisePath});
+    const QString text = endpoint::format("%@%@", {endpoint::server(), kPraisePath});
     return formRequest(text,
         {{"userId", userIdText(user)}, {"type", QString::number(endpoint::fieldsOf(post).postType())},
             {"postId", endpoint::fieldsOf(post).sid().description()}},
@@ -499,7 +495,7 @@ DataRequestPtr DataManager::postPriaseWithPost(const PostItemPtr& post, const Us
 
 DataRequestPtr DataManager::postBrowseWithPost(const PostItemPtr& post, SuccessCallback callback)
 {
-    const QString text = endpoint::format("%@%@", {server(), kBrowsePath});
+    const QString text = endpoint::format("%@%@", {endpoint::server(), kBrowsePath});
     DataRequestPtr request =
         requestWithURL(endpoint::makeURL(text), [callback](const DataRequestPtr& request, bool ok) {
             if (!callback) {

@@ -15,15 +15,13 @@ const char* const kSpecimenPointPath = "museum/app/museum/pointinfos/0";
 const char* const kGroupExhibitsPath = "museum/app/museum/exhibits/exhibitGroup";
 const char* const kExhibitGroupPath = "museum/api/museum/exhibits/exhibitGroup";
 
-QString server() { return DataManager::shareDataManager().serverAddress(); }
-
 } // namespace
 
 DataRequestPtr DataManager::loadExhibitWithKeyword(const QString& keyword, ExhibitsCallback callback)
 {
     // The keyword is the visitor's text: it goes in as one query value, so an
     // "&" or "=" in it cannot start another parameter.
-    const QString text = endpoint::format("%@%@?key=%@", {server(), kSearchKeywordPath, endpoint::queryValue(keyword)});
+    const QString text = endpoint::format("%@%@?key=%@", {endpoint::server(), kSearchKeywordPath, endpoint::queryValue(keyword)});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<QList<ExhibitItemPtr>>(callback, &DataManager::convertToExhibitWithRequest));
 }
@@ -31,7 +29,7 @@ DataRequestPtr DataManager::loadExhibitWithKeyword(const QString& keyword, Exhib
 DataRequestPtr DataManager::loadRelationWithExhibit(const ExhibitItemPtr& exhibit, ExhibitsCallback callback)
 {
     const QString text =
-        endpoint::format("%@%@/%li/relationExhibits", {server(), kExhibitsPath, endpoint::fieldsOf(exhibit).sid()});
+        endpoint::format("%@%@/%li/relationExhibits", {endpoint::server(), kExhibitsPath, endpoint::fieldsOf(exhibit).sid()});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<QList<ExhibitItemPtr>>(callback, &DataManager::convertToExhibitWithRequest));
 }
@@ -39,7 +37,7 @@ DataRequestPtr DataManager::loadRelationWithExhibit(const ExhibitItemPtr& exhibi
 DataRequestPtr DataManager::loadExhibitDetailWithExhibit(const ExhibitItemPtr& exhibit, ExhibitCallback callback)
 {
     const ExhibitItem& asked = endpoint::fieldsOf(exhibit);
-    const QString text = endpoint::format("%@%@/%@", {server(), kExhibitsPath, asked.sid().longLongValue()});
+    const QString text = endpoint::format("%@%@/%@", {endpoint::server(), kExhibitsPath, asked.sid().longLongValue()});
     const bool haveStory = asked.haveStory();
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<ExhibitItemPtr>(
@@ -56,7 +54,7 @@ DataRequestPtr DataManager::loadExhibitDetailWithExhibit(const ExhibitItemPtr& e
 
 DataRequestPtr DataManager::loadSpecimenWithSpecimenId(const model::Value& specimenId, SpecimenCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%i", {server(), kSpecimensPath, specimenId});
+    const QString text = endpoint::format("%@%@/%i", {endpoint::server(), kSpecimensPath, specimenId});
     DataRequestPtr request = requestWithURL(
         endpoint::makeURL(text), endpoint::thenParse<SpecimenItemPtr>(callback, &DataManager::convertToSpecimenWithRequest));
     request->setCache(true);
@@ -65,7 +63,7 @@ DataRequestPtr DataManager::loadSpecimenWithSpecimenId(const model::Value& speci
 
 void DataManager::loadSpecimenDetailWithInfo(const InfoItemPtr& info, SpecimenCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%i", {server(), kSpecimenPointPath, endpoint::fieldsOf(info).sid()});
+    const QString text = endpoint::format("%@%@/%i", {endpoint::server(), kSpecimenPointPath, endpoint::fieldsOf(info).sid()});
     DataRequestPtr request = requestWithURL(
         endpoint::makeURL(text), endpoint::thenParse<SpecimenItemPtr>(callback, &DataManager::convertToSpecimenWithRequest));
     request->setCache(true);
@@ -74,7 +72,7 @@ void DataManager::loadSpecimenDetailWithInfo(const InfoItemPtr& info, SpecimenCa
 
 DataRequestPtr DataManager::loadSpecimenPortraitsWithSpecimenId(const model::Value& specimenId, ExhibitsCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li/portraits", {server(), kSpecimensPath, specimenId});
+    const QString text = endpoint::format("%@%@/%li/portraits", {endpoint::server(), kSpecimensPath, specimenId});
     return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<QList<ExhibitItemPtr>>(
                                                        callback, &DataManager::convertToExhibitsWithRequest));
 }
@@ -82,7 +80,7 @@ DataRequestPtr DataManager::loadSpecimenPortraitsWithSpecimenId(const model::Val
 void DataManager::loadExhibitPositionWithExhibit(const ExhibitItemPtr& exhibit, PointCallback callback)
 {
     const QString text =
-        endpoint::format("%@%@/%i/position", {server(), kExhibitsPath, endpoint::fieldsOf(exhibit).sid()});
+        endpoint::format("%@%@/%i/position", {endpoint::server(), kExhibitsPath, endpoint::fieldsOf(exhibit).sid()});
     DataRequestPtr request = requestWithURL(
         endpoint::makeURL(text), endpoint::thenParse<InfoItemPtr>(callback, &DataManager::convertToPositionWithRequest));
     request->setCache(true);
@@ -92,14 +90,14 @@ void DataManager::loadExhibitPositionWithExhibit(const ExhibitItemPtr& exhibit, 
 DataRequestPtr DataManager::loadExhibitsWithInfoItem(const InfoItemPtr& info, ExhibitsCallback callback)
 {
     const QString text =
-        endpoint::format("%@%@/%li/exhibitList", {server(), kGroupExhibitsPath, endpoint::fieldsOf(info).relationId()});
+        endpoint::format("%@%@/%li/exhibitList", {endpoint::server(), kGroupExhibitsPath, endpoint::fieldsOf(info).relationId()});
     return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<QList<ExhibitItemPtr>>(
                                                        callback, &DataManager::convertToExhibitsWithRequest));
 }
 
 DataRequestPtr DataManager::loadExhibitGroupWithInfoItem(const InfoItemPtr& info, ExhibitGroupCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li", {server(), kExhibitGroupPath, endpoint::fieldsOf(info).relationId()});
+    const QString text = endpoint::format("%@%@/%li", {endpoint::server(), kExhibitGroupPath, endpoint::fieldsOf(info).relationId()});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<ExhibitGroupItemPtr>(
                               [callback, info](ExhibitGroupItemPtr group, bool ok) {

@@ -22,16 +22,11 @@ namespace {
 const char* const kGamesPath = "museum/app/museum/games";
 const char* const kThemesPath = "museum/app/museum/games/themes";
 
-QString server() { return DataManager::shareDataManager().serverAddress(); }
-
-// The user's id for the formats ("%li": 0 without a user).
-model::Value userId(const UserPtr& user) { return endpoint::fieldsOf(user).sid; }
-
 } // namespace
 
 DataRequestPtr DataManager::loadGameThemes(GameThemesCallback callback)
 {
-    const QString text = endpoint::format("%@%@", {server(), kThemesPath});
+    const QString text = endpoint::format("%@%@", {endpoint::server(), kThemesPath});
     return requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<QList<GameThemeItemPtr>>(std::move(callback), &DataManager::convertToThemesWithRequest));
 }
@@ -41,15 +36,15 @@ DataRequestPtr DataManager::loadGameTasksWithTheme(
 {
     const model::Value themeId = endpoint::fieldsOf(theme).sid();
     const QString text = user
-        ? endpoint::format("%@%@/%li/taskList?userId=%i", {server(), kGamesPath, themeId, user->sid})
-        : endpoint::format("%@%@/%li/taskList", {server(), kGamesPath, themeId});
+        ? endpoint::format("%@%@/%li/taskList?userId=%i", {endpoint::server(), kGamesPath, themeId, user->sid})
+        : endpoint::format("%@%@/%li/taskList", {endpoint::server(), kGamesPath, themeId});
     return requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<QList<GameTaskItemPtr>>(std::move(callback), &DataManager::convertToTasksWithRequest));
 }
 
 DataRequestPtr DataManager::loadExhibitsWithGameTheme(const GameThemeItemPtr& theme, PointsCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li/exhibitList", {server(), kGamesPath, endpoint::fieldsOf(theme).sid()});
+    const QString text = endpoint::format("%@%@/%li/exhibitList", {endpoint::server(), kGamesPath, endpoint::fieldsOf(theme).sid()});
     return requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<QList<InfoItemPtr>>(std::move(callback), &DataManager::convertToInfosWithGameRequest));
 }
@@ -57,7 +52,7 @@ DataRequestPtr DataManager::loadExhibitsWithGameTheme(const GameThemeItemPtr& th
 DataRequestPtr DataManager::postGameStart(const GameTaskItemPtr& task, const UserPtr& user, SuccessCallback callback)
 {
     const QString text =
-        endpoint::format("%@%@/%li/start?userId=%li", {server(), kGamesPath, endpoint::fieldsOf(task).sid(), userId(user)});
+        endpoint::format("%@%@/%li/start?userId=%li", {endpoint::server(), kGamesPath, endpoint::fieldsOf(task).sid(), endpoint::userId(user)});
     // The game screen starts the hunt when ok is YES, so ok tells whether the
     // server really started the task.
     return requestWithURL(endpoint::makeURL(text), [callback](const DataRequestPtr& request, bool ok) {
@@ -77,7 +72,7 @@ DataRequestPtr DataManager::loadCheckWithGameTask(
     const GameTaskItemPtr& task, const UserPtr& user, const InfoItemPtr& infoItem, SuccessCallback callback)
 {
     const QString text = endpoint::format("%@%@/%li/check?userId=%li&exhibitId=%li",
-        {server(), kGamesPath, endpoint::fieldsOf(task).sid(), userId(user), endpoint::fieldsOf(infoItem).relationId()});
+        {endpoint::server(), kGamesPath, endpoint::fieldsOf(task).sid(), endpoint::userId(user), endpoint::fieldsOf(infoItem).relationId()});
     DataRequestPtr request = requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<bool>(std::move(callback), &DataManager::convertToSuccessWithRequest));
     request->setCache(false);
@@ -86,7 +81,7 @@ DataRequestPtr DataManager::loadCheckWithGameTask(
 
 DataRequestPtr DataManager::loadGameStatisticalWithUser(const UserPtr& user, GameRecordsCallback callback)
 {
-    const QString text = endpoint::format("%@%@/statistical?userId=%li", {server(), kGamesPath, userId(user)});
+    const QString text = endpoint::format("%@%@/statistical?userId=%li", {endpoint::server(), kGamesPath, endpoint::userId(user)});
     return requestWithURL(endpoint::makeURL(text), [callback](const DataRequestPtr& request, bool ok) {
         qCDebug(lcGame).noquote() << "result" << request->responseString();
         if (!ok) {

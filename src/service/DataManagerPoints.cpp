@@ -11,8 +11,6 @@ const char* const kInformationPointsPath = "museum/app/museum/informationPoints"
 const char* const kRemoteVideoPath = "museum/app/museum/pointinfos/2";
 const char* const kPointInfosPath = "museum/app/museum/pointinfos";
 
-QString server() { return DataManager::shareDataManager().serverAddress(); }
-
 } // namespace
 
 DataRequestPtr DataManager::loadPointInfoWithUser(UserPtr user, int floor, PointsCallback callback)
@@ -38,7 +36,7 @@ DataRequestPtr DataManager::loadPointInfoWithUser(UserPtr user, int floor, Point
         mac = anonymous.mac;
     }
     const QString text = endpoint::format("%@%@/%li/pointinfos?userId=%@&mac=%@",
-                                          {server(), kFloorsPath, floor, userId, mac});
+                                          {endpoint::server(), kFloorsPath, floor, userId, mac});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<QList<InfoItemPtr>>(callback, &DataManager::convertToInfosWithRequest));
 }
@@ -47,21 +45,21 @@ DataRequestPtr DataManager::loadPointInfoWithInfoItem(const InfoItemPtr& info, P
 {
     const InfoItem& point = endpoint::fieldsOf(info);
     const QString text = endpoint::format("%@%@/%i/%i/position",
-                                          {server(), kInformationPointsPath, point.type(), point.sid()});
+                                          {endpoint::server(), kInformationPointsPath, point.type(), point.sid()});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<InfoItemPtr>(callback, &DataManager::convertToInfoWithPointRequest));
 }
 
 DataRequestPtr DataManager::loadRemoteVideoWithInfo(const InfoItemPtr& info, RemoteVideoCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%i", {server(), kRemoteVideoPath, endpoint::fieldsOf(info).sid()});
+    const QString text = endpoint::format("%@%@/%i", {endpoint::server(), kRemoteVideoPath, endpoint::fieldsOf(info).sid()});
     return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<RemoteVideoItemPtr>(
                                                        callback, &DataManager::convertToRemoteVideoWithRequest));
 }
 
 DataRequestPtr DataManager::postPraiseWithInfoItem(const InfoItemPtr& info, PraiseCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%i/praise", {server(), kPointInfosPath, endpoint::fieldsOf(info).sid()});
+    const QString text = endpoint::format("%@%@/%i/praise", {endpoint::server(), kPointInfosPath, endpoint::fieldsOf(info).sid()});
     DataRequestPtr request = requestWithURL(
         endpoint::makeURL(text), endpoint::thenParse<QJsonValue>(callback, &DataManager::convertToPraiseWithRequest));
     endpoint::setFormPost(request, {});
@@ -70,7 +68,7 @@ DataRequestPtr DataManager::postPraiseWithInfoItem(const InfoItemPtr& info, Prai
 
 DataRequestPtr DataManager::loadPraiseWithInfoItem(const InfoItemPtr& info, PraiseCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li/praise", {server(), kPointInfosPath, endpoint::fieldsOf(info).sid()});
+    const QString text = endpoint::format("%@%@/%li/praise", {endpoint::server(), kPointInfosPath, endpoint::fieldsOf(info).sid()});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<QJsonValue>(callback, &DataManager::convertToPraiseNumWithRequest));
 }

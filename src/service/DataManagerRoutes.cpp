@@ -10,16 +10,14 @@
 
 namespace {
 
-const char* const kSearchKeywordPath = "museum/app/museum/routes/searchKeyword";
+const char* const kRouteSearchKeywordPath = "museum/app/museum/routes/searchKeyword";
 const char* const kPublicsPath = "museum/app/museum/routes/publics";
 const char* const kRecommendPath = "museum/app/museum/routes/recommend";
-const char* const kPraisePath = "museum/app/museum/routes/praise";
+const char* const kRoutePraisePath = "museum/app/museum/routes/praise";
 const char* const kPraiseGuidePath = "museum/app/museum/routes/praise/guide";
 const char* const kPathfindingPath = "museum/app/museum/routes/pathfinding";
 const char* const kCustomRoutePath = "museum/app/museum/routes/customroute";
 const char* const kUserListPath = "museum/app/museum/routes/customroute/userlist";
-
-QString server() { return DataManager::shareDataManager().serverAddress(); }
 
 bool isZero(const QPointF& point) { return point.x() == 0 && point.y() == 0; }
 
@@ -41,7 +39,7 @@ void startSuccessRequest(const DataRequestPtr& request)
 DataRequestPtr DataManager::loadRouteWithKeyword(const QString& keyword, PointsCallback callback)
 {
     const QString text =
-        endpoint::format("%@%@?keyword=%@", {server(), kSearchKeywordPath, endpoint::queryValue(keyword)});
+        endpoint::format("%@%@?keyword=%@", {endpoint::server(), kRouteSearchKeywordPath, endpoint::queryValue(keyword)});
     return requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<QList<InfoItemPtr>>(std::move(callback), &DataManager::convertToInfosWithRequest));
 }
@@ -49,15 +47,15 @@ DataRequestPtr DataManager::loadRouteWithKeyword(const QString& keyword, PointsC
 DataRequestPtr DataManager::loadFacilityWithFloor(int floor, const QPointF& point, PointsCallback callback)
 {
     const QString text = isZero(point)
-        ? endpoint::format("%@%@?fCode=%i", {server(), kPublicsPath, floor})
-        : endpoint::format("%@%@?fCode=%i&x=%f&y=%f", {server(), kPublicsPath, floor, point.x(), point.y()});
+        ? endpoint::format("%@%@?fCode=%i", {endpoint::server(), kPublicsPath, floor})
+        : endpoint::format("%@%@?fCode=%i&x=%f&y=%f", {endpoint::server(), kPublicsPath, floor, point.x(), point.y()});
     return requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<QList<InfoItemPtr>>(std::move(callback), &DataManager::convertToInfosWithRequest));
 }
 
 DataRequestPtr DataManager::loadRecommendRoutes(RecommendRoutesCallback callback)
 {
-    const QString text = endpoint::format("%@%@", {server(), kRecommendPath});
+    const QString text = endpoint::format("%@%@", {endpoint::server(), kRecommendPath});
     return requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<QList<RecommendRouteItemPtr>>(
             std::move(callback), &DataManager::convertToRecommendRouteWithRequest));
@@ -66,19 +64,19 @@ DataRequestPtr DataManager::loadRecommendRoutes(RecommendRoutesCallback callback
 DataRequestPtr DataManager::loadInfoItemsWithRecommendRoute(const RecommendRouteItemPtr& route, PointsCallback callback)
 {
     return pathRequest(
-        endpoint::format("%@%@/%li", {server(), kRecommendPath, endpoint::fieldsOf(route).sid()}), std::move(callback));
+        endpoint::format("%@%@/%li", {endpoint::server(), kRecommendPath, endpoint::fieldsOf(route).sid()}), std::move(callback));
 }
 
 DataRequestPtr DataManager::loadPraiseRoute(PointsCallback callback)
 {
-    const QString text = endpoint::format("%@%@", {server(), kPraisePath});
+    const QString text = endpoint::format("%@%@", {endpoint::server(), kRoutePraisePath});
     return requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<QList<InfoItemPtr>>(std::move(callback), &DataManager::convertToInfosWithPraiseRequest));
 }
 
 DataRequestPtr DataManager::loadPraiseRouteInfoItems(PointsCallback callback)
 {
-    return pathRequest(endpoint::format("%@%@", {server(), kPraiseGuidePath}), std::move(callback));
+    return pathRequest(endpoint::format("%@%@", {endpoint::server(), kPraiseGuidePath}), std::move(callback));
 }
 
 DataRequestPtr DataManager::loadPathWithFloor(
@@ -87,9 +85,9 @@ DataRequestPtr DataManager::loadPathWithFloor(
     const InfoItem& goal = endpoint::fieldsOf(target);
     const QString text = isZero(point)
         ? endpoint::format("%@%@?fCode=%i&type=%i&cid=%li&isIn=%i",
-              {server(), kPathfindingPath, floor, goal.type(), goal.sid(), 1})
+              {endpoint::server(), kPathfindingPath, floor, goal.type(), goal.sid(), 1})
         : endpoint::format("%@%@?x=%f&y=%f&fCode=%i&type=%i&cid=%li&isIn=%i",
-              {server(), kPathfindingPath, point.x(), point.y(), floor, goal.type(), goal.sid(), 1});
+              {endpoint::server(), kPathfindingPath, point.x(), point.y(), floor, goal.type(), goal.sid(), 1});
     return pathRequest(text, std::move(callback));
 }
 
@@ -97,14 +95,14 @@ DataRequestPtr DataManager::loadCustomRouteWithFloor(
     int floor, const QPointF& point, const QList<InfoItemPtr>& routes, PointsCallback callback)
 {
     const QString text = endpoint::format("%@%@?x=%f&y=%f&fCode=%i&routs=%@&isIn=%i",
-        {server(), kCustomRoutePath, point.x(), point.y(), floor, CustomRouteItem::routsWithInfoItems(routes), 1});
+        {endpoint::server(), kCustomRoutePath, point.x(), point.y(), floor, CustomRouteItem::routsWithInfoItems(routes), 1});
     return pathRequest(text, std::move(callback));
 }
 
 void DataManager::postCustomRoutes(
     const QList<InfoItemPtr>& routes, const UserPtr& user, const QString& routeName, SuccessCallback callback)
 {
-    const QString text = endpoint::format("%@%@", {server(), kCustomRoutePath});
+    const QString text = endpoint::format("%@%@", {endpoint::server(), kCustomRoutePath});
     DataRequestPtr request = requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<bool>(std::move(callback), &DataManager::convertToSuccessWithRequest));
     endpoint::setFormPost(request,
@@ -115,14 +113,14 @@ void DataManager::postCustomRoutes(
 
 DataRequestPtr DataManager::loadUserCustomRouteWithUser(const UserPtr& user, CustomRoutesCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%i", {server(), kUserListPath, endpoint::fieldsOf(user).sid});
+    const QString text = endpoint::format("%@%@/%i", {endpoint::server(), kUserListPath, endpoint::fieldsOf(user).sid});
     return requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<QList<CustomRouteItemPtr>>(std::move(callback), &DataManager::convertToRoutesWithRequest));
 }
 
 void DataManager::deleteCustomRoute(const CustomRouteItemPtr& route, SuccessCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%i", {server(), kCustomRoutePath, endpoint::fieldsOf(route).sid()});
+    const QString text = endpoint::format("%@%@/%i", {endpoint::server(), kCustomRoutePath, endpoint::fieldsOf(route).sid()});
     DataRequestPtr request = requestWithURL(endpoint::makeURL(text),
         endpoint::thenParse<bool>(std::move(callback), &DataManager::convertToSuccessWithRequest));
     endpoint::setFormPost(request, {});

@@ -12,8 +12,6 @@ namespace {
 
 const char* const kStudyPath = "museum/app/study";
 
-QString server() { return DataManager::shareDataManager().serverAddress(); }
-
 // An id written with "%@" (its digits; "(null)" when absent), escaped so
 // that whatever an id holds stays one path segment or query value.
 QString idText(const model::Value& id) { return endpoint::queryValue(id.description()); }
@@ -33,8 +31,8 @@ DataRequestPtr parsedRequest(const QString& text, std::function<void(T, bool)> c
 DataRequestPtr DataManager::loadLearnBookItemsWithUser(const UserPtr& user, LearnBooksCallback callback)
 {
     const QString text = (user && hasId(user->sid))
-        ? endpoint::format("%@%@?userId=%@", {server(), kStudyPath, idText(user->sid)})
-        : endpoint::format("%@%@", {server(), kStudyPath});
+        ? endpoint::format("%@%@?userId=%@", {endpoint::server(), kStudyPath, idText(user->sid)})
+        : endpoint::format("%@%@", {endpoint::server(), kStudyPath});
     return parsedRequest<QList<LearnBookItemPtr>>(
         text, std::move(callback), &DataManager::convertToLearnBookItemsWithRequest);
 }
@@ -43,7 +41,7 @@ DataRequestPtr DataManager::loadQuestionItemsForLearnBookID(
     const model::Value& book, const UserPtr& user, QuestionsCallback callback)
 {
     const QString text =
-        endpoint::format("%@%@/%@/questions?userId=%@", {server(), kStudyPath, idText(book), userId(user)});
+        endpoint::format("%@%@/%@/questions?userId=%@", {endpoint::server(), kStudyPath, idText(book), userId(user)});
     return parsedRequest<QList<QuestionItemPtr>>(
         text, std::move(callback), &DataManager::convertToQuestionItemsWithRequest);
 }
@@ -54,8 +52,8 @@ DataRequestPtr DataManager::loadScoreAndTimeForLearnBookItems(
     const QString text = sheets.size() == 1
         ? endpoint::format(
               "%@%@/statistics?userId=%@&id=%@",
-              {server(), kStudyPath, userId(user), idText(endpoint::fieldsOf(sheets.first()).sid())})
-        : endpoint::format("%@%@/statistics?userId=%@&id=", {server(), kStudyPath, userId(user)});
+              {endpoint::server(), kStudyPath, userId(user), idText(endpoint::fieldsOf(sheets.first()).sid())})
+        : endpoint::format("%@%@/statistics?userId=%@&id=", {endpoint::server(), kStudyPath, userId(user)});
     return requestWithURL(endpoint::makeURL(text), [sheets, callback](const DataRequestPtr& request, bool ok) {
         if (!ok) {
             if (callback) {
@@ -76,7 +74,7 @@ DataRequestPtr DataManager::loadScoreAndTimeForLearnBookID(
     const model::Value& book, const QList<QuestionItemPtr>& questions, const UserPtr& user, QuestionsCallback callback)
 {
     const QString text =
-        endpoint::format("%@%@/%@/usedTimeList?userId=%@", {server(), kStudyPath, idText(book), userId(user)});
+        endpoint::format("%@%@/%@/usedTimeList?userId=%@", {endpoint::server(), kStudyPath, idText(book), userId(user)});
     return requestWithURL(endpoint::makeURL(text), [questions, callback](const DataRequestPtr& request, bool ok) {
         if (!ok) {
             if (callback) {
@@ -98,7 +96,7 @@ DataRequestPtr DataManager::postUserAnswerForQuestionItem(
     const QuestionItemPtr& question, const UserPtr& user, SuccessCallback callback)
 {
     const QuestionItem& asked = endpoint::fieldsOf(question);
-    const QString text = endpoint::format("%@%@/questions/%@/submit", {server(), kStudyPath, idText(asked.sid())});
+    const QString text = endpoint::format("%@%@/questions/%@/submit", {endpoint::server(), kStudyPath, idText(asked.sid())});
     DataRequestPtr request =
         parsedRequest<bool>(text, std::move(callback), &DataManager::convertToPostUserAnswerSuccessWithRequest);
     endpoint::setFormPost(request,
@@ -111,7 +109,7 @@ DataRequestPtr DataManager::postFinishAllQuestionsForLearnBookID(
     const model::Value& book, const UserPtr& user, AchievementCallback callback)
 {
     const QString text =
-        endpoint::format("%@%@/%@/finished?userId=%@", {server(), kStudyPath, idText(book), userId(user)});
+        endpoint::format("%@%@/%@/finished?userId=%@", {endpoint::server(), kStudyPath, idText(book), userId(user)});
     return parsedRequest<QJsonValue>(text, std::move(callback), &DataManager::convertToAchievementWithRequest);
 }
 
@@ -119,14 +117,14 @@ DataRequestPtr DataManager::refreshOneLearnBookForLearnBookID(
     const model::Value& book, const UserPtr& user, SuccessCallback callback)
 {
     const QString text =
-        endpoint::format("%@%@/%@/reAnswer?userId=%@", {server(), kStudyPath, idText(book), userId(user)});
+        endpoint::format("%@%@/%@/reAnswer?userId=%@", {endpoint::server(), kStudyPath, idText(book), userId(user)});
     return parsedRequest<bool>(text, std::move(callback), &DataManager::convertToSuccessWithRequest);
 }
 
 DataRequestPtr DataManager::loadAllRankItemsForLearnBookID(const model::Value& book, RankItemsCallback callback)
 {
-    const QString text = hasId(book) ? endpoint::format("%@%@/rankingList?id=%@", {server(), kStudyPath, idText(book)})
-                                     : endpoint::format("%@%@/rankingList", {server(), kStudyPath});
+    const QString text = hasId(book) ? endpoint::format("%@%@/rankingList?id=%@", {endpoint::server(), kStudyPath, idText(book)})
+                                     : endpoint::format("%@%@/rankingList", {endpoint::server(), kStudyPath});
     return parsedRequest<QList<RankItemPtr>>(text, std::move(callback), &DataManager::convertToRankItemsWithRequest);
 }
 
@@ -134,8 +132,8 @@ DataRequestPtr DataManager::loadMyRankItemForLearnBookID(
     const model::Value& book, const UserPtr& user, RankItemCallback callback)
 {
     const QString text = hasId(book)
-        ? endpoint::format("%@%@/myRankingInfo?userId=%@&id=%@", {server(), kStudyPath, userId(user), idText(book)})
-        : endpoint::format("%@%@/myRankingInfo?userId=%@", {server(), kStudyPath, userId(user)});
+        ? endpoint::format("%@%@/myRankingInfo?userId=%@&id=%@", {endpoint::server(), kStudyPath, userId(user), idText(book)})
+        : endpoint::format("%@%@/myRankingInfo?userId=%@", {endpoint::server(), kStudyPath, userId(user)});
     return parsedRequest<RankItemPtr>(text, std::move(callback), &DataManager::convertToMyRankItemWithRequest);
 }
 

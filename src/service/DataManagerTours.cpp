@@ -10,8 +10,6 @@ namespace {
 
 const char* const kToursPath = "museum/app/museum/accounts/tours";
 
-QString server() { return DataManager::shareDataManager().serverAddress(); }
-
 } // namespace
 
 DataRequestPtr DataManager::postTourWithInfoItem(const InfoItemPtr& info, SuccessCallback callback)
@@ -23,7 +21,7 @@ DataRequestPtr DataManager::postTourWithInfoItem(const InfoItemPtr& info, Succes
     if (!user || user->mac.isEmpty()) {
         return nullptr;
     }
-    const QString text = endpoint::format("%@%@", {server(), kToursPath});
+    const QString text = endpoint::format("%@%@", {endpoint::server(), kToursPath});
     DataRequestPtr request = requestWithURL(endpoint::makeURL(text), [callback](const DataRequestPtr& request, bool ok) {
         if (!ok) {
             if (callback) {
@@ -56,7 +54,7 @@ DataRequestPtr DataManager::loadTourWithDate(const QDateTime& date, UserPtr user
     }
     const QString day = platform::DateFormat::format(date, "yyyy-MM-dd");
     const QString text = endpoint::format("%@%@?date=%@&userId=%li",
-                                          {server(), kToursPath, endpoint::queryValue(day), userId});
+                                          {endpoint::server(), kToursPath, endpoint::queryValue(day), userId});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<QList<TourItemPtr>>(callback, &DataManager::convertToToursWithRequest));
 }

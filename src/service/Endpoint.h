@@ -91,6 +91,11 @@ void addFilePart(const DataRequestPtr& request, const QByteArray& data, const QS
 // "%@" id, 0 for "%li"). Every operation reads its record arguments this way.
 using model::fieldsOf;
 
+// The museum server the operations ask (ending in "/").
+inline QString server() { return DataManager::shareDataManager().serverAddress(); }
+// The visitor's id for "%li" (0 without a visitor).
+inline model::Value userId(const UserPtr& user) { return fieldsOf(user).sid; }
+
 // The request of an operation that has nothing to act on (an account
 // operation without a visitor): once started it reports (nothing, NO) at the
 // next event-loop pass, with no overlay and no message, and sends nothing.

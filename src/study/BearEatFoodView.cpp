@@ -7,7 +7,7 @@
 namespace {
 
 // A page of the bear's diet, in points (the page's own coordinates).
-struct Style {
+struct BearEatFoodViewStyle {
     double plateWidth = 131;
     double plateTop = 10;
     double plateCentreX = 65;
@@ -52,15 +52,15 @@ struct Style {
     double overPlateAlpha = 0.5;
 };
 
-const Style& style()
+const BearEatFoodViewStyle& bearEatFoodViewStyle()
 {
-    static const Style s;
+    static const BearEatFoodViewStyle s;
     return s;
 }
 
 QRectF foodFrame(int index, int page)
 {
-    const Style& st = style();
+    const BearEatFoodViewStyle& st = bearEatFoodViewStyle();
     QRectF f = st.foods.at(size_t(index));
     if (index == 1 && page == 3)
         f.moveLeft(st.food1XOnPage3);
@@ -77,7 +77,7 @@ std::shared_ptr<platform::Button> pageButton(const QRectF& frame, const QString&
     button->setTitle(title);
     button->setTitleColor(Qt::white);
     button->setBackgroundColor(Qt::black);
-    button->titleLabel()->setFont(style().buttonFont);
+    button->titleLabel()->setFont(bearEatFoodViewStyle().buttonFont);
     button->setTag(tag);
     button->setAlpha(0);
     return button;
@@ -91,7 +91,7 @@ BearEatFoodView::BearEatFoodView(const QRectF& frame, const platform::Image& bac
     : platform::View(frame)
     , rightFoodTags_(rightAnswerTags)
 {
-    const Style& st = style();
+    const BearEatFoodViewStyle& st = bearEatFoodViewStyle();
     // The help runs first.
     if (viewTag == 0)
         setUserInteractionEnabled(false);
@@ -152,7 +152,7 @@ std::weak_ptr<BearEatFoodView> BearEatFoodView::weakSelf()
 
 void BearEatFoodView::buildButtons()
 {
-    const Style& st = style();
+    const BearEatFoodViewStyle& st = bearEatFoodViewStyle();
     nextBtn_ = pageButton(st.nextBtn, st.nextTitle, st.nextTag);
     preBtn_ = pageButton(st.preBtn, st.preTitle, st.preTag);
     for (const auto& button : {nextBtn_, preBtn_}) {
@@ -168,7 +168,7 @@ void BearEatFoodView::showPlate()
     if (nextBtn_->alpha() != 0 || preBtn_->alpha() != 0)
         return;
     const std::weak_ptr<BearEatFoodView> weak = weakSelf();
-    pending_.push_back(platform::performAfterDelay(style().plateDelay, weak, [weak] {
+    pending_.push_back(platform::performAfterDelay(bearEatFoodViewStyle().plateDelay, weak, [weak] {
         if (auto self = weak.lock())
             self->showBigPlate();
     }));
@@ -178,8 +178,8 @@ void BearEatFoodView::showBigPlate()
 {
     const std::weak_ptr<BearEatFoodView> weak = weakSelf();
     platform::View::animate(
-        style().plateSlide,
-        [this] { bigPlate_->setCenter(QPointF(style().plateCentreX, bigPlate_->center().y())); },
+        bearEatFoodViewStyle().plateSlide,
+        [this] { bigPlate_->setCenter(QPointF(bearEatFoodViewStyle().plateCentreX, bigPlate_->center().y())); },
         [weak](bool) {
             if (auto self = weak.lock())
                 self->statusLabel_->setAlpha(1);
@@ -188,7 +188,7 @@ void BearEatFoodView::showBigPlate()
 
 void BearEatFoodView::showHandAnimation()
 {
-    const Style& st = style();
+    const BearEatFoodViewStyle& st = bearEatFoodViewStyle();
     auto dim = std::make_shared<platform::ImageView>(bounds());
     dim->setBackgroundColor(st.dim);
     addSubview(dim);
@@ -220,7 +220,7 @@ void BearEatFoodView::showHandAnimation()
         [weak, dim, copy, hand, firstFoods](bool) {
             // The help views stay in the page, invisible.
             platform::View::animate(
-                style().helpFade,
+                bearEatFoodViewStyle().helpFade,
                 [&] {
                     dim->setAlpha(0);
                     copy->setAlpha(0);
@@ -243,14 +243,14 @@ void BearEatFoodView::clickedBtn(const platform::Button& sender)
 {
     if (!moveToIndex_)
         return;
-    moveToIndex_(sender.tag() == style().nextTag ? tag() + 1 : tag() - 1);
+    moveToIndex_(sender.tag() == bearEatFoodViewStyle().nextTag ? tag() + 1 : tag() - 1);
 }
 
 void BearEatFoodView::dragDropViewDidStartDragging(platform::DragDropView& view)
 {
     isEndDrag_ = false;
-    platform::View::animate(style().dragStep, [&] {
-        view.setTransform(QTransform::fromScale(style().liftScale, style().liftScale));
+    platform::View::animate(bearEatFoodViewStyle().dragStep, [&] {
+        view.setTransform(QTransform::fromScale(bearEatFoodViewStyle().liftScale, bearEatFoodViewStyle().liftScale));
         rightImageView_->setAlpha(0);
     });
 }
@@ -258,19 +258,19 @@ void BearEatFoodView::dragDropViewDidStartDragging(platform::DragDropView& view)
 void BearEatFoodView::dragDropViewDidEndDragging(platform::DragDropView& view)
 {
     isEndDrag_ = true;
-    platform::View::animate(style().dragStep, [&] { view.setTransform(QTransform()); });
+    platform::View::animate(bearEatFoodViewStyle().dragStep, [&] { view.setTransform(QTransform()); });
 }
 
 void BearEatFoodView::dragDropViewDidEnterForbiddenFrame(platform::DragDropView& view, int index)
 {
     (void)index;
-    platform::View::animate(style().dragStep, [&] { view.setAlpha(style().overPlateAlpha); });
+    platform::View::animate(bearEatFoodViewStyle().dragStep, [&] { view.setAlpha(bearEatFoodViewStyle().overPlateAlpha); });
 }
 
 void BearEatFoodView::dragDropViewDidLeaveForbiddenFrame(platform::DragDropView& view, int index)
 {
     (void)index;
-    const Style& st = style();
+    const BearEatFoodViewStyle& st = bearEatFoodViewStyle();
     // Leaving after the finger lifted means the food was released over the plate.
     if (isEndDrag_) {
         if (rightFoodTags_.contains(view.tag())) {

@@ -6,7 +6,7 @@
 namespace {
 
 // The cold penguin, in points.
-struct Style {
+struct ColdPenguinViewStyle {
     QRectF slider{795.5, 173, 14, 296};
     float startValue = 0.3f;
     QRectF cap{795.5, 173, 14, 10};
@@ -24,9 +24,9 @@ struct Style {
     double blink = 0.75; // seconds
 };
 
-const Style& style()
+const ColdPenguinViewStyle& coldPenguinViewStyle()
 {
-    static const Style s;
+    static const ColdPenguinViewStyle s;
     return s;
 }
 
@@ -65,7 +65,7 @@ private:
 ColdPenguinView::ColdPenguinView(const QRectF& frame)
     : platform::View(frame)
 {
-    const Style& st = style();
+    const ColdPenguinViewStyle& st = coldPenguinViewStyle();
     auto background = std::make_shared<platform::ImageView>(bounds());
     background->setImage(platform::Image::named(QStringLiteral("cold_back.png")));
     addSubview(background);
@@ -109,7 +109,7 @@ void ColdPenguinView::valueDidChange()
     const float v = verSlider_->value();
     setBackgroundColor(QColor::fromRgbF(1, 0, 0, v));
     maskImageView_->setHidden(v != 1.0f);
-    if (v < style().blinkFrom) {
+    if (v < coldPenguinViewStyle().blinkFrom) {
         stopBlinking();
         arrowImageView_->setAlpha(0);
         return;
@@ -119,7 +119,7 @@ void ColdPenguinView::valueDidChange()
         return;
     arrowImageView_->setAlpha(1);
     const std::weak_ptr<ColdPenguinView> weak = std::static_pointer_cast<ColdPenguinView>(sharedView());
-    arrowTimer_ = platform::Timer::scheduled(style().blink, true, [weak](platform::Timer&) {
+    arrowTimer_ = platform::Timer::scheduled(coldPenguinViewStyle().blink, true, [weak](platform::Timer&) {
         if (auto self = weak.lock())
             self->arrowBlink();
     });
@@ -130,12 +130,12 @@ void ColdPenguinView::arrowBlink()
     // The model alpha is the target of the last fade, so the arrow fades out
     // and in without pause.
     const double target = arrowImageView_->alpha() != 0 ? 0.0 : 1.0;
-    platform::View::animate(style().blink, [&] { arrowImageView_->setAlpha(target); });
+    platform::View::animate(coldPenguinViewStyle().blink, [&] { arrowImageView_->setAlpha(target); });
 }
 
 void ColdPenguinView::didTap(platform::GestureRecognizer& recognizer)
 {
-    const Style& st = style();
+    const ColdPenguinViewStyle& st = coldPenguinViewStyle();
     const QPointF p = recognizer.locationInView(this);
     if (!(p.y() > st.trackTop && p.y() < st.trackBottom && p.x() > st.bandLeft && p.x() < st.bandRight))
         return;

@@ -5,7 +5,7 @@
 
 namespace {
 
-struct Style {
+struct ExtinctionButtonStyle {
     QSizeF halo{18, 18};
     QColor haloColour{255, 238, 0, 102}; // alpha 0.4
     double haloCorner = 9;
@@ -19,9 +19,9 @@ struct Style {
     QString pulseKey = QStringLiteral("halo");
 };
 
-const Style& style()
+const ExtinctionButtonStyle& extinctionButtonStyle()
 {
-    static const Style s;
+    static const ExtinctionButtonStyle s;
     return s;
 }
 
@@ -49,7 +49,7 @@ ExtinctionButton::~ExtinctionButton()
 
 void ExtinctionButton::initializeUI()
 {
-    const Style& s = style();
+    const ExtinctionButtonStyle& s = extinctionButtonStyle();
     halo_ = std::make_shared<platform::View>(centredIn(bounds(), s.halo));
     halo_->setBackgroundColor(s.haloColour);
     halo_->setCornerRadius(s.haloCorner);
@@ -83,7 +83,7 @@ void ExtinctionButton::play()
 
 void ExtinctionButton::showHalo()
 {
-    const Style& s = style();
+    const ExtinctionButtonStyle& s = extinctionButtonStyle();
     halo_->removeAllAnimations();
     halo_->setAlpha(0);
 

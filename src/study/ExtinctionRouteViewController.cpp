@@ -13,7 +13,7 @@ namespace {
 // The map lies in the page's 1024 x 658 content area. The picture is drawn
 // at a third of the map's size and stretched over it; the map is large
 // enough for every species point the server gives (up to 3500 x 3000).
-struct Style {
+struct ExtinctionRouteViewControllerStyle {
     QRectF root{0, 0, 1024, 658};
     QSizeF map{3600, 3600};
     QString mapPicture = QStringLiteral("extinction_map.jpg");
@@ -31,9 +31,9 @@ struct Style {
     double topBar = 110;
 };
 
-const Style& style()
+const ExtinctionRouteViewControllerStyle& extinctionRouteViewControllerStyle()
 {
-    static const Style s;
+    static const ExtinctionRouteViewControllerStyle s;
     return s;
 }
 
@@ -53,12 +53,12 @@ std::weak_ptr<ExtinctionRouteViewController> ExtinctionRouteViewController::weak
 
 void ExtinctionRouteViewController::loadView()
 {
-    setView(std::make_shared<platform::View>(style().root));
+    setView(std::make_shared<platform::View>(extinctionRouteViewControllerStyle().root));
 }
 
 void ExtinctionRouteViewController::viewDidLoad()
 {
-    const Style& s = style();
+    const ExtinctionRouteViewControllerStyle& s = extinctionRouteViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(s.sea);
     sv_ = std::make_shared<platform::ScrollView>(root->bounds());
@@ -123,7 +123,7 @@ std::shared_ptr<platform::View> ExtinctionRouteViewController::viewForZoomingInS
 
 void ExtinctionRouteViewController::initializeUIWithExtinctions(const QList<ExtinctionItemPtr>& extinctions)
 {
-    const Style& s = style();
+    const ExtinctionRouteViewControllerStyle& s = extinctionRouteViewControllerStyle();
     const auto weak = weakSelf();
     for (const ExtinctionItemPtr& extinction : extinctions) {
         if (!extinction)
@@ -152,7 +152,7 @@ std::vector<std::shared_ptr<ExtinctionButton>> ExtinctionRouteViewController::ma
 
 void ExtinctionRouteViewController::onExtinctionBt(ExtinctionButton& marker)
 {
-    const Style& s = style();
+    const ExtinctionRouteViewControllerStyle& s = extinctionRouteViewControllerStyle();
     auto card = std::make_shared<ExtinctionViewController>(marker.extinctionItem());
     const auto weak = weakSelf();
     card->setOnURL([weak](ExtinctionItemPtr extinction) {
@@ -167,7 +167,7 @@ void ExtinctionRouteViewController::onExtinctionBt(ExtinctionButton& marker)
 
 void ExtinctionRouteViewController::openInfo(const ExtinctionItemPtr& extinction)
 {
-    const Style& s = style();
+    const ExtinctionRouteViewControllerStyle& s = extinctionRouteViewControllerStyle();
     if (popover_)
         popover_->dismissPopoverAnimated(false);
     if (!extinction)

@@ -20,7 +20,7 @@ Q_LOGGING_CATEGORY(lcLearnBook, "museum.study.learnbook")
 namespace {
 
 // The sheet carousel, in points.
-struct Style {
+struct LearnBookViewControllerStyle {
     QColor background{236, 230, 212};
     QRectF carousel{0, 110, 1024, 658};
     QRectF item{0, 0, 267, 490};
@@ -35,15 +35,15 @@ struct Style {
     double fadeIn = 0.25; // seconds
 };
 
-const Style& style()
+const LearnBookViewControllerStyle& learnBookViewControllerStyle()
 {
-    static const Style s;
+    static const LearnBookViewControllerStyle s;
     return s;
 }
 
 PugongyingView* cardOf(const std::shared_ptr<platform::View>& item)
 {
-    return item ? dynamic_cast<PugongyingView*>(item->viewWithTag(style().cardTag).get()) : nullptr;
+    return item ? dynamic_cast<PugongyingView*>(item->viewWithTag(learnBookViewControllerStyle().cardTag).get()) : nullptr;
 }
 
 } // namespace
@@ -61,8 +61,8 @@ LearnBookViewController::~LearnBookViewController()
 void LearnBookViewController::viewDidLoad()
 {
     auto root = view();
-    root->setBackgroundColor(style().background);
-    carousel_ = std::make_shared<platform::Carousel>(style().carousel);
+    root->setBackgroundColor(learnBookViewControllerStyle().background);
+    carousel_ = std::make_shared<platform::Carousel>(learnBookViewControllerStyle().carousel);
     auto self = std::static_pointer_cast<LearnBookViewController>(shared_from_this());
     carousel_->setDataSource(std::weak_ptr<platform::CarouselDataSource>(self));
     carousel_->setDelegate(std::weak_ptr<platform::CarouselDelegate>(self));
@@ -109,7 +109,7 @@ void LearnBookViewController::learnBookItemsLoaded(const QList<LearnBookItemPtr>
         return; // nothing to show: the wheel stays transparent
     }
     // A failed reload shows the sheets already there again.
-    platform::View::animate(style().fadeIn, [this] { carousel_->setAlpha(1); });
+    platform::View::animate(learnBookViewControllerStyle().fadeIn, [this] { carousel_->setAlpha(1); });
 }
 
 int LearnBookViewController::numberOfItemsInCarousel(platform::Carousel& carousel)
@@ -123,10 +123,10 @@ std::shared_ptr<platform::View> LearnBookViewController::viewForItemAtIndex(plat
 {
     (void)carousel;
     if (!reusingView) {
-        reusingView = std::make_shared<platform::View>(style().item);
+        reusingView = std::make_shared<platform::View>(learnBookViewControllerStyle().item);
         reusingView->setBackgroundColor(Qt::transparent);
         auto card = std::make_shared<PugongyingView>(reusingView->bounds(), 0);
-        card->setTag(style().cardTag);
+        card->setTag(learnBookViewControllerStyle().cardTag);
         const std::weak_ptr<LearnBookViewController> weak =
             std::static_pointer_cast<LearnBookViewController>(shared_from_this());
         card->setWillShowQuestion([weak](LearnBookItemPtr sheet) {
@@ -144,7 +144,7 @@ QMatrix4x4 LearnBookViewController::itemTransformForOffset(platform::Carousel& c
                                                            const QMatrix4x4& base)
 {
     using platform::CarouselOption;
-    const Style& s = style();
+    const LearnBookViewControllerStyle& s = learnBookViewControllerStyle();
     const double w = carousel.itemWidth();
     const double spacing = valueForOption(carousel, CarouselOption::Spacing, 1.0);
     const double width = carousel.bounds().width();
@@ -169,7 +169,7 @@ double LearnBookViewController::valueForOption(platform::Carousel& carousel, pla
 {
     (void)carousel;
     using platform::CarouselOption;
-    const Style& s = style();
+    const LearnBookViewControllerStyle& s = learnBookViewControllerStyle();
     switch (option) {
     case CarouselOption::Wrap:
         return 1.0;

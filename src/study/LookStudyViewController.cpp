@@ -44,7 +44,7 @@ struct BearPage {
 // The page lies under the root navigation's 110-point top bar; everything it
 // shows is in the 1024 x 658 content area. The study panel waits 1024 points
 // to the right of the look area.
-struct Style {
+struct LookStudyViewControllerStyle {
     QColor background = Qt::white;
     QRectF contentView{0, 110, 1024, 658};
     QSizeF page{1024, 658};
@@ -112,9 +112,9 @@ struct Style {
     int fewestStudyPictures = 3;
 };
 
-const Style& style()
+const LookStudyViewControllerStyle& lookStudyViewControllerStyle()
 {
-    static const Style s;
+    static const LookStudyViewControllerStyle s;
     return s;
 }
 
@@ -143,7 +143,7 @@ void fillHolder(const std::shared_ptr<platform::View>& holder, const DataManager
 
 std::shared_ptr<platform::Button> panelButton(const QRectF& frame, const QString& title)
 {
-    const Style& s = style();
+    const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     auto button = std::make_shared<platform::Button>(frame);
     button->setTitle(title);
     button->setTitleColor(Qt::white);
@@ -185,7 +185,7 @@ void LookStudyViewController::viewDidLoad()
 
 void LookStudyViewController::buildViews()
 {
-    const Style& s = style();
+    const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(s.background);
     contentView_ = std::make_shared<platform::View>(s.contentView);
@@ -229,7 +229,7 @@ void LookStudyViewController::buildViews()
 
 void LookStudyViewController::buildStudyPanel()
 {
-    const Style& s = style();
+    const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     const auto weak = weakSelf();
     studyView_ = std::make_shared<platform::View>(QRectF(QPointF(0, 0), s.page));
     studyView_->setCenter(lookView_->center() + QPointF(s.page.width(), 0));
@@ -312,7 +312,7 @@ int LookStudyViewController::gameIndex() const
 {
     if (!infoItem_)
         return -1;
-    const Style& s = style();
+    const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     for (size_t i = 0; i < s.games.size(); ++i) {
         const GameRow& row = s.games[i];
         if (infoItem_->title() == row.title && (!row.needsSpecimenPoint || infoItem_->type() == 0))
@@ -323,7 +323,7 @@ int LookStudyViewController::gameIndex() const
 
 void LookStudyViewController::showGame(int game)
 {
-    const Style& s = style();
+    const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     const QRectF area(QPointF(0, 0), s.page);
     switch (s.games[size_t(game)].game) {
     case LearningGame::ColdPenguin:
@@ -371,7 +371,7 @@ void LookStudyViewController::addGameView(const std::shared_ptr<platform::View>&
 
 void LookStudyViewController::initializeBearPages()
 {
-    const Style& s = style();
+    const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     bearScrollView_->setContentSize(QSizeF(s.page.width(), s.page.height() * double(s.bearPages.size())));
     bearScrollView_->addGestureRecognizer(leftSwipe());
     const auto weak = weakSelf();
@@ -400,7 +400,7 @@ void LookStudyViewController::initializeBearPages()
 
 void LookStudyViewController::moveBearToPage(int page)
 {
-    bearScrollView_->setContentOffset(QPointF(0, style().page.height() * page), true);
+    bearScrollView_->setContentOffset(QPointF(0, lookStudyViewControllerStyle().page.height() * page), true);
     for (const auto& subview : bearScrollView_->subviews()) {
         auto bear = std::dynamic_pointer_cast<BearEatFoodView>(subview);
         if (bear && bear->tag() == page)
@@ -439,7 +439,7 @@ void LookStudyViewController::loadPictures(DataQueuePtr& slot, const QStringList
 
 void LookStudyViewController::showLookPictures(const QList<DataManager::LoadedPicture>& pictures)
 {
-    const Style& s = style();
+    const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     lookView_->setHidden(false);
     showStudyBtn_->setHidden(false);
     for (qsizetype i = 0; i < pictures.size(); ++i) {
@@ -546,7 +546,7 @@ void LookStudyViewController::pageDidSettle(platform::ScrollView& scrollView)
 // area takes touches again when the arrows have moved.
 void LookStudyViewController::changeArrowStateWithPage(qint64 page)
 {
-    const Style& s = style();
+    const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     if (!arrowDownBt_ || !arrowUpBt_)
         return;
     auto look = lookView_;
@@ -587,7 +587,7 @@ void LookStudyViewController::changeArrowStateWithPage(qint64 page)
 
 void LookStudyViewController::showMoviePlayer()
 {
-    const Style& s = style();
+    const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     movieBackView_->setHidden(false);
     showStudyBtn_->setHidden(false);
     moviePlayer_ = std::make_shared<MoviePlayer>(s.movieLayout, item_->lookVideoPath(), item_->name());
@@ -622,7 +622,7 @@ void LookStudyViewController::showARWithItem(const SpecimenItemPtr& item)
 
 void LookStudyViewController::showARPanel(const platform::Image& marker)
 {
-    const Style& s = style();
+    const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     auto panel = std::make_shared<ARViewController>(s.arLayout, marker, item_);
     contentView_->insertSubviewBelow(panel->view(), showStudyBtn_.get());
     addChildViewController(panel);
@@ -640,7 +640,7 @@ void LookStudyViewController::showARPanel(const platform::Image& marker)
 
 void LookStudyViewController::showStudy()
 {
-    const Style& s = style();
+    const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     if (!studyView_ || !studyView_->superview())
         return; // study went for good (too few pictures)
     if (moviePlayer_)
@@ -661,7 +661,7 @@ void LookStudyViewController::showStudy()
 
 void LookStudyViewController::showStudy1(const QList<DataManager::LoadedPicture>& pictures)
 {
-    const Style& s = style();
+    const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     studyImageArray_ = pictures;
     if (pictures.size() < s.fewestStudyPictures) {
         // Study is gone for the page's life; the look content stays.
@@ -680,7 +680,7 @@ void LookStudyViewController::showStudy1(const QList<DataManager::LoadedPicture>
 
 void LookStudyViewController::clickBtn()
 {
-    const Style& s = style();
+    const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     if (studyImageArray_.size() < s.fewestStudyPictures)
         return;
     if (showAnswerBtn_->tag() == s.showAnswerTag) {
@@ -690,7 +690,7 @@ void LookStudyViewController::clickBtn()
         auto answer = studyBackView1_;
         auto button = showAnswerBtn_;
         platform::View::animate(s.studySlide, [answer] { answer->setAlpha(1); }, [button](bool) {
-            button->setTag(style().learnMoreTag);
+            button->setTag(lookStudyViewControllerStyle().learnMoreTag);
             button->setEnabled(true);
         });
     } else if (showAnswerBtn_->tag() == s.learnMoreTag) {
@@ -700,7 +700,7 @@ void LookStudyViewController::clickBtn()
 
 void LookStudyViewController::showStudyDetailWithContent(const DataManager::LoadedPicture& content)
 {
-    const Style& s = style();
+    const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     if (!studyDetailVC_ || !studyDetailVC_->viewIfLoaded() || !studyDetailVC_->viewIfLoaded()->superview()) {
         studyDetailVC_ = std::make_shared<StudyDetailViewController>(s.detailLayout, infoItem_, content);
         studyDetailVC_->view()->setAlpha(0);
@@ -718,7 +718,7 @@ void LookStudyViewController::showStudyDetailWithContent(const DataManager::Load
 
 void LookStudyViewController::showLook()
 {
-    const Style& s = style();
+    const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     if (moviePlayer_)
         moviePlayer_->play();
     auto panel = studyView_;
@@ -742,7 +742,7 @@ void LookStudyViewController::showLook()
 
 void LookStudyViewController::initializeStudyUI()
 {
-    const Style& s = style();
+    const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     studyBackView_->setAlpha(1);
     studyBackView1_->setAlpha(0);
     for (const auto& old : std::vector<std::shared_ptr<platform::View>>(studyScrollView_->subviews()))
@@ -767,7 +767,7 @@ void LookStudyViewController::detachStudyDetail()
 
 void LookStudyViewController::hideStudyButton()
 {
-    const Style& s = style();
+    const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     auto button = showStudyBtn_;
     platform::View::animate(s.studyButtonMove,
                             [button, s] { button->setTransform(QTransform::fromTranslate(s.studyButtonOut, 0)); });
@@ -776,7 +776,7 @@ void LookStudyViewController::hideStudyButton()
 void LookStudyViewController::showStudyButton()
 {
     auto button = showStudyBtn_;
-    platform::View::animate(style().studyButtonMove, [button] { button->setTransform(QTransform()); });
+    platform::View::animate(lookStudyViewControllerStyle().studyButtonMove, [button] { button->setTransform(QTransform()); });
 }
 
 // ---- appearance ----
@@ -787,7 +787,7 @@ void LookStudyViewController::viewWillAppear(bool animated)
     configNavigationBar();
     const auto weak = weakSelf();
     platform::NotificationCenter::defaultCenter().addObserver(
-        style().signInRequest,
+        lookStudyViewControllerStyle().signInRequest,
         [weak](const platform::Notification&) {
             if (auto self = weak.lock())
                 self->onLogin();
@@ -809,7 +809,7 @@ void LookStudyViewController::viewDidDisappear(bool animated)
     // is run from here.
     if (moviePlayer_)
         moviePlayer_->viewDidDisappear(animated);
-    platform::NotificationCenter::defaultCenter().removeObserver(this, style().signInRequest);
+    platform::NotificationCenter::defaultCenter().removeObserver(this, lookStudyViewControllerStyle().signInRequest);
 }
 
 void LookStudyViewController::configNavigationBar()
@@ -826,5 +826,5 @@ void LookStudyViewController::onMenuBt()
 void LookStudyViewController::onLogin()
 {
     if (auto* navigation = navigationController())
-        navigation->pushViewController(std::make_shared<SystemManagerViewController>(style().personalLayout), true);
+        navigation->pushViewController(std::make_shared<SystemManagerViewController>(lookStudyViewControllerStyle().personalLayout), true);
 }

@@ -8,7 +8,7 @@ using namespace platform;
 
 namespace {
 
-struct Style {
+struct OptionViewStyle {
     QColor initial{220, 181, 181};
     QColor right{181, 251, 182};
     QColor pressed{166, 166, 166};
@@ -23,9 +23,9 @@ struct Style {
     QString letters = QStringLiteral("ABCD");
 };
 
-const Style& style()
+const OptionViewStyle& optionViewStyle()
 {
-    static const Style s;
+    static const OptionViewStyle s;
     return s;
 }
 
@@ -35,7 +35,7 @@ OptionView::OptionView(const QRectF& frame, qint64 index)
     : Control(frame)
     , index_(index)
 {
-    const Style& s = style();
+    const OptionViewStyle& s = optionViewStyle();
     const double w = bounds().width();
     const double h = bounds().height();
     setCornerRadius(h / 2);
@@ -61,15 +61,15 @@ OptionView::OptionView(const QRectF& frame, qint64 index)
 
 QString OptionView::letter() const
 {
-    const QString& letters = style().letters;
+    const QString& letters = optionViewStyle().letters;
     return index_ >= 0 && index_ < letters.size() ? QString(letters[int(index_)]) : QString();
 }
 
 void OptionView::changeToRight()
 {
     right_ = true;
-    textLabel_->setTextColor(style().rightText);
-    setBackgroundColor(style().right);
+    textLabel_->setTextColor(optionViewStyle().rightText);
+    setBackgroundColor(optionViewStyle().right);
     leftImageView_->setAlpha(0);
     rightImageView_->setAlpha(1);
 }
@@ -77,8 +77,8 @@ void OptionView::changeToRight()
 void OptionView::changeToInitial()
 {
     right_ = false;
-    textLabel_->setTextColor(style().initialText);
-    setBackgroundColor(style().initial);
+    textLabel_->setTextColor(optionViewStyle().initialText);
+    setBackgroundColor(optionViewStyle().initial);
     leftImageView_->setAlpha(1);
     rightImageView_->setAlpha(0);
 }
@@ -88,7 +88,7 @@ void OptionView::touchesBegan(const TouchList& touches)
     if (!pressed_) {
         pressed_ = true;
         lastColour_ = backgroundColor();
-        setBackgroundColor(style().pressed);
+        setBackgroundColor(optionViewStyle().pressed);
     }
     Control::touchesBegan(touches);
 }

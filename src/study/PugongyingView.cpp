@@ -36,7 +36,7 @@ struct Look {
     double unitFont;      // its "分"
 };
 
-struct Style {
+struct PugongyingViewStyle {
     double topHeight = 1.266; // the top picture, in card widths
     std::array<Look, 2> looks{{
         {0.564, {17, 55}, {75, 20}, 19, {50, 34}, 22, QStringLiteral("查看详情"), 55, 20},
@@ -58,18 +58,18 @@ struct Style {
     double swaySwing = 1.5;   // seconds from one side to the other
 };
 
-const Style& style()
+const PugongyingViewStyle& pugongyingViewStyle()
 {
-    static const Style s;
+    static const PugongyingViewStyle s;
     return s;
 }
 
-const Look& lookOf(qint64 type) { return style().looks[type == 0 ? 0 : 1]; }
+const Look& lookOf(qint64 type) { return pugongyingViewStyle().looks[type == 0 ? 0 : 1]; }
 
 std::shared_ptr<Label> whiteLabel(const QRectF& frame, const Font& font)
 {
     auto label = std::make_shared<Label>(frame);
-    label->setTextColor(style().text);
+    label->setTextColor(pugongyingViewStyle().text);
     label->setTextAlignment(TextAlignment::Center);
     label->setFont(font);
     return label;
@@ -111,7 +111,7 @@ PugongyingView::~PugongyingView()
 
 void PugongyingView::buildViews()
 {
-    const Style& s = style();
+    const PugongyingViewStyle& s = pugongyingViewStyle();
     const Look& look = lookOf(type_);
     const double w = bounds().width();
     const double side = look.side * w;
@@ -148,7 +148,7 @@ void PugongyingView::buildViews()
 
 int PugongyingView::themeNumber(const QString& name)
 {
-    const QStringList& words = style().themeWords;
+    const QStringList& words = pugongyingViewStyle().themeWords;
     for (int i = 0; i < words.size(); ++i) {
         if (name.contains(words[i])) {
             return i + 1;
@@ -167,7 +167,7 @@ QString PugongyingView::timeText(qint64 seconds)
 
 void PugongyingView::setItem(const LearnBookItemPtr& item)
 {
-    const Style& s = style();
+    const PugongyingViewStyle& s = pugongyingViewStyle();
     item_ = item;
     const int theme = item ? themeNumber(item->name()) : 0;
     const int typeIndex = type_ == 0 ? 0 : 1;
@@ -195,7 +195,7 @@ void PugongyingView::showScore(qint64 score)
 {
     const Look& look = lookOf(type_);
     AttributedString text(QString::number(score), TextAttributes(Font::systemFontOfSize(look.digitsFont)));
-    text.append(style().unit, TextAttributes(Font::boldSystemFontOfSize(look.unitFont)));
+    text.append(pugongyingViewStyle().unit, TextAttributes(Font::boldSystemFontOfSize(look.unitFont)));
     scoreLabel_->setAttributedText(text);
 }
 
@@ -223,7 +223,7 @@ void PugongyingView::startCountTime()
     noTickYet_ = true;
     const std::weak_ptr<View> weak = weak_from_this();
     // An earlier timer keeps running: callers stop the clock before starting it.
-    timer_ = Timer::scheduled(style().tick, true, [weak](Timer& timer) {
+    timer_ = Timer::scheduled(pugongyingViewStyle().tick, true, [weak](Timer& timer) {
         auto self = std::static_pointer_cast<PugongyingView>(weak.lock());
         if (!self) {
             timer.invalidate();
@@ -271,9 +271,9 @@ void PugongyingView::blowFlower()
 {
     const double h = topImageView_->bounds().height();
     BasicAnimation sway(QStringLiteral("transform"));
-    sway.setFromValue(QVariant::fromValue(swayTransform(-style().swayAngle, h)));
-    sway.setToValue(QVariant::fromValue(swayTransform(style().swayAngle, h)));
-    sway.setDuration(style().swaySwing);
+    sway.setFromValue(QVariant::fromValue(swayTransform(-pugongyingViewStyle().swayAngle, h)));
+    sway.setToValue(QVariant::fromValue(swayTransform(pugongyingViewStyle().swayAngle, h)));
+    sway.setDuration(pugongyingViewStyle().swaySwing);
     sway.setAutoreverses(true);
     sway.setRepeatCount(BasicAnimation::kRepeatForever);
     sway.setTimingFunction(TimingFunction::easeInEaseOut());

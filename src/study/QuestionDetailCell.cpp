@@ -8,7 +8,7 @@ using namespace platform;
 
 namespace {
 
-struct Style {
+struct QuestionDetailCellStyle {
     QRectF firstOption{290, 277, 600, 45};
     double optionGap = 15;
     QRectF index{300, 25, 600, 55};
@@ -22,9 +22,9 @@ struct Style {
     QString indexFormat = QStringLiteral("%1/%2");
 };
 
-const Style& style()
+const QuestionDetailCellStyle& questionDetailCellStyle()
 {
-    static const Style s;
+    static const QuestionDetailCellStyle s;
     return s;
 }
 
@@ -38,7 +38,7 @@ QuestionDetailCell::QuestionDetailCell(const QRectF& frame)
 
 void QuestionDetailCell::initializeUI()
 {
-    const Style& s = style();
+    const QuestionDetailCellStyle& s = questionDetailCellStyle();
     auto content = contentView();
     QRectF optionFrame = s.firstOption;
     for (int i = 0; i < 4; ++i) {
@@ -77,7 +77,7 @@ std::shared_ptr<OptionView> QuestionDetailCell::optionForLetter(const QString& l
 
 void QuestionDetailCell::setQuestion(const QuestionItemPtr& question, int position, int count)
 {
-    const Style& s = style();
+    const QuestionDetailCellStyle& s = questionDetailCellStyle();
     for (const auto& option : options_) {
         option->changeToInitial();
         option->textLabel()->setText(QString());

@@ -19,7 +19,7 @@ namespace {
 
 // The quiz, in points: the pages fill the screen under the top bar, the
 // badges make a row of ten under the options, the card stands on the left.
-struct Style {
+struct QuestionDetailViewControllerStyle {
     QColor background{236, 230, 212};
     double barHeight = 110;
     int pagesTag = 1;
@@ -59,9 +59,9 @@ struct Style {
     QString rankTitle = QStringLiteral("查看排名");
 };
 
-const Style& style()
+const QuestionDetailViewControllerStyle& questionDetailViewControllerStyle()
 {
-    static const Style s;
+    static const QuestionDetailViewControllerStyle s;
     return s;
 }
 
@@ -95,7 +95,7 @@ std::weak_ptr<QuestionDetailViewController> QuestionDetailViewController::weakSe
 
 std::shared_ptr<platform::View> QuestionDetailViewController::customAlertViewForRight(bool right, const QString& text)
 {
-    const Style& s = style();
+    const QuestionDetailViewControllerStyle& s = questionDetailViewControllerStyle();
     auto card = std::make_shared<platform::View>(s.alertCard);
     card->setBackgroundColor(Qt::transparent);
     const double h = s.alertCard.height();
@@ -133,7 +133,7 @@ QList<QuestionItemPtr> QuestionDetailViewController::unansweredCopies(const QLis
 
 void QuestionDetailViewController::viewDidLoad()
 {
-    const Style& s = style();
+    const QuestionDetailViewControllerStyle& s = questionDetailViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(s.background);
     unfinishedDatas_ = unansweredCopies(questionItems_);
@@ -213,7 +213,7 @@ void QuestionDetailViewController::loadScores()
 
 void QuestionDetailViewController::initializeUI()
 {
-    const Style& s = style();
+    const QuestionDetailViewControllerStyle& s = questionDetailViewControllerStyle();
     auto root = view();
     const double width = root->bounds().width();
     const double rowLeft = (width - s.badgeStep * s.badgesPerRow) / 2;
@@ -331,7 +331,7 @@ int QuestionDetailViewController::numberOfItemsInSection(platform::CollectionVie
 std::shared_ptr<platform::CollectionViewCell> QuestionDetailViewController::cellForItemAtIndexPath(
     platform::CollectionView& collectionView, const platform::IndexPath& indexPath)
 {
-    auto cell = collectionView.dequeueReusableCell(style().reuseIdentifier, indexPath);
+    auto cell = collectionView.dequeueReusableCell(questionDetailViewControllerStyle().reuseIdentifier, indexPath);
     auto* page = dynamic_cast<QuestionDetailCell*>(cell.get());
     const int index = indexPath.row;
     if (!page || index < 0 || index >= questionItems_.size())
@@ -351,7 +351,7 @@ void QuestionDetailViewController::answerQuestion(int index, const QString& lett
         return;
     const QuestionItemPtr q = questionItems_[index];
     if (q->isFinished()) {
-        PublicMethod::HUDOnlyLabelForView(view(), style().answeredText);
+        PublicMethod::HUDOnlyLabelForView(view(), questionDetailViewControllerStyle().answeredText);
         return;
     }
     puView_->stopCountTime();
@@ -426,7 +426,7 @@ void QuestionDetailViewController::showAnswerAlert(bool right)
 {
     auto alert = std::make_shared<platform::CustomAlertView>();
     alert->setContainerView(customAlertViewForRight(right));
-    alert->setButtonTitles({style().nextTitle});
+    alert->setButtonTitles({questionDetailViewControllerStyle().nextTitle});
     const auto weak = weakSelf();
     alert->setOnButtonTouchUpInside([weak](platform::CustomAlertView&, int) {
         if (auto self = weak.lock())
@@ -437,7 +437,7 @@ void QuestionDetailViewController::showAnswerAlert(bool right)
 
 void QuestionDetailViewController::showFailureAlert()
 {
-    const Style& s = style();
+    const QuestionDetailViewControllerStyle& s = questionDetailViewControllerStyle();
     auto alert = std::make_shared<platform::AlertView>(s.failureTitle, s.failureMessage, nullptr, s.failureButton);
     alert->setTag(s.failureTag);
     alert->setDelegate(std::weak_ptr<platform::AlertViewDelegate>(weakSelf().lock()));
@@ -447,7 +447,7 @@ void QuestionDetailViewController::showFailureAlert()
 void QuestionDetailViewController::clickedButtonAtIndex(platform::AlertView& alertView, int buttonIndex)
 {
     (void)buttonIndex;
-    if (alertView.tag() != style().failureTag || !currentScoreView_)
+    if (alertView.tag() != questionDetailViewControllerStyle().failureTag || !currentScoreView_)
         return;
     // The question starts again from its first second: the card takes back
     // what it counted for the refused try and counts with the badge again.
@@ -485,7 +485,7 @@ void QuestionDetailViewController::finishLearnBook()
 
 void QuestionDetailViewController::showAchievement(const QString& achievement)
 {
-    const Style& s = style();
+    const QuestionDetailViewControllerStyle& s = questionDetailViewControllerStyle();
     view()->bringSubviewToFront(myContentView_.get());
     myContentView_->setAlpha(1);
     square_->setAlpha(1);
@@ -498,7 +498,7 @@ void QuestionDetailViewController::showAchievement(const QString& achievement)
         if (!self)
             return;
         self->achievementFade_ = 0;
-        platform::View::animate(style().fade, [self] { self->square_->setAlpha(0); }, [weak](bool) {
+        platform::View::animate(questionDetailViewControllerStyle().fade, [self] { self->square_->setAlpha(0); }, [weak](bool) {
             auto self = weak.lock();
             if (self && self->isVisible())
                 self->showFinishAlert();
@@ -508,7 +508,7 @@ void QuestionDetailViewController::showAchievement(const QString& achievement)
 
 void QuestionDetailViewController::showFinishAlert()
 {
-    const Style& s = style();
+    const QuestionDetailViewControllerStyle& s = questionDetailViewControllerStyle();
     auto alert = std::make_shared<platform::CustomAlertView>();
     alert->setContainerView(customAlertViewForRight(true, s.finishedText));
     alert->setButtonTitles({s.againTitle, s.rankTitle});

@@ -16,7 +16,7 @@ namespace {
 
 // The question map, in points. The tiles' slots make a puzzle of ten pieces,
 // wide (264 x 227) and tall (227 x 264) ones in turn.
-struct Style {
+struct QuestionListViewControllerStyle {
     std::array<QRectF, 10> tiles{{
         {76.5, 176, 264, 227},
         {285, 137, 227, 264},
@@ -42,9 +42,9 @@ struct Style {
     double fadeIn = 0.25; // seconds
 };
 
-const Style& style()
+const QuestionListViewControllerStyle& questionListViewControllerStyle()
 {
-    static const Style s;
+    static const QuestionListViewControllerStyle s;
     return s;
 }
 
@@ -53,8 +53,8 @@ std::shared_ptr<platform::Button> layoutButton(const QRectF& frame, const QStrin
     auto button = std::make_shared<platform::Button>(frame);
     button->setTitle(title);
     button->setTitleColor(Qt::white);
-    button->titleLabel()->setFont(platform::Font::boldSystemFontOfSize(style().buttonFont));
-    button->setBackgroundColor(style().buttonColour);
+    button->titleLabel()->setFont(platform::Font::boldSystemFontOfSize(questionListViewControllerStyle().buttonFont));
+    button->setBackgroundColor(questionListViewControllerStyle().buttonColour);
     button->setCornerRadius(frame.height() / 2);
     return button;
 }
@@ -83,12 +83,12 @@ QRectF QuestionListViewController::tileFrame(int index)
 {
     // Questions past the tenth get a tile of no size: on the map, but unseen
     // and never tapped.
-    return index >= 0 && index < int(style().tiles.size()) ? style().tiles[size_t(index)] : QRectF();
+    return index >= 0 && index < int(questionListViewControllerStyle().tiles.size()) ? questionListViewControllerStyle().tiles[size_t(index)] : QRectF();
 }
 
 void QuestionListViewController::viewDidLoad()
 {
-    const Style& s = style();
+    const QuestionListViewControllerStyle& s = questionListViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(s.background);
     backImageView_ = std::make_shared<QVRemoteImageView>(s.picture);
@@ -187,7 +187,7 @@ void QuestionListViewController::loadData()
 
 void QuestionListViewController::initializeUI()
 {
-    const Style& s = style();
+    const QuestionListViewControllerStyle& s = questionListViewControllerStyle();
     auto root = view();
     unansweredCount_ = 0;
     frameImageView_->setAlpha(1);

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Style {
+struct RankCellStyle {
     QRectF index{12, 0, 30, 28};
     QRectF name{70, 0, 100, 28};
     QRectF score{170, 0, 90, 28};
@@ -18,9 +18,9 @@ struct Style {
     double cornerRadius = 4;
 };
 
-const Style& style()
+const RankCellStyle& rankCellStyle()
 {
-    static const Style s;
+    static const RankCellStyle s;
     return s;
 }
 
@@ -41,7 +41,7 @@ public:
     {
         (void)rect;
         const QRectF b = bounds();
-        const double r = style().cornerRadius;
+        const double r = rankCellStyle().cornerRadius;
         QPainterPath path;
         path.moveTo(b.topLeft());
         path.lineTo(b.topRight());
@@ -59,7 +59,7 @@ public:
 RankCell::RankCell(platform::TableViewCellStyle cellStyle, const QString& reuseIdentifier)
     : platform::TableViewCell(cellStyle, reuseIdentifier)
 {
-    const Style& s = style();
+    const RankCellStyle& s = rankCellStyle();
     setBackgroundColor(Qt::transparent);
     indexLabel_ = rowLabel(s.index, s.font);
     nameLabel_ = rowLabel(s.name, s.font);
@@ -90,7 +90,7 @@ void RankCell::layoutSubviews()
 
 void RankCell::setDateText(const QString& text)
 {
-    const Style& s = style();
+    const RankCellStyle& s = rankCellStyle();
     double size = s.dateFont;
     while (size > s.smallestDateFont &&
            platform::measureText(text, platform::Font::systemFontOfSize(size), QSizeF(0, 0), 1).size.width() >

@@ -15,7 +15,7 @@ namespace {
 // The ranking page, in points: this sheet's table on the left, the overall
 // one on the right, the score card between them with the achievement and the
 // two buttons under it.
-struct Style {
+struct RankViewControllerStyle {
     QColor background{236, 230, 212};
     QRectF oneTitle{40, 122, 330, 34};
     QRectF allTitle{654, 122, 330, 34};
@@ -48,9 +48,9 @@ struct Style {
     int allRankTag = 2;
 };
 
-const Style& style()
+const RankViewControllerStyle& rankViewControllerStyle()
 {
-    static const Style s;
+    static const RankViewControllerStyle s;
     return s;
 }
 
@@ -58,14 +58,14 @@ std::shared_ptr<platform::Label> titleLabel(const QRectF& frame)
 {
     auto label = std::make_shared<platform::Label>(frame);
     label->setTextAlignment(platform::TextAlignment::Center);
-    label->setTextColor(style().title);
-    label->setFont(platform::Font::boldSystemFontOfSize(style().titleFont));
+    label->setTextColor(rankViewControllerStyle().title);
+    label->setFont(platform::Font::boldSystemFontOfSize(rankViewControllerStyle().titleFont));
     return label;
 }
 
 std::shared_ptr<platform::Button> borderedButton(const QRectF& frame, const QString& title)
 {
-    const Style& s = style();
+    const RankViewControllerStyle& s = rankViewControllerStyle();
     auto button = std::make_shared<platform::Button>(frame);
     button->setTitle(title);
     button->setTitleColor(s.border);
@@ -81,11 +81,11 @@ std::shared_ptr<platform::TableView> rankTable(const QRectF& frame, int tag)
 {
     auto table = std::make_shared<platform::TableView>(frame);
     table->setTag(tag);
-    table->setRowHeight(style().rowHeight);
+    table->setRowHeight(rankViewControllerStyle().rowHeight);
     table->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
     table->setAllowsSelection(false);
     table->setBackgroundColor(Qt::transparent);
-    table->registerClass<RankCell>(style().reuseIdentifier);
+    table->registerClass<RankCell>(rankViewControllerStyle().reuseIdentifier);
     return table;
 }
 
@@ -139,7 +139,7 @@ void RankViewController::viewDidLoad()
 
 void RankViewController::buildViews()
 {
-    const Style& s = style();
+    const RankViewControllerStyle& s = rankViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(s.background);
 
@@ -225,7 +225,7 @@ void RankViewController::loadOneRank()
 void RankViewController::oneRankLoaded(const QString& achievement, const QList<RankItemPtr>& ranks,
                                        const QList<LearnBookItemPtr>& sheets, bool ok)
 {
-    const Style& s = style();
+    const RankViewControllerStyle& s = rankViewControllerStyle();
     if (!achievement.isEmpty())
         achievementImageView_->setImage(platform::Image::named(study::achievementPicture(achievement)));
     if (!ranks.isEmpty() && ok && !sheets.isEmpty()) {
@@ -253,13 +253,13 @@ void RankViewController::oneRankLoaded(const QString& achievement, const QList<R
 int RankViewController::numberOfRowsInSection(platform::TableView& tableView, int section)
 {
     (void)section;
-    return int(tableView.tag() == style().oneRankTag ? oneRankDatas_.size() : allRankDatas_.size());
+    return int(tableView.tag() == rankViewControllerStyle().oneRankTag ? oneRankDatas_.size() : allRankDatas_.size());
 }
 
 std::shared_ptr<platform::TableViewCell> RankViewController::cellForRowAtIndexPath(
     platform::TableView& tableView, const platform::IndexPath& indexPath)
 {
-    const Style& s = style();
+    const RankViewControllerStyle& s = rankViewControllerStyle();
     const QList<RankItemPtr>& datas = tableView.tag() == s.oneRankTag ? oneRankDatas_ : allRankDatas_;
     auto cell = std::static_pointer_cast<RankCell>(tableView.dequeueReusableCell(s.reuseIdentifier, indexPath));
     if (indexPath.row < 0 || indexPath.row >= datas.size())

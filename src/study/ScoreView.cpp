@@ -8,7 +8,7 @@ using namespace platform;
 
 namespace {
 
-struct Style {
+struct ScoreViewStyle {
     QColor normal{196, 131, 131};
     QColor selected{139, 11, 15};
     double digitsFont = 42;
@@ -19,9 +19,9 @@ struct Style {
     double tick = 1.0; // seconds
 };
 
-const Style& style()
+const ScoreViewStyle& scoreViewStyle()
 {
-    static const Style s;
+    static const ScoreViewStyle s;
     return s;
 }
 
@@ -30,7 +30,7 @@ const Style& style()
 ScoreView::ScoreView(const QRectF& frame, const model::Value& score, const QString& time)
     : View(frame)
 {
-    const Style& s = style();
+    const ScoreViewStyle& s = scoreViewStyle();
     const double w = bounds().width();
     const double h = bounds().height();
     setBackgroundColor(s.normal);
@@ -62,7 +62,7 @@ QString ScoreView::timeText(qint64 seconds)
 
 void ScoreView::showScore(qint64 score)
 {
-    const Style& s = style();
+    const ScoreViewStyle& s = scoreViewStyle();
     AttributedString text(QString::number(score), TextAttributes(Font::systemFontOfSize(s.digitsFont)));
     text.append(s.unit, TextAttributes(Font::boldSystemFontOfSize(s.unitFont)));
     scoreLabel_->setAttributedText(text);
@@ -89,7 +89,7 @@ void ScoreView::startCountTime()
     count_ = 0;
     stopClock();
     const std::weak_ptr<View> weak = weak_from_this();
-    timer_ = Timer::scheduled(style().tick, true, [weak](Timer& timer) {
+    timer_ = Timer::scheduled(scoreViewStyle().tick, true, [weak](Timer& timer) {
         if (auto self = std::static_pointer_cast<ScoreView>(weak.lock()))
             self->setTime();
         else
@@ -116,7 +116,7 @@ qint64 ScoreView::countWithStopCountTime()
 void ScoreView::setSelectedLook(bool selected)
 {
     selected_ = selected;
-    setBackgroundColor(selected ? style().selected : style().normal);
+    setBackgroundColor(selected ? scoreViewStyle().selected : scoreViewStyle().normal);
 }
 
 void ScoreView::setSelected()

@@ -10,7 +10,7 @@ struct Egg {
 };
 
 // The smash-egg game, in points.
-struct Style {
+struct SmashEggViewStyle {
     QRectF hammerRest{824, 0, 200, 86};
     Egg eggs[3] = {
         {QRectF(QPointF(180, 200), QPointF(360, 420)), QRectF(240, 65, 300, 128)},
@@ -26,9 +26,9 @@ struct Style {
     double reveal = 0.25;
 };
 
-const Style& style()
+const SmashEggViewStyle& smashEggViewStyle()
 {
-    static const Style s;
+    static const SmashEggViewStyle s;
     return s;
 }
 
@@ -39,7 +39,7 @@ int eggOf(int eggIndex) { return (eggIndex == 0 || eggIndex == 1) ? eggIndex : 2
 SmashEggView::SmashEggView(const QRectF& frame)
     : platform::View(frame)
 {
-    const Style& st = style();
+    const SmashEggViewStyle& st = smashEggViewStyle();
     auto background = std::make_shared<platform::ImageView>(bounds());
     background->setImage(platform::Image::named(QStringLiteral("egg_back.jpg")));
     addSubview(background);
@@ -80,7 +80,7 @@ const std::shared_ptr<platform::ImageView>& SmashEggView::chickImageView(int egg
 int SmashEggView::eggIndexAtPoint(const QPointF& point)
 {
     for (int i = 0; i < 3; ++i) {
-        const QRectF box = style().eggs[i].tapBox;
+        const QRectF box = smashEggViewStyle().eggs[i].tapBox;
         if (point.x() > box.left() && point.x() < box.right() && point.y() > box.top() && point.y() < box.bottom())
             return i;
     }
@@ -98,7 +98,7 @@ void SmashEggView::smashEgg(platform::GestureRecognizer& recognizer)
 
 void SmashEggView::animationForEggIndex(int eggIndex)
 {
-    const Style& st = style();
+    const SmashEggViewStyle& st = smashEggViewStyle();
     const QRectF strike = st.eggs[eggOf(eggIndex)].strikeFrame;
     const std::weak_ptr<SmashEggView> weak = weakSelf();
     platform::View::animate(
@@ -112,16 +112,16 @@ void SmashEggView::animationForEggIndex(int eggIndex)
             if (!self)
                 return;
             platform::View::animate(
-                style().swingBack, [&] { self->hammerImageView_->setTransform(QTransform()); },
+                smashEggViewStyle().swingBack, [&] { self->hammerImageView_->setTransform(QTransform()); },
                 [weak, eggIndex](bool) {
                     auto self = weak.lock();
                     if (!self)
                         return;
                     self->line_ = std::make_shared<BreakLine>(eggIndex);
                     self->addSubview(self->line_);
-                    platform::View::animate(style().hammerReturn,
-                                            [&] { self->hammerImageView_->setFrame(style().hammerRest); });
-                    self->reveal_ = platform::performAfterDelay(style().revealDelay, weak, [weak, eggIndex] {
+                    platform::View::animate(smashEggViewStyle().hammerReturn,
+                                            [&] { self->hammerImageView_->setFrame(smashEggViewStyle().hammerRest); });
+                    self->reveal_ = platform::performAfterDelay(smashEggViewStyle().revealDelay, weak, [weak, eggIndex] {
                         if (auto self = weak.lock()) {
                             self->reveal_ = 0;
                             self->showChickForEggIndex(eggIndex);
@@ -136,7 +136,7 @@ void SmashEggView::showChickForEggIndex(int eggIndex)
     const int shown = eggOf(eggIndex);
     const std::weak_ptr<SmashEggView> weak = weakSelf();
     platform::View::animate(
-        style().reveal,
+        smashEggViewStyle().reveal,
         [&] {
             chickImageViews_[size_t(shown)]->setAlpha(1);
             if (line_)

@@ -8,7 +8,7 @@
 namespace {
 
 // The stone tools, in points.
-struct Style {
+struct StoneAgeViewStyle {
     QSizeF picture{125, 125};
     // Column c's top and bottom centres.
     std::array<QPointF, 5> tops{{{177, 227}, {346, 189}, {515, 173}, {684, 189}, {854, 227}}};
@@ -31,9 +31,9 @@ struct Style {
     double zoom = 0.25;
 };
 
-const Style& style()
+const StoneAgeViewStyle& stoneAgeViewStyle()
 {
-    static const Style s;
+    static const StoneAgeViewStyle s;
     return s;
 }
 
@@ -42,7 +42,7 @@ const Style& style()
 StoneAgeView::StoneAgeView(const QRectF& frame)
     : platform::View(frame)
 {
-    const Style& st = style();
+    const StoneAgeViewStyle& st = stoneAgeViewStyle();
     // Untouchable until the help ends.
     setUserInteractionEnabled(false);
     setBackgroundPattern(platform::Image::named(QStringLiteral("stone_back.jpg")));
@@ -74,7 +74,7 @@ StoneAgeView::~StoneAgeView()
 
 void StoneAgeView::showHelp()
 {
-    const Style& st = style();
+    const StoneAgeViewStyle& st = stoneAgeViewStyle();
     auto dim = std::make_shared<platform::View>(bounds());
     dim->setBackgroundColor(st.dim);
     addSubview(dim);
@@ -100,7 +100,7 @@ void StoneAgeView::showHelp()
         [weak, dim, bar, hand](bool) {
             // The help views stay in the game, invisible.
             platform::View::animate(
-                style().helpFade,
+                stoneAgeViewStyle().helpFade,
                 [&] {
                     dim->setAlpha(0);
                     bar->setAlpha(0);
@@ -124,7 +124,7 @@ std::shared_ptr<platform::ImageView> StoneAgeView::imageViewContainsThePoint(con
 
 bool StoneAgeView::isRightPair(int tag1, int tag2)
 {
-    const auto& pairs = style().rightPairs;
+    const auto& pairs = stoneAgeViewStyle().rightPairs;
     return std::any_of(pairs.begin(), pairs.end(), [&](const std::pair<int, int>& p) {
         return (p.first == tag1 && p.second == tag2) || (p.first == tag2 && p.second == tag1);
     });
@@ -132,7 +132,7 @@ bool StoneAgeView::isRightPair(int tag1, int tag2)
 
 void StoneAgeView::scale(const std::shared_ptr<platform::ImageView>& image, double factor)
 {
-    platform::View::animate(style().zoom, [&] { image->setTransform(QTransform::fromScale(factor, factor)); });
+    platform::View::animate(stoneAgeViewStyle().zoom, [&] { image->setTransform(QTransform::fromScale(factor, factor)); });
 }
 
 const platform::Touch* StoneAgeView::trackedTouch(const platform::TouchList& touches) const
@@ -152,7 +152,7 @@ void StoneAgeView::touchesBegan(const platform::TouchList& touches)
         return;
     beginImageView_ = image;
     twoUsedPoints_ = {image->center()};
-    scale(image, style().enlarged);
+    scale(image, stoneAgeViewStyle().enlarged);
 }
 
 void StoneAgeView::touchesMoved(const platform::TouchList& touches)
@@ -160,7 +160,7 @@ void StoneAgeView::touchesMoved(const platform::TouchList& touches)
     const platform::Touch* touch = trackedTouch(touches);
     if (!touch)
         return;
-    const Style& st = style();
+    const StoneAgeViewStyle& st = stoneAgeViewStyle();
     const QPointF p = touch->locationInView(this);
     auto image = imageViewContainsThePoint(p);
     for (const auto& other : images_) {
@@ -214,7 +214,7 @@ void StoneAgeView::finishDrag(bool link)
 void StoneAgeView::draw(QPainter& painter, const QRectF& rect)
 {
     (void)rect;
-    const Style& st = style();
+    const StoneAgeViewStyle& st = stoneAgeViewStyle();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(st.line, st.lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));

@@ -20,7 +20,7 @@ namespace {
 // The detail fills the look-and-study page's 1024 x 658 study panel, over
 // its question and answer pictures; the page's look button stays above it
 // in the bottom left corner.
-struct Style {
+struct StudyDetailViewControllerStyle {
     QRectF root{0, 0, 1024, 658};
     QColor background{246, 241, 228};
     QRectF specimenSV{200, 16, 624, 566};
@@ -65,9 +65,9 @@ struct Style {
     QString exhibitLayout = QStringLiteral("ExhibitInfoViewController");
 };
 
-const Style& style()
+const StudyDetailViewControllerStyle& studyDetailViewControllerStyle()
 {
-    static const Style s;
+    static const StudyDetailViewControllerStyle s;
     return s;
 }
 
@@ -92,7 +92,7 @@ std::weak_ptr<StudyDetailViewController> StudyDetailViewController::weakSelf()
 
 void StudyDetailViewController::loadView()
 {
-    setView(std::make_shared<platform::View>(style().root));
+    setView(std::make_shared<platform::View>(studyDetailViewControllerStyle().root));
 }
 
 void StudyDetailViewController::viewDidLoad()
@@ -102,7 +102,7 @@ void StudyDetailViewController::viewDidLoad()
 
 void StudyDetailViewController::initializeUI()
 {
-    const Style& s = style();
+    const StudyDetailViewControllerStyle& s = studyDetailViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(s.background);
 
@@ -138,7 +138,7 @@ void StudyDetailViewController::initializeUI()
 
 void StudyDetailViewController::buildButtons()
 {
-    const Style& s = style();
+    const StudyDetailViewControllerStyle& s = studyDetailViewControllerStyle();
     const auto weak = weakSelf();
     using Action = void (StudyDetailViewController::*)();
     const std::array<std::pair<std::shared_ptr<platform::Button>*, Action>, 4> buttons{{
@@ -196,7 +196,7 @@ void StudyDetailViewController::viewWillAppear(bool animated)
 void StudyDetailViewController::viewDidAppear(bool animated)
 {
     (void)animated;
-    const Style& s = style();
+    const StudyDetailViewControllerStyle& s = studyDetailViewControllerStyle();
     const std::array<std::shared_ptr<platform::Button>, 4> buttons{specimenBt_, commentBt_, questionBt_, exhibitBt_};
     for (const auto& button : buttons)
         button->setTransform(QTransform::fromTranslate(0, s.buttonsRise));
@@ -219,13 +219,13 @@ void StudyDetailViewController::resetNavUI()
 {
     for (const auto& button : {specimenBt_, commentBt_, questionBt_, exhibitBt_}) {
         if (button)
-            button->setBackgroundColor(style().buttonColour);
+            button->setBackgroundColor(studyDetailViewControllerStyle().buttonColour);
     }
 }
 
 void StudyDetailViewController::selectTab(const std::shared_ptr<platform::Button>& tab, bool specimen)
 {
-    const Style& s = style();
+    const StudyDetailViewControllerStyle& s = studyDetailViewControllerStyle();
     resetNavUI();
     tab->setBackgroundColor(s.selectedButtonColour);
     auto area = specimenSV_;
@@ -246,7 +246,7 @@ void StudyDetailViewController::onSpecimenBt()
 
 void StudyDetailViewController::onCommentBt()
 {
-    const Style& s = style();
+    const StudyDetailViewControllerStyle& s = studyDetailViewControllerStyle();
     if (!commentVC_ && infoItem_) {
         infoItem_->setType(s.commentType);
         commentVC_ = std::make_shared<CommentViewController>(s.commentLayout, infoItem_);
@@ -260,7 +260,7 @@ void StudyDetailViewController::onCommentBt()
 
 void StudyDetailViewController::onQuestionBt()
 {
-    const Style& s = style();
+    const StudyDetailViewControllerStyle& s = studyDetailViewControllerStyle();
     platform::Window* key = platform::Window::keyWindow();
     const std::weak_ptr<platform::View> window = key ? key->sharedView() : nullptr;
     if (!DataManager::getUser()) {
@@ -272,7 +272,7 @@ void StudyDetailViewController::onQuestionBt()
     composer->setTitle(s.composerTitle);
     const auto weak = weakSelf();
     composer->setOnSubmit([weak, window] {
-        PublicMethod::HUDOnlyLabelForView(window.lock(), style().thanks, style().thanksDuration);
+        PublicMethod::HUDOnlyLabelForView(window.lock(), studyDetailViewControllerStyle().thanks, studyDetailViewControllerStyle().thanksDuration);
         if (auto self = weak.lock(); self && self->popover_)
             self->popover_->dismissPopoverAnimated(true);
     });
@@ -306,7 +306,7 @@ void StudyDetailViewController::onExhibitBt()
 
 void StudyDetailViewController::showExhibitLists(const QList<ExhibitItemPtr>& exhibits)
 {
-    const Style& s = style();
+    const StudyDetailViewControllerStyle& s = studyDetailViewControllerStyle();
     auto strip = std::make_shared<ExhibitViewController>(QString(), exhibits);
     const auto weak = weakSelf();
     strip->setOnExhibitBt([weak](ExhibitItemPtr exhibit) {
@@ -325,7 +325,7 @@ void StudyDetailViewController::showExhibitLists(const QList<ExhibitItemPtr>& ex
 void StudyDetailViewController::openExhibit(const ExhibitItemPtr& exhibit)
 {
     if (auto* page = parentViewController()) {
-        auto panel = std::make_shared<ExhibitInfoViewController>(style().exhibitLayout, exhibit, nullptr);
+        auto panel = std::make_shared<ExhibitInfoViewController>(studyDetailViewControllerStyle().exhibitLayout, exhibit, nullptr);
         page->addChildViewController(panel);
         page->view()->addSubview(panel->view());
         panel->didMoveToParentViewController(page);

@@ -9,7 +9,7 @@
 namespace {
 
 // The find-check panel, in points and seconds: the popover's 566 x 386.
-struct Style {
+struct GameCheckViewControllerStyle {
     QSizeF panel{566, 386};
     double corner = 10;
     double border = 2;
@@ -49,9 +49,9 @@ struct Style {
     double fade = 0.25;
 };
 
-const Style& style()
+const GameCheckViewControllerStyle& gameCheckViewControllerStyle()
 {
-    static const Style s;
+    static const GameCheckViewControllerStyle s;
     return s;
 }
 
@@ -61,7 +61,7 @@ std::shared_ptr<platform::Button> pictureButton(const QRectF& frame, const QStri
     button->setBackgroundImage(platform::Image::named(picture));
     button->setTitle(title);
     button->setTitleColor(Qt::white);
-    button->titleLabel()->setFont(style().shareFont);
+    button->titleLabel()->setFont(gameCheckViewControllerStyle().shareFont);
     return button;
 }
 
@@ -81,7 +81,7 @@ std::shared_ptr<GameCheckViewController> GameCheckViewController::self()
 
 void GameCheckViewController::loadView()
 {
-    setView(std::make_shared<platform::View>(QRectF(QPointF(), style().panel)));
+    setView(std::make_shared<platform::View>(QRectF(QPointF(), gameCheckViewControllerStyle().panel)));
 }
 
 void GameCheckViewController::viewDidLoad()
@@ -93,7 +93,7 @@ void GameCheckViewController::viewDidLoad()
 
 void GameCheckViewController::buildPanel()
 {
-    const Style& s = style();
+    const GameCheckViewControllerStyle& s = gameCheckViewControllerStyle();
     contentView_ = std::make_shared<platform::View>(view()->bounds());
     contentView_->setBackgroundColor(Qt::white);
     contentView_->setCornerRadius(s.corner);
@@ -146,7 +146,7 @@ void GameCheckViewController::loadThumb()
         auto panel = weak.lock();
         if (!panel || !ok || picture.isNull())
             return;
-        const Style& s = style();
+        const GameCheckViewControllerStyle& s = gameCheckViewControllerStyle();
         panel->blurImageView_->setImage(platform::Image::fromQImage(
             platform::ImageEffects::gaussianBlur(picture.qimage(), s.blurRadius), picture.scale()));
         const std::shared_ptr<platform::ImageView> blurred = panel->blurImageView_;
@@ -160,7 +160,7 @@ void GameCheckViewController::loadThumb()
 
 void GameCheckViewController::buildShareBar()
 {
-    const Style& s = style();
+    const GameCheckViewControllerStyle& s = gameCheckViewControllerStyle();
     shareBar_ = std::make_shared<platform::View>(s.shareBar);
     // Out of sight below the panel until a find.
     shareBar_->setTransform(QTransform::fromTranslate(0, view()->bounds().height()));
@@ -214,7 +214,7 @@ void GameCheckViewController::onCheckedBt()
 
 void GameCheckViewController::taskSuccess()
 {
-    const Style& s = style();
+    const GameCheckViewControllerStyle& s = gameCheckViewControllerStyle();
     const auto icon = iconImageView_;
     const auto titleBg = titleBg_;
     const auto bt = bt_;
@@ -232,7 +232,7 @@ void GameCheckViewController::taskSuccess()
 
 void GameCheckViewController::taskFail()
 {
-    const Style& s = style();
+    const GameCheckViewControllerStyle& s = gameCheckViewControllerStyle();
     const auto icon = iconImageView_;
     const auto titleBg = titleBg_;
     platform::View::animate(s.fade, [icon, titleBg] {
@@ -251,7 +251,7 @@ void GameCheckViewController::onShareBt(const std::shared_ptr<platform::Button>&
 {
     if (!gameTaskItem_)
         return;
-    DataManager::shareWithTitle(gameTaskItem_->title(), style().shareText.arg(gameTaskItem_->prompt()),
+    DataManager::shareWithTitle(gameTaskItem_->title(), gameCheckViewControllerStyle().shareText.arg(gameTaskItem_->prompt()),
                                 gameTaskItem_->titlePic(), button);
 }
 

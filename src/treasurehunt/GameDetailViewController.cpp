@@ -10,7 +10,7 @@ namespace {
 // The task popup, in points. Its view is centred 117 points below the
 // tapped task, so the icon (83 below the view's top) lies over the task;
 // the panel's side edges are 100 points inside the view's.
-struct Style {
+struct GameDetailViewControllerStyle {
     QSizeF popup{600, 400};
     QRectF panel{100, 0, 400, 400};
     QRectF background{0, 83, 400, 290};
@@ -28,9 +28,9 @@ struct Style {
     QString closePicture = QStringLiteral("huntCloseBt.png");
 };
 
-const Style& style()
+const GameDetailViewControllerStyle& gameDetailViewControllerStyle()
 {
-    static const Style s;
+    static const GameDetailViewControllerStyle s;
     return s;
 }
 
@@ -44,7 +44,7 @@ GameDetailViewController::GameDetailViewController(QString nibName, std::shared_
 
 void GameDetailViewController::loadView()
 {
-    setView(std::make_shared<platform::View>(QRectF(QPointF(), style().popup)));
+    setView(std::make_shared<platform::View>(QRectF(QPointF(), gameDetailViewControllerStyle().popup)));
 }
 
 void GameDetailViewController::viewDidLoad()
@@ -55,7 +55,7 @@ void GameDetailViewController::viewDidLoad()
 
 void GameDetailViewController::buildPanel()
 {
-    const Style& s = style();
+    const GameDetailViewControllerStyle& s = gameDetailViewControllerStyle();
     contentView_ = std::make_shared<platform::View>(s.panel);
     view()->addSubview(contentView_);
 
@@ -96,7 +96,7 @@ void GameDetailViewController::buildPanel()
 
 void GameDetailViewController::buildIcon()
 {
-    const Style& s = style();
+    const GameDetailViewControllerStyle& s = gameDetailViewControllerStyle();
     iconImageView_ = std::make_shared<platform::ImageView>(s.icon);
     iconImageView_->setCornerRadius(s.icon.width() / 2);
     iconImageView_->setBorderWidth(s.iconBorder);

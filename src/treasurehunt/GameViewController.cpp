@@ -18,7 +18,7 @@ namespace {
 // The treasure-hunt screen, in points and seconds. Below the 110-point top
 // bar: the theme bar across the top, the tasks in three columns at the left,
 // the stopwatch, the count and the give-up button at the right.
-struct Style {
+struct GameViewControllerStyle {
     QRectF content{0, 110, 1024, 658};
     QColor background{232, 240, 239};
 
@@ -65,9 +65,9 @@ struct Style {
     double popupFade = 0.25;
 };
 
-const Style& style()
+const GameViewControllerStyle& gameViewControllerStyle()
 {
-    static const Style s;
+    static const GameViewControllerStyle s;
     return s;
 }
 
@@ -93,7 +93,7 @@ void GameViewController::viewDidLoad()
 
 void GameViewController::buildContent()
 {
-    const Style& s = style();
+    const GameViewControllerStyle& s = gameViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(s.background);
     contentView_ = std::make_shared<platform::View>(s.content);
@@ -115,7 +115,7 @@ void GameViewController::buildContent()
 
 void GameViewController::buildSideColumn()
 {
-    const Style& s = style();
+    const GameViewControllerStyle& s = gameViewControllerStyle();
     stopwatch_ = std::make_shared<platform::View>(s.stopwatch);
     menuSV_->addSubview(stopwatch_);
     // Runs at once when a start time is stored.
@@ -223,7 +223,7 @@ void GameViewController::initializeThemeSV(const GameTaskItemPtr& task)
 
 void GameViewController::showThemes(const QList<GameThemeItemPtr>& themes)
 {
-    const Style& s = style();
+    const GameViewControllerStyle& s = gameViewControllerStyle();
     for (int i = 0; i < themes.size(); ++i) {
         auto button = std::make_shared<ThemeButton>(s.themeButton.translated(i * s.themeStep, 0), themes[i]);
         button->setTitle(themes[i]->title());
@@ -245,7 +245,7 @@ void GameViewController::onThemeButton(const std::shared_ptr<ThemeButton>& butto
     if (button->theme() == currentTheme_)
         return;
     currentTheme_ = button->theme();
-    const Style& s = style();
+    const GameViewControllerStyle& s = gameViewControllerStyle();
     for (const auto& other : themeButtons_) {
         other->setBackgroundColor(Qt::white);
         other->setTitleColor(s.themeTitle, platform::ControlState::Normal);
@@ -261,7 +261,7 @@ void GameViewController::onThemeButton(const std::shared_ptr<ThemeButton>& butto
 
 void GameViewController::initializeTaskSV(const GameThemeItemPtr& theme)
 {
-    const Style& s = style();
+    const GameViewControllerStyle& s = gameViewControllerStyle();
     if (taskSV_->alpha() < 1.0) {
         // A switch is under way: its fade's end loads the theme chosen last.
         addTaskView(theme);
@@ -283,7 +283,7 @@ void GameViewController::cleanTaskView()
 {
     const auto views = taskSV_->subviews();
     for (const auto& view : views) {
-        if (view->tag() == style().taskViewTag)
+        if (view->tag() == gameViewControllerStyle().taskViewTag)
             view->removeFromSuperview();
     }
 }
@@ -309,7 +309,7 @@ void GameViewController::addTaskView(const GameThemeItemPtr& theme)
 void GameViewController::showTasks(const QList<GameTaskItemPtr>& tasks)
 {
     completeCount_ = 0;
-    const int shown = std::min<int>(int(tasks.size()), style().tasksShown);
+    const int shown = std::min<int>(int(tasks.size()), gameViewControllerStyle().tasksShown);
     for (int i = 0; i < shown; ++i) {
         if (tasks[i]->status())
             ++completeCount_;
@@ -320,7 +320,7 @@ void GameViewController::showTasks(const QList<GameTaskItemPtr>& tasks)
 
 std::shared_ptr<platform::View> GameViewController::taskViewWithTaskItem(const GameTaskItemPtr& task, int index)
 {
-    const Style& s = style();
+    const GameViewControllerStyle& s = gameViewControllerStyle();
     const int columns = s.tasksShown / 2;
     const int column = index % columns;
     const double x = (column + 1) * s.columnStep - s.taskView.width() / 2;
@@ -360,7 +360,7 @@ std::shared_ptr<platform::View> GameViewController::taskViewWithTaskItem(const G
 
 void GameViewController::onIconBt(const std::shared_ptr<TaskButton>& button)
 {
-    const Style& s = style();
+    const GameViewControllerStyle& s = gameViewControllerStyle();
     auto root = view();
     const QPointF p = root->convertPointFromView(button->center(), button->superview());
 
@@ -434,7 +434,7 @@ void GameViewController::onIconBt(const std::shared_ptr<TaskButton>& button)
 
 void GameViewController::closeDetail(const std::shared_ptr<GameDetailViewController>& detail, bool scrollBack)
 {
-    const Style& s = style();
+    const GameViewControllerStyle& s = gameViewControllerStyle();
     const std::shared_ptr<platform::View> dimming = dimmingLayer_;
     const std::shared_ptr<platform::View> popup = detail->view();
     const std::weak_ptr<GameViewController> weak = self();
@@ -516,7 +516,7 @@ void GameViewController::endHunt()
 
 void GameViewController::showGiveupBt(bool shown)
 {
-    const Style& s = style();
+    const GameViewControllerStyle& s = gameViewControllerStyle();
     const std::shared_ptr<platform::Button> button = giveupBt_;
     const QTransform to = shown ? QTransform() : QTransform::fromTranslate(s.giveupAway, 0);
     platform::View::animate(s.giveupSlide, [button, to] { button->setTransform(to); });

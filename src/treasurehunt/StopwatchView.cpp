@@ -11,16 +11,16 @@
 namespace {
 
 // The stopwatch, in points and seconds.
-struct Style {
+struct StopwatchViewStyle {
     QSizeF digits{60, 50};
     double spacing = 75; // between the centres of neighbouring displays
     int digitCount = 2;
     double tick = 1.0;
 };
 
-const Style& style()
+const StopwatchViewStyle& stopwatchViewStyle()
 {
-    static const Style s;
+    static const StopwatchViewStyle s;
     return s;
 }
 
@@ -41,7 +41,7 @@ std::optional<double> storedStart()
 StopwatchView::StopwatchView(const QRectF& frame, const QString& imageBundleName)
     : platform::View(frame)
 {
-    const Style& s = style();
+    const StopwatchViewStyle& s = stopwatchViewStyle();
     const QPointF centre(frame.width() / 2, frame.height() / 2);
     auto display = [&](double dx) {
         auto view = std::make_shared<platform::FlipNumberView>(s.digitCount, imageBundleName,
@@ -78,7 +78,7 @@ void StopwatchView::start()
     // The view invalidates its timer when it goes, so the tick never outlives it.
     // Default mode: no ticks while the visitor drags; every tick computes the
     // whole display from the start time, so the next one is right again.
-    timer_ = platform::Timer::scheduled(style().tick, true, [this](platform::Timer&) { updateTime(); },
+    timer_ = platform::Timer::scheduled(stopwatchViewStyle().tick, true, [this](platform::Timer&) { updateTime(); },
                                         platform::RunLoopMode::Default);
     timer_->fire();
 }

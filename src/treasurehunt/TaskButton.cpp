@@ -11,16 +11,16 @@
 namespace {
 
 // The task button, in points and seconds.
-struct Style {
+struct TaskButtonStyle {
     QString placeholder = huntlook::kPlaceholder.toString();
     QString lock = QStringLiteral("lockIcon.png");
     double blurRadius = 20;    // pixels of the picture's bitmap
     double fadeIn = 0.5;
 };
 
-const Style& style()
+const TaskButtonStyle& taskButtonStyle()
 {
-    static const Style s;
+    static const TaskButtonStyle s;
     return s;
 }
 
@@ -60,7 +60,7 @@ TaskButton::~TaskButton()
 
 void TaskButton::initializeUI()
 {
-    const Style& s = style();
+    const TaskButtonStyle& s = taskButtonStyle();
     setBackgroundImage(platform::Image::named(s.placeholder));
     // A completed task shows its picture as it is, not dimmed.
     setAdjustsImageWhenDisabled(false);
@@ -116,13 +116,13 @@ void TaskButton::pictureArrived(const platform::Image& picture)
 
 platform::Image TaskButton::blurImage(const platform::Image& picture)
 {
-    return platform::Image::fromQImage(platform::ImageEffects::gaussianBlur(picture.qimage(), style().blurRadius),
+    return platform::Image::fromQImage(platform::ImageEffects::gaussianBlur(picture.qimage(), taskButtonStyle().blurRadius),
                                        picture.scale());
 }
 
 void TaskButton::addBlurImage(const platform::Image& blurred)
 {
-    const Style& s = style();
+    const TaskButtonStyle& s = taskButtonStyle();
     blurImageView_ = huntlook::blurImageViewFor(bounds());
     blurImageView_->setImage(blurred);
     blurImageView_->setAlpha(0);
