@@ -425,6 +425,10 @@ void MapViewController::initializeMapButtonWithFloorType(int floorType, Completi
                 map->floorIcons_.push_back(icon);
             }
             map->addGameIcon(map->craftInfos_);
+            // A floor's icons that come after the first fix stay under the
+            // visitor's marker, as the fix put it on top.
+            if (!map->firstLocate_ && map->user_ && map->user_->superview() == map->floorMap_.get())
+                map->floorMap_->bringSubviewToFront(map->user_.get());
             map->switchIconView();
             if (map->laidOutFloor_ == 0) {
                 // Once the first floor shows: the other floors' pictures are
