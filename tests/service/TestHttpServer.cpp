@@ -11,6 +11,19 @@ TestHttpServer::TestHttpServer()
 
 TestHttpServer::~TestHttpServer() { close(); }
 
+void TestHttpServer::sendPieces(QPointer<QTcpSocket> socket, std::shared_ptr<QList<QByteArray>> pieces, int ms)
+{
+    QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, socket, pieces, ms] {
+        if (!socket || pieces->isEmpty())
+            return;
+        socket->write(pieces->takeFirst());
+        if (pieces->isEmpty())
+            socket->disconnectFromHost();
+        else
+            sendPieces(socket, pieces, ms);
+    });
+}
+
 QUrl TestHttpServer::url(const QString& pathAndQuery) const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(pathAndQuery));
@@ -147,19 +160,13 @@ void TestHttpServer::answer(const std::shared_ptr<Connection>& connection, const
     socket->write(head);
     if (request.method != "HEAD" && reply.tricklePieces > 0 && !body.isEmpty()) {
         const qsizetype piece = (body.size() + reply.tricklePieces - 1) / reply.tricklePieces;
-        QPointer<QTcpSocket> guarded = socket;
-        for (int i = 0; i < reply.tricklePieces; ++i) {
-            const QByteArray part = body.mid(i * piece, piece);
-            const bool last = i == reply.tricklePieces - 1;
-            QTimer::singleShot((i + 1) * reply.trickleMs, this, [guarded, part, last] {
-                if (guarded) {
-                    guarded->write(part);
-                    if (last) {
-                        guarded->disconnectFromHost();
-                    }
-                }
-            });
-        }
+        // Each piece starts the wait for the next one: timers set all at once
+        // may fire out of order (Qt makes timers of 2 s and more coarse), and
+        // the last piece closes the connection.
+        auto pieces = std::make_shared<QList<QByteArray>>();
+        for (int i = 0; i < reply.tricklePieces; ++i)
+            pieces->append(body.mid(i * piece, piece));
+        sendPieces(QPointer<QTcpSocket>(socket), pieces, reply.trickleMs);
         return;
     }
     if (request.method != "HEAD") {

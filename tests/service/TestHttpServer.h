@@ -71,6 +71,9 @@ private:
     void onNewConnection();
     void onReadable(const std::shared_ptr<Connection>& connection);
     void answer(const std::shared_ptr<Connection>& connection, const Seen& request, const Reply& reply);
+    // Writes the first of `pieces` after `ms`, then the rest the same way;
+    // the last one closes the connection.
+    void sendPieces(QPointer<QTcpSocket> socket, std::shared_ptr<QList<QByteArray>> pieces, int ms);
 
     QTcpServer server_;
     QMap<QByteArray, Reply> replies_;
