@@ -125,19 +125,21 @@ WaterfallCollection::PageCallback WaterfallCollection::answerFor(bool isPullDown
     const std::weak_ptr<WaterfallCollection> weak = std::static_pointer_cast<WaterfallCollection>(shared_from_this());
     return [weak, generation, isPullDown](PostPageItemPtr result, bool ok) {
         auto self = weak.lock();
-        if (!self)
+        if (!self || !self->answerCounts(generation, isPullDown))
             return;
-        if (!self->isCurrent(generation)) {
-            // The newer first page ends the header; a next page of an
-            // earlier list only ends its footer.
-            if (!isPullDown)
-                self->endRefreshing(false);
-            return;
-        }
         if (isPullDown)
             self->firstPageRequest_.reset();
         self->updateCollectinWithPageItem(result, ok, isPullDown);
     };
+}
+
+bool WaterfallCollection::answerCounts(quint64 generation, bool isPullDown)
+{
+    if (isCurrent(generation))
+        return true;
+    if (!isPullDown)
+        endRefreshing(false);
+    return false;
 }
 
 void WaterfallCollection::startPage(const DataRequestPtr& request, bool isPullDown)
@@ -177,13 +179,8 @@ void WaterfallCollection::updateCollectinWithPageItem(const PostPageItemPtr& pag
     DataManager::loadPicsWithPosts(page->datas(), [weak, page, isPullDown, generation](QList<QVariantMap> infos,
                                                                                         bool ok) {
         auto self = weak.lock();
-        if (!self)
+        if (!self || !self->answerCounts(generation, isPullDown))
             return;
-        if (!self->isCurrent(generation)) {
-            if (!isPullDown)
-                self->endRefreshing(false);
-            return;
-        }
         if (ok)
             configPostItem(page->datas(), infos);
         self->showPage(page, isPullDown);

@@ -90,6 +90,9 @@ private:
     void startPage(const DataRequestPtr& request, bool isPullDown);
     // Whether an answer of the load `generation` still counts.
     bool isCurrent(quint64 generation) const { return generation == pageGeneration_; }
+    // Whether an answer of that load still counts; when not, a next page of an
+    // earlier list ends its footer (the newer first page ends the header).
+    bool answerCounts(quint64 generation, bool isPullDown);
     void showPage(const PostPageItemPtr& page, bool isPullDown);
     void endRefreshing(bool isPullDown);
 
