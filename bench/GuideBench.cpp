@@ -8,7 +8,9 @@
 //
 //   build/bench/guide_bench [seconds of each idle/follow run, default 30] [rounds, default 20]
 //                           [sections: idle,follow,open,memory; default all]
-// One section alone is what a profiler is pointed at.
+//                           [screens of the open section: a part of their names; default all]
+// One section alone (and one screen) is what a profiler is pointed at;
+// GUIDE_BENCH_FRAMES=1 prints the CPU of each opening frame.
 #include "BenchSupport.h"
 #include "MuseumServer.h"
 #include "PositioningSupport.h"
@@ -96,6 +98,8 @@ int main(int argc, char** argv)
     const int rounds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 20;
     const QByteArrayList sections = QByteArray(argc > 3 ? argv[3] : "idle,follow,open,memory").split(',');
     const auto runs = [&](const char* section) { return sections.contains(section); };
+    const QByteArray screenFilter = argc > 4 ? QByteArray(argv[4]) : QByteArray();
+    const bool printFrames = qEnvironmentVariableIntValue("GUIDE_BENCH_FRAMES") != 0;
     museumserver::MuseumServer museum;
     if (!museum.start()) {
         std::fprintf(stderr, "guide_bench: the demo museum does not start: %s\n", qPrintable(museum.error()));
@@ -227,6 +231,8 @@ int main(int argc, char** argv)
         std::printf("\nopening each screen (tap to its first frame; frames of the next 1.5 s):\n");
     for (int warm = 0; warm < 2 && runs("open"); ++warm) {
         for (const Screen& screen : screens) {
+            if (!QByteArray(screen.name).contains(screenFilter))
+                continue;
             std::vector<double> frames;
             const double first = open(screen, frames);
             if (warm == 1) {
@@ -236,6 +242,12 @@ int main(int argc, char** argv)
                 report(figure, first, "ms", 100);
                 std::snprintf(figure, sizeof figure, "  %s: slowest opening frame (CPU)", screen.name);
                 report(figure, slowest, "ms", 16.7);
+                if (printFrames) {
+                    std::printf("    frames (ms CPU):");
+                    for (double frame : frames)
+                        std::printf(" %.1f", frame);
+                    std::printf("\n");
+                }
             }
             backToMap();
         }
