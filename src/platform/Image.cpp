@@ -1,7 +1,5 @@
 #include "platform/Image.h"
 
-#include "platform/FillsOnThisThread.h"
-
 #include <QBuffer>
 #include <QCache>
 #include <QDir>
@@ -193,9 +191,11 @@ bool drawKeptStretch(QPainter& painter, const QRectF& rect, const QImage& pictur
 // pool and waits for it. A picture drawn scaled with antialiasing and edges
 // between device pixels makes up to three spans a line, so an icon of 38
 // lines (the map's icons at zoom 0.75) already goes to the threads; for so
-// few pixels waking them costs many times the fill. Outside the window's
-// paints (which keep every fill on their thread) a small picture is drawn in
-// bands of lines few enough that each stays on this thread.
+// few pixels waking them costs many times the fill. A small picture is drawn
+// in bands of lines few enough that each stays on this thread. The window's
+// paints keep every fill on their thread anyway, but the bands stay: an
+// antialiased edge drawn in bands can differ by a unit from one drawing, and
+// the guide's pictures are the banded ones.
 constexpr int kLinesPerBand = 31;           // three spans a line, under 96
 constexpr double kSmallPicture = 256 * 256; // device pixels; larger fills gain from the threads
 
@@ -205,8 +205,7 @@ void drawInBands(QPainter& painter, const QRectF& rect, const std::function<void
     const QRectF device = world.mapRect(rect);
     const int top = int(std::floor(device.top()));
     const int bottom = int(std::ceil(device.bottom()));
-    // The window's paints keep every fill on this thread anyway.
-    if (detail::FillsOnThisThread::active() || world.type() > QTransform::TxScale || bottom - top <= kLinesPerBand ||
+    if (world.type() > QTransform::TxScale || bottom - top <= kLinesPerBand ||
         device.width() * device.height() > kSmallPicture || !painter.testRenderHint(QPainter::Antialiasing)) {
         draw();
         return;
