@@ -13,6 +13,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QThreadPool;
@@ -83,6 +84,8 @@ size_t qHash(const TileKey& key, size_t seed = 0);
 // newest request first), handed back on the main thread, kept up to a cost in
 // bytes (the least recently drawn go first) and dropped on every memory
 // warning. A tile that cannot be read is logged once and never asked again.
+// Decoding asked for before a shown window's first frame starts after that
+// frame, which covers the tiles with the overview.
 class TileCache : public QObject {
     Q_OBJECT
 public:
@@ -105,7 +108,7 @@ public:
     void setCostLimit(qint64 bytes);
     int count() const { return int(tiles_.size()); }
     void clear();
-    // Waits for the decodings under way (tests and benchmarks).
+    // Waits for the decodings asked for (tests and benchmarks).
     void waitForDecoding();
     // Runs `job` on the decoding threads.
     void start(std::function<void()> job);
@@ -117,6 +120,8 @@ signals:
 private:
     void insert(const TileKey& key, const QImage& image);
     void trim();
+    void startAfterFirstFrame(std::function<void()> job, int priority);
+    void startHeld();
 
     struct Entry {
         QImage image;
@@ -129,6 +134,7 @@ private:
     qint64 cost_ = 0;
     qint64 costLimit_ = kDefaultCostLimit;
     int priority_ = 0;
+    std::vector<std::pair<std::function<void()>, int>> held_; // until the first frame
     std::unique_ptr<QThreadPool> pool_;
 };
 
