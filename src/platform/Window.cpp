@@ -79,12 +79,10 @@ void limitPaintingThreads()
 // thread kept a heap of its own with its own holes, which no other thread's
 // pictures could fill: after the floors and the screens, about a tenth of the
 // resident memory was such holes. The pool threads share one arena; the main
-// thread keeps its own, so a frame never waits for a decoder's lock.
-void shareHeapArenas()
-{
-    static const bool shared = [] { return mallopt(M_ARENA_MAX, 2) == 1; }();
-    (void)shared;
-}
+// thread keeps its own, so a frame never waits for a decoder's lock. glibc
+// fixes its bound when a second thread first allocates, so this is set as
+// the program loads, before any thread starts.
+const bool heapArenasShared = mallopt(M_ARENA_MAX, 2) == 1;
 
 bool isTerminal(GestureState s)
 {
@@ -320,7 +318,7 @@ private:
 Window::Window(const QRectF& frame) : View(frame)
 {
     limitPaintingThreads();
-    shareHeapArenas();
+    (void)heapArenasShared;
     scene_ = std::make_unique<QGraphicsScene>(QRectF(0, 0, frame.width(), frame.height()));
     // Views move all the time (scrolling moves every item of the content):
     // keeping a spatial index of the items up to date costs more than it saves.
