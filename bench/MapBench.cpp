@@ -50,6 +50,7 @@
 #include <functional>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
@@ -514,8 +515,12 @@ void memoryFigures(Guide& guide)
     platform::TileCache::shared().waitForDecoding();
     QCoreApplication::processEvents();
     const double resident = residentMegabytes();
-    std::printf("\nresident memory after all five floors panned at zoom 1.0 (tile cache %.1f MB):\n",
-                double(platform::TileCache::shared().cost()) / (1024 * 1024));
+    // Heap that earlier sections of this process freed (the 500 icons of the
+    // frames section) and glibc keeps resident for later use.
+    const double freeHeap = double(mallinfo2().fordblks) / (1024 * 1024);
+    std::printf("\nresident memory after all five floors panned at zoom 1.0 (tile cache %.1f MB; free heap kept by "
+                "glibc %.1f MB):\n",
+                double(platform::TileCache::shared().cost()) / (1024 * 1024), freeHeap);
     reportValue(QStringLiteral("resident memory"), resident, "MB", 200);
 }
 
