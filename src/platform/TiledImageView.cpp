@@ -137,6 +137,7 @@ std::shared_ptr<TiledImage> TiledImage::fromFolder(const QString& folder)
     image->tileSize_ = o.value(QStringLiteral("tileSize")).toInt();
     for (const QJsonValue& level : o.value(QStringLiteral("levels")).toArray())
         image->levels_.push_back(level.toDouble());
+    image->coarsestSuffix_ = o.value(QStringLiteral("coarsestFormat")).toString(QStringLiteral("png"));
     if (image->size_.isEmpty() || image->tileSize_ <= 0 || image->levels_.empty())
         return nullptr;
     const int coarsest = image->levelCount() - 1;
@@ -180,7 +181,8 @@ QRectF TiledImage::tileRect(int level, int row, int column) const
 
 QString TiledImage::tilePath(int level, int row, int column) const
 {
-    return QStringLiteral("%1/%2/%3_%4.png").arg(folder_).arg(level).arg(row).arg(column);
+    const QString suffix = level == levelCount() - 1 ? coarsestSuffix_ : QStringLiteral("png");
+    return QStringLiteral("%1/%2/%3_%4.%5").arg(folder_).arg(level).arg(row).arg(column).arg(suffix);
 }
 
 QImage TiledImage::overviewTile(int row, int column) const

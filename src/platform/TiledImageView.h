@@ -30,7 +30,11 @@ namespace platform {
 //
 // Level 0 has one pixel per point; each further level half as many. The
 // coarsest level is small and decoded at once, so there is always something
-// to show; the others are decoded on demand by the shared TileCache.
+// to show; the others are decoded on demand by the shared TileCache. The
+// tiles are PNG files; info.json's "coarsestFormat" may name another format
+// for the coarsest level (the build's floor plans write it uncompressed, as
+// PPM: it is read on the main thread as the floor first shows, where PNG's
+// decoding cost four times as much).
 class TiledImage {
 public:
     // The tiled picture of that name in the tiles folder: "L2-01@2x.png" is
@@ -69,6 +73,7 @@ private:
     QSizeF size_;
     int tileSize_ = 256;
     std::vector<double> levels_;
+    QString coarsestSuffix_ = QStringLiteral("png");
     std::vector<QImage> overview_; // row-major
 };
 
