@@ -242,6 +242,15 @@ QUrl WebView::url() const { return engine_ ? engine_->url() : pendingURL_; }
 
 double WebView::zoomFactor() const { return engine_ ? engine_->zoomFactor() : 1.0; }
 
+QSizeF WebView::contentSize() const
+{
+    const QWidget* widget = pageWidget();
+    if (!widget || widget->width() <= 0)
+        return {};
+    // The widget is the page's rectangle in the window's pixels.
+    return engine_->contentsSize() * (pageRect().width() / widget->width());
+}
+
 QWidget* WebView::pageWidget() const { return engine_ ? engine_->widget() : nullptr; }
 
 void WebView::setPageInsets(const EdgeInsets& insets)
@@ -263,7 +272,9 @@ void WebView::pageStarted()
         tracker_->timer_.start(int(timeout_ * 1000));
     loading_ = true;
     fitted_ = false;
-    if (scalesPageToFit_ && engine_)
+    // Every page starts at its own size: the fit is measured there, and a
+    // view no longer fitting shows its next page unzoomed.
+    if (engine_)
         engine_->setZoomFactor(1.0);
     auto keep = sharedView();
     if (auto* delegate = delegate_.get())
@@ -310,7 +321,10 @@ void WebView::fitPage()
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self || !self->engine_ || self->loadNumber_ != load || width <= 0 || !self->engine_->widget())
             return;
-        const double zoom = self->engine_->widget()->width() / width;
+        // Rounded down: the browser keeps the zoom as a level and turns it
+        // back into a factor, and the least overflow brings the page's
+        // horizontal scroll bar back.
+        const double zoom = std::floor(self->engine_->widget()->width() / width * 1000) / 1000;
         self->engine_->setZoomFactor(std::clamp(zoom, kMinZoom, kMaxZoom));
     });
 }

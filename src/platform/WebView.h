@@ -61,6 +61,11 @@ public:
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool scales) { scalesPageToFit_ = scales; }
     double zoomFactor() const;
+    // The size of the page's content in the browser's last frame, in the
+    // view's points: at least the page's rectangle, wider when the page
+    // scrolls sideways (empty before the first frame). The browser takes a
+    // moment after a zoom to show the page at it.
+    QSizeF contentSize() const;
 
     // A load that has not ended after this many seconds (wall time, as the
     // bytes come) is stopped and fails; 0 waits for ever.
