@@ -6,6 +6,7 @@
 #include "platform/Window.h"
 
 #include <QApplication>
+#include <QTcpServer>
 #include <QGraphicsView>
 #include <QTest>
 #include <QWidget>
@@ -188,4 +189,50 @@ TEST_F(WebViewTest, AWidePageIsZoomedOutToTheViewsWidthAndANarrowOneKeepsItsSize
     EXPECT_TRUE(settleUntil([&] { return webView->contentSize().width() > 2000; }))
         << webView->contentSize().width();
     EXPECT_DOUBLE_EQ(webView->zoomFactor(), 1.0);
+}
+
+// A page that cannot be had fails and shows nothing: no message of the
+// browser's own (which, when it is shown, is mostly there by the time the
+// failure is told).
+TEST_F(WebViewTest, AnAddressThatCannotBeReachedFailsAndShowsNothing)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QUrl unreachable(QStringLiteral("http://127.0.0.1:%1/page.html").arg(closed.serverPort()));
+    closed.close();
+    ASSERT_TRUE(webView->loadRequest(unreachable));
+    ASSERT_TRUE(settleUntil([&] { return !webView->isLoading() && loads.failed == 1; }));
+    EXPECT_EQ(loads.finished, 0);
+    EXPECT_TRUE(webView->isPageLive());
+    EXPECT_TRUE(webView->contentSize().isEmpty()) << webView->contentSize().width();
+    EXPECT_FALSE(testsupport::showsPageContent(*window, *webView));
+}
+
+// A view drawn over a part of the page (a badge hanging from a top bar) is
+// cut out of the live page; one over all of it leaves the page's picture.
+TEST_F(WebViewTest, APagePartlyCoveredStaysLiveAroundWhatLiesOverIt)
+{
+    server.setReply("/page.html", html("<body><h1>Page</h1></body>"));
+    ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/page.html"))));
+    ASSERT_TRUE(loaded(QStringLiteral("/page.html")));
+    QWidget* widget = webView->pageWidget();
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(widget->mask().isEmpty());
+
+    auto badge = std::make_shared<platform::View>(QRectF(480, 80, 64, 64));
+    badge->setBackgroundColor(Qt::darkCyan);
+    window->addSubview(badge);
+    // The widget follows the scene once it has drawn the change.
+    ASSERT_TRUE(settleUntil([&] { return !widget->mask().isEmpty(); }));
+    EXPECT_TRUE(webView->isPageLive());
+    const QPoint underBadge = widget->mapFrom(window->graphicsView()->viewport(),
+                                              window->graphicsView()->mapFromScene(QPointF(512, 120)));
+    EXPECT_FALSE(widget->mask().contains(underBadge));
+    EXPECT_TRUE(widget->mask().contains(QPoint(100, 100)));
+
+    badge->setFrame(QRectF(0, 0, 1024, 768));
+    EXPECT_TRUE(settleUntil([&] { return !webView->isPageLive(); }));
+
+    badge->removeFromSuperview();
+    EXPECT_TRUE(settleUntil([&] { return webView->isPageLive() && widget->mask().isEmpty(); }));
 }

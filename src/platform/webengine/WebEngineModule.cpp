@@ -57,6 +57,8 @@ QWebEngineProfile* profile()
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+        // A page that cannot be had shows nothing, not the browser's message.
+        settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
         return made;
     }();
     return shared;
