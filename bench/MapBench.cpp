@@ -1,7 +1,8 @@
 // The map's figures, each judged on CPU time (which a loaded machine does not
 // inflate) with the wall time beside it and its ratio to the goal:
-//   launch    start to the first map frame, as this program builds the guide,
-//             against a bare Qt window's first frame (process CPU);
+//   launch    start to the first painted map frame, as this program builds
+//             the guide and runs its event loop, against a bare Qt window's
+//             first painted frame (process CPU);
 //   program   the built museum-guide started with --screenshot against the
 //             demo museum, against a bare window started the same way (the
 //             main thread's CPU up to the first painted frame);
@@ -49,6 +50,7 @@
 #include <functional>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
@@ -161,36 +163,28 @@ public:
     }
 };
 
-// A child process: a bare Qt window, or the guide as the start-up builds it,
-// up to its first frame; "bare-loop" shows the bare window through the event
-// loop, as a program starts.
+// A child process up to its first painted frame, through the event loop as a
+// program starts: a bare Qt window ("bare"), or the guide as the start-up
+// builds it ("guide").
 int child(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString mode = QString::fromLocal8Bit(argv[2]);
-    if (mode == QLatin1String("bare-loop")) {
-        QLabel window(QStringLiteral("自然博物馆"));
-        FirstPaint first;
-        window.installEventFilter(&first);
-        window.resize(1024, 768);
-        window.show();
+    FirstPaint first;
+    if (mode == QLatin1String("bare")) {
+        auto* window = new QLabel(QStringLiteral("自然博物馆"));
+        window->installEventFilter(&first);
+        window->resize(1024, 768);
+        window->show();
         return app.exec();
     }
-    if (mode == QLatin1String("bare")) {
-        QLabel window(QStringLiteral("自然博物馆"));
-        window.resize(1024, 768);
-        window.show();
-        window.repaint();
-    } else {
-        platform::UserDefaults::standardUserDefaults().setArgument(QString::fromLocal8Bit(argv[3]),
-                                                                   QString::fromLatin1(DataManager::kServerAddressKey));
-        auto delegate = std::make_shared<AppDelegate>([] { return std::make_shared<MapViewController>(); });
-        platform::Application::shared().setDelegate(delegate);
-        platform::Application::shared().finishLaunching();
-        delegate->window()->graphicsView()->viewport()->repaint();
-    }
-    printFirstFrame();
-    std::quick_exit(0);
+    platform::UserDefaults::standardUserDefaults().setArgument(QString::fromLocal8Bit(argv[3]),
+                                                               QString::fromLatin1(DataManager::kServerAddressKey));
+    auto delegate = std::make_shared<AppDelegate>([] { return std::make_shared<MapViewController>(); });
+    platform::Application::shared().setDelegate(delegate);
+    platform::Application::shared().finishLaunching();
+    delegate->window()->graphicsView()->viewport()->installEventFilter(&first);
+    return app.exec();
 }
 
 // Wall time to the line a child prints at its first frame, and the CPU time
@@ -283,7 +277,7 @@ void programFigures(const museumserver::MuseumServer& museum)
     std::vector<Launch> bare, guide;
     for (int round = 0; round < 10; ++round) {
         bare.push_back(
-            launchChild(self, {QStringLiteral("--child"), QStringLiteral("bare-loop"), museum.baseUrl()}, Cpu::MainThread, environment));
+            launchChild(self, {QStringLiteral("--child"), QStringLiteral("bare"), museum.baseUrl()}, Cpu::MainThread, environment));
         guide.push_back(launchChild(program, arguments, Cpu::MainThread, environment));
     }
     const Medians b = medians(bare), g = medians(guide);
@@ -521,8 +515,12 @@ void memoryFigures(Guide& guide)
     platform::TileCache::shared().waitForDecoding();
     QCoreApplication::processEvents();
     const double resident = residentMegabytes();
-    std::printf("\nresident memory after all five floors panned at zoom 1.0 (tile cache %.1f MB):\n",
-                double(platform::TileCache::shared().cost()) / (1024 * 1024));
+    // Heap that earlier sections of this process freed (the 500 icons of the
+    // frames section) and glibc keeps resident for later use.
+    const double freeHeap = double(mallinfo2().fordblks) / (1024 * 1024);
+    std::printf("\nresident memory after all five floors panned at zoom 1.0 (tile cache %.1f MB; free heap kept by "
+                "glibc %.1f MB):\n",
+                double(platform::TileCache::shared().cost()) / (1024 * 1024), freeHeap);
     reportValue(QStringLiteral("resident memory"), resident, "MB", 200);
 }
 

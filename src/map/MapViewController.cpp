@@ -409,39 +409,44 @@ void MapViewController::initializeMapButtonWithFloorType(int floorType, Completi
     const quint64 generation = ++pointsGeneration_;
     const std::weak_ptr<MapViewController> weak = self();
     auto request = DataManager::loadPointInfoWithUser(
-        nullptr, floorType, [weak, generation, floorType, complete](QList<InfoItemPtr> infos, bool ok) {
-            auto map = weak.lock();
-            if (!map || !ok || generation != map->pointsGeneration_ || floorType != map->currentFloor_)
-                return;
-            const std::weak_ptr<MapIconViewDelegate> delegate = map;
-            for (const InfoItemPtr& info : infos) {
-                if (!info || !drawnOnMap(info->type()))
-                    continue;
-                auto icon = std::make_shared<MapIconView>(info, true);
-                icon->setTag(info->type());
-                icon->setDelegate(delegate);
-                icon->setAlpha(0);
-                map->floorMap_->addSubview(icon);
-                map->floorIcons_.push_back(icon);
-            }
-            map->addGameIcon(map->craftInfos_);
-            // A floor's icons that come after the first fix stay under the
-            // visitor's marker, as the fix put it on top.
-            if (!map->firstLocate_ && map->user_ && map->user_->superview() == map->floorMap_.get())
-                map->floorMap_->bringSubviewToFront(map->user_.get());
-            map->switchIconView();
-            if (map->laidOutFloor_ == 0) {
-                // Once the first floor shows: the other floors' pictures are
-                // read meanwhile, so that switching to one shows it at once.
-                QStringList others;
-                for (int other = 1; other <= 5; ++other)
-                    if (other != floorType)
-                        others << floorPictureWithFloorType(other);
-                platform::TiledImage::preload(others);
-            }
-            map->laidOutFloor_ = floorType;
-            if (complete)
-                complete(true);
+        nullptr, floorType, [weak, generation, floorType, complete](const QList<InfoItemPtr>& infos, bool ok) {
+            // The icons fade in from nothing: at launch the answer (from the
+            // download cache) waits for the first frame, which would show none
+            // of them.
+            platform::Window::afterFirstFrame([weak, generation, floorType, complete, infos, ok] {
+                auto map = weak.lock();
+                if (!map || !ok || generation != map->pointsGeneration_ || floorType != map->currentFloor_)
+                    return;
+                const std::weak_ptr<MapIconViewDelegate> delegate = map;
+                for (const InfoItemPtr& info : infos) {
+                    if (!info || !drawnOnMap(info->type()))
+                        continue;
+                    auto icon = std::make_shared<MapIconView>(info, true);
+                    icon->setTag(info->type());
+                    icon->setDelegate(delegate);
+                    icon->setAlpha(0);
+                    map->floorMap_->addSubview(icon);
+                    map->floorIcons_.push_back(icon);
+                }
+                map->addGameIcon(map->craftInfos_);
+                // A floor's icons that come after the first fix stay under the
+                // visitor's marker, as the fix put it on top.
+                if (!map->firstLocate_ && map->user_ && map->user_->superview() == map->floorMap_.get())
+                    map->floorMap_->bringSubviewToFront(map->user_.get());
+                map->switchIconView();
+                if (map->laidOutFloor_ == 0) {
+                    // Once the first floor shows: the other floors' pictures are
+                    // read meanwhile, so that switching to one shows it at once.
+                    QStringList others;
+                    for (int other = 1; other <= 5; ++other)
+                        if (other != floorType)
+                            others << floorPictureWithFloorType(other);
+                    platform::TiledImage::preload(others);
+                }
+                map->laidOutFloor_ = floorType;
+                if (complete)
+                    complete(true);
+            });
         });
     if (!request)
         return;

@@ -82,14 +82,19 @@ QString fileInside(const QString& folder, const QString& relative)
 // from a small picture over the whole screen) is resampled pixel by pixel at
 // every frame, and Qt hands every such fill of more than a few dozen lines to
 // worker threads and waits for them. Its stretched rendering is kept instead
-// (drawn with the same transform, so it is the same pixels) and copied.
+// (drawn with the same transform, so it is the same pixels) and copied, from
+// the second time the same stretch is drawn: a stretch drawn once (the
+// launch's first frame) would pay for a screen-sized picture and its copy
+// and gain nothing.
 class StretchedPictures {
 public:
     static constexpr double kLeastLines = 96; // where Qt starts splitting a fill
     static constexpr size_t kKept = 4;
+    static constexpr size_t kSeen = 16;
 
     // The picture stretched over `device` (whole pixels), drawn with the same
-    // transform as on the device so that it is sampled the same way.
+    // transform as on the device so that it is sampled the same way; null the
+    // first time this stretch is asked for.
     QImage rendering(const QImage& picture, const QRectF& device, const QTransform& world,
                      QPainter::RenderHints hints)
     {
@@ -99,6 +104,16 @@ public:
                 kept_.splice(kept_.begin(), kept_, it);
                 return it->rendering;
             }
+        }
+        const Entry asked{picture.cacheKey(), device, hints, QImage()};
+        const auto same = [&](const Entry& entry) {
+            return entry.picture == asked.picture && entry.device == asked.device && entry.hints == asked.hints;
+        };
+        if (std::none_of(seen_.begin(), seen_.end(), same)) {
+            seen_.push_front(asked);
+            if (seen_.size() > kSeen)
+                seen_.pop_back();
+            return {};
         }
         QImage rendering(int(std::round(device.width())), int(std::round(device.height())),
                          QImage::Format_ARGB32_Premultiplied);
@@ -146,6 +161,7 @@ private:
     };
     QMutex mutex_;
     std::list<Entry> kept_;
+    std::list<Entry> seen_; // stretches drawn once, without their rendering
     QHash<qint64, bool> opaque_;
 };
 
@@ -180,6 +196,8 @@ bool drawKeptStretch(QPainter& painter, const QRectF& rect, const QImage& pictur
     const QRectF pixels(std::round(device.left()), std::round(device.top()), std::round(device.width()),
                         std::round(device.height()));
     const QImage rendering = stretchedPictures().rendering(picture, pixels, world, painter.renderHints());
+    if (rendering.isNull())
+        return false;
     painter.save();
     painter.resetTransform();
     painter.drawImage(pixels.topLeft(), rendering);

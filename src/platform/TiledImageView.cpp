@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcTiles, "museum.platform.tiles")
 
@@ -150,6 +151,7 @@ std::shared_ptr<TiledImage> TiledImage::fromFolder(const QString& folder)
     image->tileSize_ = o.value(QStringLiteral("tileSize")).toInt();
     for (const QJsonValue& level : o.value(QStringLiteral("levels")).toArray())
         image->levels_.push_back(level.toDouble());
+    image->coarsestSuffix_ = o.value(QStringLiteral("coarsestFormat")).toString(QStringLiteral("png"));
     if (image->size_.isEmpty() || image->tileSize_ <= 0 || image->levels_.empty())
         return nullptr;
     const int coarsest = image->levelCount() - 1;
@@ -186,7 +188,8 @@ QSize TiledImage::gridSize(int level) const
 
 QString TiledImage::tilePath(int level, int row, int column) const
 {
-    return QStringLiteral("%1/%2/%3_%4.png").arg(folder_).arg(level).arg(row).arg(column);
+    const QString suffix = level == levelCount() - 1 ? coarsestSuffix_ : QStringLiteral("png");
+    return QStringLiteral("%1/%2/%3_%4.%5").arg(folder_).arg(level).arg(row).arg(column).arg(suffix);
 }
 
 QImage TiledImage::overviewTile(int row, int column) const
@@ -242,26 +245,47 @@ void TileCache::request(const TileKey& key, const QString& path)
     // The newest request first: what is on screen now matters more than what
     // was on screen a moment ago.
     priority_ = std::min(priority_ + 1, 1 << 30);
-    pool_->start(
-        [self, key, path] {
-            const QImage image = decodeTile(path);
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, key, path, image] {
-                    if (!self)
-                        return;
-                    self->pending_.remove(key);
-                    if (image.isNull()) {
-                        self->failed_.insert(key);
-                        qCWarning(lcTiles) << "tile" << path << "could not be read";
-                    } else {
-                        self->insert(key, image);
-                    }
-                    emit self->tileReady(key.folder);
-                },
-                Qt::QueuedConnection);
-        },
-        priority_);
+    auto decode = [self, key, path] {
+        const QImage image = decodeTile(path);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, key, path, image] {
+                if (!self)
+                    return;
+                self->pending_.remove(key);
+                if (image.isNull()) {
+                    self->failed_.insert(key);
+                    qCWarning(lcTiles) << "tile" << path << "could not be read";
+                } else {
+                    self->insert(key, image);
+                }
+                emit self->tileReady(key.folder);
+            },
+            Qt::QueuedConnection);
+    };
+    startAfterFirstFrame(std::move(decode), priority_);
+}
+
+// The first frame shows the overview where tiles are missing, and is painted
+// before decoded tiles could reach it: decoding waits until it is painted, so
+// that the launch's paint has the machine (and the process's memory map) to
+// itself instead of sharing it with threads starting up.
+void TileCache::startAfterFirstFrame(std::function<void()> job, int priority)
+{
+    held_.emplace_back(std::move(job), priority);
+    if (held_.size() > 1)
+        return; // already waiting
+    QPointer<TileCache> self(this);
+    Window::afterFirstFrame([self] {
+        if (self)
+            self->startHeld();
+    });
+}
+
+void TileCache::startHeld()
+{
+    for (auto& [job, priority] : std::exchange(held_, {}))
+        pool_->start(std::move(job), priority);
 }
 
 void TileCache::insert(const TileKey& key, const QImage& image)
@@ -301,9 +325,13 @@ void TileCache::clear()
     cost_ = 0;
 }
 
-void TileCache::waitForDecoding() { pool_->waitForDone(); }
+void TileCache::waitForDecoding()
+{
+    startHeld();
+    pool_->waitForDone();
+}
 
-void TileCache::start(std::function<void()> job) { pool_->start(std::move(job)); }
+void TileCache::start(std::function<void()> job) { startAfterFirstFrame(std::move(job), 0); }
 
 // ---- TiledImageView ----
 

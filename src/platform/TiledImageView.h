@@ -13,6 +13,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QThreadPool;
@@ -29,7 +30,11 @@ namespace platform {
 //
 // Level 0 has one pixel per point; each further level half as many. The
 // coarsest level is small and decoded at once, so there is always something
-// to show; the others are decoded on demand by the shared TileCache.
+// to show; the others are decoded on demand by the shared TileCache. The
+// tiles are PNG files; info.json's "coarsestFormat" may name another format
+// for the coarsest level (the build's floor plans write it uncompressed, as
+// PPM: it is read on the main thread as the floor first shows, where PNG's
+// decoding cost four times as much).
 class TiledImage {
 public:
     // The tiled picture of that name in the tiles folder: "L2-01@2x.png" is
@@ -66,6 +71,7 @@ private:
     QSizeF size_;
     int tileSize_ = 256;
     std::vector<double> levels_;
+    QString coarsestSuffix_ = QStringLiteral("png");
     std::vector<QImage> overview_; // row-major
 };
 
@@ -81,6 +87,8 @@ size_t qHash(const TileKey& key, size_t seed = 0);
 // newest request first), handed back on the main thread, kept up to a cost in
 // bytes (the least recently drawn go first) and dropped on every memory
 // warning. A tile that cannot be read is logged once and never asked again.
+// Decoding asked for before a shown window's first frame starts after that
+// frame, which covers the tiles with the overview.
 class TileCache : public QObject {
     Q_OBJECT
 public:
@@ -103,7 +111,7 @@ public:
     void setCostLimit(qint64 bytes);
     int count() const { return int(tiles_.size()); }
     void clear();
-    // Waits for the decodings under way (tests and benchmarks).
+    // Waits for the decodings asked for (tests and benchmarks).
     void waitForDecoding();
     // Runs `job` on the decoding threads.
     void start(std::function<void()> job);
@@ -115,6 +123,8 @@ signals:
 private:
     void insert(const TileKey& key, const QImage& image);
     void trim();
+    void startAfterFirstFrame(std::function<void()> job, int priority);
+    void startHeld();
 
     struct Entry {
         QImage image;
@@ -127,6 +137,7 @@ private:
     qint64 cost_ = 0;
     qint64 costLimit_ = kDefaultCostLimit;
     int priority_ = 0;
+    std::vector<std::pair<std::function<void()>, int>> held_; // until the first frame
     std::unique_ptr<QThreadPool> pool_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSizeF>
 #include <QUrl>
 
 #include <functional>
@@ -33,6 +34,11 @@ public:
     // The width of the page's content in CSS pixels, at least the width of
     // the page area at the current zoom (0 when unknown).
     virtual void readContentWidth(std::function<void(double width)> done) = 0;
+    // The size of the page's content in the last frame the browser showed,
+    // in the widget's pixels: at least the widget's size (empty before the
+    // first frame).
+    virtual QSizeF contentsSize() const = 0;
+    // A picture of the browser's latest frame.
     virtual QImage grab() = 0;
 };
 

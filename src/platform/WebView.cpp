@@ -13,6 +13,7 @@
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -21,6 +22,7 @@
 #include <set>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -109,19 +111,23 @@ bool drawsItself(const platform::View& view)
            view.shadowOpacity() > 0;
 }
 
-// Whether `view` or one of its subviews draws into `area` (window points).
-bool covers(const platform::View& view, const QRectF& area)
+// Adds the parts of `area` (window points) that `view` or its subviews draw
+// over.
+void addCovers(const platform::View& view, const QRectF& area, std::vector<QRectF>& covers)
 {
     if (view.isHidden() || view.presentation().alpha < 0.01)
-        return false;
-    const QRectF rect = view.convertRect(view.bounds(), nullptr);
-    const bool meets = rect.intersects(area);
-    if (meets && drawsItself(view))
-        return true;
-    if (!meets && view.clipsToBounds())
-        return false;
-    return std::any_of(view.subviews().begin(), view.subviews().end(),
-                       [&](const auto& sub) { return covers(*sub, area); });
+        return;
+    const QRectF met = view.convertRect(view.bounds(), nullptr).intersected(area);
+    if (!met.isEmpty() && drawsItself(view)) {
+        covers.push_back(met);
+        // What it holds draws inside it.
+        if (view.clipsToBounds())
+            return;
+    }
+    if (met.isEmpty() && view.clipsToBounds())
+        return;
+    for (const auto& sub : view.subviews())
+        addCovers(*sub, area, covers);
 }
 
 QRect pixelRect(const QRectF& r)
@@ -242,6 +248,15 @@ QUrl WebView::url() const { return engine_ ? engine_->url() : pendingURL_; }
 
 double WebView::zoomFactor() const { return engine_ ? engine_->zoomFactor() : 1.0; }
 
+QSizeF WebView::contentSize() const
+{
+    const QWidget* widget = pageWidget();
+    if (!widget || widget->width() <= 0)
+        return {};
+    // The widget is the page's rectangle in the window's pixels.
+    return engine_->contentsSize() * (pageRect().width() / widget->width());
+}
+
 QWidget* WebView::pageWidget() const { return engine_ ? engine_->widget() : nullptr; }
 
 void WebView::setPageInsets(const EdgeInsets& insets)
@@ -263,7 +278,9 @@ void WebView::pageStarted()
         tracker_->timer_.start(int(timeout_ * 1000));
     loading_ = true;
     fitted_ = false;
-    if (scalesPageToFit_ && engine_)
+    // Every page starts at its own size: the fit is measured there, and a
+    // view no longer fitting shows its next page unzoomed.
+    if (engine_)
         engine_->setZoomFactor(1.0);
     auto keep = sharedView();
     if (auto* delegate = delegate_.get())
@@ -310,7 +327,10 @@ void WebView::fitPage()
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self || !self->engine_ || self->loadNumber_ != load || width <= 0 || !self->engine_->widget())
             return;
-        const double zoom = self->engine_->widget()->width() / width;
+        // Rounded down: the browser keeps the zoom as a level and turns it
+        // back into a factor, and the least overflow brings the page's
+        // horizontal scroll bar back.
+        const double zoom = std::floor(self->engine_->widget()->width() / width * 1000) / 1000;
         self->engine_->setZoomFactor(std::clamp(zoom, kMinZoom, kMaxZoom));
     });
 }
@@ -327,33 +347,28 @@ bool WebView::isEffectivelyInteractive() const
     return true;
 }
 
-bool WebView::isCovered(const QRectF& area) const
+std::vector<QRectF> WebView::covers(const QRectF& area) const
 {
-    for (const auto& sub : subviews()) {
-        if (covers(*sub, area))
-            return true;
-    }
+    std::vector<QRectF> found;
+    for (const auto& sub : subviews())
+        addCovers(*sub, area, found);
     for (const View* v = this; v->superview(); v = v->superview()) {
         const auto& siblings = v->superview()->subviews();
         auto it = std::find_if(siblings.begin(), siblings.end(), [v](const auto& s) { return s.get() == v; });
-        for (++it; it < siblings.end(); ++it) {
-            if (covers(**it, area))
-                return true;
-        }
+        for (++it; it < siblings.end(); ++it)
+            addCovers(**it, area, found);
     }
-    return false;
+    return found;
 }
 
-bool WebView::isAtRestInSight(const QRectF& area) const
+bool WebView::isAtRest(const QRectF& area) const
 {
     Window* w = window();
     const QGraphicsItem* item = layerItem();
     if (!w || !w->isVisible() || area.isEmpty() || !item->isVisible() || item->effectiveOpacity() < kOpaque)
         return false;
     // A scaled or turned page cannot be shown by a widget.
-    if (item->sceneTransform().type() > QTransform::TxTranslate)
-        return false;
-    return !isCovered(convertRect(pageRect(), nullptr));
+    return item->sceneTransform().type() <= QTransform::TxTranslate;
 }
 
 void WebView::takePicture()
@@ -393,8 +408,18 @@ void WebView::place()
         engine_->setInteractive(interactive);
     }
     const QRectF area = layerItem()->sceneTransform().mapRect(pageRect());
-    const QRect geometry = pixelRect(graphics->viewportTransform().mapRect(area));
-    const bool live = isAtRestInSight(area);
+    const QTransform toPixels = graphics->viewportTransform();
+    const QRect geometry = pixelRect(toPixels.mapRect(area));
+    // Views drawn over a part of the page (a top bar's badge hanging over it)
+    // are cut out of the widget, so that they show and the rest of the page
+    // stays live; a page covered whole (by its own spinner) shows its picture.
+    QRegion shown;
+    if (isAtRest(area)) {
+        shown = geometry;
+        for (const QRectF& cover : covers(area))
+            shown -= pixelRect(toPixels.mapRect(cover));
+    }
+    const bool live = !shown.isEmpty();
     if (live_ && !live)
         takePicture();
     live_ = live;
@@ -403,6 +428,13 @@ void WebView::place()
     const QRect target = live ? geometry : geometry.translated(-geometry.right() - 1, 0);
     if (widget->geometry() != target)
         widget->setGeometry(target);
+    const QRegion mask = live && shown != QRegion(geometry) ? shown.translated(-geometry.topLeft()) : QRegion();
+    if (widget->mask() != mask) {
+        if (mask.isEmpty())
+            widget->clearMask();
+        else
+            widget->setMask(mask);
+    }
     if (!widget->isVisible())
         widget->show();
     // A page fitted to another width is fitted again.

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -33,11 +34,13 @@ public:
 // A web page in a view. The page is a browser widget on the window's
 // graphics view, laid over the view's place and following its frame,
 // visibility and window, since the browser cannot paint into the scene.
-// Nothing of the scene can be drawn over a widget, so whenever the view is
-// not at rest and plainly in sight (scaled, fading, hidden, or partly covered
-// by a view drawn above it, its own spinner included) the widget moves out of
-// sight and the view paints the page's last picture in the scene instead.
-// The window's snapshot takes a fresh picture of every page in sight.
+// Nothing of the scene can be drawn over a widget: where views drawn above
+// the page lie over a part of it (a top bar's badge), that part is cut out
+// of the widget and they show there; whenever the view is not at rest and
+// plainly in sight (scaled, fading, hidden, or covered whole, as by its own
+// spinner) the widget moves out of sight and the view paints the page's last
+// picture in the scene instead. The window's snapshot takes a fresh picture
+// of every page in sight.
 //
 // The browser engine is loaded with the first page: a guide that shows no
 // page starts no web process.
@@ -61,6 +64,11 @@ public:
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool scales) { scalesPageToFit_ = scales; }
     double zoomFactor() const;
+    // The size of the page's content in the browser's last frame, in the
+    // view's points: at least the page's rectangle, wider when the page
+    // scrolls sideways (empty before the first frame). The browser takes a
+    // moment after a zoom to show the page at it.
+    QSizeF contentSize() const;
 
     // A load that has not ended after this many seconds (wall time, as the
     // bytes come) is stopped and fails; 0 waits for ever.
@@ -103,8 +111,12 @@ private:
     void timedOut();
     // Lays the widget over the view, or sets it aside for the picture.
     void place();
-    bool isAtRestInSight(const QRectF& area) const;
-    bool isCovered(const QRectF& area) const;
+    // Whether the view is shown plainly: on a visible window, not hidden,
+    // faded, scaled or turned.
+    bool isAtRest(const QRectF& area) const;
+    // The parts of `area` (window points) that views above this one or its
+    // own subviews draw over.
+    std::vector<QRectF> covers(const QRectF& area) const;
     bool isEffectivelyInteractive() const;
     void takePicture();
 

@@ -24,9 +24,12 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 // Off by default; "museum.platform.startup.info=true" reports the first frame
 // with the CPU time spent to it (the map's benchmark reads it).
@@ -71,9 +74,43 @@ void limitPaintingThreads()
     (void)limited;
 }
 
+// Pictures are decoded on pool threads (tiles, remote pictures, blurs) and
+// freed on the main thread. With glibc's arena per thread, each decoding
+// thread kept a heap of its own with its own holes, which no other thread's
+// pictures could fill: after the floors and the screens, about a tenth of the
+// resident memory was such holes. The pool threads share one arena; the main
+// thread keeps its own, so a frame never waits for a decoder's lock. glibc
+// fixes its bound when a second thread first allocates, so this is set as
+// the program loads, before any thread starts.
+const bool heapArenasShared = mallopt(M_ARENA_MAX, 2) == 1;
+
 bool isTerminal(GestureState s)
 {
     return s == GestureState::Ended || s == GestureState::Failed || s == GestureState::Cancelled;
+}
+
+// The window whose first frame is still to come, and the work waiting for it.
+struct FirstFrame {
+    const void* awaited = nullptr;
+    std::vector<std::function<void()>> work;
+};
+
+FirstFrame& firstFrame()
+{
+    static FirstFrame pending;
+    return pending;
+}
+
+// Hands the waiting work to the event loop: it runs once the paint that
+// ends the wait is done.
+void firstFrameDone(const void* window)
+{
+    FirstFrame& pending = firstFrame();
+    if (pending.awaited != window)
+        return;
+    pending.awaited = nullptr;
+    for (auto& work : std::exchange(pending.work, {}))
+        QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
 }
 
 // Tells the application once that the window is on screen, then goes.
@@ -118,6 +155,7 @@ public:
         viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
         resize(int(kWidth), int(kHeight));
     }
+    bool hasPainted() const { return painted_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override
@@ -127,6 +165,7 @@ protected:
             painted_ = true;
             qCInfo(lcStartup, "first frame: main thread CPU %.3f ms, process CPU %.3f ms",
                    cpuMs(CLOCK_THREAD_CPUTIME_ID), cpuMs(CLOCK_PROCESS_CPUTIME_ID));
+            firstFrameDone(window_);
         }
     }
     void drawBackground(QPainter* painter, const QRectF& rect) override
@@ -279,6 +318,7 @@ private:
 Window::Window(const QRectF& frame) : View(frame)
 {
     limitPaintingThreads();
+    (void)heapArenasShared;
     scene_ = std::make_unique<QGraphicsScene>(QRectF(0, 0, frame.width(), frame.height()));
     // Views move all the time (scrolling moves every item of the content):
     // keeping a spatial index of the items up to date costs more than it saves.
@@ -302,6 +342,7 @@ Window::~Window()
     if (s_keyWindow == this) {
         s_keyWindow = nullptr;
     }
+    firstFrameDone(this);
     if (root_ && root_->viewIfLoaded()) {
         root_->viewIfLoaded()->removeFromSuperview();
     }
@@ -327,6 +368,8 @@ void Window::show()
     visible_ = true;
     view_->show();
     if (!wasVisible) {
+        if (!view_->hasPainted() && !firstFrame().awaited)
+            firstFrame().awaited = this;
         shownViewsMayHaveChanged();
         // A kiosk runs without a window manager that would hand the new
         // window the focus: ask for it, and report the exposure, which counts
@@ -343,6 +386,16 @@ void Window::show()
 }
 
 QGraphicsView* Window::graphicsView() const { return view_.get(); }
+
+void Window::afterFirstFrame(std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (firstFrame().awaited && qApp)
+        firstFrame().work.push_back(std::move(work));
+    else
+        work();
+}
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller)
 {

@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -37,6 +38,11 @@ public:
     // Shows the window on screen (the QGraphicsView).
     void show();
     bool isVisible() const { return visible_; }
+    // Work that a window's first frame does not show (reading pictures
+    // ahead, decoding tiles that the frame covers with the overview): while
+    // a shown window has not painted its first frame, it waits and runs right
+    // after that paint; else it runs at once.
+    static void afterFirstFrame(std::function<void()> work);
 
     std::shared_ptr<ViewController> rootViewController() const { return root_; }
     // Puts the controller's view into the window at full size; when the

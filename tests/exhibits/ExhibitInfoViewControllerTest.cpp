@@ -249,10 +249,10 @@ TEST_F(ExhibitInfoViewControllerTest, TheArticleLoadsAtOnceBehindItsTabAndShowsW
     EXPECT_EQ(panel->curentBt(), panel->moreBt());
     EXPECT_DOUBLE_EQ(page->alpha(), 1.0);
     EXPECT_DOUBLE_EQ(panel->infoView()->alpha(), 0.0);
-    ASSERT_TRUE(pageShown(*page));
     // The article is wider than the panel: it is zoomed out to fit (once the
     // page has answered how wide it is), and ends above the tabs.
-    EXPECT_TRUE(settleUntil([&] { return page->zoomFactor() < 0.95; })) << page->zoomFactor();
+    ASSERT_TRUE(pageFits(*page)) << page->zoomFactor() << " " << page->contentSize().width();
+    EXPECT_LT(page->zoomFactor(), 0.95);
     EXPECT_EQ(page->pageRect().bottom(), page->bounds().bottom() - 44);
     snapshot(QStringLiteral("ExhibitInfoViewController-article.png"));
 
@@ -314,7 +314,7 @@ TEST_F(ExhibitInfoViewControllerTest, TheEncyclopaediaPanelShowsOnlyTheArticleAn
     auto panel = attach(root, std::make_shared<ExhibitInfoViewController>(QStringLiteral("WebInfoViewController"),
                                                                           QStringLiteral("渡渡鸟")));
     ASSERT_TRUE(settleUntil([&] { return panel->hud() != nullptr; }));
-    ASSERT_TRUE(pageShown(*panel->webView()));
+    ASSERT_TRUE(pageFits(*panel->webView())) << panel->webView()->zoomFactor();
     EXPECT_EQ(panel->hud(), nullptr);
     EXPECT_EQ(seen(QStringLiteral("wiki/渡渡鸟")).method, QStringLiteral("GET"));
     // No tabs here: the page reaches the bottom.

@@ -61,6 +61,13 @@ protected:
             return !page.isLoading() && page.isPageLive() && testsupport::showsPageContent(*window, page);
         });
     }
+    // Waits until the page is shown live, scaled to fit the view's width.
+    bool pageFits(const platform::WebView& page)
+    {
+        return settleUntil([&] {
+            return !page.isLoading() && page.isPageLive() && testsupport::showsPageAtItsWidth(*window, page);
+        });
+    }
 
     // Lets time pass frame by frame: a layer animation's end, which chains of
     // the result continue from, is seen on the first frame after it.

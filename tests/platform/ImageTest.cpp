@@ -176,7 +176,9 @@ TEST(Image, StretchedOverManyLinesDrawsTheSamePixelsAsQt)
                 return device;
             };
             const QImage expected = drawn(true);
+            // Drawn plainly the first time, kept the second, copied after that.
             EXPECT_EQ(drawn(false), expected) << "first, " << target.x() << " at " << scale;
+            EXPECT_EQ(drawn(false), expected) << "second, " << target.x() << " at " << scale;
             EXPECT_EQ(drawn(false), expected) << "kept, " << target.x() << " at " << scale;
         }
     }

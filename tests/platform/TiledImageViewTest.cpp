@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsView>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,9 +24,10 @@ namespace {
 const QColor kLevelColours[] = {Qt::red, Qt::green, Qt::blue};
 
 // A 1024 x 512 picture in tiles of 256: levels 1, 0.5 and 0.25, each in its
-// level's colour or all in `colour`.
+// level's colour or all in `colour`. The coarsest level may be written in
+// another format, as info.json says.
 std::shared_ptr<TiledImage> writePicture(const QString& folder, const QString& corruptTile = {},
-                                         const QColor& colour = {})
+                                         const QString& coarsestFormat = {}, const QColor& colour = {})
 {
     const QSize size(1024, 512);
     const int tile = 256;
@@ -37,7 +39,9 @@ std::shared_ptr<TiledImage> writePicture(const QString& folder, const QString& c
         const int width = int(size.width() * scale), height = int(size.height() * scale);
         for (int row = 0; row * tile < height; ++row) {
             for (int column = 0; column * tile < width; ++column) {
-                const QString path = QStringLiteral("%1/%2/%3_%4.png").arg(folder).arg(level).arg(row).arg(column);
+                const QString suffix = level == 2 && !coarsestFormat.isEmpty() ? coarsestFormat : QStringLiteral("png");
+                const QString path =
+                    QStringLiteral("%1/%2/%3_%4.%5").arg(folder).arg(level).arg(row).arg(column).arg(suffix);
                 if (path.endsWith(corruptTile) && !corruptTile.isEmpty()) {
                     QFile garbage(path);
                     garbage.open(QIODevice::WriteOnly);
@@ -51,13 +55,12 @@ std::shared_ptr<TiledImage> writePicture(const QString& folder, const QString& c
             }
         }
     }
+    QJsonObject description{{"width", size.width()}, {"height", size.height()}, {"tileSize", tile}, {"levels", levels}};
+    if (!coarsestFormat.isEmpty())
+        description.insert("coarsestFormat", coarsestFormat);
     QFile info(folder + QStringLiteral("/info.json"));
     info.open(QIODevice::WriteOnly);
-    info.write(QJsonDocument(QJsonObject{{"width", size.width()},
-                                         {"height", size.height()},
-                                         {"tileSize", tile},
-                                         {"levels", levels}})
-                   .toJson());
+    info.write(QJsonDocument(description).toJson());
     info.close();
     return TiledImage::fromFolder(folder);
 }
@@ -168,12 +171,61 @@ TEST_F(TiledImageViewTest, AMissingPictureIsNoneAndDrawsNothing)
     EXPECT_EQ(shown(QPointF(100, 100)), QColor(Qt::white));
 }
 
+TEST(TiledImageTest, TheCoarsestLevelIsReadInTheFormatThatInfoNames)
+{
+    QTemporaryDir dir;
+    const auto image = writePicture(dir.filePath("floor"), {}, QStringLiteral("ppm"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->tilePath(2, 0, 0).endsWith(QLatin1String("/2/0_0.ppm")));
+    EXPECT_TRUE(image->tilePath(1, 0, 0).endsWith(QLatin1String("/1/0_0.png")));
+    const QImage overview = image->overviewTile(0, 0);
+    ASSERT_FALSE(overview.isNull());
+    EXPECT_EQ(overview.size(), QSize(256, 128));
+    EXPECT_EQ(overview.pixelColor(10, 10), kLevelColours[2]);
+}
+
+// Work that a first frame does not show waits for a shown window's first
+// paint, and runs at once when no window waits for one.
+TEST(FirstFrameTest, WorkWaitsForTheFirstPaintOfAShownWindow)
+{
+    bool ran = false;
+    Window::afterFirstFrame([&] { ran = true; });
+    EXPECT_TRUE(ran);
+
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    auto window = std::make_shared<Window>();
+    window->setBackgroundColor(Qt::white);
+    window->graphicsView()->viewport()->installEventFilter(&count);
+    window->makeKeyAndVisible();
+    ran = false;
+    int paintsWhenRun = -1;
+    Window::afterFirstFrame([&] {
+        ran = true;
+        paintsWhenRun = count.paints;
+    });
+    EXPECT_FALSE(ran);
+    ASSERT_TRUE(testsupport::waitFor([&] { return ran; }));
+    EXPECT_GE(paintsWhenRun, 1);
+    window->graphicsView()->viewport()->removeEventFilter(&count);
+
+    ran = false;
+    Window::afterFirstFrame([&] { ran = true; }); // painted already
+    EXPECT_TRUE(ran);
+}
+
 TEST_F(TiledImageViewTest, NeighbouringTilesMeetWithoutASeamAtAnyScale)
 {
     // Tiles of one colour all over: any other pixel between two of them is a
     // seam.
     const QColor grey(90, 120, 150);
-    view->setImage(writePicture(dir.filePath("grey"), {}, grey));
+    view->setImage(writePicture(dir.filePath("grey"), {}, {}, grey));
     struct Row {
         double windowScale, zoom;
         QPointF offset;

@@ -187,4 +187,15 @@ bool showsPageContent(platform::Window& window, const platform::WebView& page)
     return !isUniform(window.snapshot().copy(area));
 }
 
+bool showsPageAtItsWidth(platform::Window& window, const platform::WebView& page)
+{
+    const QSizeF content = page.contentSize();
+    if (content.isEmpty() || content.width() > page.pageRect().width() + 0.5)
+        return false;
+    const QImage shot = window.snapshot().copy(page.convertRect(page.pageRect(), nullptr).toAlignedRect());
+    // Taller than the browser's scroll bar at any zoom the page may take.
+    const int bar = 24;
+    return !isUniform(shot) && isUniform(shot.copy(0, shot.height() - bar, shot.width(), bar));
+}
+
 } // namespace testsupport

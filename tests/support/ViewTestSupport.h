@@ -54,5 +54,9 @@ bool isUniform(const QImage& image);
 // rather than an empty rectangle (the page draws its text a moment after
 // it has loaded).
 bool showsPageContent(platform::Window& window, const platform::WebView& page);
+// True when the page is shown at its whole width: the browser lays it out no
+// wider than the view, and the window's snapshot shows its content with no
+// horizontal scroll bar along its bottom (for a page that ends above it).
+bool showsPageAtItsWidth(platform::Window& window, const platform::WebView& page);
 
 } // namespace testsupport

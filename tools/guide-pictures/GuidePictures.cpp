@@ -119,8 +119,10 @@ bool writeTiles(const TiledPicture& picture, const QString& dir, int tileSize, c
                 const QImage tile = level.copy(column * tileSize, row * tileSize,
                                                std::min(tileSize, level.width() - column * tileSize),
                                                std::min(tileSize, level.height() - row * tileSize));
-                const QString path = QStringLiteral("%1/%2_%3.png").arg(folder).arg(row).arg(column);
-                if (!tile.save(path, "PNG")) {
+                const bool coarsest = index + 1 == scales.size();
+                const QString path =
+                    QStringLiteral("%1/%2_%3.%4").arg(folder).arg(row).arg(column).arg(coarsest ? "ppm" : "png");
+                if (!tile.save(path, coarsest ? "PPM" : "PNG")) {
                     std::fprintf(stderr, "guide-pictures: cannot write %s\n", qPrintable(path));
                     return false;
                 }
@@ -132,6 +134,9 @@ bool writeTiles(const TiledPicture& picture, const QString& dir, int tileSize, c
     info.insert(QStringLiteral("height"), picture.pixels.height());
     info.insert(QStringLiteral("tileSize"), tileSize);
     info.insert(QStringLiteral("levels"), levels);
+    // The overview is read as the floor first shows, on the main thread:
+    // uncompressed, it costs a quarter of a PNG's decoding.
+    info.insert(QStringLiteral("coarsestFormat"), QStringLiteral("ppm"));
     QFile file(root.filePath(QStringLiteral("info.json")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(QJsonDocument(info).toJson()) < 0) {
         std::fprintf(stderr, "guide-pictures: cannot write %s\n", qPrintable(file.fileName()));

@@ -1,6 +1,8 @@
 #include "platform/WebPageEngine.h"
 
 #include <QPointer>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -55,6 +57,8 @@ QWebEngineProfile* profile()
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+        // A page that cannot be had shows nothing, not the browser's message.
+        settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
         return made;
     }();
     return shared;
@@ -114,7 +118,22 @@ public:
                            " document.body ? document.body.scrollWidth : 0)"),
             [done = std::move(done)](const QVariant& width) { done(width.toDouble()); });
     }
-    QImage grab() override { return view_ ? view_->grab().toImage() : QImage(); }
+    QSizeF contentsSize() const override { return view_ ? view_->page()->contentsSize() : QSizeF(); }
+    QImage grab() override
+    {
+        if (!view_)
+            return {};
+        // The view's own grab paints the last picture its Qt Quick widget
+        // rendered, which may be several browser frames old (offscreen it is
+        // not rendered again at all); the widget's scene rendered now takes
+        // the browser's latest frame.
+        if (auto* quick = view_->findChild<QQuickWidget*>()) {
+            QImage fresh = quick->quickWindow()->grabWindow();
+            if (!fresh.isNull())
+                return fresh;
+        }
+        return view_->grab().toImage();
+    }
 
 private:
     // The page's input widget comes and goes with the page, so the rule is
