@@ -8,7 +8,9 @@
 //
 //   build/bench/guide_bench [seconds of each idle/follow run, default 30] [rounds, default 20]
 //                           [sections: idle,follow,open,memory; default all]
-// One section alone is what a profiler is pointed at.
+//                           [screens of the open section: a part of their names; default all]
+// One section alone (and one screen) is what a profiler is pointed at;
+// GUIDE_BENCH_FRAMES=1 prints the CPU of each opening frame.
 #include "BenchSupport.h"
 #include "MuseumServer.h"
 #include "PositioningSupport.h"
@@ -31,6 +33,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
 #include <QGraphicsView>
 #include <QHostAddress>
@@ -43,7 +46,10 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +58,33 @@ using namespace bench;
 // Times the main thread went to sleep and woke (its voluntary context
 // switches): every timer, frame or socket wake-up counts.
 double mainThreadWakeUps() { return procStatus("/proc/thread-self/status", "voluntary_ctxt_switches"); }
+
+// CPU time of each thread but this one so far, in ms, by thread name (threads
+// of one name, such as a pool's, add up).
+std::map<QByteArray, double> threadCpuMsByName()
+{
+    std::map<QByteArray, double> byName;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    const QString self = QString::number(gettid());
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (task == self)
+            continue;
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        // utime and stime: the 14th and 15th fields of the line.
+        byName[line.mid(open + 1, close - open - 1)] +=
+            double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000.0 / double(ticks);
+    }
+    return byName;
+}
 
 // Runs the event loop for `seconds` of wall time, as the kiosk does.
 void live(double seconds)
@@ -96,6 +129,8 @@ int main(int argc, char** argv)
     const int rounds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 20;
     const QByteArrayList sections = QByteArray(argc > 3 ? argv[3] : "idle,follow,open,memory").split(',');
     const auto runs = [&](const char* section) { return sections.contains(section); };
+    const QByteArray screenFilter = argc > 4 ? QByteArray(argv[4]) : QByteArray();
+    const bool printFrames = qEnvironmentVariableIntValue("GUIDE_BENCH_FRAMES") != 0;
     museumserver::MuseumServer museum;
     if (!museum.start()) {
         std::fprintf(stderr, "guide_bench: the demo museum does not start: %s\n", qPrintable(museum.error()));
@@ -118,21 +153,38 @@ int main(int argc, char** argv)
     live(2.0); // the start-up zoom and the icons' entrance
 
     // ---- the idle map: no fix, nothing changes ----
-    if (runs("idle")) {
+    // Measured first, and again after the other sections: a timer or a thread
+    // that a screen leaves running shows in the second.
+    const auto idle = [&](const char* when) {
+        // What the start-up or the last section left to decode is not idling.
+        platform::TileCache::shared().waitForDecoding();
+        live(1.0);
         const quint64 frames = clock.framePasses();
         const double cpu = processCpuMs();
+        const double mainCpu = threadCpuMs();
+        const std::map<QByteArray, double> threadsBefore = threadCpuMsByName();
         const double woken = mainThreadWakeUps();
         QElapsedTimer wall;
         wall.start();
         live(runSeconds);
         const double seconds = ms(wall) / 1000;
         const double wakeUps = double(clock.framePasses() - frames) / seconds;
-        const double core = (processCpuMs() - cpu) / (seconds * 1000) * 100;
-        std::printf("idle map, no fix, %.0f s: the main thread woke %.1f times a second (timers, sockets, frames)\n",
-                    seconds, (mainThreadWakeUps() - woken) / seconds);
+        const double spent = processCpuMs() - cpu;
+        const double core = spent / (seconds * 1000) * 100;
+        std::printf("\nidle map, no fix, %s, %.0f s: the main thread woke %.1f times a second (timers, sockets, "
+                    "frames); CPU %.1f ms, %.1f ms of it on the main thread\n",
+                    when, seconds, (mainThreadWakeUps() - woken) / seconds, spent, threadCpuMs() - mainCpu);
+        for (const auto& [name, after] : threadCpuMsByName()) {
+            const auto before = threadsBefore.find(name);
+            const double used = after - (before == threadsBefore.end() ? 0.0 : before->second);
+            if (used >= 1)
+                std::printf("    %s: %.1f ms\n", name.constData(), used);
+        }
         report("  frame-timer wake-ups a second", wakeUps, "/s", 2);
         report("  CPU, share of a core", core, "%", 0.3);
-    }
+    };
+    if (runs("idle"))
+        idle("after the start");
 
     // ---- following one fix a second ----
     if (runs("follow")) {
@@ -227,6 +279,8 @@ int main(int argc, char** argv)
         std::printf("\nopening each screen (tap to its first frame; frames of the next 1.5 s):\n");
     for (int warm = 0; warm < 2 && runs("open"); ++warm) {
         for (const Screen& screen : screens) {
+            if (!QByteArray(screen.name).contains(screenFilter))
+                continue;
             std::vector<double> frames;
             const double first = open(screen, frames);
             if (warm == 1) {
@@ -236,6 +290,12 @@ int main(int argc, char** argv)
                 report(figure, first, "ms", 100);
                 std::snprintf(figure, sizeof figure, "  %s: slowest opening frame (CPU)", screen.name);
                 report(figure, slowest, "ms", 16.7);
+                if (printFrames) {
+                    std::printf("    frames (ms CPU):");
+                    for (double frame : frames)
+                        std::printf(" %.1f", frame);
+                    std::printf("\n");
+                }
             }
             backToMap();
         }
@@ -275,6 +335,13 @@ int main(int argc, char** argv)
         platform::TileCache::shared().waitForDecoding();
         live(1.0);
         report("  resident memory after the rounds", residentMegabytes(), "MB", 200);
+    }
+    if (runs("idle") && sections.size() > 1) {
+        guide.navigation->popToRootViewControllerAnimated(false);
+        if (menuOpen())
+            map.hideMenu();
+        live(1.0);
+        idle("after the other sections");
     }
     signIn(false);
     DataManager::stopLocate();

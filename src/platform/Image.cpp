@@ -210,7 +210,10 @@ bool drawKeptStretch(QPainter& painter, const QRectF& rect, const QImage& pictur
 // between device pixels makes up to three spans a line, so an icon of 38
 // lines (the map's icons at zoom 0.75) already goes to the threads; for so
 // few pixels waking them costs many times the fill. A small picture is drawn
-// in bands of lines few enough that each stays on this thread.
+// in bands of lines few enough that each stays on this thread. The window's
+// paints keep every fill on their thread anyway, but the bands stay: an
+// antialiased edge drawn in bands can differ by a unit from one drawing, and
+// the guide's pictures are the banded ones.
 constexpr int kLinesPerBand = 31;           // three spans a line, under 96
 constexpr double kSmallPicture = 256 * 256; // device pixels; larger fills gain from the threads
 

@@ -63,6 +63,13 @@ public:
     }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
     {
+        // The scene leaves out items outside the exposed region, not those
+        // its clipping ancestors cut away (a zooming row's text beside its
+        // card): they would lay out and rasterize everything to show nothing.
+        // (Only where the clip's bounds map back exactly: no rotation.)
+        if (painter->hasClipping() && painter->worldTransform().type() <= QTransform::TxScale &&
+            !painter->clipBoundingRect().intersects(rect_))
+            return;
         view_->paintLayer(*painter);
     }
     void shapeChanged() { prepareGeometryChange(); }

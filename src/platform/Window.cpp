@@ -1,6 +1,7 @@
 #include "platform/Window.h"
 
 #include "platform/Application.h"
+#include "platform/FillsOnThisThread.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/ScrollView.h"
 #include "platform/ViewController.h"
@@ -57,14 +58,15 @@ const double kWheelZoomPerNotch = std::pow(2.0, 0.25);
 constexpr double kWheelZoomRest = 0.25;
 
 // Qt's raster engine hands every fill of more than 96 spans (a picture or a
-// fill taller than 96 rows, an antialiased marker, text under a rounded clip)
-// to the global thread pool, split over as many threads as it has, and waits
-// for them. The guide's fills are small: waking those threads cost more than
-// the fills (following the walker, a third of the CPU went to waking them and
-// putting them back to sleep; the slowest frames of the screens' openings
-// spent most of their time there). One thread keeps the hand-off to a single
-// wake-up. Work of our own goes to pools of its own, so the global one stays
-// free for painting.
+// fill taller than 96 rows, an antialiased marker, text drawn translucent or
+// under a rounded clip) to the global thread pool, split over as many threads
+// as it has, and waits for them. The guide's fills are small: waking a thread
+// and sleeping until it is done cost more than the fills themselves (a
+// screen's opening frames took twice the CPU with the hand-off than with the
+// fills done in place). While the window paints, fills therefore run on the
+// painting thread (see QThreadPool::start below); elsewhere one pool thread
+// keeps the hand-off to a single wake-up. Work of our own goes to pools of
+// its own, so the global one stays free for painting.
 void limitPaintingThreads()
 {
     static const bool limited = [] {
@@ -160,6 +162,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override
     {
+        const detail::FillsOnThisThread fillsHere;
         QGraphicsView::paintEvent(e);
         if (!painted_) {
             painted_ = true;
@@ -426,6 +429,7 @@ QImage Window::snapshot(double scale)
     image.fill(Qt::black);
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    const detail::FillsOnThisThread fillsHere;
     scene_->render(&painter, QRectF(0, 0, image.width(), image.height()), QRectF(0, 0, b.width(), b.height()));
     painter.end();
     return image;
@@ -806,3 +810,32 @@ void Window::endSequenceIfDone()
 }
 
 } // namespace platform
+
+namespace platform::detail {
+
+namespace {
+thread_local int t_fillsHere = 0;
+} // namespace
+
+FillsOnThisThread::FillsOnThisThread() { ++t_fillsHere; }
+FillsOnThisThread::~FillsOnThisThread() { --t_fillsHere; }
+bool FillsOnThisThread::active() { return t_fillsHere > 0; }
+
+} // namespace platform::detail
+
+// Qt's own definition of this overload (QtCore) wraps the function in a
+// runnable and starts that; the raster engine's parallel fills and image
+// conversions call it through the dynamic linker, which finds this one in the
+// program first. Within a FillsOnThisThread scope the global pool's work runs
+// at once on the calling thread, which would only have waited for it; every
+// other call goes on to the pool exactly as Qt's does.
+void QThreadPool::start(std::function<void()> functionToRun, int priority)
+{
+    if (!functionToRun)
+        return;
+    if (platform::detail::FillsOnThisThread::active() && this == QThreadPool::globalInstance()) {
+        functionToRun();
+        return;
+    }
+    start(QRunnable::create(std::move(functionToRun)), priority);
+}

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QGraphicsView>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -271,4 +277,85 @@ TEST(View, TheBorderLiesOverTheSubviews)
 
     ring->setBorderColor(Qt::blue);
     EXPECT_EQ(window.snapshot(1.0).pixelColor(150, 102), QColor(Qt::blue));
+}
+
+namespace {
+// Counts its drawings and, as Qt's raster engine does with a large fill,
+// hands a piece of work to the global thread pool and waits for it.
+class PoolDrawingView : public View {
+public:
+    using View::View;
+    void draw(QPainter& painter, const QRectF& rect) override
+    {
+        View::draw(painter, rect);
+        ++drawings;
+        QSemaphore done;
+        QThreadPool::globalInstance()->start([this, &done] {
+            workOn = QThread::currentThread();
+            done.release();
+        });
+        done.acquire();
+    }
+    int drawings = 0;
+    QThread* workOn = nullptr;
+};
+} // namespace
+
+TEST(ViewPaintingTest, TheWindowsPaintsDoTheGlobalPoolsWorkThemselves)
+{
+    testsupport::VirtualClock clock;
+    platform::Window window;
+    auto view = std::make_shared<PoolDrawingView>(QRectF(10, 10, 50, 50));
+    view->setBackgroundColor(Qt::red);
+    window.addSubview(view);
+
+    window.snapshot();
+    EXPECT_EQ(view->drawings, 1);
+    EXPECT_EQ(view->workOn, QThread::currentThread());
+
+    view->workOn = nullptr;
+    window.graphicsView()->viewport()->grab(); // the paint event the screen gets
+    EXPECT_GE(view->drawings, 2);
+    EXPECT_EQ(view->workOn, QThread::currentThread());
+
+    // Elsewhere the pool's work still goes to the pool.
+    QSemaphore done;
+    std::atomic<QThread*> workOn{nullptr};
+    QThreadPool::globalInstance()->start([&] {
+        workOn = QThread::currentThread();
+        done.release();
+    });
+    done.acquire();
+    EXPECT_NE(workOn.load(), QThread::currentThread());
+}
+
+TEST(ViewPaintingTest, AViewItsClippingAncestorCutsAwayIsNotDrawn)
+{
+    testsupport::VirtualClock clock;
+    platform::Window window;
+    window.setBackgroundColor(Qt::white);
+    auto card = std::make_shared<View>(QRectF(100, 100, 200, 200));
+    card->setCornerRadius(10);
+    card->setClipsToBounds(true);
+    window.addSubview(card);
+    // Zoomed as a row that grows into its place: one beside the card, one
+    // across its edge, one beside it but unclipped.
+    auto beside = std::make_shared<PoolDrawingView>(QRectF(300, 20, 60, 40));
+    beside->setTransform(QTransform::fromScale(2.25, 2.25));
+    beside->setBackgroundColor(Qt::red);
+    auto across = std::make_shared<PoolDrawingView>(QRectF(180, 20, 60, 40));
+    across->setBackgroundColor(Qt::blue);
+    card->addSubview(beside);
+    card->addSubview(across);
+    auto free = std::make_shared<PoolDrawingView>(QRectF(400, 400, 50, 50));
+    free->setBackgroundColor(Qt::green);
+    window.addSubview(free);
+
+    const QImage shot = window.snapshot();
+    EXPECT_EQ(beside->drawings, 0);
+    EXPECT_EQ(across->drawings, 1);
+    EXPECT_EQ(free->drawings, 1);
+    EXPECT_EQ(QColor(shot.pixel(290, 130)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(shot.pixel(310, 130)), QColor(Qt::white));
+    EXPECT_EQ(QColor(shot.pixel(420, 420)), QColor(Qt::green));
 }
