@@ -3,6 +3,7 @@
 // What the benchmarks share: CPU and wall clocks, the machine's load, the
 // resident memory, waiting for a condition, printing a figure beside its
 // goal, and the guide's window with the map.
+#include "MuseumServer.h"
 #include "app/CustomNavigationController.h"
 #include "map/MapViewController.h"
 #include "platform/Window.h"
@@ -20,6 +21,16 @@
 #include <functional>
 
 namespace bench {
+
+// The map's booking bubbles are the museum's coming sessions of today by the
+// wall clock: from midnight to the day's last session they count down, a
+// flip every second, on every floor that has one. The figures are of a map
+// where nothing changes unless the bench changes it, at any hour.
+inline void quietBookingBubbles(museumserver::MuseumServer& museum)
+{
+    for (int floor = 1; floor <= 5; ++floor)
+        museum.setFault(QStringLiteral("museum/app/museum/book/%1/mapDisplay").arg(floor), museumserver::Fault::empty());
+}
 
 inline double ms(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
 

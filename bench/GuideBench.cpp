@@ -136,6 +136,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "guide_bench: the demo museum does not start: %s\n", qPrintable(museum.error()));
         return 1;
     }
+    quietBookingBubbles(museum);
     DataManager::shareDataManager().setServerAddress(museum.baseUrl());
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setObject(QStringLiteral("127.0.0.1"), QString::fromLatin1(DataManager::kLocateSendersKey));

@@ -553,6 +553,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "map_bench: the demo museum does not start: %s\n", qPrintable(museum.error()));
         return 1;
     }
+    bench::quietBookingBubbles(museum);
     DataManager::shareDataManager().setServerAddress(museum.baseUrl());
     std::printf("map_bench: the map against the demo museum, offscreen, 1024 x 768; load average %s on %d cores\n"
                 "(judged on CPU time, the work itself; wall time includes waiting for a core on a busy machine)\n\n",

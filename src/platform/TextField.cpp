@@ -369,8 +369,7 @@ bool TextField::resignFirstResponder()
         return false;
     }
     Control::resignFirstResponder();
-    d_->edit->clearFocus();
-    d_->proxy->clearFocus();
+    d_->edit->releaseFocus();
     sendActionsForControlEvents(ControlEvent::EditingDidEnd);
     if (auto* dl = delegate()) {
         dl->textFieldDidEndEditing(*this);

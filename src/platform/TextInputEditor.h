@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFocusEvent>
+#include <QGraphicsProxyWidget>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -18,6 +19,18 @@ public:
     {
     }
     Owner* owner_;
+
+    // Gives up the keyboard focus, and with it the caret. The proxy in the
+    // scene goes first: it passes the focus it loses on to the editor only
+    // while the editor is still its focus widget. The editor cleared first
+    // forgets that it is, never hears of the loss, and keeps drawing its
+    // caret in a field that no longer edits.
+    void releaseFocus()
+    {
+        if (QGraphicsProxyWidget* proxy = this->graphicsProxyWidget())
+            proxy->clearFocus();
+        this->clearFocus();
+    }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override
@@ -42,7 +55,7 @@ protected:
         if (!editing()) {
             QTimer::singleShot(0, this, [this] {
                 if (!editing()) {
-                    this->clearFocus();
+                    releaseFocus();
                 }
             });
         }

@@ -211,8 +211,7 @@ bool TextView::resignFirstResponder()
         return false;
     }
     View::resignFirstResponder();
-    d_->edit->clearFocus();
-    d_->proxy->clearFocus();
+    d_->edit->releaseFocus();
     if (auto* dl = delegate()) {
         dl->textViewDidEndEditing(*this);
     }

@@ -33,22 +33,36 @@ QImage decodeTile(const QString& path)
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-// Draws a tile whose pixels match the device's one to one as a plain copy,
-// else scaled smoothly.
-void drawTile(QPainter& painter, const QRectF& target, const QImage& tile)
+// Where a tile lands in device pixels, for a painter that only scales and
+// moves. An edge between two tiles goes down to a whole pixel: drawn at a
+// fraction of one, each tile would cover that pixel partly (smooth and
+// antialiased) and the background would show through the two as a faint line.
+// Both tiles take the same edge down alike, so they meet exactly; down, as a
+// plain copy is placed. The picture's own edges (`outer`) stay where they are.
+QRectF onPixels(const QTransform& world, const QRectF& target, Qt::Edges outer)
 {
-    const QTransform world = painter.worldTransform();
-    if (world.type() <= QTransform::TxScale) {
-        const QRect device = world.mapRect(target).toAlignedRect();
-        if (std::abs(device.width() - tile.width()) <= 1 && std::abs(device.height() - tile.height()) <= 1) {
-            painter.save();
-            painter.resetTransform();
+    const QRectF mapped = world.mapRect(target);
+    auto edge = [&](Qt::Edge which, double at) { return outer.testFlag(which) ? at : std::floor(at); };
+    const double left = edge(Qt::LeftEdge, mapped.left()), top = edge(Qt::TopEdge, mapped.top());
+    return QRectF(left, top, edge(Qt::RightEdge, mapped.right()) - left, edge(Qt::BottomEdge, mapped.bottom()) - top);
+}
+
+// Draws a tile into `place` (device pixels with `onDevice`, else the
+// painter's coordinates). A tile whose pixels match the device's one to one
+// is a plain copy, as long as it reaches the next tile; anything else is
+// scaled smoothly.
+void drawTile(QPainter& painter, const QRectF& place, const QImage& tile, bool onDevice, Qt::Edges outer)
+{
+    if (onDevice) {
+        const QRect device = place.toAlignedRect();
+        if (std::abs(device.width() - tile.width()) <= 1 && std::abs(device.height() - tile.height()) <= 1
+            && (outer.testFlag(Qt::RightEdge) || device.left() + tile.width() >= place.right())
+            && (outer.testFlag(Qt::BottomEdge) || device.top() + tile.height() >= place.bottom())) {
             painter.drawImage(device.topLeft(), tile);
-            painter.restore();
             return;
         }
     }
-    painter.drawImage(target, tile);
+    painter.drawImage(place, tile);
 }
 
 } // namespace
@@ -170,13 +184,6 @@ QSize TiledImage::gridSize(int level) const
     const int width = int(std::ceil(size_.width() * s));
     const int height = int(std::ceil(size_.height() * s));
     return QSize((width + tileSize_ - 1) / tileSize_, (height + tileSize_ - 1) / tileSize_);
-}
-
-QRectF TiledImage::tileRect(int level, int row, int column) const
-{
-    const double s = levelScale(level);
-    const double side = tileSize_ / s;
-    return QRectF(column * side, row * side, side, side).intersected(QRectF(QPointF(0, 0), size_));
 }
 
 QString TiledImage::tilePath(int level, int row, int column) const
@@ -379,12 +386,20 @@ template <class Fn> void TiledImageView::forEachTile(int level, const QRectF& re
     const int lastColumn = std::min(grid.width() - 1, int(std::ceil(wanted.right() / side)) - 1);
     const int firstRow = std::max(0, int(std::floor(wanted.top() / side)));
     const int lastRow = std::min(grid.height() - 1, int(std::ceil(wanted.bottom() / side)) - 1);
+    // Every edge from its own index, so that two tiles see the edge they share
+    // as the same number.
+    const QSizeF size = image_->size();
+    auto x = [&](int column) { return b.left() + std::min(column * side, size.width()) * sx; };
+    auto y = [&](int row) { return b.top() + std::min(row * side, size.height()) * sy; };
     for (int row = firstRow; row <= lastRow; ++row) {
         for (int column = firstColumn; column <= lastColumn; ++column) {
-            const QRectF r = image_->tileRect(level, row, column);
-            const QRectF inBounds(b.left() + r.left() * sx, b.top() + r.top() * sy, r.width() * sx,
-                                  r.height() * sy);
-            fn(TileKey{image_->folder(), level, row, column}, inBounds);
+            Qt::Edges outer;
+            outer.setFlag(Qt::LeftEdge, column == 0);
+            outer.setFlag(Qt::RightEdge, column == grid.width() - 1);
+            outer.setFlag(Qt::TopEdge, row == 0);
+            outer.setFlag(Qt::BottomEdge, row == grid.height() - 1);
+            fn(TileKey{image_->folder(), level, row, column},
+               QRectF(QPointF(x(column), y(row)), QPointF(x(column + 1), y(row + 1))), outer);
         }
     }
 }
@@ -407,7 +422,7 @@ bool TiledImageView::loadVisibleTiles()
         return true;
     bool complete = true;
     TileCache& cache = TileCache::shared();
-    forEachTile(level, visible.rect, [&](const TileKey& key, const QRectF&) {
+    forEachTile(level, visible.rect, [&](const TileKey& key, const QRectF&, Qt::Edges) {
         if (cache.contains(key) || cache.hasFailed(key))
             return;
         complete = false;
@@ -431,33 +446,42 @@ void TiledImageView::draw(QPainter& painter, const QRectF& rect)
     const double sx = bounds().width() / image_->size().width();
     const int coarsest = image_->levelCount() - 1;
     const int level = image_->levelFor(pixelsPerPoint * sx);
+    // Tiles are placed in device pixels unless the painter turns or flips.
+    const bool onDevice = world.type() <= QTransform::TxScale && world.m11() > 0 && world.m22() > 0;
+    auto place = [&](const QRectF& target, Qt::Edges outer) {
+        return onDevice ? onPixels(world, target, outer) : target;
+    };
 
     painter.save();
+    if (onDevice)
+        painter.resetTransform();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     TileCache& cache = TileCache::shared();
-    forEachTile(level, visible, [&](const TileKey& key, const QRectF& target) {
+    forEachTile(level, visible, [&](const TileKey& key, const QRectF& target, Qt::Edges outer) {
+        const QRectF placed = place(target, outer);
         if (level == coarsest) {
-            drawTile(painter, target, image_->overviewTile(key.row, key.column));
+            drawTile(painter, placed, image_->overviewTile(key.row, key.column), onDevice, outer);
             return;
         }
         if (cache.hasFailed(key))
             return; // stays empty; it was logged once
         const QImage tile = cache.tile(key);
         if (!tile.isNull()) {
-            drawTile(painter, target, tile);
+            drawTile(painter, placed, tile, onDevice, outer);
             return;
         }
         cache.request(key, image_->tilePath(key.level, key.row, key.column));
         // Meanwhile the same part of the coarsest level.
-        forEachTile(coarsest, target, [&](const TileKey& overview, const QRectF& overviewTarget) {
+        forEachTile(coarsest, target, [&](const TileKey& overview, const QRectF& overviewTarget, Qt::Edges edges) {
             const QImage picture = image_->overviewTile(overview.row, overview.column);
             if (picture.isNull())
                 return;
-            const QRectF part = overviewTarget.intersected(target);
-            const QRectF source((part.left() - overviewTarget.left()) / overviewTarget.width() * picture.width(),
-                                (part.top() - overviewTarget.top()) / overviewTarget.height() * picture.height(),
-                                part.width() / overviewTarget.width() * picture.width(),
-                                part.height() / overviewTarget.height() * picture.height());
+            const QRectF whole = place(overviewTarget, edges);
+            const QRectF part = whole.intersected(placed);
+            const QRectF source((part.left() - whole.left()) / whole.width() * picture.width(),
+                                (part.top() - whole.top()) / whole.height() * picture.height(),
+                                part.width() / whole.width() * picture.width(),
+                                part.height() / whole.height() * picture.height());
             painter.drawImage(part, picture, source);
         });
     });

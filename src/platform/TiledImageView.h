@@ -61,8 +61,6 @@ public:
     int levelFor(double pixelsPerPoint) const;
     // Columns and rows of tiles of a level.
     QSize gridSize(int level) const;
-    // The part of the picture a tile covers, in points.
-    QRectF tileRect(int level, int row, int column) const;
     QString tilePath(int level, int row, int column) const;
     // A decoded tile of the coarsest level (kept with the picture).
     QImage overviewTile(int row, int column) const;
@@ -171,7 +169,8 @@ private:
         double pixelsPerPoint = 1;
     };
     Visible visibleNow() const;
-    // Calls `fn(key, tileRect)` for every tile of `level` that meets `rect`.
+    // Calls `fn(key, tileRect, outer)` for every tile of `level` that meets
+    // `rect`; `outer` names the tile's edges that are the picture's.
     template <class Fn> void forEachTile(int level, const QRectF& rect, Fn&& fn) const;
 
     std::shared_ptr<TiledImage> image_;

@@ -78,10 +78,11 @@ void limitPaintingThreads()
 // freed on the main thread. With glibc's arena per thread, each decoding
 // thread kept a heap of its own with its own holes, which no other thread's
 // pictures could fill: after the floors and the screens, about a tenth of the
-// resident memory was such holes. The pool threads share one arena; the main
-// thread keeps its own, so a frame never waits for a decoder's lock. glibc
-// fixes its bound when a second thread first allocates, so this is set as
-// the program loads, before any thread starts.
+// resident memory was such holes. Two arenas: the main thread's and one that
+// the pool threads share (a thread finding it busy may take the main one
+// for a while; with two, waits stay rare). glibc fixes its bound when a
+// second thread first allocates, so this is set as the program loads,
+// before any thread starts.
 const bool heapArenasShared = mallopt(M_ARENA_MAX, 2) == 1;
 
 bool isTerminal(GestureState s)

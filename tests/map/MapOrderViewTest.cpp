@@ -8,8 +8,6 @@
 
 namespace {
 
-const QString kMarkers = QStringLiteral("museum/app/museum/book/*");
-
 QString localText(double at, const char* pattern)
 {
     return platform::DateFormat::format(platform::Clock::toDateTime(at), QString::fromLatin1(pattern));
@@ -45,11 +43,10 @@ Counters countersOf(const MapOrderView& bubble)
 
 class MapOrderTest : public MapTest {
 protected:
-    // The map without the demo museum's own bookings (they follow the wall
-    // clock, not the test's).
+    // The map without the demo museum's own bookings.
     void showQuietMap()
     {
-        museum.setFault(kMarkers, museumserver::Fault::empty());
+        withoutTheMuseumsBookings();
         showMap();
         clock.advance(1);
         for (const auto& bubble : map->orderViews())

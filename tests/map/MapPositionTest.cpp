@@ -349,6 +349,7 @@ TEST_F(MapPositionTest, BadFixesLeaveTheMapUsable)
 
 TEST_F(MapPositionTest, AnIdleMapRunsNoFrameAndTheMarkerPulsesOnlyWhileItShows)
 {
+    withoutTheMuseumsBookings();
     showMap();
     pass(3.0); // the start-up zoom and the icons' entrance
     // The hidden marker's pulse waits: nothing moves, nothing runs.

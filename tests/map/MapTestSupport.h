@@ -25,6 +25,15 @@ protected:
         DemoMuseumTest::TearDown();
     }
 
+    // The demo museum's booking bubbles are today's coming sessions by the
+    // wall clock, not the test's: from midnight to the day's last session
+    // they count down on the map, a flip every second. Tests of what runs
+    // on an idle map, or of bubbles of their own, ask for none.
+    void withoutTheMuseumsBookings()
+    {
+        museum.setFault(QStringLiteral("museum/app/museum/book/*"), museumserver::Fault::empty());
+    }
+
     // A visitor who asked to stay signed in (the map keeps them).
     static void signIn()
     {

@@ -309,3 +309,64 @@ TEST_F(OnScreenKeyboardTest, AKeyClickedTwiceQuicklyWithAMouseTypesTwice)
     EXPECT_EQ(field->text(), QStringLiteral("oo"));
     EXPECT_TRUE(field->isFirstResponder());
 }
+
+TEST_F(OnScreenKeyboardTest, AnInputThatIsNoLongerFirstResponderDrawsNoCaret)
+{
+    // A steady caret, so that one picture shows whether it is drawn; and an
+    // active window, whose focused editor draws it.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    QWidget* top = window->graphicsView()->window();
+    top->activateWindow();
+    ASSERT_TRUE(testsupport::waitFor([&] { return top->isActiveWindow(); }));
+
+    auto notes = std::make_shared<TextView>(QRectF(100, 200, 300, 120));
+    notes->setKeyboardType(KeyboardType::ASCIICapable);
+    window->addSubview(notes);
+    auto other = std::make_shared<TextField>(QRectF(500, 100, 300, 30));
+    window->addSubview(other);
+    field->setKeyboardType(KeyboardType::ASCIICapable);
+    // The same inputs that never had the focus: the pictures differ by the
+    // caret alone.
+    auto plainField = std::make_shared<TextField>(field->frame());
+    auto plainNotes = std::make_shared<TextView>(notes->frame());
+    plainField->setText(QStringLiteral("rex"));
+    plainNotes->setText(QStringLiteral("rex"));
+    auto drawsCaret = [&](bool inNotes) {
+        return inNotes ? notes->editor()->grab().toImage() != plainNotes->editor()->grab().toImage()
+                       : field->editor()->grab().toImage() != plainField->editor()->grab().toImage();
+    };
+
+    struct Row {
+        const char* how;
+        bool inNotes;
+        std::function<void(const OnScreenKeyboard&)> resign;
+    };
+    const Row rows[] = {
+        {"the search key, on which the delegate resigns", false,
+         [&](const OnScreenKeyboard& k) { press(k, OnScreenKeyboard::Key::Return); }},
+        {"the hide key", false, [&](const OnScreenKeyboard& k) { press(k, OnScreenKeyboard::Key::Hide); }},
+        {"the hide key in a text view", true,
+         [&](const OnScreenKeyboard& k) { press(k, OnScreenKeyboard::Key::Hide); }},
+        {"the screen ends editing", true, [&](const OnScreenKeyboard&) { window->endEditing(true); }},
+        {"another field takes the focus", false, [&](const OnScreenKeyboard&) { testsupport::tap(*other); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.how);
+        View& input = row.inNotes ? static_cast<View&>(*notes) : *field;
+        field->setText(QString());
+        notes->setText(QString());
+        auto keyboard = focus(input);
+        ASSERT_TRUE(keyboard);
+        press(*keyboard, QStringLiteral("rex"));
+        ASSERT_TRUE(drawsCaret(row.inNotes)) << "while editing";
+
+        row.resign(*keyboard);
+        EXPECT_FALSE(input.isFirstResponder());
+        EXPECT_FALSE(drawsCaret(row.inNotes));
+        window->endEditing(true);
+        clock.advance(0.5);
+        EXPECT_FALSE(drawsCaret(row.inNotes)) << "once the keyboard is gone";
+    }
+    QApplication::setCursorFlashTime(flashTime);
+}

@@ -23,10 +23,11 @@ namespace {
 // level it shows.
 const QColor kLevelColours[] = {Qt::red, Qt::green, Qt::blue};
 
-// A 1024 x 512 picture in tiles of 256: levels 1, 0.5 and 0.25.
-// The coarsest level may be written in another format, as info.json says.
+// A 1024 x 512 picture in tiles of 256: levels 1, 0.5 and 0.25, each in its
+// level's colour or all in `colour`. The coarsest level may be written in
+// another format, as info.json says.
 std::shared_ptr<TiledImage> writePicture(const QString& folder, const QString& corruptTile = {},
-                                         const QString& coarsestFormat = {})
+                                         const QString& coarsestFormat = {}, const QColor& colour = {})
 {
     const QSize size(1024, 512);
     const int tile = 256;
@@ -49,7 +50,7 @@ std::shared_ptr<TiledImage> writePicture(const QString& folder, const QString& c
                 }
                 QImage image(std::min(tile, width - column * tile), std::min(tile, height - row * tile),
                              QImage::Format_RGB32);
-                image.fill(kLevelColours[level]);
+                image.fill(colour.isValid() ? colour : kLevelColours[level]);
                 image.save(path);
             }
         }
@@ -217,4 +218,66 @@ TEST(FirstFrameTest, WorkWaitsForTheFirstPaintOfAShownWindow)
     ran = false;
     Window::afterFirstFrame([&] { ran = true; }); // painted already
     EXPECT_TRUE(ran);
+}
+
+TEST_F(TiledImageViewTest, NeighbouringTilesMeetWithoutASeamAtAnyScale)
+{
+    // Tiles of one colour all over: any other pixel between two of them is a
+    // seam.
+    const QColor grey(90, 120, 150);
+    view->setImage(writePicture(dir.filePath("grey"), {}, {}, grey));
+    struct Row {
+        double windowScale, zoom;
+        QPointF offset;
+    };
+    // A kiosk screen of 1280 x 1024 scales the window by 1.25; the zooms
+    // take each level, and in between; offsets put the picture between pixels.
+    const Row rows[] = {
+        {1.25, 1.0, {0, 0}},     {1.25, 0.75, {0, 0}},    {1.25, 0.5, {0.3, 0.6}}, {1.25, 0.25, {0, 0}},
+        {1.875, 0.75, {0, 0}},   {1.4, 0.3, {0.5, 0.5}},  {0.9, 1.0, {0.2, 0.7}},  {1.0, 0.75, {0.5, 0.25}},
+        {4.0 / 3, 1.0, {0.1, 0}}, {1.0, 1.0, {0.5, 0.5}},
+        // Tiles a fraction of a pixel larger or smaller than their pixels.
+        {1.0, 0.502, {0.3, 0.6}}, {1.25, 0.3985, {0.7, 0.2}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(QStringLiteral("window x%1, zoom %2, offset %3,%4")
+                         .arg(row.windowScale)
+                         .arg(row.zoom)
+                         .arg(row.offset.x())
+                         .arg(row.offset.y())
+                         .toStdString());
+        view->setTransform(QTransform::fromScale(row.zoom, row.zoom));
+        view->setCenter(QPointF(512, 256) * row.zoom + row.offset);
+        ASSERT_TRUE(loaded());
+        // Once with the tiles of the window's level, once with the coarsest
+        // in their place while those are decoded.
+        for (const bool decoded : {false, true}) {
+            SCOPED_TRACE(decoded ? "decoded" : "while decoding");
+            if (decoded) {
+                window->snapshot(row.windowScale); // asks for them
+                TileCache::shared().waitForDecoding();
+                QCoreApplication::processEvents();
+            } else {
+                TileCache::shared().clear();
+            }
+            const QImage shot = window->snapshot(row.windowScale);
+            // The picture in device pixels, less the pixel its own edges may
+            // share with the white around it.
+            const QRectF onScreen = view->convertRect(view->bounds(), nullptr);
+            const QRect inside = QRectF(onScreen.topLeft() * row.windowScale, onScreen.size() * row.windowScale)
+                                     .toAlignedRect()
+                                     .adjusted(1, 1, -1, -1)
+                                     .intersected(shot.rect());
+            int seams = 0;
+            QPoint first;
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                for (int x = inside.left(); x <= inside.right(); ++x) {
+                    if (QColor(shot.pixel(x, y)) != grey && seams++ == 0)
+                        first = QPoint(x, y);
+                }
+            }
+            EXPECT_EQ(seams, 0) << "first at " << first.x() << "," << first.y() << ": "
+                                << QColor(shot.pixel(first)).name().toStdString();
+        }
+    }
 }
