@@ -43,6 +43,10 @@ TEST_F(GameTest, AGameDroppedMidwayLeavesNothingRunning)
         game.reset();
         EXPECT_TRUE(weak.expired());
         clock.advance(5.0);
-        EXPECT_EQ(platform::Clock::shared().pendingCount(), before);
+        // Nothing of the game's is left. In a program that ran other tests
+        // first, what they left on the shared clock (a late reply's fade) may
+        // end meanwhile, so the count can fall below what it was; alone (as
+        // each test also runs) it is the same.
+        EXPECT_LE(platform::Clock::shared().pendingCount(), before);
     }
 }
