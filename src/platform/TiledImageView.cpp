@@ -19,6 +19,11 @@
 #include <cmath>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 Q_LOGGING_CATEGORY(lcTiles, "museum.platform.tiles")
 
 namespace platform {
@@ -76,6 +81,41 @@ QImage readPlainPpm(const QString& path)
             line[x] = qRgb(source[0], source[1], source[2]);
     }
     return image;
+}
+
+// Raw 32-bit pixels as QImage::Format_RGB32 holds them (0xffRRGGBB words in
+// the machine's order), row after row, `size` of them: mapped from the file,
+// there is nothing to decode and no fresh memory to fill, which on the main
+// thread as a floor first shows costs more than reading the file. Null for a
+// file of another length.
+QImage mapRawTile(const QString& path, const QSize& size)
+{
+    if (size.isEmpty())
+        return {};
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const size_t bytes = size_t(size.width()) * size_t(size.height()) * 4;
+    struct stat status {};
+    void* mapped = MAP_FAILED;
+    if (::fstat(fd, &status) == 0 && size_t(status.st_size) == bytes)
+        mapped = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED)
+        return {};
+    struct Mapping {
+        void* address;
+        size_t bytes;
+    };
+    return QImage(
+        static_cast<const uchar*>(mapped), size.width(), size.height(), qsizetype(size.width()) * 4,
+        QImage::Format_RGB32,
+        [](void* info) {
+            auto* mapping = static_cast<Mapping*>(info);
+            ::munmap(mapping->address, mapping->bytes);
+            delete mapping;
+        },
+        new Mapping{mapped, bytes});
 }
 
 QImage decodeTile(const QString& path)
@@ -217,7 +257,9 @@ std::shared_ptr<TiledImage> TiledImage::fromFolder(const QString& folder)
     for (int row = 0; row < grid.height(); ++row) {
         for (int column = 0; column < grid.width(); ++column) {
             const QString path = image->tilePath(coarsest, row, column);
-            QImage tile = decodeTile(path);
+            QImage tile = image->coarsestSuffix_ == QLatin1String("rgb32")
+                              ? mapRawTile(path, image->tilePixels(coarsest, row, column))
+                              : decodeTile(path);
             if (tile.isNull())
                 qCWarning(lcTiles) << "tile" << path << "could not be read";
             image->overview_.push_back(tile);
@@ -236,12 +278,24 @@ int TiledImage::levelFor(double pixelsPerPoint) const
     return 0;
 }
 
+namespace {
+QSize levelPixels(const QSizeF& size, double scale)
+{
+    return QSize(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)));
+}
+} // namespace
+
 QSize TiledImage::gridSize(int level) const
 {
-    const double s = levelScale(level);
-    const int width = int(std::ceil(size_.width() * s));
-    const int height = int(std::ceil(size_.height() * s));
-    return QSize((width + tileSize_ - 1) / tileSize_, (height + tileSize_ - 1) / tileSize_);
+    const QSize pixels = levelPixels(size_, levelScale(level));
+    return QSize((pixels.width() + tileSize_ - 1) / tileSize_, (pixels.height() + tileSize_ - 1) / tileSize_);
+}
+
+QSize TiledImage::tilePixels(int level, int row, int column) const
+{
+    const QSize pixels = levelPixels(size_, levelScale(level));
+    return QSize(std::min(tileSize_, pixels.width() - column * tileSize_),
+                 std::min(tileSize_, pixels.height() - row * tileSize_));
 }
 
 QString TiledImage::tilePath(int level, int row, int column) const

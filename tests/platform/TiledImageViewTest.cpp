@@ -52,7 +52,13 @@ std::shared_ptr<TiledImage> writePicture(const QString& folder, const QString& c
                 QImage image(std::min(tile, width - column * tile), std::min(tile, height - row * tile),
                              QImage::Format_RGB32);
                 image.fill(colour.isValid() ? colour : kLevelColours[level]);
-                image.save(path);
+                if (suffix == QLatin1String("rgb32")) {
+                    QFile raw(path);
+                    raw.open(QIODevice::WriteOnly);
+                    raw.write(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+                } else {
+                    image.save(path);
+                }
             }
         }
     }
@@ -174,15 +180,36 @@ TEST_F(TiledImageViewTest, AMissingPictureIsNoneAndDrawsNothing)
 
 TEST(TiledImageTest, TheCoarsestLevelIsReadInTheFormatThatInfoNames)
 {
-    QTemporaryDir dir;
-    const auto image = writePicture(dir.filePath("floor"), {}, QStringLiteral("ppm"));
-    ASSERT_NE(image, nullptr);
-    EXPECT_TRUE(image->tilePath(2, 0, 0).endsWith(QLatin1String("/2/0_0.ppm")));
-    EXPECT_TRUE(image->tilePath(1, 0, 0).endsWith(QLatin1String("/1/0_0.png")));
-    const QImage overview = image->overviewTile(0, 0);
-    ASSERT_FALSE(overview.isNull());
-    EXPECT_EQ(overview.size(), QSize(256, 128));
-    EXPECT_EQ(overview.pixelColor(10, 10), kLevelColours[2]);
+    for (const QString& format : {QStringLiteral("ppm"), QStringLiteral("rgb32")}) {
+        SCOPED_TRACE(format.toStdString());
+        QTemporaryDir dir;
+        const auto image = writePicture(dir.filePath("floor"), {}, format);
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->tilePath(2, 0, 0).endsWith(QStringLiteral("/2/0_0.") + format));
+        EXPECT_TRUE(image->tilePath(1, 0, 0).endsWith(QLatin1String("/1/0_0.png")));
+        const QImage overview = image->overviewTile(0, 0);
+        ASSERT_FALSE(overview.isNull());
+        EXPECT_EQ(overview.size(), QSize(256, 128));
+        EXPECT_EQ(overview.pixelColor(10, 10), kLevelColours[2]);
+        EXPECT_EQ(overview.pixelColor(255, 127), kLevelColours[2]);
+    }
+}
+
+// Raw pixels are only taken at the tile's own size: a file cut short or too
+// long (another tile size, a half-written file) shows no tile rather than
+// pixels out of place.
+TEST(TiledImageTest, RawPixelsOfAnotherLengthAreNoTile)
+{
+    for (const int change : {-4, 4, -256 * 128 * 4}) {
+        SCOPED_TRACE(change);
+        QTemporaryDir dir;
+        ASSERT_NE(writePicture(dir.filePath("floor"), {}, QStringLiteral("rgb32")), nullptr);
+        QFile raw(dir.filePath("floor/2/0_0.rgb32"));
+        ASSERT_TRUE(raw.resize(raw.size() + change));
+        const auto image = TiledImage::fromFolder(dir.filePath("floor"));
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->overviewTile(0, 0).isNull());
+    }
 }
 
 // The build writes the coarsest level as binary PPM, read in one go; every
