@@ -56,9 +56,22 @@ bool hasDoubleScaleMark(const QString& fileName)
     return QFileInfo(fileName).completeBaseName().endsWith(QLatin1String("@2x"));
 }
 
+// A PNG (every picture the guide brings) is read by Qt's own reader at once.
+// Left to guess, the reader first loads every image format plugin to ask it,
+// a few milliseconds of the launch that shows only PNGs.
+void nameTheFormat(QImageReader& reader, QIODevice* device)
+{
+    static const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+    if (device && device->peek(kPngSignature.size()) == kPngSignature) {
+        reader.setFormat("png");
+        reader.setAutoDetectImageFormat(false);
+    }
+}
+
 QImage readPicture(QIODevice* device)
 {
     QImageReader reader(device);
+    nameTheFormat(reader, device);
     reader.setAutoTransform(true);
     QImage image = reader.read();
     if (image.isNull())
@@ -350,6 +363,7 @@ Image Image::imageWithContentsOfFile(const QString& path)
     const double scale = hasDoubleScaleMark(path) ? 2.0 : 1.0;
     // The header tells the size; the pixels wait until they are wanted.
     QImageReader header(&file);
+    nameTheFormat(header, &file);
     header.setAutoTransform(true);
     QSize size = header.canRead() ? header.size() : QSize();
     if (header.transformation() & QImageIOHandler::TransformationRotate90)

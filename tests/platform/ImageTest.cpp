@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -202,4 +203,39 @@ TEST_F(ImageFolder, NamedPicturesStayWithinTheirCostAndGoOnAMemoryWarning)
     platform::Application::shared().didReceiveMemoryWarning();
     EXPECT_EQ(Image::cacheCost(), 0);
     EXPECT_FALSE(Image::named("p1").isNull());
+}
+
+// A PNG is read by Qt's own reader without loading any image format plugin
+// (a cost of the launch, which shows only PNGs), whatever its name says;
+// other pictures still find their plugin. In a process of its own (the
+// suite's): the plugins stay loaded once any test reads another picture.
+TEST(ImageFormatPlugins, APngLoadsNoneAndOtherPicturesStillRead)
+{
+    const auto pluginsLoaded = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+    };
+    if (pluginsLoaded())
+        GTEST_SKIP() << "an earlier test of this process loaded the plugins";
+    // Written without Qt's writer, which loads the plugins itself: 30 x 20 red.
+    const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAB4AAAAUCAIAAAAVyRqTAAAAH0lEQVR42mP4z8BAI8QwavSo0aNGjxo9avSo0UPRaABUlVXHjXgxuAAAAABJRU5ErkJggg==");
+    QTemporaryDir dir;
+    for (const QString& name : {QStringLiteral("pic.png"), QStringLiteral("png-named.jpg")}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png);
+    }
+    for (const QString& name : {QStringLiteral("pic.png"), QStringLiteral("png-named.jpg")}) {
+        SCOPED_TRACE(name.toStdString());
+        const Image image = Image::imageWithContentsOfFile(dir.filePath(name));
+        EXPECT_EQ(image.size(), QSizeF(30, 20));
+        EXPECT_EQ(image.qimage().pixelColor(3, 3), QColor(Qt::red));
+    }
+    EXPECT_FALSE(pluginsLoaded());
+
+    ASSERT_TRUE(solid(30, 20, Qt::red).save(dir.filePath("jpeg-named.png"), "JPEG"));
+    const Image jpeg = Image::imageWithContentsOfFile(dir.filePath("jpeg-named.png"));
+    EXPECT_EQ(jpeg.size(), QSizeF(30, 20));
+    EXPECT_FALSE(jpeg.qimage().isNull());
 }
