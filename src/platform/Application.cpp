@@ -2,6 +2,7 @@
 
 #include "platform/Image.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Window.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -66,7 +67,10 @@ bool Application::finishLaunching(const QVariantMap& options)
         return false;
     }
     launched_ = true;
-    return delegate_ ? delegate_->didFinishLaunchingWithOptions(options) : true;
+    Window::launchWillBegin();
+    const bool result = delegate_ ? delegate_->didFinishLaunchingWithOptions(options) : true;
+    Window::launchDidEnd();
+    return result;
 }
 
 void Application::attachToGuiApplication()

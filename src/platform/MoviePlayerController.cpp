@@ -22,16 +22,15 @@ namespace {
 
 // Qt's default backend (GStreamer) needs plugins a plain machine lacks and
 // crashes without a display; FFmpeg plays everything the museum serves. A
-// backend named in the environment still wins.
+// backend named in the environment still wins. Chosen before main, while the
+// program has no other thread: a variable added later moves the environment's
+// table under any thread reading it (see WebView.cpp).
 void chooseBackend()
 {
-    static const bool chosen = [] {
-        if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-        return true;
-    }();
-    (void)chosen;
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 }
+Q_CONSTRUCTOR_FUNCTION(chooseBackend)
 
 // The film's picture, fitted into the view on black.
 class FilmView : public View {
@@ -79,7 +78,6 @@ constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
 MoviePlayerController::MoviePlayerController(const QUrl& contentURL)
     : contentURL_(contentURL)
 {
-    chooseBackend();
     view_ = std::make_shared<FilmView>();
     player_ = std::make_unique<QMediaPlayer>();
     audio_ = std::make_unique<QAudioOutput>();

@@ -19,14 +19,112 @@
 #include <cmath>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 Q_LOGGING_CATEGORY(lcTiles, "museum.platform.tiles")
 
 namespace platform {
 
 namespace {
 
+// A binary PPM of 8-bit samples (what the build writes for the coarsest
+// level) read in one go and widened to opaque 32-bit pixels; the general
+// reader takes a sample at a time and costs several times as much, on the
+// main thread as a floor first shows. Null for any other PPM.
+QImage readPlainPpm(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    qsizetype at = 0;
+    const auto skipSpace = [&] {
+        while (at < data.size()) {
+            if (data[at] == '#') {
+                while (at < data.size() && data[at] != '\n')
+                    ++at;
+            } else if (QChar::isSpace(uchar(data[at]))) {
+                ++at;
+            } else {
+                break;
+            }
+        }
+    };
+    const auto number = [&]() -> int {
+        skipSpace();
+        qint64 value = 0;
+        const qsizetype start = at;
+        while (at < data.size() && data[at] >= '0' && data[at] <= '9' && value <= 65535)
+            value = value * 10 + (data[at++] - '0');
+        return at > start && value <= 65535 ? int(value) : -1;
+    };
+    if (!data.startsWith("P6"))
+        return {};
+    at = 2;
+    const int width = number(), height = number(), maxValue = number();
+    // One whitespace character ends the header.
+    if (width <= 0 || height <= 0 || maxValue != 255 || at >= data.size() || !QChar::isSpace(uchar(data[at])))
+        return {};
+    ++at;
+    if (data.size() - at < qsizetype(width) * height * 3)
+        return {};
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    const auto* source = reinterpret_cast<const uchar*>(data.constData()) + at;
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, source += 3)
+            line[x] = qRgb(source[0], source[1], source[2]);
+    }
+    return image;
+}
+
+// Raw 32-bit pixels as QImage::Format_RGB32 holds them (0xffRRGGBB words in
+// the machine's order), row after row, `size` of them: mapped from the file,
+// there is nothing to decode and no fresh memory to fill, which on the main
+// thread as a floor first shows costs more than reading the file. Null for a
+// file of another length.
+QImage mapRawTile(const QString& path, const QSize& size)
+{
+    if (size.isEmpty())
+        return {};
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const size_t bytes = size_t(size.width()) * size_t(size.height()) * 4;
+    struct stat status {};
+    void* mapped = MAP_FAILED;
+    if (::fstat(fd, &status) == 0 && size_t(status.st_size) == bytes)
+        mapped = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED)
+        return {};
+    struct Mapping {
+        void* address;
+        size_t bytes;
+    };
+    return QImage(
+        static_cast<const uchar*>(mapped), size.width(), size.height(), qsizetype(size.width()) * 4,
+        QImage::Format_RGB32,
+        [](void* info) {
+            auto* mapping = static_cast<Mapping*>(info);
+            ::munmap(mapping->address, mapping->bytes);
+            delete mapping;
+        },
+        new Mapping{mapped, bytes});
+}
+
 QImage decodeTile(const QString& path)
 {
+    if (path.endsWith(QLatin1String(".ppm"))) {
+        const QImage plain = readPlainPpm(path);
+        if (!plain.isNull())
+            return plain;
+    }
     QImage image(path);
     if (image.isNull() || image.format() == QImage::Format_RGB32)
         return image; // opaque tiles are copied as they are, the fastest to draw
@@ -159,7 +257,9 @@ std::shared_ptr<TiledImage> TiledImage::fromFolder(const QString& folder)
     for (int row = 0; row < grid.height(); ++row) {
         for (int column = 0; column < grid.width(); ++column) {
             const QString path = image->tilePath(coarsest, row, column);
-            QImage tile = decodeTile(path);
+            QImage tile = image->coarsestSuffix_ == QLatin1String("rgb32")
+                              ? mapRawTile(path, image->tilePixels(coarsest, row, column))
+                              : decodeTile(path);
             if (tile.isNull())
                 qCWarning(lcTiles) << "tile" << path << "could not be read";
             image->overview_.push_back(tile);
@@ -178,12 +278,24 @@ int TiledImage::levelFor(double pixelsPerPoint) const
     return 0;
 }
 
+namespace {
+QSize levelPixels(const QSizeF& size, double scale)
+{
+    return QSize(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)));
+}
+} // namespace
+
 QSize TiledImage::gridSize(int level) const
 {
-    const double s = levelScale(level);
-    const int width = int(std::ceil(size_.width() * s));
-    const int height = int(std::ceil(size_.height() * s));
-    return QSize((width + tileSize_ - 1) / tileSize_, (height + tileSize_ - 1) / tileSize_);
+    const QSize pixels = levelPixels(size_, levelScale(level));
+    return QSize((pixels.width() + tileSize_ - 1) / tileSize_, (pixels.height() + tileSize_ - 1) / tileSize_);
+}
+
+QSize TiledImage::tilePixels(int level, int row, int column) const
+{
+    const QSize pixels = levelPixels(size_, levelScale(level));
+    return QSize(std::min(tileSize_, pixels.width() - column * tileSize_),
+                 std::min(tileSize_, pixels.height() - row * tileSize_));
 }
 
 QString TiledImage::tilePath(int level, int row, int column) const

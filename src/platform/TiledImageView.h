@@ -32,9 +32,11 @@ namespace platform {
 // coarsest level is small and decoded at once, so there is always something
 // to show; the others are decoded on demand by the shared TileCache. The
 // tiles are PNG files; info.json's "coarsestFormat" may name another format
-// for the coarsest level (the build's floor plans write it uncompressed, as
-// PPM: it is read on the main thread as the floor first shows, where PNG's
-// decoding cost four times as much).
+// for the coarsest level, which is read on the main thread as the floor first
+// shows: "ppm", or "rgb32" (raw pixels as QImage::Format_RGB32 holds them,
+// row after row, mapped from the file: what the build writes, as PNG's
+// decoding cost four times as much as PPM's, and PPM's filling of fresh
+// memory several times as much as the mapping).
 class TiledImage {
 public:
     // The tiled picture of that name in the tiles folder: "L2-01@2x.png" is
@@ -62,6 +64,8 @@ public:
     // Columns and rows of tiles of a level.
     QSize gridSize(int level) const;
     QString tilePath(int level, int row, int column) const;
+    // A tile's pixels: a tile of the last row or column may be smaller.
+    QSize tilePixels(int level, int row, int column) const;
     // A decoded tile of the coarsest level (kept with the picture).
     QImage overviewTile(int row, int column) const;
 

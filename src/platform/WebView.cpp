@@ -58,14 +58,29 @@ void dropShareContext()
     s_shareContext = nullptr;
 }
 
+// What the engine reads from the environment is put there before main, while
+// the program has no other thread: adding a variable makes the C library move
+// its table of the environment, and a thread reading the environment at that
+// moment (encoding a picture, starting its fonts) follows the freed table and
+// crashes, as the demo museum's threads in a test program did at its first
+// page now and then. The engine sets force_s3tc_enable as it starts: set
+// already, it is only replaced then, which leaves the table where it is. What
+// the environment sets already is kept.
+void prepareEngineEnvironment()
+{
+    // The browser's sandbox refuses to run as root; the README says so.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!qEnvironmentVariableIsSet("force_s3tc_enable"))
+        qputenv("force_s3tc_enable", "true");
+}
+Q_CONSTRUCTOR_FUNCTION(prepareEngineEnvironment)
+
 // The engine wants a context to share before it is loaded. Qt makes one
 // at start-up when asked to (Qt::AA_ShareOpenGLContexts), which costs every
 // start of the guide; made here, only a guide that shows a page pays.
 void prepareEngine()
 {
-    // The browser's sandbox refuses to run as root; the README says so.
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qt_gl_global_share_context())
         return;
     s_shareContext = new QOpenGLContext;

@@ -93,6 +93,7 @@ bool isTerminal(GestureState s)
 // The window whose first frame is still to come, and the work waiting for it.
 struct FirstFrame {
     const void* awaited = nullptr;
+    bool launching = false;
     std::vector<std::function<void()>> work;
 };
 
@@ -104,14 +105,20 @@ FirstFrame& firstFrame()
 
 // Hands the waiting work to the event loop: it runs once the paint that
 // ends the wait is done.
+void releaseFirstFrameWork()
+{
+    for (auto& work : std::exchange(firstFrame().work, {}))
+        QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+}
+
 void firstFrameDone(const void* window)
 {
     FirstFrame& pending = firstFrame();
     if (pending.awaited != window)
         return;
     pending.awaited = nullptr;
-    for (auto& work : std::exchange(pending.work, {}))
-        QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+    if (!pending.launching)
+        releaseFirstFrameWork();
 }
 
 // Tells the application once that the window is on screen, then goes.
@@ -392,10 +399,20 @@ void Window::afterFirstFrame(std::function<void()> work)
 {
     if (!work)
         return;
-    if (firstFrame().awaited && qApp)
+    if ((firstFrame().awaited || firstFrame().launching) && qApp)
         firstFrame().work.push_back(std::move(work));
     else
         work();
+}
+
+void Window::launchWillBegin() { firstFrame().launching = true; }
+
+void Window::launchDidEnd()
+{
+    FirstFrame& pending = firstFrame();
+    pending.launching = false;
+    if (!pending.awaited && qApp)
+        releaseFirstFrameWork();
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller)

@@ -39,10 +39,16 @@ public:
     void show();
     bool isVisible() const { return visible_; }
     // Work that a window's first frame does not show (reading pictures
-    // ahead, decoding tiles that the frame covers with the overview): while
-    // a shown window has not painted its first frame, it waits and runs right
-    // after that paint; else it runs at once.
+    // ahead, decoding tiles that the frame covers with the overview, asking
+    // the server): while the application launches, or while a shown window
+    // has not painted its first frame, it waits and runs right after that
+    // paint; else it runs at once.
     static void afterFirstFrame(std::function<void()> work);
+    // The application's launch: work handed over meanwhile waits for the
+    // first frame of the window the launch shows; a launch that shows none
+    // lets it run when it ends.
+    static void launchWillBegin();
+    static void launchDidEnd();
 
     std::shared_ptr<ViewController> rootViewController() const { return root_; }
     // Puts the controller's view into the window at full size; when the

@@ -183,7 +183,7 @@ void DataQueue::runNext()
             request->state_ = DataRequest::State::Finished;
             memberFailed(*request);
         } else {
-            request->start();
+            request->start(DataRequest::Send::AfterFirstFrame);
         }
     }
 }

@@ -4,6 +4,8 @@
 #include "service/NullFreeJson.h"
 #include "service/TransferWatchdog.h"
 
+#include "platform/Window.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -155,18 +157,18 @@ QString DataRequest::safeText(const QString& text) const
     return result;
 }
 
-void DataRequest::startAsynchronous() { start(); }
+void DataRequest::startAsynchronous() { start(Send::AfterFirstFrame); }
 
 void DataRequest::startSynchronous()
 {
-    start();
+    start(Send::Now);
     // A request that did not start (cancelled before) has nothing to wait for.
     while (state_ == State::Running) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
     }
 }
 
-void DataRequest::start()
+void DataRequest::start(Send send)
 {
     if (state_ != State::Unstarted || cancelled_) {
         return;
@@ -198,7 +200,17 @@ void DataRequest::start()
         });
         return;
     }
-    sendToNetwork();
+    if (send == Send::Now) {
+        sendToNetwork();
+        return;
+    }
+    // At launch the first frame comes first: no answer could show before it,
+    // and setting up the network (its thread, the connection) would delay it.
+    auto self = self_;
+    platform::Window::afterFirstFrame([self] {
+        if (self->state_ == State::Running && !self->cancelled_)
+            self->sendToNetwork();
+    });
 }
 
 void DataRequest::sendToNetwork()

@@ -151,7 +151,10 @@ private:
         std::function<void(DataRequest&, qint64, qint64)> bytes;
     };
 
-    void start();
+    // Asynchronous requests of the launch go out after its first frame; one
+    // waited for goes out at once (the frame could not come meanwhile).
+    enum class Send { AfterFirstFrame, Now };
+    void start(Send send);
     void sendToNetwork();
     void onReplyFinished();
     void answerFromCache();

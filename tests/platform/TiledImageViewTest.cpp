@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsView>
@@ -51,7 +52,13 @@ std::shared_ptr<TiledImage> writePicture(const QString& folder, const QString& c
                 QImage image(std::min(tile, width - column * tile), std::min(tile, height - row * tile),
                              QImage::Format_RGB32);
                 image.fill(colour.isValid() ? colour : kLevelColours[level]);
-                image.save(path);
+                if (suffix == QLatin1String("rgb32")) {
+                    QFile raw(path);
+                    raw.open(QIODevice::WriteOnly);
+                    raw.write(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+                } else {
+                    image.save(path);
+                }
             }
         }
     }
@@ -173,16 +180,101 @@ TEST_F(TiledImageViewTest, AMissingPictureIsNoneAndDrawsNothing)
 
 TEST(TiledImageTest, TheCoarsestLevelIsReadInTheFormatThatInfoNames)
 {
-    QTemporaryDir dir;
-    const auto image = writePicture(dir.filePath("floor"), {}, QStringLiteral("ppm"));
-    ASSERT_NE(image, nullptr);
-    EXPECT_TRUE(image->tilePath(2, 0, 0).endsWith(QLatin1String("/2/0_0.ppm")));
-    EXPECT_TRUE(image->tilePath(1, 0, 0).endsWith(QLatin1String("/1/0_0.png")));
-    const QImage overview = image->overviewTile(0, 0);
-    ASSERT_FALSE(overview.isNull());
-    EXPECT_EQ(overview.size(), QSize(256, 128));
-    EXPECT_EQ(overview.pixelColor(10, 10), kLevelColours[2]);
+    for (const QString& format : {QStringLiteral("ppm"), QStringLiteral("rgb32")}) {
+        SCOPED_TRACE(format.toStdString());
+        QTemporaryDir dir;
+        const auto image = writePicture(dir.filePath("floor"), {}, format);
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->tilePath(2, 0, 0).endsWith(QStringLiteral("/2/0_0.") + format));
+        EXPECT_TRUE(image->tilePath(1, 0, 0).endsWith(QLatin1String("/1/0_0.png")));
+        const QImage overview = image->overviewTile(0, 0);
+        ASSERT_FALSE(overview.isNull());
+        EXPECT_EQ(overview.size(), QSize(256, 128));
+        EXPECT_EQ(overview.pixelColor(10, 10), kLevelColours[2]);
+        EXPECT_EQ(overview.pixelColor(255, 127), kLevelColours[2]);
+    }
 }
+
+// Raw pixels are only taken at the tile's own size: a file cut short or too
+// long (another tile size, a half-written file) shows no tile rather than
+// pixels out of place.
+TEST(TiledImageTest, RawPixelsOfAnotherLengthAreNoTile)
+{
+    for (const int change : {-4, 4, -256 * 128 * 4}) {
+        SCOPED_TRACE(change);
+        QTemporaryDir dir;
+        ASSERT_NE(writePicture(dir.filePath("floor"), {}, QStringLiteral("rgb32")), nullptr);
+        QFile raw(dir.filePath("floor/2/0_0.rgb32"));
+        ASSERT_TRUE(raw.resize(raw.size() + change));
+        const auto image = TiledImage::fromFolder(dir.filePath("floor"));
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->overviewTile(0, 0).isNull());
+    }
+}
+
+// The build writes the coarsest level as binary PPM, read in one go; every
+// other PPM goes to the general reader. Either way the pixels are the same.
+TEST(TiledImageTest, APpmOverviewReadsAsTheGeneralReaderReadsIt)
+{
+    QImage gradient(256, 210, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x)
+            gradient.setPixel(x, y, qRgb(x, y, (x * 7 + y * 3) & 0xff));
+    QByteArray saved;
+    {
+        QBuffer buffer(&saved);
+        buffer.open(QIODevice::WriteOnly);
+        gradient.save(&buffer, "PPM");
+    }
+    const qsizetype body = saved.size() - qsizetype(256) * 210 * 3;
+    QByteArray commented = saved;
+    commented.replace(0, body, "P6\n# floor plan\n256   210\n255\n");
+    QByteArray wide = "P6 2 1 65535\n";
+    wide.append(QByteArray(12, char(0x80)));
+    const struct {
+        const char* name;
+        QByteArray file;
+        bool readable;
+    } rows[] = {
+        {"as the build writes it", saved, true},
+        {"with a comment and spaces in the header", commented, true},
+        {"in text", QByteArray("P3\n2 1\n255\n255 0 0  0 0 255\n"), true},
+        {"of 16-bit samples", wide, true},
+        {"cut short", saved.left(saved.size() - 100), false},
+        {"without a size", QByteArray("P6\n255\n"), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath("0"));
+        QFile tile(dir.filePath("0/0_0.ppm"));
+        ASSERT_TRUE(tile.open(QIODevice::WriteOnly));
+        tile.write(row.file);
+        tile.close();
+        QFile info(dir.filePath("info.json"));
+        ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+        info.write(R"({"width": 256, "height": 210, "tileSize": 256, "levels": [1], "coarsestFormat": "ppm"})");
+        info.close();
+        const auto image = TiledImage::fromFolder(dir.path());
+        ASSERT_NE(image, nullptr);
+        const QImage overview = image->overviewTile(0, 0);
+        const QImage general(tile.fileName());
+        EXPECT_EQ(!overview.isNull(), row.readable);
+        EXPECT_EQ(overview.isNull(), general.isNull());
+        if (!general.isNull()) {
+            EXPECT_EQ(overview, general.convertToFormat(overview.format()));
+        }
+    }
+}
+
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 // Work that a first frame does not show waits for a shown window's first
 // paint, and runs at once when no window waits for one.
@@ -192,14 +284,7 @@ TEST(FirstFrameTest, WorkWaitsForTheFirstPaintOfAShownWindow)
     Window::afterFirstFrame([&] { ran = true; });
     EXPECT_TRUE(ran);
 
-    struct PaintCount : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } count;
+    PaintCount count;
     auto window = std::make_shared<Window>();
     window->setBackgroundColor(Qt::white);
     window->graphicsView()->viewport()->installEventFilter(&count);
@@ -218,6 +303,35 @@ TEST(FirstFrameTest, WorkWaitsForTheFirstPaintOfAShownWindow)
     ran = false;
     Window::afterFirstFrame([&] { ran = true; }); // painted already
     EXPECT_TRUE(ran);
+}
+
+// Work handed over during the launch waits for the first paint of the window
+// the launch shows, or for the launch's end when it shows none.
+TEST(FirstFrameTest, WorkOfTheLaunchWaitsForItsFirstFrame)
+{
+    bool ran = false;
+    Window::launchWillBegin();
+    Window::afterFirstFrame([&] { ran = true; });
+    EXPECT_FALSE(ran);
+    Window::launchDidEnd();
+    ASSERT_TRUE(testsupport::waitFor([&] { return ran; }));
+
+    ran = false;
+    PaintCount count;
+    int paintsWhenRun = -1;
+    Window::launchWillBegin();
+    Window::afterFirstFrame([&] {
+        ran = true;
+        paintsWhenRun = count.paints;
+    });
+    auto window = std::make_shared<Window>();
+    window->graphicsView()->viewport()->installEventFilter(&count);
+    window->makeKeyAndVisible();
+    Window::launchDidEnd();
+    EXPECT_FALSE(ran);
+    ASSERT_TRUE(testsupport::waitFor([&] { return ran; }));
+    EXPECT_GE(paintsWhenRun, 1);
+    window->graphicsView()->viewport()->removeEventFilter(&count);
 }
 
 TEST_F(TiledImageViewTest, NeighbouringTilesMeetWithoutASeamAtAnyScale)

@@ -12,10 +12,19 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 using platform::WebView;
 
@@ -34,6 +43,16 @@ public:
 QByteArray page(const QByteArray& body)
 {
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>" + body + "</html>";
+}
+
+std::set<std::string> environmentNames()
+{
+    std::set<std::string> names;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        names.emplace(text.substr(0, text.find('=')));
+    }
+    return names;
 }
 
 TestHttpServer::Reply html(const QByteArray& body)
@@ -235,4 +254,27 @@ TEST_F(WebViewTest, APagePartlyCoveredStaysLiveAroundWhatLiesOverIt)
 
     badge->removeFromSuperview();
     EXPECT_TRUE(settleUntil([&] { return webView->isPageLive() && widget->mask().isEmpty(); }));
+}
+
+// The browser's first start, in a process of its own (the suite's).
+class WebViewStartTest : public WebViewTest {};
+
+// A variable added to the environment while other threads run moves the C
+// library's table of it under any of them reading it (decoding a picture, as
+// the guide does on pool threads), which then crashes: the engine's start
+// adds none.
+TEST_F(WebViewStartTest, TheBrowsersStartAddsNothingToTheEnvironment)
+{
+    if (void* engine = ::dlopen("libQt6WebEngineCore.so.6", RTLD_LAZY | RTLD_NOLOAD)) {
+        ::dlclose(engine);
+        GTEST_SKIP() << "the browser has started earlier in this process";
+    }
+    const auto before = environmentNames();
+    server.setReply("/page.html", html("<body><h1>Page</h1></body>"));
+    ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/page.html"))));
+    ASSERT_TRUE(loaded(QStringLiteral("/page.html")));
+    const auto after = environmentNames();
+    std::vector<std::string> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    EXPECT_THAT(added, ::testing::IsEmpty());
 }

@@ -5,6 +5,7 @@
 #include "EndOfTest.h"
 
 #include "platform/Storage.h"
+#include "platform/Window.h"
 #include "service/DataDownloadCache.h"
 
 #include <QDir>
@@ -281,6 +282,43 @@ TEST_F(RequestCoreTest, SynchronousStartReturnsAfterTheCallback)
     drainEvents();
     EXPECT_EQ(calls.count(), 1);
     EXPECT_EQ(server.total(), 1);
+}
+
+// The launch's first frame comes before its requests go out; a request
+// waited for goes at once, and one cancelled meanwhile never goes.
+TEST_F(RequestCoreTest, AsynchronousRequestsOfTheLaunchGoOutWhenItEnds)
+{
+    server.setJson("/later", R"({"code":1})");
+    server.setJson("/now", R"({"code":1})");
+    server.setJson("/dropped", R"({"code":1})");
+    const auto paths = [&] {
+        std::vector<QByteArray> seen;
+        for (const auto& request : server.seen())
+            seen.push_back(request.path);
+        return seen;
+    };
+    Calls later, dropped;
+    platform::Window::launchWillBegin();
+    auto waiting = DataManager::requestWithURL(server.url("/later"), [&](const DataRequestPtr&, bool ok) {
+        later.oks.push_back(ok);
+    });
+    waiting->startAsynchronous();
+    auto cancelled = DataManager::requestWithURL(server.url("/dropped"), [&](const DataRequestPtr&, bool ok) {
+        dropped.oks.push_back(ok);
+    });
+    cancelled->startAsynchronous();
+    cancelled->cancel();
+    // Waiting for it runs the event loop: the one started before stays back.
+    DataManager::requestWithURL(server.url("/now"), nullptr)->startSynchronous();
+    EXPECT_EQ(paths(), std::vector<QByteArray>{"/now"});
+    EXPECT_EQ(later.count(), 0);
+
+    platform::Window::launchDidEnd(); // it showed no window
+    ASSERT_TRUE(later.waitFor());
+    EXPECT_EQ(later.oks, std::vector<bool>{true});
+    drainEvents();
+    EXPECT_EQ(paths(), (std::vector<QByteArray>{"/now", "/later"}));
+    EXPECT_EQ(dropped.oks, std::vector<bool>{false});
 }
 
 TEST_F(RequestCoreTest, BadURLFailsWithoutNetwork)

@@ -36,6 +36,22 @@ bool isJpeg(const QString& name)
     return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
 }
 
+// Raw 32-bit pixels as QImage::Format_RGB32 holds them, row after row, for
+// the guide to map from the file as they are.
+bool writeRawPixels(const QImage& tile, const QString& path)
+{
+    const QImage pixels = tile.convertToFormat(QImage::Format_RGB32);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const qsizetype row = qsizetype(pixels.width()) * 4;
+    for (int y = 0; y < pixels.height(); ++y) {
+        if (file.write(reinterpret_cast<const char*>(pixels.constScanLine(y)), row) != row)
+            return false;
+    }
+    return true;
+}
+
 std::vector<TiledPicture>& tiledRegistry()
 {
     static std::vector<TiledPicture> list;
@@ -121,8 +137,8 @@ bool writeTiles(const TiledPicture& picture, const QString& dir, int tileSize, c
                                                std::min(tileSize, level.height() - row * tileSize));
                 const bool coarsest = index + 1 == scales.size();
                 const QString path =
-                    QStringLiteral("%1/%2_%3.%4").arg(folder).arg(row).arg(column).arg(coarsest ? "ppm" : "png");
-                if (!tile.save(path, coarsest ? "PPM" : "PNG")) {
+                    QStringLiteral("%1/%2_%3.%4").arg(folder).arg(row).arg(column).arg(coarsest ? "rgb32" : "png");
+                if (!(coarsest ? writeRawPixels(tile, path) : tile.save(path, "PNG"))) {
                     std::fprintf(stderr, "guide-pictures: cannot write %s\n", qPrintable(path));
                     return false;
                 }
@@ -135,8 +151,8 @@ bool writeTiles(const TiledPicture& picture, const QString& dir, int tileSize, c
     info.insert(QStringLiteral("tileSize"), tileSize);
     info.insert(QStringLiteral("levels"), levels);
     // The overview is read as the floor first shows, on the main thread:
-    // uncompressed, it costs a quarter of a PNG's decoding.
-    info.insert(QStringLiteral("coarsestFormat"), QStringLiteral("ppm"));
+    // raw pixels are mapped from the file, with nothing to decode.
+    info.insert(QStringLiteral("coarsestFormat"), QStringLiteral("rgb32"));
     QFile file(root.filePath(QStringLiteral("info.json")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(QJsonDocument(info).toJson()) < 0) {
         std::fprintf(stderr, "guide-pictures: cannot write %s\n", qPrintable(file.fileName()));
