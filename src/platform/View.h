@@ -33,6 +33,8 @@ namespace detail {
 class LayerItem;
 class BorderItem;
 class Animator;
+struct LayerPicture;
+struct LayerPicturePart;
 struct AnimationGroup;
 struct TransitionRun;
 } // namespace detail
@@ -349,7 +351,9 @@ private:
     void cancelPropertyAnimation(Property p);
     static void finishGroup(const std::shared_ptr<detail::AnimationGroup>& group);
     void paintLayer(QPainter& painter);
-    void paintOwnLayer(QPainter& painter);
+    // The layer's parts, each one drawing: faded, each is blended on its own.
+    enum LayerPart { kBackground = 1, kPattern = 2, kContents = 4, kDrawing = 8, kAllParts = 15 };
+    void paintOwnLayer(QPainter& painter, int parts = kAllParts);
     // The border lies over the subviews, as a layer's border does; a masked
     // view keeps it in its own (masked) layer.
     bool bordersOverSubviews() const { return !mask_; }
@@ -361,6 +365,14 @@ private:
     void updatePresentation(double now);
     void applyPresentationToItem();
     void syncItemGeometry();
+    // While a transform animation scales or turns a view, the view and those
+    // in it draw their own layers from pictures of them (see View.cpp).
+    void syncZoom();
+    bool isInZoom() const;
+    bool paintFromPicture(QPainter& painter);
+    void makePicture(detail::LayerPicture& picture, const QPainter& painter, double scaleX, double scaleY);
+    static void drawPicture(QPainter& painter, const detail::LayerPicturePart& picture);
+    void pictureIsStale();
     void stopKeyed(KeyedAnimation& k, bool finished);
     bool isInteractionBlockedByAnimation() const;
     double shownCornerRadius(const QRectF& rect) const;
@@ -422,6 +434,8 @@ private:
     std::vector<KeyedAnimation> keyedAnimations_;
     std::map<QString, QVariant> customAnimatedValues_;
     std::unique_ptr<detail::TransitionRun> transition_;
+    bool zooms_ = false; // a transform animation scales or turns the view
+    std::unique_ptr<detail::LayerPicture> picture_;
     std::unique_ptr<detail::LayerItem> item_;
     detail::BorderItem* borderItem_ = nullptr; // a child of item_, made when a border is set
 };

@@ -417,3 +417,64 @@ TEST(Transition, AddedAfterTheChangeStartsFromWhatWasShownBefore)
     clock.advance(0.5);
     EXPECT_EQ(QColor(window->snapshot().pixel(200, 190)), QColor(Qt::blue));
 }
+
+namespace {
+// A round mark in its colour; a new colour asks for a redraw, as the views'
+// own setters do.
+class Mark : public View {
+public:
+    using View::View;
+    void setColour(const QColor& colour)
+    {
+        colour_ = colour;
+        setNeedsDisplay();
+    }
+    void draw(QPainter& painter, const QRectF& rect) override
+    {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour_);
+        painter.drawEllipse(rect);
+    }
+
+private:
+    QColor colour_ = Qt::red;
+};
+
+// A card with a mark at its centre, off whole pixels.
+std::shared_ptr<Mark> addCard(platform::Window& window)
+{
+    auto card = std::make_shared<View>(QRectF(40.5, 40.25, 200, 120));
+    card->setBackgroundColor(Qt::white);
+    auto mark = std::make_shared<Mark>(QRectF(70, 30, 60, 60));
+    card->addSubview(mark);
+    window.addSubview(card);
+    return mark;
+}
+} // namespace
+
+TEST(ViewAnimation, AZoomShowsWhatChangesDuringItAndLeavesTheViewsDrawnAsAlways)
+{
+    // While a transform animation scales a view, it and its subviews are
+    // drawn from pictures of them.
+    testsupport::VirtualClock clock;
+    auto window = std::make_shared<platform::Window>();
+    window->makeKeyAndVisible();
+    auto mark = addCard(*window);
+    auto card = mark->superview()->sharedView();
+    View::performWithoutAnimation([&] { card->setTransform(QTransform::fromScale(2.25, 2.25)); });
+    View::animate(1.0, [&] { card->setTransform(QTransform()); });
+    clock.advance(0.3);
+    // The mark's centre stays where the card's is, whatever its scale.
+    const QPoint centre(140, 100);
+    EXPECT_EQ(QColor(window->snapshot().pixel(centre)), QColor(Qt::red));
+    mark->setColour(Qt::blue);
+    clock.advance(0.02);
+    EXPECT_EQ(QColor(window->snapshot().pixel(centre)), QColor(Qt::blue));
+
+    clock.advance(1.0);
+    ASSERT_FALSE(card->hasRunningAnimations());
+    auto twin = std::make_shared<platform::Window>();
+    twin->makeKeyAndVisible();
+    addCard(*twin)->setColour(Qt::blue);
+    EXPECT_EQ(window->snapshot(), twin->snapshot());
+}
