@@ -1,5 +1,7 @@
 #include "platform/Image.h"
 
+#include "platform/RasterBands.h"
+
 #include <QBuffer>
 #include <QCache>
 #include <QDir>
@@ -218,14 +220,9 @@ bool drawKeptStretch(QPainter& painter, const QRectF& rect, const QImage& pictur
     return true;
 }
 
-// Qt's raster engine hands a fill of 96 spans or more to the global thread
-// pool and waits for it. A picture drawn scaled with antialiasing and edges
-// between device pixels makes up to three spans a line, so an icon of 38
-// lines (the map's icons at zoom 0.75) already goes to the threads; for so
-// few pixels waking them costs many times the fill. A small picture is drawn
-// in bands of lines few enough that each stays on this thread.
-constexpr int kLinesPerBand = 31;           // three spans a line, under 96
-constexpr double kSmallPicture = 256 * 256; // device pixels; larger fills gain from the threads
+// A small picture drawn scaled is drawn in bands (RasterBands.h): an icon of
+// 38 lines (the map's icons at zoom 0.75) would already go to the threads.
+using rasterbands::kLinesPerBand;
 
 void drawInBands(QPainter& painter, const QRectF& rect, const std::function<void()>& draw)
 {
@@ -234,7 +231,7 @@ void drawInBands(QPainter& painter, const QRectF& rect, const std::function<void
     const int top = int(std::floor(device.top()));
     const int bottom = int(std::ceil(device.bottom()));
     if (world.type() > QTransform::TxScale || bottom - top <= kLinesPerBand ||
-        device.width() * device.height() > kSmallPicture || !painter.testRenderHint(QPainter::Antialiasing)) {
+        device.width() * device.height() > rasterbands::kSmallArea || !painter.testRenderHint(QPainter::Antialiasing)) {
         draw();
         return;
     }

@@ -1,6 +1,7 @@
 #include "platform/View.h"
 
 #include "platform/GestureRecognizer.h"
+#include "platform/RasterBands.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
 
@@ -38,27 +39,23 @@ bool coversWholePixels(const QTransform& world, const QRectF& rect)
     return whole(device.left()) && whole(device.top()) && whole(device.right()) && whole(device.bottom());
 }
 
-// Qt's raster engine hands every fill of 96 spans or more to its thread pool
-// and waits for it; for a small rectangle filled with antialiasing (a
-// picture drawn scaled: up to three spans a line) waking the threads costs
-// more than the fill. Such a rectangle of more lines is filled in bands of
-// whole device lines, few enough to stay on this thread: each pixel is
+// A small rectangle filled scaled (a picture through a brush) is filled in
+// bands of whole device lines (RasterBands.h), without a clip: each pixel is
 // covered once, as by one fill.
-constexpr int kLinesPerFill = 31;
-constexpr double kSmallFill = 256 * 256; // device pixels; larger fills gain from the threads
+using rasterbands::kLinesPerBand;
 
 void fillInBands(QPainter& painter, const QRectF& rect, const QBrush& brush)
 {
     const QTransform device = painter.deviceTransform();
     const QRectF shown = device.mapRect(rect);
-    if (device.type() > QTransform::TxScale || device.m22() <= 0 || shown.height() <= kLinesPerFill ||
-        shown.width() * shown.height() > kSmallFill) {
+    if (device.type() > QTransform::TxScale || device.m22() <= 0 || shown.height() <= kLinesPerBand ||
+        shown.width() * shown.height() > rasterbands::kSmallArea) {
         painter.fillRect(rect, brush);
         return;
     }
     const QTransform back = device.inverted();
     double top = rect.top();
-    for (int line = int(std::floor(shown.top())) + kLinesPerFill;; line += kLinesPerFill) {
+    for (int line = int(std::floor(shown.top())) + kLinesPerBand;; line += kLinesPerBand) {
         const bool last = line >= shown.bottom();
         // A hair below the line, so that the engine's fixed point, which
         // truncates, puts the edge on the line and not a 65536th above it.
