@@ -30,59 +30,6 @@ namespace platform {
 
 namespace {
 
-// A binary PPM of 8-bit samples (what the build writes for the coarsest
-// level) read in one go and widened to opaque 32-bit pixels; the general
-// reader takes a sample at a time and costs several times as much, on the
-// main thread as a floor first shows. Null for any other PPM.
-QImage readPlainPpm(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray data = file.readAll();
-    qsizetype at = 0;
-    const auto skipSpace = [&] {
-        while (at < data.size()) {
-            if (data[at] == '#') {
-                while (at < data.size() && data[at] != '\n')
-                    ++at;
-            } else if (QChar::isSpace(uchar(data[at]))) {
-                ++at;
-            } else {
-                break;
-            }
-        }
-    };
-    const auto number = [&]() -> int {
-        skipSpace();
-        qint64 value = 0;
-        const qsizetype start = at;
-        while (at < data.size() && data[at] >= '0' && data[at] <= '9' && value <= 65535)
-            value = value * 10 + (data[at++] - '0');
-        return at > start && value <= 65535 ? int(value) : -1;
-    };
-    if (!data.startsWith("P6"))
-        return {};
-    at = 2;
-    const int width = number(), height = number(), maxValue = number();
-    // One whitespace character ends the header.
-    if (width <= 0 || height <= 0 || maxValue != 255 || at >= data.size() || !QChar::isSpace(uchar(data[at])))
-        return {};
-    ++at;
-    if (data.size() - at < qsizetype(width) * height * 3)
-        return {};
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
-    const auto* source = reinterpret_cast<const uchar*>(data.constData()) + at;
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x, source += 3)
-            line[x] = qRgb(source[0], source[1], source[2]);
-    }
-    return image;
-}
-
 // Raw 32-bit pixels as QImage::Format_RGB32 holds them (0xffRRGGBB words in
 // the machine's order), row after row, `size` of them: mapped from the file,
 // there is nothing to decode and no fresh memory to fill, which on the main
@@ -120,11 +67,6 @@ QImage mapRawTile(const QString& path, const QSize& size)
 
 QImage decodeTile(const QString& path)
 {
-    if (path.endsWith(QLatin1String(".ppm"))) {
-        const QImage plain = readPlainPpm(path);
-        if (!plain.isNull())
-            return plain;
-    }
     QImage image(path);
     if (image.isNull() || image.format() == QImage::Format_RGB32)
         return image; // opaque tiles are copied as they are, the fastest to draw

@@ -33,10 +33,10 @@ namespace platform {
 // to show; the others are decoded on demand by the shared TileCache. The
 // tiles are PNG files; info.json's "coarsestFormat" may name another format
 // for the coarsest level, which is read on the main thread as the floor first
-// shows: "ppm", or "rgb32" (raw pixels as QImage::Format_RGB32 holds them,
-// row after row, mapped from the file: what the build writes, as PNG's
-// decoding cost four times as much as PPM's, and PPM's filling of fresh
-// memory several times as much as the mapping).
+// shows: "rgb32" (raw pixels as QImage::Format_RGB32 holds them, row after
+// row, mapped from the file: what the build writes, as decoding a PNG or PPM
+// and filling fresh memory with it cost the launch many times the mapping)
+// or any format Qt reads, such as "ppm".
 class TiledImage {
 public:
     // The tiled picture of that name in the tiles folder: "L2-01@2x.png" is

@@ -212,8 +212,8 @@ TEST(TiledImageTest, RawPixelsOfAnotherLengthAreNoTile)
     }
 }
 
-// The build writes the coarsest level as binary PPM, read in one go; every
-// other PPM goes to the general reader. Either way the pixels are the same.
+// A folder that names PPM for its coarsest level reads every kind of PPM as
+// Qt's reader does, and a damaged one as no tile.
 TEST(TiledImageTest, APpmOverviewReadsAsTheGeneralReaderReadsIt)
 {
     QImage gradient(256, 210, QImage::Format_RGB32);
