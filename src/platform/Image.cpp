@@ -1,5 +1,6 @@
 #include "platform/Image.h"
 
+#include "platform/FreshPages.h"
 #include "platform/RasterBands.h"
 
 #include <QBuffer>
@@ -75,11 +76,20 @@ QImage readPicture(QIODevice* device)
     QImageReader reader(device);
     nameTheFormat(reader, device);
     reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull())
-        return image;
-    // One pixel format for everything keeps drawing and comparison simple.
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Decoded into pixels whose pages are there already (the reader fills
+    // a picture of its size and format as it is), rather than page by page.
+    QImage image;
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    if (!size.isEmpty() && format != QImage::Format_Invalid) {
+        image = QImage(size, format);
+        supplyPagesForWriting(image.constBits(), image.sizeInBytes());
+    }
+    if (!reader.read(&image))
+        return QImage();
+    // One pixel format for everything keeps drawing and comparison simple;
+    // the picture is converted where it lies, with no second copy.
+    return std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // A file inside `folder` for `relative`, or nothing when the name would leave

@@ -1,12 +1,14 @@
 #include "platform/Window.h"
 
 #include "platform/Application.h"
+#include "platform/FreshPages.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/ScrollView.h"
 #include "platform/ViewController.h"
 #include "platform/WebView.h"
 
 #include <QAbstractScrollArea>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -168,6 +170,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override
     {
+        supplyBackingStore();
         QGraphicsView::paintEvent(e);
         if (!painted_) {
             painted_ = true;
@@ -317,8 +320,26 @@ private:
         return false;
     }
 
+    // The window's pixels are drawn into first after the backing store is
+    // made (the first frame, a resize): its pages are asked for at once.
+    void supplyBackingStore()
+    {
+        QBackingStore* store = viewport()->backingStore();
+        QPaintDevice* device = store ? store->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image)
+            return;
+        const auto* pixels = static_cast<const QImage*>(device);
+        if (pixels->constBits() == suppliedPixels_ && pixels->sizeInBytes() == suppliedBytes_)
+            return;
+        suppliedPixels_ = pixels->constBits();
+        suppliedBytes_ = pixels->sizeInBytes();
+        supplyPagesForWriting(suppliedPixels_, suppliedBytes_);
+    }
+
     Window* window_;
     bool painted_ = false;
+    const uchar* suppliedPixels_ = nullptr;
+    qsizetype suppliedBytes_ = 0;
     bool mouseDown_ = false;
     bool touchActive_ = false;
 };

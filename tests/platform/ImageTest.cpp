@@ -114,6 +114,37 @@ TEST(Image, DecodesDataAndFilesWithTheirScale)
     EXPECT_EQ(Image::imageWithContentsOfFile(dir.filePath("pic@2x.jpg")).size(), QSizeF(15, 10));
 }
 
+// Every kind of PNG decodes to premultiplied pixels of its own colours, and
+// a picture whose pixels are cut short is no picture, though its header
+// tells a size.
+TEST(Image, DecodesEveryKindOfPngPremultipliedAndACutOneToNothing)
+{
+    QImage translucent(40, 30, QImage::Format_ARGB32);
+    translucent.fill(QColor(200, 40, 10, 128));
+    translucent.setPixelColor(5, 7, QColor(0, 0, 255, 0));
+    QImage opaque(40, 30, QImage::Format_RGB32);
+    opaque.fill(QColor(10, 200, 40));
+    QImage palette = opaque.convertToFormat(QImage::Format_Indexed8);
+    QImage gray(40, 30, QImage::Format_Grayscale8);
+    gray.fill(QColor(90, 90, 90));
+    const QImage big(opaque.scaled(300, 200)); // beyond malloc's own mapping threshold
+
+    for (const QImage& source : {translucent, opaque, palette, gray, big}) {
+        SCOPED_TRACE(int(source.format()));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(source.save(&buffer, "PNG"));
+
+        const QImage decoded = Image::imageWithData(png).qimage();
+        ASSERT_EQ(decoded.size(), source.size());
+        EXPECT_EQ(decoded.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(decoded, source.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+
+        EXPECT_TRUE(Image::imageWithData(png.left(png.size() / 2)).isNull());
+    }
+}
+
 TEST(Image, ResizableImageKeepsItsCapsWhenStretched)
 {
     // A 30 x 30 picture: 10-point red frame around a blue middle.
