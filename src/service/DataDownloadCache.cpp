@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 const QString kHeadersSuffix = QStringLiteral(".cachedheaders");
@@ -382,13 +384,13 @@ void DataDownloadCache::clearCachedResponsesForStoragePolicy(int storagePolicy)
         return;
     }
     // Headers first, so that an interrupted clear never leaves an answer
-    // whose body is gone but whose headers still claim it.
-    const QStringList headerFiles = folder.entryList({QStringLiteral("*") + kHeadersSuffix}, QDir::Files);
-    for (const QString& name : headerFiles) {
-        folder.remove(name);
-    }
-    const QStringList rest = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : rest) {
+    // whose body is gone but whose headers still claim it. One listing, told
+    // apart by name: a name filter would build a pattern matcher, a cost the
+    // launch paid.
+    QStringList files = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    std::stable_partition(files.begin(), files.end(),
+                          [](const QString& name) { return name.endsWith(kHeadersSuffix); });
+    for (const QString& name : files) {
         folder.remove(name);
     }
 }

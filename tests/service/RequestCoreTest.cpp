@@ -789,6 +789,40 @@ TEST_F(CacheTest, BodyWithoutHeadersIsNoAnswer)
     EXPECT_EQ(server.count("GET", "/h"), 3);
 }
 
+// Clearing one storage policy empties its folder, answers and anything else
+// in it (hidden files too), and leaves the other policy's answers alone.
+TEST_F(CacheTest, ClearingAPolicyEmptiesItsFolderOnly)
+{
+    QTemporaryDir dir;
+    auto cache = std::make_shared<DataDownloadCache>();
+    cache->setStoragePath(dir.path());
+    server.setReply("/kept", cacheable("kept"));
+    server.setReply("/session", cacheable("session"));
+    for (const auto& [path, policy] : {std::pair{"/kept", CachePermanentlyCacheStoragePolicy},
+                                       std::pair{"/session", CacheForSessionDurationCacheStoragePolicy}}) {
+        auto request = DataRequest::requestWithURL(server.url(path));
+        request->setDownloadCache(cache);
+        request->setCacheStoragePolicy(policy);
+        request->setSecondsToCache(100);
+        bool done = false;
+        request->setCompletionBlock([&] { done = true; });
+        request->startAsynchronous();
+        ASSERT_TRUE(testsupport::waitFor([&] { return done; }));
+    }
+    const QDir session(QDir(dir.path()).filePath("SessionStore"));
+    const QDir permanent(QDir(dir.path()).filePath("PermanentStore"));
+    ASSERT_EQ(session.entryList(QDir::Files).size(), 2);
+    {
+        QFile hidden(session.filePath(".partial"));
+        ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
+    }
+
+    cache->clearCachedResponsesForStoragePolicy(CacheForSessionDurationCacheStoragePolicy);
+    EXPECT_TRUE(session.entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    EXPECT_EQ(permanent.entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(cache->isCachedDataCurrentForRequest(*DataRequest::requestWithURL(server.url("/kept"))));
+}
+
 TEST_F(CacheTest, CacheSizeAddsFileSizesAs64BitValues)
 {
     // The platform's file style: decimal units, "Zero KB" for nothing.
