@@ -81,3 +81,30 @@ TEST(GuidePicturesTest, EveryPictureInTheFolderHasAnEntry)
         EXPECT_TRUE(drawn.count(file.fileName())) << "a picture without a generator entry";
     }
 }
+
+// The pictures the launch reads are written with rows neither filtered nor
+// compressed, and still hold exactly their drawing, with or without alpha.
+TEST(GuidePicturesTest, LaunchPicturesAreWrittenUncompressed)
+{
+    for (const char* name : {"mapBg.png", "logo.png", "zoomInBt.png"}) {
+        SCOPED_TRACE(name);
+        const guidepictures::Picture* picture = guidepictures::find(QString::fromLatin1(name));
+        ASSERT_NE(picture, nullptr);
+        const QByteArray png = guidepictures::encode(*picture);
+
+        const qsizetype idat = png.indexOf("IDAT");
+        ASSERT_GT(idat, 0);
+        // After the two bytes of the zlib header, the first block's type: stored.
+        EXPECT_EQ((quint8(png.at(idat + 4 + 2)) >> 1) & 3, 0);
+        const QImage drawn = guidepictures::render(*picture);
+        const int channels = drawn.hasAlphaChannel() ? 4 : 3;
+        EXPECT_EQ(quint8(png.at(25)), drawn.hasAlphaChannel() ? 6 : 2); // the header's colour type
+        // A stored block's data starts 5 bytes in: the first row's filter byte.
+        EXPECT_EQ(png.at(idat + 4 + 2 + 5), '\0');
+        EXPECT_GE(png.size(), qsizetype(drawn.width()) * drawn.height() * channels);
+
+        const QImage read = QImage::fromData(png, "PNG");
+        ASSERT_EQ(read.size(), drawn.size());
+        EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), drawn.convertToFormat(QImage::Format_ARGB32));
+    }
+}

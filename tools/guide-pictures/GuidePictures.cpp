@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +36,79 @@ bool isJpeg(const QString& name)
 {
     const QString suffix = QFileInfo(name).suffix().toLower();
     return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+}
+
+// The pictures the map's first frame shows, decoded as the guide launches.
+// Inflating and unfiltering their compressed rows took the launch about
+// 5 ms; written uncompressed they are read at the speed of a copy, for
+// about 1 MB more on disk.
+bool readAtLaunch(const QString& name)
+{
+    static const QStringList names{
+        QStringLiteral("cameraToolItem.png"),   QStringLiteral("craftToolItem.png"),
+        QStringLiteral("floorToolItem.png"),    QStringLiteral("gameToolItem.png"),
+        QStringLiteral("locateToolItem.png"),   QStringLiteral("logo.png"),
+        QStringLiteral("mapBg.png"),            QStringLiteral("notifiyToolItem.png"),
+        QStringLiteral("pathToolItem.png"),     QStringLiteral("scaleBarBg.png"),
+        QStringLiteral("scaleBarProgress.png"), QStringLiteral("scaleProgressMask.png"),
+        QStringLiteral("storyToolItem.png"),    QStringLiteral("videoToolItem.png"),
+        QStringLiteral("zoomInBt.png"),         QStringLiteral("zoomOutBt.png"),
+    };
+    return names.contains(name);
+}
+
+void appendBigEndian(QByteArray& bytes, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((value >> shift) & 0xff));
+}
+
+void appendChunk(QByteArray& png, const char* type, const QByteArray& data)
+{
+    appendBigEndian(png, quint32(data.size()));
+    QByteArray typed(type, 4);
+    typed += data;
+    png += typed;
+    appendBigEndian(png, quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+}
+
+// A PNG whose rows are neither filtered nor compressed (deflate's stored
+// blocks): 8-bit RGBA, or RGB for an opaque picture, with the picture's
+// resolution as Qt's writer gives it.
+QByteArray uncompressedPng(const QImage& image)
+{
+    const bool alpha = image.hasAlphaChannel();
+    const QImage pixels = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const qsizetype rowBytes = qsizetype(pixels.width()) * (alpha ? 4 : 3);
+    QByteArray rows;
+    rows.reserve((rowBytes + 1) * pixels.height());
+    for (int y = 0; y < pixels.height(); ++y) {
+        rows.append('\0'); // no filter
+        rows.append(reinterpret_cast<const char*>(pixels.constScanLine(y)), rowBytes);
+    }
+    QByteArray stored(int(compressBound(uLong(rows.size()))), Qt::Uninitialized);
+    uLongf storedSize = uLongf(stored.size());
+    if (compress2(reinterpret_cast<Bytef*>(stored.data()), &storedSize, reinterpret_cast<const Bytef*>(rows.constData()),
+                  uLong(rows.size()), Z_NO_COMPRESSION) != Z_OK)
+        return {};
+    stored.resize(qsizetype(storedSize));
+
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    appendBigEndian(header, quint32(pixels.width()));
+    appendBigEndian(header, quint32(pixels.height()));
+    header.append(char(8));               // bits a channel
+    header.append(char(alpha ? 6 : 2));   // RGBA or RGB
+    header.append(QByteArray(3, '\0'));  // deflate, adaptive filtering, not interlaced
+    appendChunk(png, "IHDR", header);
+    QByteArray resolution;
+    appendBigEndian(resolution, quint32(image.dotsPerMeterX()));
+    appendBigEndian(resolution, quint32(image.dotsPerMeterY()));
+    resolution.append(char(1)); // per metre
+    appendChunk(png, "pHYs", resolution);
+    appendChunk(png, "IDAT", stored);
+    appendChunk(png, "IEND", {});
+    return png;
 }
 
 // Raw 32-bit pixels as QImage::Format_RGB32 holds them, row after row, for
@@ -229,6 +304,8 @@ QByteArray encode(const Picture& picture)
     const QImage image = render(picture);
     if (isJpeg(picture.name))
         image.save(&buffer, "JPEG", 90);
+    else if (readAtLaunch(picture.name))
+        return uncompressedPng(image);
     else
         image.save(&buffer, "PNG");
     return bytes;

@@ -48,6 +48,7 @@ QImage render(const Picture& picture);
 // The file name the picture is written to: "name@2x.png".
 QString fileName(const Picture& picture);
 // Encodes the rendered picture by its extension (PNG, or JPEG at quality 90).
+// The pictures the map's first frame shows are PNGs written uncompressed.
 QByteArray encode(const Picture& picture);
 
 // Pictures too large to commit (the floor plans, 4096 x 3726): drawn at build
