@@ -2,7 +2,7 @@
 // inflate) with the wall time beside it and its ratio to the goal:
 //   launch    start to the first painted map frame, as this program builds
 //             the guide and runs its event loop, against a bare Qt window's
-//             first painted frame (process CPU);
+//             first painted frame (process CPU; every start on one core);
 //   program   the built museum-guide started with --screenshot against the
 //             demo museum, against a bare window started the same way (the
 //             main thread's CPU up to the first painted frame);
@@ -51,6 +51,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 namespace {
@@ -193,11 +194,31 @@ struct Launch {
     double wall = 0, cpu = 0;
 };
 enum class Cpu { Process, MainThread };
+
+// Every start runs on one core, the one the bench was on when it first
+// started a child. The cores of a virtual machine differ in speed (other
+// guests share their host's), and a start placed on a slow one, or moved
+// between them, took up to a third more CPU time than the same start beside
+// it: the guide and the bare window alternated on any core compared their
+// cores more than themselves.
+int startCore()
+{
+    static const int core = std::max(0, sched_getcpu());
+    return core;
+}
+
 Launch launchChild(const QString& program, const QStringList& arguments, Cpu which,
                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess child;
     child.setProcessEnvironment(environment);
+    const int core = startCore();
+    child.setChildProcessModifier([core] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    });
     child.setProcessChannelMode(QProcess::MergedChannels);
     Launch launch;
     QElapsedTimer timer;
@@ -250,9 +271,9 @@ void launchFigures(const museumserver::MuseumServer& museum)
         guide.push_back(launchChild(self, {QStringLiteral("--child"), QStringLiteral("guide"), museum.baseUrl()}, Cpu::Process));
     }
     const Medians b = medians(bare), g = medians(guide);
-    std::printf("launch to the first map frame, median of 10 alternated starts: %.1f ms CPU (%.1f ms wall); a bare Qt "
-                "window's first frame: %.1f ms CPU (%.1f ms wall)\n",
-                g.cpu, g.wall, b.cpu, b.wall);
+    std::printf("launch to the first map frame, median of 10 alternated starts on core %d: %.1f ms CPU (%.1f ms wall); "
+                "a bare Qt window's first frame: %.1f ms CPU (%.1f ms wall)\n",
+                startCore(), g.cpu, g.wall, b.cpu, b.wall);
     report(QStringLiteral("launch to the first map frame"), g.cpu, g.wall, 300);
     report(QStringLiteral("launch to the first map frame / 1.3 x the bare window"), g.cpu, g.wall, 1.3 * b.cpu);
 }
@@ -281,9 +302,9 @@ void programFigures(const museumserver::MuseumServer& museum)
         guide.push_back(launchChild(program, arguments, Cpu::MainThread, environment));
     }
     const Medians b = medians(bare), g = medians(guide);
-    std::printf("\nmuseum-guide --screenshot to its first painted frame, median of 10 alternated starts: main thread "
-                "%.1f ms CPU (%.1f ms wall); a bare Qt window started the same way: %.1f ms CPU (%.1f ms wall)\n",
-                g.cpu, g.wall, b.cpu, b.wall);
+    std::printf("\nmuseum-guide --screenshot to its first painted frame, median of 10 alternated starts on core %d: main "
+                "thread %.1f ms CPU (%.1f ms wall); a bare Qt window started the same way: %.1f ms CPU (%.1f ms wall)\n",
+                startCore(), g.cpu, g.wall, b.cpu, b.wall);
     report(QStringLiteral("program to the first map frame"), g.cpu, g.wall, 300);
     report(QStringLiteral("program to the first map frame / 1.3 x the bare window"), g.cpu, g.wall, 1.3 * b.cpu);
 }
