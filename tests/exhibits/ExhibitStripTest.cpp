@@ -217,6 +217,16 @@ TEST_F(ExhibitStripTest, TheStripInItsPopoverAndTheList)
     list->view()->setFrame(QRectF(0, 110, 600, 658));
     root->view()->addSubview(list->view());
     clock.advance(0.1);
-    testsupport::waitFor([] { return false; }, 300);
+    // Every row shows its exhibit's picture, not the one it waits with.
+    const platform::Image waiting = platform::Image::named(QStringLiteral("loading150.png"));
+    const auto cells = list->tableView()->visibleCells();
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        return std::none_of(cells.begin(), cells.end(), [&](const auto& cell) {
+            const auto picture = std::dynamic_pointer_cast<platform::ImageView>(cell->viewWithTag(ExhibitList::kPictureTag));
+            return !picture || picture->image() == waiting;
+        });
+    }));
+    clock.advance(0.5); // past the pictures' fade
     snapshot(QStringLiteral("ExhibitList.png"));
 }

@@ -453,7 +453,9 @@ TEST_F(MapTest, SnapshotOfTheMap)
     icon->enlarge();
     map->showFloorSwitch();
     clock.advance(1.0);
-    ASSERT_TRUE(testsupport::waitFor([&] { return icon->requestPraise()->isFinished(); }));
+    // The card shows its picture, not the one it waits with.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return icon->requestPraise()->isFinished() && icon->requestThumb()->isFinished(); }));
     const QImage shot = settledSnapshot("MapViewController-map.png");
     EXPECT_FALSE(testsupport::isUniform(shot));
 }
