@@ -5,6 +5,7 @@
 // guide's clock stands at ten o'clock this morning; the device speaks
 // Chinese, as the museum's tablets do.
 #include "../account/AccountScreenTest.h"
+#include "../app/RemotePictureSupport.h"
 
 #include "booking/DetailTextView.h"
 #include "booking/EmptyDataView.h"
@@ -86,9 +87,15 @@ protected:
             return !screen.orderTableView()->isHidden() && screen.orderTableView()->numberOfRowsInSection(0) == rows;
         });
         settleCalls();
+        const bool pictures = waitForPictures();
         clock.advance(0.5);
-        return shown;
+        return shown && pictures;
     }
+
+    // Waits for the pictures the screen's rows and pages asked for. Called
+    // before the clock moves on, they fade in meanwhile; the side list's
+    // countdowns go on with the clock, so the snapshots take no extra time.
+    static bool waitForPictures() { return testsupport::waitFor(testsupport::remotePicturesDelivered); }
 
     // Waits until nothing the screen asked for is still on its way.
     void waitForQuiet(int ms = 300) { testsupport::waitFor([] { return false; }, ms); }

@@ -67,6 +67,7 @@ protected:
             return page && !page->isHidden();
         });
         settleCalls();
+        EXPECT_TRUE(waitForPictures());
         clock.advance(0.5);
         return page;
     }
@@ -164,6 +165,8 @@ TEST_F(OrderDetailViewControllerTest, BookingAFilmForTomorrowForTwo)
     ASSERT_TRUE(testsupport::waitFor([&] { return shows(*booked->statusImageView(), "order_status_notstart.png"); }));
     EXPECT_TRUE(LocalNotificationScheduler::shared().keys().contains(order->sid().description()));
     EXPECT_EQ(screen->rightTable()->rightDataArray().size(), 3);
+    // The film's picture comes before the clock moves on: it fades in meanwhile.
+    ASSERT_TRUE(waitForPictures());
     clock.advance(1.5);
     snapshot(QStringLiteral("OrderDetailViewController-booking.png"));
 }

@@ -19,8 +19,9 @@ protected:
     {
         const bool shown = testsupport::waitFor([&] { return loaded() && !screen.orderTableView()->isHidden(); });
         settleCalls();
+        const bool pictures = waitForPictures();
         clock.advance(0.5);
-        return shown;
+        return shown && pictures;
     }
     static bool holdsActivities(const OrderViewController& screen)
     {

@@ -100,8 +100,8 @@ TEST_F(CommentViewControllerTest, AnEmbeddedListLoadsOnceShownWithThePointItWasG
     list->collectionView()->setContentInset({0, 0, 44, 0});
     EXPECT_EQ(list->collectionView()->maximumContentOffset().y(), 44 + 1);
 
-    testsupport::waitFor([] { return false; }, 400);
-    clock.advance(1.0);
+    ASSERT_TRUE(testsupport::waitForRemotePictures());
+    clock.advance(0.5);
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("CommentViewController-embedded.png")));
     EXPECT_TRUE(communitytest::lookWarnings().isEmpty())
         << communitytest::lookWarnings().join("; ").toStdString();
@@ -129,8 +129,8 @@ TEST_F(CommentViewControllerTest, ThePushedLookHasItsBackButton)
     ASSERT_TRUE(list->backBt());
     EXPECT_EQ(list->view()->borderWidth(), 0);
     EXPECT_EQ(list->view()->frame().size(), QSizeF(754, 658));
-    testsupport::waitFor([] { return false; }, 400);
-    clock.advance(1.0);
+    ASSERT_TRUE(testsupport::waitForRemotePictures());
+    clock.advance(0.5);
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("CommentViewController-pushed.png")));
     EXPECT_TRUE(communitytest::lookWarnings().isEmpty())
         << communitytest::lookWarnings().join("; ").toStdString();
@@ -163,6 +163,8 @@ TEST_F(CommentViewControllerTest, AnAcceptedCommentReloadsThePageAndClosesTheWri
     EXPECT_EQ(writer->infoItem(), list->infoItem());
     EXPECT_TRUE(writer->textView()->isFirstResponder()) << "the keyboard comes up with the popover";
     EXPECT_EQ(list->popover()->popoverContentSize(), QSizeF(600, 200));
+    // The portraits behind the popover have come.
+    ASSERT_TRUE(testsupport::waitForRemotePictures());
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("AddCommentViewController-comment.png")));
     EXPECT_TRUE(communitytest::lookWarnings().isEmpty())
         << communitytest::lookWarnings().join("; ").toStdString();

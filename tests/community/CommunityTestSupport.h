@@ -3,6 +3,7 @@
 // The forum screens against the demo museum, shown where the community home
 // shows them: in an area of 754 x 658 points right of the visitor card,
 // inside a navigation controller of its own.
+#include "../app/RemotePictureSupport.h"
 #include "../service/DemoMuseumFixture.h"
 
 #include "community/Forum.h"

@@ -77,7 +77,7 @@ TEST_F(DiscussResultViewControllerTest, LoadingShowsTheGroupsAndReportsCatalogOn
     // The selected catalog does nothing.
     testsupport::tap(*container->interestBarItem());
     EXPECT_EQ(catalogs, std::vector<int>{1});
-    waitForPictures();
+    ASSERT_TRUE(testsupport::waitForRemotePictures());
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("DiscussResultViewController.png")));
 }
 

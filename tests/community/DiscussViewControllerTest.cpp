@@ -135,7 +135,7 @@ TEST_F(DiscussViewControllerTest, TheSnapshotShowsTheCardHeadingAndTheActivityGr
     auto grid = home->resultVC()->activityCollection();
     ASSERT_TRUE(grid);
     ASSERT_TRUE(waitUntil([&] { return !busy(*grid->refreshControl()) && !grid->datas().isEmpty(); }));
-    waitForPictures();
+    ASSERT_TRUE(testsupport::waitForRemotePictures());
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("DiscussViewController.png")));
 }
 
@@ -252,6 +252,8 @@ TEST_F(DiscussViewControllerTest, ThePostButtonOfTheGroupsNeedsAnOpenGroupAndMem
             EXPECT_TRUE(form->title().isEmpty());
             EXPECT_EQ(home->popover()->popoverContentSize(), QSizeF(754, 332));
             EXPECT_TRUE(std::dynamic_pointer_cast<NoArrowPopoverBackgroundView>(home->popover()->backgroundView()));
+            // The group's pictures behind the composer have come.
+            ASSERT_TRUE(testsupport::waitForRemotePictures());
             EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("DiscussViewController-composer.png")));
             // Sent: thanks, and the popover goes.
             form->onSubmit()();
@@ -346,7 +348,7 @@ TEST_F(DiscussViewControllerTest, TheSearchPanelSlidesUpIsReusedAndGoesAfterClos
     EXPECT_TRUE(panel->presentation().transform.isIdentity());
     ASSERT_TRUE(waitUntil([&] { return !busy(*list->refreshControl()); }));
     EXPECT_EQ(list->datas().size(), 3);
-    waitForPictures();
+    ASSERT_TRUE(testsupport::waitForRemotePictures());
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("DiscussViewController-search.png")));
 
     // A second search reuses the panel, back at its list; the keyword goes

@@ -130,9 +130,10 @@ TEST_F(GroupDetailListTest, AGroupsPinnedPostsComeFirstWithTheirMarksAndReplies)
         EXPECT_EQ(textOf(c, 4), (r.replies + date).trimmed());
         EXPECT_EQ(textOf(c, 5), post->user()->nickname);
     }
-    waitForPictures();
     list->tableView()->setContentOffset(QPointF(0, 0));
     clock.advance(1);
+    // The rows back in view ask for their pictures again.
+    ASSERT_TRUE(testsupport::waitForRemotePictures());
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("GroupDetailList-group.png")));
 }
 
@@ -215,8 +216,11 @@ TEST_F(GroupDetailListTest, TheExpertsPageFollowsTheChosenSubject)
         EXPECT_EQ(popover->popoverArrowDirection(), platform::PopoverArrowDirection::Up);
         auto subjects = std::static_pointer_cast<SubjectList>(popover->contentViewController());
         ASSERT_TRUE(waitUntil([&] { return subjects->datas().size() == 5; }, 0.5));
-        if (!shot)
+        if (!shot) {
+            // The experts' pictures behind the popover have come.
+            ASSERT_TRUE(testsupport::waitForRemotePictures());
             shot = testsupport::writeSnapshot(*window, QStringLiteral("GroupDetailList-subjects.png"));
+        }
         testsupport::tap(*subjects->tableView()->cellForRowAtIndexPath({0, pick.row}));
         waitForPage(*list);
         // The same subject again reloads as well.
@@ -257,6 +261,7 @@ TEST_F(GroupDetailListTest, AVisitorJoinsAndQuitsAGroup)
     EXPECT_EQ(lastForm(QStringLiteral("museum/app/community/interestgroup/2/join")).value("userId"), "2");
     EXPECT_EQ(list->addBt()->titleForState(platform::ControlState::Normal), QStringLiteral(" 已加入 | 退出 "));
     EXPECT_EQ(list->addBt()->frame(), QRectF(581, 13, 152, 37));
+    ASSERT_TRUE(testsupport::waitForRemotePictures());
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("GroupDetailList-joined.png")));
 
     // A quit that fails leaves the quit state, usable.

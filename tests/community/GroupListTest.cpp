@@ -63,7 +63,7 @@ TEST_F(GroupListTest, ShowsEachGroupWithItsTopicsAndCreator)
     }
     EXPECT_EQ(std::static_pointer_cast<QVRemoteImageView>(cell->contentView()->viewWithTag(7))->imageURL().path(),
               QStringLiteral("/museum/upload/portrait/2.png"));
-    waitForPictures();
+    ASSERT_TRUE(testsupport::waitForRemotePictures());
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("GroupList.png")));
 
     // A tap hands the group over.

@@ -4,6 +4,7 @@
 // panels in the area below the catalog bar, lists in the home's result area
 // inside a navigation controller of their own, and a larger museum for the
 // paging tests.
+#include "../app/RemotePictureSupport.h"
 #include "../service/DemoMuseumFixture.h"
 
 #include "app/RemoteImageLoader.h"
@@ -234,19 +235,6 @@ protected:
         });
         clock.advance(settleSeconds);
         return ok;
-    }
-    // Lets the pictures asked for arrive and fade in (for snapshots).
-    void waitForPictures()
-    {
-        // The clock stands still meanwhile: the loads time out on it.
-        // Cancelled loads stay queued until a later load's pass.
-        testsupport::waitFor([] {
-            const auto& queue = QVRemoteImageLoader::sharedLoader()->connections();
-            return std::all_of(queue.begin(), queue.end(), [](const auto& c) { return c->isCancelled(); });
-        });
-        // Decoded one by one off the main thread.
-        testsupport::waitFor([] { return false; }, 500);
-        clock.advance(0.5);
     }
     // Gives late answers the chance to arrive.
     void settleAnswers()

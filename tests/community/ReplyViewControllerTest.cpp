@@ -200,12 +200,12 @@ TEST_F(ReplyViewControllerTest, OpeningAPostRecordsAViewAndShowsItsRepliesBestFi
     EXPECT_EQ(cell(2)->deleteButton()->alpha(), 1);
     EXPECT_EQ(cell(3)->deleteButton()->alpha(), 0);
 
-    // Pictures and portraits arrive; the best rows and the first plain
-    // ones in view.
-    testsupport::waitFor([] { return false; }, 500);
+    // The best rows and the first plain ones in view, their pictures and
+    // portraits come.
     page->collectionView()->setContentOffset(
         QPointF(0, ReplyViewController::getPostSizeWithPostItem(*page->postItem()).height() - 40));
-    clock.advance(1.0);
+    clock.advance(0.5);
+    ASSERT_TRUE(testsupport::waitForRemotePictures());
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("ReplyViewController-best-and-plain.png")));
     EXPECT_TRUE(communitytest::lookWarnings().isEmpty())
         << communitytest::lookWarnings().join("; ").toStdString();

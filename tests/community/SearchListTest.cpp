@@ -64,7 +64,7 @@ TEST_F(SearchListTest, AKeywordFindsTheCatalogsPostsWithItsCount)
     EXPECT_EQ(cell->contentView()->viewWithTag(7)->alpha(), 0);
     EXPECT_EQ(cell->contentView()->viewWithTag(8)->alpha(), 0);
     ASSERT_TRUE(list->closeBt());
-    waitForPictures();
+    ASSERT_TRUE(testsupport::waitForRemotePictures());
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("SearchList.png")));
 
     testsupport::tap(*list->closeBt());

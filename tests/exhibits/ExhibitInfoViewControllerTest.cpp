@@ -1,4 +1,5 @@
 #include "ExhibitsTestSupport.h"
+#include "../app/RemotePictureSupport.h"
 
 #include "exhibits/ExhibitInfoViewController.h"
 #include "exhibits/ExhibitsCommon.h"
@@ -410,6 +411,8 @@ TEST_F(ExhibitInfoViewControllerTest, TheCommentsTabShowsOneListOfTheExhibitsCom
     EXPECT_EQ(list->postNumberLabel()->text(), QStringLiteral("2"));
     // The last 44 points scroll clear of the tabs, after the load as before.
     EXPECT_EQ(list->collectionView()->contentInset().bottom, 44);
+    // The commenters' portraits have come (they fade in within the snapshot's second).
+    ASSERT_TRUE(testsupport::waitFor(testsupport::remotePicturesDelivered));
     snapshot(QStringLiteral("ExhibitInfoViewController-comments.png"));
 
     // Another tab detaches the list; the next visit shows the same one.

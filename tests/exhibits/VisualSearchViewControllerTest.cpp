@@ -8,6 +8,9 @@
 #include "platform/OnScreenKeyboard.h"
 #include "platform/UserDefaults.h"
 
+#include <QLineEdit>
+#include <QToolButton>
+
 class VisualSearchViewControllerTest : public ExhibitScreenTest {
 protected:
     void SetUp() override
@@ -61,6 +64,16 @@ protected:
         })) << text.toStdString();
         play(1.5);
         return screen->resultVC();
+    }
+
+    // Qt fades the field's clear button in on real time once the field
+    // holds text.
+    static bool clearButtonShown(const VisualSearchViewController& screen)
+    {
+        const auto buttons = screen.searchTextField()->editor()->findChildren<QToolButton*>();
+        return !buttons.isEmpty() && std::all_of(buttons.begin(), buttons.end(), [](const QToolButton* button) {
+            return button->property("opacity").toReal() == 1.0;
+        });
     }
 
     static const QString kKeyword;
@@ -167,6 +180,7 @@ TEST_F(VisualSearchViewControllerTest, TheSearchShowsTheFirstExhibitFoundOrTheNo
     clock.advance(0.26);
     EXPECT_EQ(screen->resultVC(), nullptr);
     EXPECT_EQ(result->view()->superview(), nullptr);
+    EXPECT_TRUE(testsupport::waitFor([&] { return clearButtonShown(*screen); }));
     snapshot(QStringLiteral("VisualSearchViewController-nothing-found.png"));
 
     // The next result fades the no-result view out.
@@ -187,6 +201,7 @@ TEST_F(VisualSearchViewControllerTest, ChoosingASuggestionShowsItAndASecondChoic
     type(screen, QStringLiteral("龙"));
     waitForRequest(screen->requestKeyword());
     ASSERT_GE(screen->tips().size(), 2);
+    EXPECT_TRUE(testsupport::waitFor([&] { return clearButtonShown(*screen); }));
     snapshot(QStringLiteral("VisualSearchViewController-suggestions.png"));
     for (int row : {0, 1}) {
         SCOPED_TRACE(row);

@@ -140,6 +140,13 @@ TEST_F(StudyDetailTest, CommentsAreMadeOnceAndARelatedExhibitOpensOverThePage)
     auto strip = std::dynamic_pointer_cast<ExhibitViewController>(detail->popover()->contentViewController());
     ASSERT_TRUE(strip);
     ASSERT_FALSE(strip->exhibitButtons().empty());
+    // Every exhibit shows its picture (it fades in within the snapshot's second).
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        const auto buttons = strip->exhibitButtons();
+        return std::none_of(buttons.begin(), buttons.end(), [](const auto& button) {
+            return button->iconBt()->imageForState(platform::ControlState::Normal).isNull();
+        });
+    }));
     snapshot(QStringLiteral("StudyDetailViewController-exhibit-strip.png"));
     testsupport::tap(*strip->exhibitButtons().front());
     clock.advance(1.0);

@@ -427,23 +427,35 @@ TEST_F(GameViewControllerTest, SnapshotOfLockedAndCompletedTasks)
 {
     signIn();
     storeHunt(task(12, 4));
-    storeStopwatchStart(3725);
+    // The snapshots are taken at set times after the stopwatch started, half
+    // a second past its tick: it reads 1:02:06, then 1:02:07, however far
+    // the waits below move the clock on (10 s each at most).
+    const double started = clock.now();
+    storeStopwatchStart(3705);
     auto screen = open(task(12, 4));
     auto views = taskViews(*screen);
     ASSERT_EQ(views.size(), 6u);
+    // The locked tasks show their blurred pictures, the completed ones theirs.
     ASSERT_TRUE(waitAndAdvance([&] {
         for (std::size_t i : {0u, 2u, 3u, 5u}) {
             if (!taskButton(*views[i])->blurImageView())
                 return false;
         }
+        for (std::size_t i : {1u, 4u}) {
+            if (!taskButton(*views[i])->request()->isFinished())
+                return false;
+        }
         return true;
     }));
     clock.advance(1);
+    ASSERT_LE(clock.now(), started + 21.5);
+    clock.advance(started + 21.5 - clock.now());
     const QImage shot = window->snapshot(1.0);
     EXPECT_FALSE(testsupport::isUniform(shot));
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("GameViewController-tasks.png")));
 
     openTask(*screen, 3);
+    clock.advance(started + 22.5 - clock.now());
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("GameViewController-popup.png")));
 }
 
