@@ -231,6 +231,9 @@ TEST_F(DiscussViewControllerTest, ThePostButtonOfTheGroupsNeedsAnOpenGroupAndMem
             posts = openGroup(*home, c.row);
         const QString check = kCheckPath.arg(c.row + 1);
         const std::size_t checked = queries(check).size();
+        // The group's pictures come before the wait below moves the clock on,
+        // on which their loads time out.
+        ASSERT_TRUE(testsupport::waitFor(testsupport::remotePicturesDelivered));
         testsupport::tap(*home->postBt());
         if (c.row < 0) {
             EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("请选择兴趣小组")});

@@ -206,6 +206,9 @@ TEST_F(GroupDetailListTest, TheExpertsPageFollowsTheChosenSubject)
         int posts;
     } picks[] = {{1, "    古生物", "paleontology", 2}, {1, "    古生物", "paleontology", 2}, {0, "    所有", nullptr, 5}};
     std::size_t asked = queries(kExpertPath).size();
+    // The experts' pictures come first: the wait below for the subjects moves
+    // the clock on, on which the picture loads time out.
+    ASSERT_TRUE(testsupport::waitForRemotePictures());
     bool shot = false;
     for (const Pick& pick : picks) {
         SCOPED_TRACE(pick.title);
@@ -216,11 +219,8 @@ TEST_F(GroupDetailListTest, TheExpertsPageFollowsTheChosenSubject)
         EXPECT_EQ(popover->popoverArrowDirection(), platform::PopoverArrowDirection::Up);
         auto subjects = std::static_pointer_cast<SubjectList>(popover->contentViewController());
         ASSERT_TRUE(waitUntil([&] { return subjects->datas().size() == 5; }, 0.5));
-        if (!shot) {
-            // The experts' pictures behind the popover have come.
-            ASSERT_TRUE(testsupport::waitForRemotePictures());
+        if (!shot)
             shot = testsupport::writeSnapshot(*window, QStringLiteral("GroupDetailList-subjects.png"));
-        }
         testsupport::tap(*subjects->tableView()->cellForRowAtIndexPath({0, pick.row}));
         waitForPage(*list);
         // The same subject again reloads as well.
@@ -256,6 +256,9 @@ TEST_F(GroupDetailListTest, AVisitorJoinsAndQuitsAGroup)
     EXPECT_TRUE(list->addBt()->isSelected());
     EXPECT_TRUE(messages().empty()); // "您还不是该小组成员" is not shown
 
+    // The group's pictures come before the wait below moves the clock on, on
+    // which their loads time out.
+    ASSERT_TRUE(testsupport::waitFor(testsupport::remotePicturesDelivered));
     testsupport::tap(*list->addBt());
     ASSERT_TRUE(waitUntil([&] { return !list->addBt()->isSelected(); }));
     EXPECT_EQ(lastForm(QStringLiteral("museum/app/community/interestgroup/2/join")).value("userId"), "2");
