@@ -185,6 +185,9 @@ TEST_F(LookStudyTest, StudyShowsQuestionAnswerThenANewDetailAfterEachLook)
     auto detail = page->studyDetailVC();
     ASSERT_TRUE(detail);
     waitForAnswers(QStringLiteral("museum/app/museum/pointinfos/94/praise"));
+    // The count the museum answered is on the ribbon.
+    ASSERT_TRUE(detail->requestPraise());
+    EXPECT_TRUE(testsupport::waitFor([&] { return detail->requestPraise()->isFinished(); }));
     clock.advance(0.6);
     EXPECT_DOUBLE_EQ(page->showAnswerBtn()->alpha(), 0.0);
     EXPECT_EQ(detail->view()->superview(), page->studyView().get());
