@@ -65,6 +65,23 @@ protected:
         return loaded;
     }
 
+    // The video page's picture is drawn: the only colour on a page of black
+    // text on white (the browser draws it a moment after the page's text).
+    bool pictureDrawn(const platform::WebView& webView)
+    {
+        const QImage shot = window->snapshot()
+                                .copy(webView.convertRect(webView.pageRect(), nullptr).toAlignedRect())
+                                .convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < shot.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+            for (int x = 0; x < shot.width(); ++x) {
+                if (qRed(line[x]) != qGreen(line[x]) || qGreen(line[x]) != qBlue(line[x]))
+                    return true;
+            }
+        }
+        return false;
+    }
+
     // A real click at the middle of the page, through Qt's own routing to
     // the widget under the pointer.
     void click(const platform::WebView& webView)
@@ -90,6 +107,7 @@ TEST_F(RemoteMoviePlayerTest, ShowsTheDemoMuseumsVideoPageForWatchingOnly)
     EXPECT_TRUE(platform::ProgressHUD::allHUDsForView(webView.get()).empty());
     EXPECT_EQ(seen(QStringLiteral("museum/pages/video/46.html")).method, QStringLiteral("GET"));
     EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(settleUntil([&] { return pictureDrawn(*webView); }));
     snapshot(QStringLiteral("RemoteMoviePlayer.png"));
 
     tapBack();
