@@ -144,8 +144,8 @@ TEST_F(WaterfallCollectionTest, TheComplaintGridShowsUnevenCardsInThreeColumns)
     grid = showGrid(1, 0);
     ASSERT_TRUE(waitForPosts(10));
     // Pictures and portraits arrive.
-    testsupport::waitFor([] { return false; }, 800);
-    clock.advance(1.0);
+    ASSERT_TRUE(testsupport::waitForRemotePictures());
+    clock.advance(0.5);
     auto collection = grid->collectionView();
     std::set<double> columns;
     std::set<double> heights;

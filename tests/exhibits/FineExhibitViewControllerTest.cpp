@@ -57,7 +57,16 @@ TEST_F(FineExhibitViewControllerTest, SevenExhibitsFillThreeColumnsInRowsOfThree
         EXPECT_EQ(labels[i]->text(), screen->relatedExhibits()[i]->name());
     }
     EXPECT_DOUBLE_EQ(screen->scrollView()->contentSize().height(), labels.back()->frame().bottom() + 20);
-    testsupport::waitFor([] { return false; }, 300);
+    // The group's picture and every exhibit's have come (they fade in within
+    // the snapshot's second): a picture from the download cache is the
+    // button's image, a downloaded one replaces its placeholder.
+    const QImage holder = platform::Image::named(QStringLiteral("loading150.png")).qimage();
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        return screen->requestImage()->isFinished() &&
+               std::all_of(buttons.begin(), buttons.end(), [&](const auto& button) {
+                   return !button->imageForState({}).isNull() || button->contents() != holder;
+               });
+    }));
     snapshot(QStringLiteral("FineExhibitViewController.png"));
 }
 
