@@ -442,7 +442,8 @@ TEST_F(GameViewControllerTest, SnapshotOfLockedAndCompletedTasks)
                 return false;
         }
         for (std::size_t i : {1u, 4u}) {
-            if (!taskButton(*views[i])->request()->isFinished())
+            const DataRequestPtr& picture = taskButton(*views[i])->request();
+            if (!picture || !picture->isFinished())
                 return false;
         }
         return true;
