@@ -97,9 +97,9 @@ QByteArray uncompressedPng(const QImage& image)
     QByteArray header;
     appendBigEndian(header, quint32(pixels.width()));
     appendBigEndian(header, quint32(pixels.height()));
-    header.append(char(8));               // bits a channel
-    header.append(char(alpha ? 6 : 2));   // RGBA or RGB
-    header.append(QByteArray(3, '\0'));  // deflate, adaptive filtering, not interlaced
+    header.append(char(8));              // bits a channel
+    header.append(char(alpha ? 6 : 2));  // RGBA or RGB
+    header.append(QByteArray(3, '\0')); // deflate, adaptive filtering, not interlaced
     appendChunk(png, "IHDR", header);
     QByteArray resolution;
     appendBigEndian(resolution, quint32(image.dotsPerMeterX()));
