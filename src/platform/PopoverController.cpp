@@ -134,6 +134,40 @@ public:
 
 // ---- controller ----
 
+namespace {
+
+// The popovers on the screen, for those who ask where a panel rests.
+std::vector<PopoverController*> shownPopovers;
+
+// The view that `rect` (in `view`'s coordinates) outlines: the front-most,
+// deepest shown view that holds it whole.
+View* outlinedView(View& view, const QRectF& rect)
+{
+    constexpr double kSlack = 0.5;
+    View* found = &view;
+    QRectF inFound = rect;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        const auto& subviews = found->subviews();
+        for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+            View* candidate = it->get();
+            if (candidate->isHidden() || candidate->alpha() < 0.01) {
+                continue;
+            }
+            const QRectF inCandidate = found->convertRect(inFound, candidate);
+            if (candidate->bounds().adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(inCandidate)) {
+                found = candidate;
+                inFound = inCandidate;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 PopoverController::PopoverController(std::shared_ptr<ViewController> contentViewController)
     : content_(std::move(contentViewController))
 {
@@ -141,6 +175,8 @@ PopoverController::PopoverController(std::shared_ptr<ViewController> contentView
 
 PopoverController::~PopoverController()
 {
+    stopFollowing();
+    std::erase(shownPopovers, this);
     if (auto* o = dynamic_cast<Overlay*>(overlay_.get())) {
         o->owner_ = nullptr;
         overlay_->removeFromSuperview();
@@ -200,12 +236,13 @@ void PopoverController::presentPopoverFromRect(const QRectF& rect, View* view, P
         qWarning() << "PopoverController: nothing to present or no window to present in";
         return;
     }
-    anchor_ = view && view->window() ? view->convertRect(rect, nullptr) : rect;
     permitted_ = directions;
+    hangFrom(rect, view);
 
     if (!visible_) {
         self_ = shared_from_this();
         visible_ = true;
+        shownPopovers.push_back(this);
         overlay_ = std::make_shared<Overlay>(window->bounds(), this);
         container_ = std::make_shared<PanelView>();
         background_ = backgroundFactory_ ? backgroundFactory_() : nullptr;
@@ -233,6 +270,69 @@ void PopoverController::presentPopoverFromRect(const QRectF& rect, View* view, P
     } else {
         layoutPanel();
     }
+}
+
+void PopoverController::hangFrom(const QRectF& rect, View* view)
+{
+    stopFollowing();
+    if (!view || !view->window()) {
+        anchor_ = rect;
+        return;
+    }
+    View* anchor = outlinedView(*view, rect);
+    // Kept from the anchor's corner: a scroll view it hangs from scrolls its
+    // content, not itself.
+    anchorRect_ = view->convertRect(rect, anchor).translated(-anchor->bounds().topLeft());
+    anchorView_ = anchor->sharedView();
+    anchor_ = anchor->convertRect(anchorRect_.translated(anchor->bounds().topLeft()), nullptr);
+    const std::weak_ptr<PopoverController> weak = shared_from_this();
+    anchorWatch_ = View::watchMoves(anchor->sharedView(), [weak] {
+        if (auto self = weak.lock()) {
+            self->anchorDidMove();
+        }
+    });
+}
+
+void PopoverController::anchorDidMove()
+{
+    auto anchor = anchorView_.lock();
+    if (!visible_ || !anchor || !anchor->window()) {
+        return;
+    }
+    const QRectF moved = anchor->convertRect(anchorRect_.translated(anchor->bounds().topLeft()), nullptr);
+    if (moved != anchor_) {
+        anchor_ = moved;
+        layoutPanel();
+    }
+}
+
+void PopoverController::stopFollowing()
+{
+    if (anchorWatch_) {
+        View::stopWatchingMoves(anchorWatch_);
+        anchorWatch_ = 0;
+    }
+    anchorView_.reset();
+}
+
+PopoverController* PopoverController::showingPanel(const View& view)
+{
+    for (PopoverController* popover : shownPopovers) {
+        if (popover->container_.get() == &view) {
+            return popover;
+        }
+    }
+    return nullptr;
+}
+
+QRectF PopoverController::panelFrameBeside(const QRectF& anchor) const
+{
+    if (!overlay_ || !background_) {
+        return {};
+    }
+    return place(overlay_->bounds(), anchor, permitted_, contentSize_, background_->arrowHeight(),
+                 background_->arrowBase(), background_->contentViewInsets())
+        .frame;
 }
 
 namespace {
@@ -443,6 +543,8 @@ void PopoverController::tearDown(bool animated, std::function<void()> done)
     auto keep = self_;
     visible_ = false;
     self_.reset();
+    stopFollowing();
+    std::erase(shownPopovers, this);
     auto overlay = overlay_;
     auto content = content_;
     if (content) {

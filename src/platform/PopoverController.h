@@ -98,6 +98,10 @@ public:
     const std::vector<std::weak_ptr<View>>& passthroughViews() const { return passthrough_; }
 
     // `rect` is in `view`'s coordinates. A popover already shown moves.
+    // The popover hangs from the view the rectangle outlines: the front-most,
+    // deepest shown view of `view` that holds it whole (a button's frame
+    // names the button), else `view`. It follows that view wherever it moves
+    // (a scroll, a form pushed up, a slide), in an animation as the view does.
     void presentPopoverFromRect(const QRectF& rect, View* view, PopoverArrowDirections directions, bool animated);
     void dismissPopoverAnimated(bool animated);
     bool isPopoverVisible() const { return visible_; }
@@ -106,6 +110,15 @@ public:
     // The panel (background and content) in window coordinates, and its
     // parts, while shown.
     QRectF popoverFrame() const;
+    // The view it hangs from, and the rectangle from that view's top left
+    // corner (its bounds' origin).
+    std::shared_ptr<View> anchorView() const { return anchorView_.lock(); }
+    QRectF anchorRect() const { return anchorRect_; }
+    // Where the panel goes while the anchor is at `anchor` (window
+    // coordinates).
+    QRectF panelFrameBeside(const QRectF& anchor) const;
+    // The shown popover whose panel `view` is, or null.
+    static PopoverController* showingPanel(const View& view);
     std::shared_ptr<PopoverBackgroundView> backgroundView() const { return background_; }
     std::shared_ptr<View> containerView() const { return container_; }
 
@@ -132,6 +145,9 @@ private:
     friend class Overlay;
 
     void layoutPanel();
+    void hangFrom(const QRectF& rect, View* view);
+    void anchorDidMove();
+    void stopFollowing();
     void tappedOutside();
     void tearDown(bool animated, std::function<void()> done);
     bool isPassthrough(const QPointF& windowPoint) const;
@@ -145,6 +161,9 @@ private:
     bool visible_ = false;
     PopoverArrowDirection direction_ = PopoverArrowDirection::Unknown;
     QRectF anchor_; // window coordinates
+    std::weak_ptr<View> anchorView_;
+    QRectF anchorRect_; // in the anchor view's coordinates
+    int anchorWatch_ = 0;
     PopoverArrowDirections permitted_ = PopoverArrowDirection::Any;
     std::shared_ptr<View> overlay_;
     std::shared_ptr<View> container_;

@@ -288,6 +288,18 @@ void ScrollView::setContentOffset(const QPointF& offset, bool animated)
     startMotion(Motion::ScrollAnimation, kScrollAnimationDuration);
 }
 
+QPointF ScrollView::targetContentOffset() const
+{
+    switch (motion_) {
+    case Motion::ScrollAnimation:
+    case Motion::Bounce:
+    case Motion::Paging:
+        return toOffset_;
+    default:
+        return contentOffset();
+    }
+}
+
 void ScrollView::scrollRectToVisible(const QRectF& rect, bool animated)
 {
     const QRectF visible = bounds();

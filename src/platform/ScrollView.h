@@ -141,6 +141,9 @@ public:
     // offset set from code is taken as it is, also beyond the content's edges:
     // only a drag springs back.
     void setContentOffset(const QPointF& offset, bool animated);
+    // Where the content offset comes to rest: the end of a running scroll
+    // animation, bounce or page turn, else where it is now.
+    QPointF targetContentOffset() const;
     // Scrolls the least so that `rect` (content coordinates) is visible.
     void scrollRectToVisible(const QRectF& rect, bool animated);
     // The offsets the content may rest at (insets included).

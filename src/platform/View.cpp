@@ -524,6 +524,19 @@ int indexBeside(const View& parent, const std::shared_ptr<View>& view, const Vie
     return index;
 }
 
+// Who follows which view as it moves (a popover its anchor).
+struct MoveWatch {
+    int id = 0;
+    std::weak_ptr<View> view;
+    std::function<void()> moved;
+};
+std::vector<MoveWatch> moveWatches;
+int lastMoveWatch = 0;
+// A watcher that moves what another one watches (a popover hanging from a
+// view in a popover) tells it in turn, this deep at most.
+int moveTellingDepth = 0;
+constexpr int kMostMoveTellingDepth = 4;
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -601,6 +614,7 @@ void View::setBounds(const QRectF& bounds)
         setNeedsLayout();
         setNeedsDisplay();
     }
+    geometryDidChange();
 }
 
 void View::setCenter(const QPointF& center)
@@ -608,6 +622,7 @@ void View::setCenter(const QPointF& center)
     const QVariant old = modelValue(Property::Center);
     center_ = center;
     propertyWillChange(Property::Center, old);
+    geometryDidChange();
 }
 
 void View::setTransform(const QTransform& transform)
@@ -615,6 +630,41 @@ void View::setTransform(const QTransform& transform)
     const QVariant old = modelValue(Property::Transform);
     transform_ = transform;
     propertyWillChange(Property::Transform, old);
+    geometryDidChange();
+}
+
+int View::watchMoves(const std::shared_ptr<View>& view, std::function<void()> moved)
+{
+    if (!view || !moved) {
+        return 0;
+    }
+    moveWatches.push_back({++lastMoveWatch, view, std::move(moved)});
+    return lastMoveWatch;
+}
+
+void View::stopWatchingMoves(int watch)
+{
+    std::erase_if(moveWatches, [watch](const MoveWatch& w) { return w.id == watch || w.view.expired(); });
+}
+
+void View::geometryDidChange()
+{
+    // Nearly always nobody watches: one test per change.
+    if (moveWatches.empty() || moveTellingDepth >= kMostMoveTellingDepth) {
+        return;
+    }
+    // Gathered first: a watcher may start or end watches.
+    std::vector<std::function<void()>> due;
+    for (const MoveWatch& w : moveWatches) {
+        if (auto watched = w.view.lock(); watched && watched->isDescendantOfView(this)) {
+            due.push_back(w.moved);
+        }
+    }
+    ++moveTellingDepth;
+    for (const auto& moved : due) {
+        moved();
+    }
+    --moveTellingDepth;
 }
 
 void View::setAlpha(double alpha)

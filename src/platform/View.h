@@ -168,6 +168,13 @@ public:
     void exchangeSubviews(int index1, int index2);
     void removeFromSuperview();
     bool isDescendantOfView(const View* view) const;
+    // Calls `moved` whenever `view` may have moved in its window: the frame,
+    // bounds or transform of it or of one of its ancestors was set. These are
+    // model values, so what `moved` changes inside an animation block
+    // animates with it. The watch lasts until stopWatchingMoves or the view's
+    // end.
+    static int watchMoves(const std::shared_ptr<View>& view, std::function<void()> moved);
+    static void stopWatchingMoves(int watch);
     // This view or the first descendant (depth first) with the tag.
     std::shared_ptr<View> viewWithTag(int tag);
     // The owning pointer to this view (null while it is being constructed).
@@ -390,6 +397,7 @@ private:
     QTransform itemTransform(const LayerState& s) const;
     void scheduleLayoutPass();
     static void runLayoutPass();
+    void geometryDidChange();
 
     // model
     QPointF center_;

@@ -1,6 +1,7 @@
 #include "platform/AlertView.h"
 #include "platform/Button.h"
 #include "platform/PopoverController.h"
+#include "platform/ScrollView.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
 #include "TestSupport.h"
@@ -205,6 +206,79 @@ TEST_F(PopoverTest, AVisiblePopoverKeepsItselfAlive)
     weak.lock()->dismissPopoverAnimated(true);
     clock.advance(1.0);
     EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(PopoverTest, APopoverFollowsTheViewItHangsFromWheneverItMoves)
+{
+    auto scroll = std::make_shared<ScrollView>(screen->bounds());
+    scroll->setContentSize(QSizeF(1024, 2000));
+    screen->addSubview(scroll);
+    auto button = std::make_shared<Button>(QRectF(600, 400, 120, 30));
+    scroll->addSubview(button);
+    // In front of the button and holding its frame, but transparent: not
+    // what the popover points at.
+    auto hiddenRow = std::make_shared<View>(QRectF(500, 380, 400, 80));
+    hiddenRow->setAlpha(0);
+    scroll->addSubview(hiddenRow);
+    auto elsewhere = std::make_shared<View>(QRectF(0, 700, 100, 40));
+    screen->addSubview(elsewhere);
+
+    popover->presentPopoverFromRect(scroll->convertRect(button->frame(), screen.get()), screen.get(),
+                                    PopoverArrowDirection::Right, false);
+    EXPECT_EQ(popover->anchorView(), button);
+    const QRectF start = popover->popoverFrame();
+    ASSERT_LT(start.right(), 601);
+
+    struct Row {
+        const char* what;
+        std::function<void()> move;
+        QPointF by;
+    };
+    const Row rows[] = {
+        {"a scroll from code", [&] { scroll->setContentOffset(QPointF(0, 100)); }, QPointF(0, -100)},
+        {"an animated scroll, once over",
+         [&] {
+             scroll->setContentOffset(QPointF(0, 40), true);
+             clock.advance(ScrollView::kScrollAnimationDuration);
+         },
+         QPointF(0, -40)},
+        {"an ancestor's animated transform", [&] {
+             View::animate(0.3, [&] { screen->setTransform(QTransform::fromTranslate(-30, -50)); });
+         },
+         QPointF(-30, -90)},
+        {"an unrelated view", [&] { elsewhere->setFrame(QRectF(0, 600, 100, 40)); }, QPointF(-30, -90)},
+        {"everything back", [&] {
+             screen->setTransform(QTransform());
+             scroll->setContentOffset(QPointF());
+         },
+         QPointF()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.move();
+        EXPECT_EQ(popover->popoverFrame(), start.translated(row.by));
+        EXPECT_EQ(popover->popoverArrowDirection(), PopoverArrowDirection::Right);
+    }
+
+    // Inside an animation block the panel moves as its anchor does.
+    View::animate(0.4, [&] { screen->setTransform(QTransform::fromTranslate(0, -200)); });
+    clock.advance(0.2);
+    const double shownShift = popover->containerView()->presentationFrame().top() - start.top();
+    EXPECT_LT(shownShift, -1);
+    EXPECT_GT(shownShift, -199);
+    EXPECT_DOUBLE_EQ(shownShift, screen->presentation().transform.dy());
+    clock.advance(0.2);
+    EXPECT_EQ(popover->containerView()->presentationFrame(), start.translated(0, -200));
+
+    // Shown again from a rectangle that only the scroll view holds, it hangs
+    // from the scroll view: its content scrolls, the scroll view stays.
+    popover->presentPopoverFromRect(QRectF(10, 10, 1000, 20), screen.get(), PopoverArrowDirection::Any, false);
+    EXPECT_EQ(popover->anchorView(), scroll);
+    const QRectF moved = popover->popoverFrame();
+    scroll->setContentOffset(QPointF(0, 300));
+    button->setFrame(QRectF(600, 500, 120, 30));
+    EXPECT_EQ(popover->popoverFrame(), moved);
+    popover->dismissPopoverAnimated(false);
 }
 
 namespace {
