@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QGraphicsItem>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 namespace platform {
@@ -19,7 +21,7 @@ namespace {
 
 // The keyboard, in points.
 struct OnScreenKeyboardStyle {
-    double candidateBarHeight = 56;
+    double candidateBarHeight = OnScreenKeyboard::kCandidateBarHeight;
     double margin = 6;
     double gap = 8;
     double rowUnits = 12; // letter keys per row, gaps included
@@ -39,6 +41,7 @@ struct OnScreenKeyboardStyle {
     double candidatePadding = 14;
     double compositionMostWidth = 300;
     double slide = 0.25; // seconds, as the keyboard notifications say
+    double barSlide = 0.15; // seconds, the candidate bar coming and going
 };
 
 const OnScreenKeyboardStyle& onScreenKeyboardStyle()
@@ -122,7 +125,13 @@ bool OnScreenKeyboard::isEnabled() { return UserDefaults::standardUserDefaults()
 
 QRectF OnScreenKeyboard::shownFrame()
 {
-    return QRectF(0, Window::kHeight - kHeight, Window::kWidth, kHeight);
+    return QRectF(0, Window::kHeight - kKeysHeight, Window::kWidth, kKeysHeight);
+}
+
+QRectF OnScreenKeyboard::upFrame() const
+{
+    const double height = barShown_ ? kKeysHeight + kCandidateBarHeight : kKeysHeight;
+    return QRectF(0, Window::kHeight - height, Window::kWidth, height);
 }
 
 std::shared_ptr<OnScreenKeyboard> OnScreenKeyboard::current() { return currentKeyboard.lock(); }
@@ -132,7 +141,7 @@ OnScreenKeyboard::OnScreenKeyboard()
 {
 }
 
-OnScreenKeyboard::~OnScreenKeyboard() = default;
+OnScreenKeyboard::~OnScreenKeyboard() { QObject::disconnect(editorWatch_); }
 
 void OnScreenKeyboard::build()
 {
@@ -140,6 +149,8 @@ void OnScreenKeyboard::build()
     // A press on a key must not take the Qt focus (and the caret) from the
     // editor it types into.
     layerItem()->setFlag(QGraphicsItem::ItemStopsFocusHandling);
+    // Without a pinyin the candidate bar waits above the top edge, cut away.
+    setClipsToBounds(true);
     buildCandidateBar();
     buildKeys();
     updateKeyTitles();
@@ -149,7 +160,7 @@ void OnScreenKeyboard::build()
 void OnScreenKeyboard::buildCandidateBar()
 {
     const OnScreenKeyboardStyle& s = onScreenKeyboardStyle();
-    candidateBar_ = std::make_shared<View>(QRectF(0, 0, Window::kWidth, s.candidateBarHeight));
+    candidateBar_ = std::make_shared<View>(QRectF(0, -s.candidateBarHeight, Window::kWidth, s.candidateBarHeight));
     candidateBar_->setBackgroundColor(s.candidateBar);
     addSubview(candidateBar_);
     compositionLabel_ = std::make_shared<Label>(QRectF(12, 0, 0, s.candidateBarHeight));
@@ -185,8 +196,10 @@ void OnScreenKeyboard::buildKeys()
     rows[4] = {named(Key::Mode, 2), named(Key::Space, 8), named(Key::Hide, 2)};
 
     const double unit = (Window::kWidth - 2 * s.margin + s.gap) / s.rowUnits;
-    const double top = s.candidateBarHeight + s.gap / 2;
-    const double pitch = (kHeight - top - s.gap / 2) / double(rows.size());
+    keysView_ = std::make_shared<View>(QRectF(0, 0, Window::kWidth, kKeysHeight));
+    addSubview(keysView_);
+    const double top = s.gap / 2;
+    const double pitch = (kKeysHeight - top - s.gap / 2) / double(rows.size());
     for (size_t r = 0; r < rows.size(); ++r) {
         double x = s.margin;
         for (const KeySpec& spec : rows[r]) {
@@ -202,7 +215,7 @@ void OnScreenKeyboard::buildKeys()
                 const KeySpec spec = specs_[index];
                 keyTapped(spec);
             });
-            addSubview(button);
+            keysView_->addSubview(button);
             specs_.push_back(spec);
             keys_.push_back(button);
             x += spec.width * unit;
@@ -249,12 +262,13 @@ void OnScreenKeyboard::showFor(const Target& target)
         keyboard->build();
         currentKeyboard = keyboard;
     }
-    keyboard->attach(target);
     keyboard->hiding_ = false;
-    const bool arriving = keyboard->window() != window || keyboard->frame() != shownFrame();
+    keyboard->attach(target);
+    const QRectF up = keyboard->upFrame();
+    const bool arriving = keyboard->window() != window || keyboard->frame() != up;
     if (keyboard->window() != window) {
         keyboard->removeFromSuperview();
-        keyboard->setFrame(shownFrame().translated(0, kHeight));
+        keyboard->setFrame(up.translated(0, up.height()));
     }
     window->addSubview(keyboard);
     if (arriving) {
@@ -262,8 +276,24 @@ void OnScreenKeyboard::showFor(const Target& target)
         options.curve = AnimationCurve::EaseOut;
         options.beginFromCurrentState = true;
         options.allowUserInteraction = true;
-        View::animate(onScreenKeyboardStyle().slide, 0, options, [keyboard] { keyboard->setFrame(shownFrame()); });
+        View::animate(onScreenKeyboardStyle().slide, 0, options, [keyboard, up] { keyboard->setFrame(up); });
     }
+}
+
+void OnScreenKeyboard::keepInputClear()
+{
+    auto keyboard = currentKeyboard.lock();
+    if (!keyboard || keyboard->hiding_)
+        return;
+    if (auto input = keyboard->target_.input.lock(); input && input->isFirstResponder())
+        keyboard->avoidance_.keepClear(*input, keyboard->upFrame().top(), onScreenKeyboardStyle().slide, true);
+}
+
+void OnScreenKeyboard::inputDidResign(const View& input)
+{
+    auto keyboard = currentKeyboard.lock();
+    if (keyboard && keyboard->target_.input.lock().get() == &input)
+        keyboard->endComposition();
 }
 
 void OnScreenKeyboard::hide()
@@ -275,12 +305,15 @@ void OnScreenKeyboard::hide()
     keyboard->composer_.reset();
     keyboard->updateCandidateBar();
     keyboard->target_ = {};
+    QObject::disconnect(keyboard->editorWatch_);
+    keyboard->avoidance_.restore(onScreenKeyboardStyle().slide);
     AnimationOptions options;
     options.curve = AnimationCurve::EaseIn;
     options.beginFromCurrentState = true;
     const std::weak_ptr<OnScreenKeyboard> weak = keyboard;
+    const QRectF gone = keyboard->upFrame().translated(0, keyboard->upFrame().height());
     View::animate(
-        onScreenKeyboardStyle().slide, 0, options, [keyboard] { keyboard->setFrame(shownFrame().translated(0, kHeight)); },
+        onScreenKeyboardStyle().slide, 0, options, [keyboard, gone] { keyboard->setFrame(gone); },
         [weak](bool) {
             // Called up again while sliding away: it stays.
             auto self = weak.lock();
@@ -296,9 +329,14 @@ void OnScreenKeyboard::attach(const Target& target)
 {
     const bool sameInput = !target_.input.owner_before(target.input) && !target.input.owner_before(target_.input);
     target_ = target;
-    if (sameInput && !target_.input.expired())
-        return;
+    // An input that takes the keys has just become first responder: a
+    // pinyin left from before, for it or another, is not carried over.
     composer_.reset();
+    watchEditor();
+    if (sameInput && !target_.input.expired()) {
+        updateCandidateBar();
+        return;
+    }
     shifted_ = false;
     // Passwords, addresses and numbers are Latin; the guide's other text is
     // Chinese first.
@@ -323,8 +361,11 @@ bool OnScreenKeyboard::hasInput() const
 void OnScreenKeyboard::keyTapped(const KeySpec& spec)
 {
     auto hold = sharedView();
-    if (!hasInput())
+    if (!hasInput()) {
+        // Its input lost the focus: nothing is typed, and nothing waits.
+        endComposition();
         return;
+    }
     if (!spec.character.isEmpty()) {
         typeCharacter(spec.character);
         return;
@@ -355,7 +396,7 @@ void OnScreenKeyboard::keyTapped(const KeySpec& spec)
         break;
     case Key::Space:
         if (composer_.isComposing())
-            chooseCandidate(0);
+            chooseCandidate(0, true);
         else
             sendKey(Qt::Key_Space, QStringLiteral(" "));
         break;
@@ -375,15 +416,17 @@ void OnScreenKeyboard::typeCharacter(const QString& character)
         updateCandidateBar();
         return;
     }
-    // Anything else ends the pinyin with its best reading.
+    // Anything else ends the pinyin with its best reading. Every pass
+    // finishes it, or covers at least one more letter, or (no reading, or
+    // one the engine refuses) puts in what is shown, as typed.
     while (composer_.isComposing()) {
-        if (composer_.candidates().isEmpty()) {
+        const PinyinComposer::Choice choice =
+            composer_.candidates().isEmpty() ? PinyinComposer::Choice{} : composer_.choose(0);
+        if (choice.outcome == PinyinComposer::Choice::Outcome::Refused) {
             commitComposition(composer_.composition());
-            break;
+        } else if (choice.outcome == PinyinComposer::Choice::Outcome::Finished) {
+            commitComposition(choice.text);
         }
-        const QString finished = composer_.choose(0);
-        if (!finished.isEmpty())
-            commitComposition(finished);
     }
     QString text = shifted_ ? character.toUpper() : character;
     if (chinese_)
@@ -398,14 +441,18 @@ void OnScreenKeyboard::typeCharacter(const QString& character)
     updateCandidateBar();
 }
 
-void OnScreenKeyboard::chooseCandidate(int index)
+void OnScreenKeyboard::chooseCandidate(int index, bool lettersIfRefused)
 {
     auto hold = sharedView();
-    if (!hasInput())
+    if (!hasInput()) {
+        endComposition();
         return;
-    const QString finished = composer_.choose(index);
-    if (!finished.isEmpty())
-        commitComposition(finished);
+    }
+    const PinyinComposer::Choice choice = composer_.choose(index);
+    if (choice.outcome == PinyinComposer::Choice::Outcome::Finished)
+        commitComposition(choice.text);
+    else if (choice.outcome == PinyinComposer::Choice::Outcome::Refused && lettersIfRefused)
+        commitComposition(composer_.composition());
     updateCandidateBar();
 }
 
@@ -415,17 +462,43 @@ void OnScreenKeyboard::commitComposition(const QString& text)
     sendKey(0, text);
 }
 
+void OnScreenKeyboard::endComposition()
+{
+    if (!composer_.isComposing())
+        return;
+    composer_.reset();
+    updateCandidateBar();
+}
+
 void OnScreenKeyboard::sendKey(int key, const QString& text)
 {
     if (!hasInput())
         return;
     QWidget* editor = target_.editor;
+    const bool wasSending = std::exchange(sending_, true);
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(editor, &press);
-    if (!target_.editor)
-        return;
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target_.editor, &release);
+    if (target_.editor) {
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target_.editor, &release);
+    }
+    sending_ = wasSending;
+}
+
+void OnScreenKeyboard::watchEditor()
+{
+    // A pinyin waits for text that is no longer there once the field is
+    // cleared (its clear button, or the screen) or changed other than by
+    // these keys: it ends with that change.
+    QObject::disconnect(editorWatch_);
+    auto changed = [this] {
+        if (!sending_)
+            endComposition();
+    };
+    if (auto* line = qobject_cast<QLineEdit*>(target_.editor.data()))
+        editorWatch_ = QObject::connect(line, &QLineEdit::textChanged, line, changed);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(target_.editor.data()))
+        editorWatch_ = QObject::connect(plain, &QPlainTextEdit::textChanged, plain, changed);
 }
 
 void OnScreenKeyboard::updateKeyTitles()
@@ -505,6 +578,37 @@ void OnScreenKeyboard::updateCandidateBar()
     shownCandidates_ = size_t(candidates.size());
     candidateScroll_->setContentSize(QSizeF(x, s.candidateBarHeight));
     candidateScroll_->setContentOffset(QPointF(0, 0));
+    placeCandidateBar();
+}
+
+void OnScreenKeyboard::placeCandidateBar()
+{
+    // The bar takes room above the keys only while a pinyin is composed.
+    const bool shown = composer_.isComposing();
+    if (shown == barShown_)
+        return;
+    barShown_ = shown;
+    auto place = [this] {
+        const QRectF up = upFrame();
+        const double bar = up.height() - kKeysHeight;
+        // Up or sliding away, the keys keep their place.
+        setFrame(QRectF(0, frame().bottom() - up.height(), up.width(), up.height()));
+        candidateBar_->setFrame(QRectF(0, bar - kCandidateBarHeight, up.width(), kCandidateBarHeight));
+        keysView_->setFrame(QRectF(0, bar, up.width(), kKeysHeight));
+    };
+    if (hiding_ || !window()) {
+        View::performWithoutAnimation(place);
+        return;
+    }
+    AnimationOptions options;
+    options.curve = AnimationCurve::EaseOut;
+    options.beginFromCurrentState = true;
+    options.allowUserInteraction = true;
+    View::animate(onScreenKeyboardStyle().barSlide, 0, options, place);
+    // A taller keyboard may reach the input; a shorter one leaves things
+    // where they are until the keys go.
+    if (auto input = target_.input.lock(); shown && input && input->isFirstResponder())
+        avoidance_.keepClear(*input, upFrame().top(), onScreenKeyboardStyle().barSlide, false);
 }
 
 } // namespace platform

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/Button.h"
+#include "platform/KeyboardAvoidance.h"
 #include "platform/PinyinComposer.h"
 #include "platform/TextField.h"
 #include "platform/View.h"
 
+#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 
@@ -24,9 +26,11 @@ class ScrollView;
 // through the window's own dispatch) that slides up over the bottom of the
 // screen while a text field or text view is first responder and the setting
 // "OnScreenKeyboard" is on; the keyboard notifications then carry its frame.
+// The candidate bar stands above the keys only while a pinyin is composed.
 // Keys go to the text input's Qt editor as key presses, so they pass through
 // the same delegate questions and control events as typing on a real
-// keyboard. With the setting off none is made.
+// keyboard. The input being typed into is kept in view above it
+// (detail::KeyboardAvoidance). With the setting off none is made.
 class OnScreenKeyboard : public View {
 public:
     // The setting (the user defaults; the command line's switch is an
@@ -34,9 +38,13 @@ public:
     static const QString kSettingKey;
     static bool isEnabled();
 
-    static constexpr double kHeight = 352.0;
-    // Where it stands when up: along the bottom of the window.
+    static constexpr double kKeysHeight = 296.0;
+    static constexpr double kCandidateBarHeight = 56.0;
+    // Where it stands when up with no pinyin composed: the keys along the
+    // bottom of the window.
     static QRectF shownFrame();
+    // Where it stands when up now: with the candidate bar while composing.
+    QRectF upFrame() const;
 
     // The keyboard on the screen (also while it slides away), or null.
     static std::shared_ptr<OnScreenKeyboard> current();
@@ -63,6 +71,11 @@ public:
         detail::TextInputTraits traits;
     };
     static void showFor(const Target& target);
+    // Once the screens have moved their forms for the keyboard: the input is
+    // brought into view above it where it still lies under it.
+    static void keepInputClear();
+    // The input no longer takes the keys: its pending pinyin ends.
+    static void inputDidResign(const View& input);
     static void hide();
 
 private:
@@ -80,20 +93,30 @@ private:
     void attach(const Target& target);
     void keyTapped(const KeySpec& spec);
     void typeCharacter(const QString& character);
-    void chooseCandidate(int index);
+    // Refused by the engine, the pinyin stays, or goes in as shown.
+    void chooseCandidate(int index, bool lettersIfRefused = false);
     void commitComposition(const QString& text);
+    void endComposition();
     void sendKey(int key, const QString& text);
     bool hasInput() const;
+    void watchEditor();
     void updateKeyTitles();
     void updateCandidateBar();
+    void placeCandidateBar();
 
     Target target_;
     PinyinComposer composer_;
     bool chinese_ = true;
     bool shifted_ = false;
     bool hiding_ = false;
+    bool barShown_ = false;
+    // Text changed by our own keys, not by the visitor's other means.
+    bool sending_ = false;
+    QMetaObject::Connection editorWatch_;
+    detail::KeyboardAvoidance avoidance_;
     std::vector<KeySpec> specs_;
     std::vector<std::shared_ptr<Button>> keys_;
+    std::shared_ptr<View> keysView_;
     std::shared_ptr<View> candidateBar_;
     std::shared_ptr<Label> compositionLabel_;
     std::shared_ptr<ScrollView> candidateScroll_;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QSaveFile>
 
 #include <pinyin.h>
 
@@ -21,15 +22,51 @@ namespace {
 // syllable come last and are never wanted on a museum's forms.
 constexpr int kMostCandidates = 64;
 
+bool refusesChoices = false;
+
+// libpinyin reads the version stamp of its user folder ("user.conf") at
+// every start and complains on the console, without a line end, when there
+// is none; it writes one only when it saves what it learnt, which the guide
+// never does. The stamp is the system dictionary's own versions, in the lines
+// and order libpinyin writes, so the folder is taken as made for this
+// dictionary and left alone.
+void stampUserFolder(const QString& folder)
+{
+    const QString stamp = folder + QStringLiteral("/user.conf");
+    if (folder.isEmpty() || QFile::exists(stamp)) {
+        return;
+    }
+    QFile table(QStringLiteral(MUSEUM_PINYIN_DATA_DIR "/table.conf"));
+    if (!table.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return;
+    }
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    QByteArray written;
+    for (const char* key : {"binary format version:", "model data version:", "database format:"}) {
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [key](const QByteArray& l) { return l.trimmed().startsWith(key); });
+        if (line == lines.end()) {
+            return;
+        }
+        written += line->trimmed() + '\n';
+    }
+    QSaveFile out(stamp);
+    if (out.open(QIODevice::WriteOnly) && out.write(written) == written.size()) {
+        out.commit();
+    }
+}
+
 // The dictionary is large (about 100 ms to load): it is loaded once, when the
 // first composer is made, and kept for the run.
 pinyin_context_t* sharedContext()
 {
     static pinyin_context_t* context = [] {
         // The user folder is where libpinyin would keep what it learns; it
-        // learns nothing here, but it wants one.
+        // learns nothing here, but it wants one, made and stamped before it
+        // opens.
         const QString user = Storage::cacheFilePath(QStringLiteral("pinyin"));
         QDir().mkpath(user);
+        stampUserFolder(user);
         pinyin_context_t* made = pinyin_init(MUSEUM_PINYIN_DATA_DIR, QFile::encodeName(user).constData());
         if (!made) {
             qCWarning(lcPinyin) << "the pinyin dictionary could not be loaded from" << MUSEUM_PINYIN_DATA_DIR;
@@ -164,26 +201,30 @@ void PinyinComposer::refresh()
     }
 }
 
-QString PinyinComposer::choose(int index)
+void PinyinComposer::setRefusesChoicesForTesting(bool refuses) { refusesChoices = refuses; }
+
+PinyinComposer::Choice PinyinComposer::choose(int index)
 {
     if (index < 0 || index >= candidates_.size() || !engine_->instance) {
         return {};
     }
     lookup_candidate_t* candidate = nullptr;
-    if (!pinyin_get_candidate(engine_->instance, engine_->places[size_t(index)], &candidate)) {
+    if (refusesChoices || !pinyin_get_candidate(engine_->instance, engine_->places[size_t(index)], &candidate)) {
         return {};
     }
     chosen_ += candidates_[index];
     const int cursor = pinyin_choose_candidate(engine_->instance, size_t(offset_), candidate);
+    // Always forward, whatever the engine answers: every choice covers at
+    // least one more letter.
     offset_ = std::max(offset_ + 1, cursor);
     if (size_t(offset_) < engine_->parsed) {
         refresh();
-        return {};
+        return {Choice::Outcome::Partial, {}};
     }
     // Letters that are no pinyin go in as they were typed.
     const QString finished = chosen_ + letters_.mid(offset_);
     reset();
-    return finished;
+    return {Choice::Outcome::Finished, finished};
 }
 
 } // namespace platform

@@ -35,12 +35,21 @@ public:
     QString composition() const;
     // The candidates for the letters still open, best first.
     QStringList candidates() const { return candidates_; }
-    // Chooses a candidate. Returns the finished text once the whole input is
-    // chosen (the composer is then empty again), else an empty string and the
-    // candidates go on for the rest.
-    QString choose(int index);
+    // What choosing a candidate did: the engine refused it (nothing changed),
+    // took it for the first syllables (the candidates go on for the rest), or
+    // finished the input (the composer is then empty again and `text` holds
+    // the whole of it).
+    struct Choice {
+        enum class Outcome { Refused, Partial, Finished };
+        Outcome outcome = Outcome::Refused;
+        QString text;
+    };
+    Choice choose(int index);
     // The letters as typed, for a visitor who wants them rather than Chinese.
     QString letters() const { return letters_; }
+
+    // While set, the engine refuses every candidate, as libpinyin may.
+    static void setRefusesChoicesForTesting(bool refuses);
 
 private:
     void refresh();

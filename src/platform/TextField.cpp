@@ -116,10 +116,16 @@ void textInputDidBecomeFirstResponder(View& input, QWidget* editor, const TextIn
     if (!wasUp) {
         postKeyboard(true);
     }
+    // The screens have moved their forms for it: what it still covers comes
+    // into view.
+    if (OnScreenKeyboard::isEnabled()) {
+        OnScreenKeyboard::keepInputClear();
+    }
 }
 
 void textInputDidResignFirstResponder(View& input)
 {
+    OnScreenKeyboard::inputDidResign(input);
     if (keyboardOwner.lock().get() == &input && handovers == 0) {
         keyboardOwner.reset();
         postKeyboard(false);

@@ -10,6 +10,8 @@
 
 #include "app/Help.h"
 
+#include "platform/OnScreenKeyboard.h"
+
 namespace {
 
 const QString kLogin = QStringLiteral("museum/app/museum/accounts/login");
@@ -469,3 +471,98 @@ TEST_F(LoginViewControllerTest, SnapshotsOfBothForms)
 }
 
 } // namespace
+
+TEST_F(LoginViewControllerTest, OnAKioskTheKeyboardNeverCoversTheFieldBeingTyped)
+{
+    const testsupport::OnScreenKeyboardOn kiosk;
+    const auto inWindow = [](const platform::View& v) { return v.convertRect(v.bounds(), nullptr); };
+    const QRectF panelArea = inWindow(*panel->view());
+    // The panel's views where they stand with no keyboard.
+    std::vector<std::pair<std::shared_ptr<platform::View>, QRectF>> places;
+    const auto remember = [&] {
+        places.clear();
+        for (const auto& v : panel->contentView()->subviews())
+            places.emplace_back(v, inWindow(*v));
+    };
+    const auto allBack = [&] {
+        EXPECT_EQ(panel->sv()->contentOffset(), QPointF(0, 0));
+        for (const auto& [v, at] : places)
+            EXPECT_EQ(inWindow(*v), at);
+    };
+    const auto focus = [&](const std::shared_ptr<platform::TextField>& field) {
+        testsupport::tap(*field);
+        clock.advance(0.5);
+        EXPECT_TRUE(field->isFirstResponder());
+        return platform::OnScreenKeyboard::current();
+    };
+    const auto hide = [&](const platform::OnScreenKeyboard& keyboard) {
+        testsupport::tap(*keyboard.key(platform::OnScreenKeyboard::Key::Hide));
+        clock.advance(0.5);
+        EXPECT_FALSE(platform::OnScreenKeyboard::current());
+    };
+    const auto clearOf = [&](const platform::OnScreenKeyboard& keyboard, const platform::View& v) {
+        const QRectF at = inWindow(v);
+        EXPECT_LE(at.bottom(), keyboard.frame().top());
+        EXPECT_GE(at.top(), 0);
+        EXPECT_LE(at.right(), platform::Window::kWidth);
+    };
+
+    // The sign-in form moves itself up 208 points and stays wholly visible.
+    remember();
+    {
+        auto keyboard = focus(panel->passwordTextField());
+        ASSERT_TRUE(keyboard);
+        EXPECT_EQ(panel->sv()->contentOffset(), QPointF(0, 208));
+        for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{
+                 panel->userTextField(), panel->passwordTextField(), panel->checkBt(), panel->checkLabel(),
+                 panel->forgetBt(), panel->loginBt(), panel->registBt()}) {
+            clearOf(*keyboard, *v);
+            EXPECT_TRUE(panelArea.contains(inWindow(*v)));
+        }
+        hide(*keyboard);
+        allBack();
+    }
+
+    // The recovery popover goes up with its button, its field and 提交
+    // above the keys.
+    {
+        testsupport::tap(*panel->forgetBt());
+        clock.advance(0.5);
+        ASSERT_TRUE(panel->popover() && panel->popover()->isPopoverVisible());
+        auto form = std::dynamic_pointer_cast<FindPasswordVC>(panel->popover()->contentViewController());
+        ASSERT_TRUE(form);
+        const QRectF popoverAt = panel->popover()->popoverFrame();
+        const QRectF forgetAt = inWindow(*panel->forgetBt());
+        auto keyboard = focus(form->accountTextField());
+        ASSERT_TRUE(keyboard);
+        clearOf(*keyboard, *form->accountTextField());
+        clearOf(*keyboard, *form->submitBt());
+        EXPECT_LE(panel->popover()->popoverFrame().bottom(), keyboard->frame().top());
+        EXPECT_EQ(inWindow(*panel->forgetBt()), forgetAt.translated(0, -208));
+        EXPECT_EQ(panel->popover()->popoverFrame(), popoverAt.translated(0, -208));
+        EXPECT_EQ(panel->popover()->popoverArrowDirection(), platform::PopoverArrowDirection::Right);
+        hide(*keyboard);
+        allBack();
+        EXPECT_EQ(panel->popover()->popoverFrame(), popoverAt);
+        panel->popover()->dismissPopoverAnimated(false);
+    }
+
+    // The registration form's last rows, after its own 208 points, with the
+    // keys alone or the candidate bar over them too.
+    toRegistration();
+    remember();
+    for (const auto& field : {panel->mobileTextField(), panel->nickNameTextField()}) {
+        auto keyboard = focus(field);
+        ASSERT_TRUE(keyboard);
+        if (keyboard->isChinese()) {
+            testsupport::tap(*keyboard->keyForCharacter(QStringLiteral("n")));
+            clock.advance(0.3);
+            EXPECT_EQ(keyboard->composition(), QStringLiteral("n"));
+        }
+        clearOf(*keyboard, *field);
+        EXPECT_GE(panel->sv()->contentOffset().y(), 208);
+        EXPECT_TRUE(panelArea.contains(inWindow(*field)));
+        hide(*keyboard);
+        allBack();
+    }
+}

@@ -1,4 +1,5 @@
 #include "HomeTestSupport.h"
+#include "TextInputSupport.h"
 
 #include "account/SystemManagerViewController.h"
 #include "community/DiscussResultViewController.h"
@@ -13,6 +14,7 @@
 #include "app/NoArrowPopoverBackgroundView.h"
 
 #include "platform/ImagePicker.h"
+#include "platform/OnScreenKeyboard.h"
 #include "platform/TableView.h"
 #include "platform/TextLayout.h"
 
@@ -431,4 +433,57 @@ TEST_F(DiscussViewControllerTest, ADeleteInTheSearchReloadsTheCurrentPanel)
     const auto last = queries(expertsPath).back();
     EXPECT_FALSE(last.contains("userId"));
     EXPECT_EQ(last.value("currentpage"), "1");
+}
+
+TEST_F(DiscussViewControllerTest, OnAKioskThePostSearchIsTypedAboveTheKeyboard)
+{
+    const testsupport::OnScreenKeyboardOn kiosk;
+    auto home = open();
+    auto field = home->searchTextField();
+    const auto inWindow = [](const platform::View& v) { return v.convertRect(v.bounds(), nullptr); };
+    // Every view of the home where it stands with no keyboard.
+    std::vector<std::pair<std::shared_ptr<platform::View>, QRectF>> places;
+    std::function<void(const std::shared_ptr<platform::View>&)> remember = [&](const std::shared_ptr<platform::View>& v) {
+        places.emplace_back(v, inWindow(*v));
+        for (const auto& sub : v->subviews())
+            remember(sub);
+    };
+    remember(home->view());
+    const QRectF before = inWindow(*field);
+    ASSERT_GT(before.bottom(), platform::OnScreenKeyboard::shownFrame().top());
+
+    testsupport::tap(*field);
+    clock.advance(0.5);
+    auto keyboard = platform::OnScreenKeyboard::current();
+    ASSERT_TRUE(keyboard);
+    ASSERT_TRUE(keyboard->isChinese()) << "the pinyin dictionary did not load";
+    const auto clear = [&] {
+        const QRectF at = inWindow(*field);
+        EXPECT_LE(at.bottom(), keyboard->frame().top());
+        EXPECT_GE(at.top(), 0);
+        EXPECT_EQ(at.size(), before.size());
+    };
+    clear();
+    // While a pinyin is composed the candidate bar stands above the keys;
+    // the field and what is typed stay above both.
+    for (const QChar letter : QStringLiteral("konglong"))
+        testsupport::tap(*keyboard->keyForCharacter(QString(letter)));
+    clock.advance(0.3);
+    EXPECT_EQ(keyboard->frame().top(), platform::OnScreenKeyboard::shownFrame().top() -
+                                           platform::OnScreenKeyboard::kCandidateBarHeight);
+    clear();
+    const int best = int(keyboard->candidates().indexOf(QStringLiteral("恐龙")));
+    ASSERT_GE(best, 0);
+    testsupport::tap(*keyboard->candidateButtons().at(size_t(best)));
+    clock.advance(0.3);
+    EXPECT_EQ(field->text(), QStringLiteral("恐龙"));
+    clear();
+    EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("DiscussViewController-kiosk-search.png")));
+
+    testsupport::tap(*keyboard->key(platform::OnScreenKeyboard::Key::Hide));
+    clock.advance(0.5);
+    EXPECT_FALSE(platform::OnScreenKeyboard::current());
+    for (const auto& [view, at] : places)
+        EXPECT_EQ(inWindow(*view), at);
+    EXPECT_TRUE(navigation->view()->transform().isIdentity());
 }

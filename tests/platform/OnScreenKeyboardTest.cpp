@@ -1,5 +1,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/OnScreenKeyboard.h"
+#include "platform/PinyinComposer.h"
+#include "platform/PopoverController.h"
+#include "platform/ScrollView.h"
 #include "platform/TextField.h"
 #include "platform/TextView.h"
 #include "platform/UserDefaults.h"
@@ -12,8 +15,10 @@
 #include <QApplication>
 #include <QGraphicsView>
 #include <QMouseEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QToolButton>
 
 using namespace platform;
 
@@ -112,6 +117,31 @@ protected:
         ASSERT_LT(size_t(index), buttons.size());
         EXPECT_EQ(buttons[size_t(index)]->currentTitle(), candidate);
         testsupport::tap(*buttons[size_t(index)]);
+    }
+
+    // Letters typed in pinyin, then what ends the pinyin, and what it added
+    // to the field.
+    struct PinyinRow {
+        const char* name;
+        const char* letters;
+        std::function<void()> then;
+        const char* added;
+    };
+    template <size_t N>
+    void typeRows(const OnScreenKeyboard& keyboard, const PinyinRow (&rows)[N])
+    {
+        for (const PinyinRow& row : rows) {
+            SCOPED_TRACE(row.name);
+            const QString before = field->text();
+            press(keyboard, QString::fromLatin1(row.letters));
+            EXPECT_EQ(field->text(), before);
+            EXPECT_FALSE(keyboard.candidates().isEmpty());
+            row.then();
+            EXPECT_EQ(field->text(), before + QString::fromUtf8(row.added));
+            EXPECT_EQ(keyboard.composition(), QString());
+            EXPECT_TRUE(keyboard.candidateButtons().empty());
+            EXPECT_TRUE(keyboard.isChinese());
+        }
     }
 };
 
@@ -216,13 +246,7 @@ TEST_F(OnScreenKeyboardTest, PinyinBecomesTheChosenCharacters)
     choose(*keyboard, QStringLiteral("石"));
     EXPECT_EQ(field->text(), QStringLiteral("恐龙化石"));
 
-    struct Row {
-        const char* name;
-        const char* letters;
-        std::function<void()> then;
-        const char* added;
-    };
-    const Row rows[] = {
+    const PinyinRow rows[] = {
         {"space takes the best reading", "niao", [&] { press(*keyboard, OnScreenKeyboard::Key::Space); }, "鸟"},
         {"return keeps the letters", "niao", [&] { press(*keyboard, OnScreenKeyboard::Key::Return); }, "niao"},
         {"a digit ends the pinyin", "niao", [&] { press(*keyboard, QStringLiteral("3")); }, "鸟3"},
@@ -241,16 +265,7 @@ TEST_F(OnScreenKeyboardTest, PinyinBecomesTheChosenCharacters)
          },
          "niaos"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const QString before = field->text();
-        press(*keyboard, QString::fromLatin1(row.letters));
-        EXPECT_EQ(field->text(), before);
-        row.then();
-        EXPECT_EQ(field->text(), before + QString::fromUtf8(row.added));
-        EXPECT_EQ(keyboard->composition(), QString());
-        EXPECT_TRUE(keyboard->isChinese());
-    }
+    typeRows(*keyboard, rows);
     EXPECT_FALSE(testsupport::isUniform(window->snapshot()));
 }
 
@@ -369,4 +384,306 @@ TEST_F(OnScreenKeyboardTest, AnInputThatIsNoLongerFirstResponderDrawsNoCaret)
         EXPECT_FALSE(drawsCaret(row.inNotes)) << "once the keyboard is gone";
     }
     QApplication::setCursorFlashTime(flashTime);
+}
+
+TEST_F(OnScreenKeyboardTest, ACandidateTheEngineRefusesEndsThePinyinAsShown)
+{
+    auto keyboard = focus(*field);
+    ASSERT_TRUE(keyboard);
+    ASSERT_TRUE(keyboard->isChinese()) << "the pinyin dictionary did not load";
+    struct Refusing {
+        Refusing() { PinyinComposer::setRefusesChoicesForTesting(true); }
+        ~Refusing() { PinyinComposer::setRefusesChoicesForTesting(false); }
+    } refusing;
+
+    const PinyinRow rows[] = {
+        {"a digit", "niao", [&] { press(*keyboard, QStringLiteral("3")); }, "niao3"},
+        {"a sign", "niao", [&] { press(*keyboard, QStringLiteral(",")); }, "niao，"},
+        {"space", "niao", [&] { press(*keyboard, OnScreenKeyboard::Key::Space); }, "niao"},
+        {"a digit after the first syllable was chosen", "huashi",
+         [&] {
+             PinyinComposer::setRefusesChoicesForTesting(false);
+             choose(*keyboard, QStringLiteral("化"));
+             PinyinComposer::setRefusesChoicesForTesting(true);
+             press(*keyboard, QStringLiteral("3"));
+         },
+         "化shi3"},
+        {"a tapped candidate leaves the pinyin, Return puts it in", "niao",
+         [&] {
+             testsupport::tap(*keyboard->candidateButtons().at(0));
+             EXPECT_EQ(keyboard->composition(), QStringLiteral("niao"));
+             press(*keyboard, OnScreenKeyboard::Key::Return);
+         },
+         "niao"},
+    };
+    typeRows(*keyboard, rows);
+}
+
+TEST_F(OnScreenKeyboardTest, ClearingTheFieldOrLosingTheFocusEndsThePinyin)
+{
+    field->setClearButtonMode(TextFieldViewMode::WhileEditing);
+    auto second = std::make_shared<TextField>(QRectF(500, 100, 300, 30));
+    window->addSubview(second);
+    struct Refusing : TextFieldDelegate {
+        bool textFieldShouldEndEditing(TextField&) override { return false; }
+    } stubborn;
+    auto keyboard = focus(*field);
+    ASSERT_TRUE(keyboard);
+    ASSERT_TRUE(keyboard->isChinese()) << "the pinyin dictionary did not load";
+
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        const char* left;
+    };
+    const Row rows[] = {
+        {"the clear button",
+         [&] {
+             const auto buttons = field->editor()->findChildren<QToolButton*>();
+             ASSERT_EQ(buttons.size(), 1);
+             buttons.front()->click();
+         },
+         ""},
+        {"the screen empties the field", [&] { field->setText(QString()); }, ""},
+        {"another input takes the keys and gives them back",
+         [&] {
+             focus(*second);
+             focus(*field);
+         },
+         "鸟"},
+        {"the screen takes the focus by force",
+         [&] {
+             field->setDelegate(&stubborn);
+             window->endEditing(true);
+             field->setDelegate(&recorder);
+             EXPECT_FALSE(field->isFirstResponder());
+             // Its keys type nowhere, and keep nothing for later.
+             press(*keyboard, QStringLiteral("a"));
+             focus(*field);
+         },
+         "鸟"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        field->setText(QStringLiteral("鸟"));
+        ASSERT_TRUE(field->isFirstResponder());
+        press(*keyboard, QStringLiteral("hao"));
+        ASSERT_EQ(keyboard->composition(), QStringLiteral("hao"));
+        row.act();
+        EXPECT_EQ(keyboard->composition(), QString());
+        EXPECT_TRUE(keyboard->candidateButtons().empty());
+        EXPECT_EQ(field->text(), QString::fromUtf8(row.left));
+        // The language key once put a pinyin left over into the field.
+        press(*keyboard, OnScreenKeyboard::Key::Mode);
+        press(*keyboard, OnScreenKeyboard::Key::Mode);
+        EXPECT_EQ(field->text(), QString::fromUtf8(row.left));
+        EXPECT_EQ(second->text(), QString());
+    }
+}
+
+TEST_F(OnScreenKeyboardTest, TheCandidateBarTakesRoomOnlyWhileAPinyinIsComposed)
+{
+    auto keyboard = focus(*field);
+    ASSERT_TRUE(keyboard);
+    ASSERT_TRUE(keyboard->isChinese()) << "the pinyin dictionary did not load";
+    const QRectF keys(0, 472, 1024, 296);
+    const QRectF withBar(0, 416, 1024, 352);
+    auto q = keyboard->keyForCharacter(QStringLiteral("q"));
+    const QRectF qAt = q->convertRect(q->bounds(), nullptr);
+    auto reachesKeyboard = [&](const QPointF& at) {
+        View* hit = window->hitTest(at);
+        return hit && hit->isDescendantOfView(keyboard.get());
+    };
+    const QPointF aboveKeys(500, 440);
+
+    EXPECT_EQ(keyboard->frame(), keys);
+    EXPECT_EQ(notified.back().end, keys);
+    EXPECT_FALSE(reachesKeyboard(aboveKeys));
+    press(*keyboard, QStringLiteral("ni"));
+    clock.advance(0.2);
+    EXPECT_EQ(keyboard->frame(), withBar);
+    EXPECT_EQ(keyboard->presentationFrame(), withBar);
+    EXPECT_TRUE(reachesKeyboard(aboveKeys));
+    const auto best = keyboard->candidateButtons().at(0);
+    EXPECT_GE(best->convertRect(best->bounds(), nullptr).top(), withBar.top());
+    EXPECT_EQ(q->convertRect(q->bounds(), nullptr), qAt);
+
+    press(*keyboard, OnScreenKeyboard::Key::Space);
+    clock.advance(0.2);
+    EXPECT_EQ(field->text(), QStringLiteral("你"));
+    EXPECT_EQ(keyboard->frame(), keys);
+    EXPECT_FALSE(reachesKeyboard(aboveKeys));
+    EXPECT_EQ(q->convertRect(q->bounds(), nullptr), qAt);
+}
+
+namespace {
+
+// A screen's content in a popover: one field.
+struct FieldScreen : ViewController {
+    std::shared_ptr<TextField> field = std::make_shared<TextField>(QRectF(20, 120, 260, 30));
+    void loadView() override
+    {
+        setView(std::make_shared<View>(QRectF(0, 0, 300, 176)));
+        view()->addSubview(field);
+    }
+};
+
+} // namespace
+
+TEST_F(OnScreenKeyboardTest, TheInputIsBroughtAboveTheKeyboardAndBackByTheLeastMove)
+{
+    auto screen = std::make_shared<View>(window->bounds());
+    window->addSubview(screen);
+    auto scroll = std::make_shared<ScrollView>(QRectF(0, 100, 500, 668));
+    scroll->setContentSize(QSizeF(500, 1200));
+    screen->addSubview(scroll);
+    auto shortScroll = std::make_shared<ScrollView>(QRectF(520, 100, 500, 668));
+    shortScroll->setContentSize(QSizeF(500, 690)); // scrolls 22 points at most
+    screen->addSubview(shortScroll);
+    auto button = std::make_shared<Button>(QRectF(700, 640, 120, 30));
+    screen->addSubview(button);
+    auto content = std::make_shared<FieldScreen>();
+    auto popover = std::make_shared<PopoverController>(content);
+    popover->setPopoverContentSize(QSizeF(300, 176));
+
+    enum class Expect { Nothing, Scroll, Lift };
+    struct Row {
+        const char* name;
+        std::function<std::shared_ptr<View>()> input;
+        Expect moves;
+    };
+    auto fieldIn = [](const std::shared_ptr<View>& parent, const QRectF& frame) {
+        auto made = std::make_shared<TextField>(frame);
+        parent->addSubview(made);
+        return made;
+    };
+    const Row rows[] = {
+        {"clear of the keyboard", [&] { return fieldIn(screen, QRectF(100, 400, 300, 30)); }, Expect::Nothing},
+        {"in a scroll view that can scroll it", [&] { return fieldIn(scroll, QRectF(100, 560, 300, 30)); },
+         Expect::Scroll},
+        {"in a scroll view that cannot scroll so far",
+         [&] { return fieldIn(shortScroll, QRectF(100, 560, 300, 30)); }, Expect::Lift},
+        {"on the screen, behind the keyboard", [&] { return fieldIn(screen, QRectF(100, 700, 300, 30)); },
+         Expect::Lift},
+        {"a text view taller than the room left",
+         [&] {
+             auto notes = std::make_shared<TextView>(QRectF(100, 200, 300, 520));
+             screen->addSubview(notes);
+             return std::static_pointer_cast<View>(notes);
+         },
+         Expect::Lift},
+        {"in a popover hanging from a button behind the keyboard",
+         [&] {
+             popover->presentPopoverFromRect(button->frame(), screen.get(), PopoverArrowDirection::Down, false);
+             return std::static_pointer_cast<View>(content->field);
+         },
+         Expect::Lift},
+    };
+    auto inWindow = [](const View& v) { return v.convertRect(v.bounds(), nullptr); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto input = row.input();
+        const QRectF before = inWindow(*input);
+        const QRectF panelBefore = popover->popoverFrame();
+
+        auto keyboard = focus(*input);
+        ASSERT_TRUE(keyboard);
+        ASSERT_TRUE(input->isFirstResponder());
+        auto clearOfKeyboard = [&] {
+            const QRectF at = inWindow(*input);
+            const double room = keyboard->frame().top() - 8;
+            EXPECT_GE(at.top(), -0.01);
+            if (at.height() <= room) {
+                EXPECT_LE(at.bottom(), room + 0.01);
+            }
+            if (popover->isPopoverVisible()) {
+                // The whole popover shows, and still points at its button.
+                EXPECT_LE(popover->popoverFrame().bottom(), room + 0.01);
+                EXPECT_EQ(popover->popoverFrame().translated(0, 640 - inWindow(*button).top()), panelBefore);
+            }
+        };
+        clearOfKeyboard();
+        EXPECT_EQ(scroll->contentOffset().y() > 0, row.moves == Expect::Scroll);
+        EXPECT_EQ(screen->transform().isIdentity(), row.moves != Expect::Lift);
+        if (row.moves == Expect::Nothing) {
+            EXPECT_EQ(inWindow(*input), before);
+        }
+
+        // The candidate bar, once it stands, may push it further up; it
+        // stays there once the bar goes.
+        press(*keyboard, QStringLiteral("ni"));
+        clock.advance(0.3);
+        clearOfKeyboard();
+        const QRectF typing = inWindow(*input);
+        press(*keyboard, OnScreenKeyboard::Key::Space);
+        clock.advance(0.3);
+        EXPECT_EQ(inWindow(*input), typing);
+
+        press(*keyboard, OnScreenKeyboard::Key::Hide);
+        clock.advance(0.5);
+        EXPECT_FALSE(OnScreenKeyboard::current());
+        EXPECT_EQ(inWindow(*input), before);
+        EXPECT_TRUE(screen->transform().isIdentity());
+        EXPECT_EQ(scroll->contentOffset(), QPointF());
+        EXPECT_EQ(shortScroll->contentOffset(), QPointF());
+        EXPECT_EQ(screen->presentationFrame(), window->bounds());
+        popover->dismissPopoverAnimated(false);
+        input->removeFromSuperview();
+    }
+}
+
+TEST_F(OnScreenKeyboardTest, AFormTheScreenMovesForTheKeyboardKeepsThatMoveAndGetsOnlyWhatItLacks)
+{
+    // A form that scrolls itself up 208 points as the keyboard comes and
+    // back as it goes.
+    auto form = std::make_shared<ScrollView>(QRectF(270, 110, 754, 658));
+    form->setContentSize(QSizeF(0, 659));
+    window->addSubview(form);
+    auto high = std::make_shared<TextField>(QRectF(177, 250, 400, 46));
+    auto low = std::make_shared<TextField>(QRectF(177, 560, 400, 46));
+    form->addSubview(high);
+    form->addSubview(low);
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(
+        KeyboardWillShowNotification,
+        [&](const Notification&) {
+            form->setContentOffset(QPointF(0, 208), true);
+            form->setContentInset({0, 0, 360, 0});
+        },
+        this);
+    center.addObserver(
+        KeyboardWillHideNotification, [&](const Notification&) { form->setContentOffset(QPointF(), true); }, this);
+
+    auto keyboard = focus(*high);
+    ASSERT_TRUE(keyboard);
+    clock.advance(0.3);
+    EXPECT_EQ(form->contentOffset(), QPointF(0, 208));
+
+    // The low field still lies behind the keys after the form's own move
+    // (the visitor gets to it with a Next key): the form goes on up just as
+    // far as it needs.
+    ASSERT_TRUE(low->becomeFirstResponder());
+    clock.advance(ScrollView::kScrollAnimationDuration);
+    const QRectF at = low->convertRect(low->bounds(), nullptr);
+    EXPECT_NEAR(at.bottom(), keyboard->frame().top() - 8, 0.01);
+    EXPECT_GT(form->contentOffset().y(), 208);
+    low->resignFirstResponder();
+    clock.advance(0.5);
+    EXPECT_EQ(form->contentOffset(), QPointF());
+
+    // Straight to the low field: the form's move and the rest are one.
+    testsupport::tap(*low);
+    keyboard = OnScreenKeyboard::current();
+    ASSERT_TRUE(keyboard);
+    const double target = form->targetContentOffset().y();
+    EXPECT_GT(target, 208);
+    clock.advance(ScrollView::kScrollAnimationDuration / 2);
+    EXPECT_GT(form->contentOffset().y(), 0);
+    EXPECT_LT(form->contentOffset().y(), target);
+    EXPECT_EQ(form->targetContentOffset().y(), target);
+    clock.advance(ScrollView::kScrollAnimationDuration);
+    EXPECT_NEAR(low->convertRect(low->bounds(), nullptr).bottom(), keyboard->frame().top() - 8, 0.01);
+    low->resignFirstResponder();
+    clock.advance(0.5);
+    EXPECT_EQ(form->contentOffset(), QPointF());
 }

@@ -1,7 +1,9 @@
 #include "TextInputSupport.h"
 
+#include "platform/OnScreenKeyboard.h"
 #include "platform/TextField.h"
 #include "platform/TextView.h"
+#include "platform/UserDefaults.h"
 #include "platform/Window.h"
 
 #include <QApplication>
@@ -66,6 +68,16 @@ bool pressBackspace()
     }
     sendKey(editor, Qt::Key_Backspace, QString());
     return true;
+}
+
+OnScreenKeyboardOn::OnScreenKeyboardOn()
+{
+    platform::UserDefaults::standardUserDefaults().setBool(true, platform::OnScreenKeyboard::kSettingKey);
+}
+
+OnScreenKeyboardOn::~OnScreenKeyboardOn()
+{
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey(platform::OnScreenKeyboard::kSettingKey);
 }
 
 } // namespace testsupport

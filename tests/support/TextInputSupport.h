@@ -11,4 +11,13 @@ bool typeText(const QString& text);
 bool pressReturn();
 bool pressBackspace();
 
+// The kiosk's on-screen keyboard switched on (its setting) for the life of
+// the object, off again after.
+struct OnScreenKeyboardOn {
+    OnScreenKeyboardOn();
+    ~OnScreenKeyboardOn();
+    OnScreenKeyboardOn(const OnScreenKeyboardOn&) = delete;
+    OnScreenKeyboardOn& operator=(const OnScreenKeyboardOn&) = delete;
+};
+
 } // namespace testsupport
