@@ -1,5 +1,7 @@
 #include "platform/GifDecoder.h"
 
+#include "platform/Image.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -29,8 +31,34 @@ GifFrames GifDecoder::decode(const QByteArray& data)
         qCWarning(lcGif) << "data is not a readable GIF picture";
         return out;
     }
+    // Every frame is a whole picture of the GIF's size, and together they
+    // stay within what one picture may take: a small file can declare a
+    // huge size or thousands of frames.
+    const QSize size = reader.size();
+    const QString origin = QStringLiteral("a GIF picture of %1 bytes").arg(data.size());
+    if (!size.isEmpty() && !pictureFitsInMemory(size)) {
+        warnPictureTooLarge(origin, size);
+        return out;
+    }
+    qint64 frameBytes = size.isEmpty() ? 0 : qint64(size.width()) * size.height() * 4;
+    const auto tooMany = [&](qint64 frames) {
+        if (frameBytes * frames <= kPictureByteLimit)
+            return false;
+        qCWarning(lcGif).noquote() << QStringLiteral("%1 has %2 frames of %3 x %4 pixels, more than the %5 MB a "
+                                                     "picture may take: not read")
+                                          .arg(origin)
+                                          .arg(frames)
+                                          .arg(size.width())
+                                          .arg(size.height())
+                                          .arg(kPictureByteLimit >> 20);
+        return true;
+    };
     const int expected = reader.imageCount();
+    if (tooMany(expected))
+        return out;
     while (expected <= 0 || out.frames.size() < expected) {
+        if (expected <= 0 && tooMany(out.frames.size() + 1))
+            return GifFrames();
         QImage frame;
         if (!reader.read(&frame)) {
             if (out.frames.isEmpty()) {
@@ -40,6 +68,12 @@ GifFrames GifDecoder::decode(const QByteArray& data)
             }
             break;
         }
+        if (!pictureFitsInMemory(frame.size())) {
+            warnPictureTooLarge(origin, frame.size());
+            return GifFrames();
+        }
+        if (frameBytes == 0)
+            frameBytes = qint64(frame.width()) * frame.height() * 4;
         // The reader reports the delay of the frame just read.
         const int delayMs = reader.nextImageDelay();
         out.frames.append(frame);

@@ -71,27 +71,6 @@ void nameTheFormat(QImageReader& reader, QIODevice* device)
     }
 }
 
-QImage readPicture(QIODevice* device)
-{
-    QImageReader reader(device);
-    nameTheFormat(reader, device);
-    reader.setAutoTransform(true);
-    // Decoded into pixels whose pages are there already (the reader fills
-    // a picture of its size and format as it is), rather than page by page.
-    QImage image;
-    const QSize size = reader.size();
-    const QImage::Format format = reader.imageFormat();
-    if (!size.isEmpty() && format != QImage::Format_Invalid) {
-        image = QImage(size, format);
-        supplyPagesForWriting(image.constBits(), image.sizeInBytes());
-    }
-    if (!reader.read(&image))
-        return QImage();
-    // One pixel format for everything keeps drawing and comparison simple;
-    // the picture is converted where it lies, with no second copy.
-    return std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
 // A file inside `folder` for `relative`, or nothing when the name would leave
 // the folder (a name can come from a server-given address).
 QString fileInside(const QString& folder, const QString& relative)
@@ -261,6 +240,74 @@ void drawInBands(QPainter& painter, const QRectF& rect, const std::function<void
 
 } // namespace
 
+bool pictureFitsInMemory(const QSize& pixels)
+{
+    if (pixels.isEmpty())
+        return false;
+    return qint64(pixels.width()) * qint64(pixels.height()) <= kPictureByteLimit / 4;
+}
+
+void warnPictureTooLarge(const QString& origin, const QSize& pixels)
+{
+    qCWarning(lcImage).noquote() << QStringLiteral("%1 declares %2 x %3 pixels, more than the %4 MB a picture may take: "
+                                                   "not read")
+                                        .arg(origin)
+                                        .arg(pixels.width())
+                                        .arg(pixels.height())
+                                        .arg(kPictureByteLimit >> 20);
+}
+
+QImage readPicture(QIODevice* device, const QString& origin, const PictureReading& how, QSize* tooLarge)
+{
+    if (tooLarge)
+        *tooLarge = QSize();
+    const auto refuse = [&](const QSize& pixels) {
+        if (tooLarge)
+            *tooLarge = pixels;
+        if (!how.quiet)
+            warnPictureTooLarge(origin, pixels);
+        return QImage();
+    };
+    QImageReader reader(device);
+    nameTheFormat(reader, device);
+    reader.setAutoTransform(true);
+    const QSize declared = reader.size();
+    if (!declared.isEmpty() && !pictureFitsInMemory(declared))
+        return refuse(declared);
+    QImage image;
+    if (how.scaledSize.isEmpty()) {
+        // Decoded into pixels whose pages are there already (the reader
+        // fills a picture of its size and format as it is), rather than page
+        // by page.
+        const QImage::Format format = reader.imageFormat();
+        if (!declared.isEmpty() && format != QImage::Format_Invalid) {
+            image = QImage(declared, format);
+            supplyPagesForWriting(image.constBits(), image.sizeInBytes());
+        }
+    } else if (!declared.isEmpty()) {
+        reader.setScaledSize(how.scaledSize);
+    }
+    if (!reader.read(&image))
+        return QImage();
+    // A reader that cannot tell the size first allocates within Qt's own
+    // limit; what it gives is held to ours as well.
+    if (!pictureFitsInMemory(image.size()))
+        return refuse(image.size());
+    switch (how.format) {
+    case PictureReading::Format::AsRead:
+        return image;
+    case PictureReading::Format::OpaqueOrPremultiplied:
+        if (image.format() == QImage::Format_RGB32)
+            return image; // copied as it is, the fastest to draw
+        break;
+    case PictureReading::Format::Premultiplied:
+        break;
+    }
+    // One pixel format for everything keeps drawing and comparison simple;
+    // the picture is converted where it lies, with no second copy.
+    return std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 QString Image::resourcesDir()
 {
     const QByteArray env = qgetenv("MUSEUM_RESOURCES_DIR");
@@ -327,13 +374,20 @@ Image Image::named(const QString& name)
     }
 
     Image image;
+    QString tooLargePath; // a file found but refused for its size
+    QSize tooLargeSize;
     if (!name.isEmpty()) {
         for (const QString& candidate : candidates) {
             for (const QString& sub : {QString(), QStringLiteral("images/")}) {
                 const QString path = fileInside(folder, sub + candidate);
                 if (path.isEmpty())
                     continue;
-                image = imageWithContentsOfFile(path);
+                QSize tooLarge;
+                image = readFile(path, true, &tooLarge);
+                if (tooLarge.isValid() && tooLargePath.isEmpty()) {
+                    tooLargePath = path;
+                    tooLargeSize = tooLarge;
+                }
                 if (!image.isNull())
                     break;
             }
@@ -344,9 +398,14 @@ Image Image::named(const QString& name)
 
     QMutexLocker lock(&cache.mutex);
     if (image.isNull()) {
+        // Once for a name, however often a screen asks for it.
         if (!cache.warned.contains(key)) {
             cache.warned.insert(key);
-            qCWarning(lcImage) << "no picture named" << name << "in" << folder;
+            if (!tooLargePath.isEmpty()) {
+                warnPictureTooLarge(tooLargePath, tooLargeSize);
+            } else {
+                qCWarning(lcImage) << "no picture named" << name << "in" << folder;
+            }
         }
         return image;
     }
@@ -359,11 +418,15 @@ Image Image::imageWithData(const QByteArray& data, double scale)
     QByteArray copy = data;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
-    return fromQImage(readPicture(&buffer), scale);
+    return fromQImage(readPicture(&buffer, QStringLiteral("a picture of %1 bytes").arg(data.size())), scale);
 }
 
-Image Image::imageWithContentsOfFile(const QString& path)
+Image Image::imageWithContentsOfFile(const QString& path) { return readFile(path, false, nullptr); }
+
+Image Image::readFile(const QString& path, bool quiet, QSize* tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = QSize();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -373,6 +436,13 @@ Image Image::imageWithContentsOfFile(const QString& path)
     nameTheFormat(header, &file);
     header.setAutoTransform(true);
     QSize size = header.canRead() ? header.size() : QSize();
+    if (!size.isEmpty() && !pictureFitsInMemory(size)) {
+        if (tooLarge)
+            *tooLarge = size;
+        if (!quiet)
+            warnPictureTooLarge(path, size);
+        return {};
+    }
     if (header.transformation() & QImageIOHandler::TransformationRotate90)
         size.transpose();
     auto data = std::make_shared<Data>();
@@ -380,7 +450,8 @@ Image Image::imageWithContentsOfFile(const QString& path)
     data->path = QFileInfo(path).absoluteFilePath();
     if (size.isEmpty()) { // a reader that cannot tell the size first
         file.seek(0);
-        data->pixels = readPicture(&file);
+        data->pixels = readPicture(&file, path, PictureReading{PictureReading::Format::Premultiplied, {}, quiet},
+                                   tooLarge);
         std::call_once(data->decoding, [] {});
         size = data->pixels.size();
     }
@@ -396,7 +467,7 @@ const QImage& Image::Data::decoded() const
     std::call_once(decoding, [this] {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
-            pixels = readPicture(&file);
+            pixels = readPicture(&file, path);
         if (pixels.size() != pixelSize) {
             qCWarning(lcImage) << "the picture" << path << "could not be read";
             pixels = QImage();

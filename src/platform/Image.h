@@ -10,9 +10,54 @@
 #include <memory>
 #include <mutex>
 
+class QIODevice;
 class QPainter;
 
 namespace platform {
+
+// ---- reading pictures ----
+// Pictures come from outside (the server, other visitors' uploads, the
+// visitor's own folder), and a picture's header may declare any size: a small
+// file can ask for gigabytes. Every picture the guide decodes is read through
+// readPicture, which checks the declared size before a pixel is allocated.
+
+// The most one decoded picture may take: 128 MB, its pixels counted at the
+// four bytes each that the guide holds every picture in (32 million pixels,
+// 8192 x 4096). Qt's own reader allows 128 MB too, counted in the format it
+// decodes to, which for the guide's pictures (RGB and RGBA) is the same four
+// bytes; the largest real picture (2400 x 2400) takes 22 MB.
+constexpr qint64 kPictureByteLimit = qint64(128) << 20;
+
+// Whether a picture of `pixels` stays within kPictureByteLimit (false for an
+// empty size).
+bool pictureFitsInMemory(const QSize& pixels);
+
+// The one warning for a picture refused for its size (category
+// "museum.platform.image").
+void warnPictureTooLarge(const QString& origin, const QSize& pixels);
+
+struct PictureReading {
+    enum class Format {
+        Premultiplied,          // QImage::Format_ARGB32_Premultiplied, what Image holds
+        OpaqueOrPremultiplied,  // an opaque picture stays QImage::Format_RGB32 (the map's tiles)
+        AsRead,                 // whatever the reader gives
+    };
+    Format format = Format::Premultiplied;
+    // Decoded to this size (thumbnails); empty: the picture's own size. The
+    // declared size is checked all the same.
+    QSize scaledSize;
+    // No warning of its own for a picture over the limit (the caller warns
+    // once for a picture it reads again).
+    bool quiet = false;
+};
+
+// The first picture on `device`, or a null image when it is no picture or is
+// over the limit (then with one warning naming `origin`, and the size it
+// found in `tooLarge`).
+// Ordinary pictures are decoded straight into pixels whose pages are there
+// already.
+QImage readPicture(QIODevice* device, const QString& origin, const PictureReading& how = {},
+                   QSize* tooLarge = nullptr);
 
 // A picture with a size in points. A picture made for the tablet's double
 // density screen ("name@2x.png") has scale 2: its point size is half its pixel
@@ -74,6 +119,11 @@ public:
     static void purgeCache();
 
 private:
+    // A picture file whose size the header tells, its pixels read when
+    // wanted; `quiet` leaves the warning for a picture over the limit to the
+    // caller.
+    static Image readFile(const QString& path, bool quiet, QSize* tooLarge);
+
     // A picture read from a file is decoded the first time its pixels are
     // wanted (drawn, compared, handed out); its size comes from the file's
     // header. Screens name many pictures they show only later: a button's

@@ -1,5 +1,7 @@
 #include "platform/ImageEffects.h"
 
+#include "platform/Image.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -62,6 +64,21 @@ QImage ImageEffects::gaussianBlur(const QImage& source, double radius)
 {
     if (source.isNull() || radius <= 0) {
         return source.copy();
+    }
+    // The blur works in floats, 32 bytes a pixel in its two planes: eight
+    // times the picture. A picture whose planes would take more than a
+    // picture may is blurred at the size where they fit and scaled back: a
+    // blur has no fine detail to lose.
+    const qint64 planeBytes = qint64(source.width()) * source.height() * 32;
+    if (planeBytes > kPictureByteLimit) {
+        const double factor = std::sqrt(double(kPictureByteLimit) / double(planeBytes));
+        const QSize smaller(std::max(1, int(source.width() * factor)), std::max(1, int(source.height() * factor)));
+        QImage blurred = gaussianBlur(source.scaled(smaller, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                          .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                                      radius * factor);
+        blurred = blurred.scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        blurred.setDevicePixelRatio(source.devicePixelRatio());
+        return blurred;
     }
     const QImage in = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = in.width();

@@ -1,5 +1,7 @@
 #include "platform/KeyedArchiver.h"
 
+#include "platform/Image.h"
+
 #include <QBuffer>
 #include <QCborParserError>
 #include <QLoggingCategory>
@@ -228,11 +230,14 @@ QImage ArchiveValue::toImage() const
     if (!isTagged(cbor_, kImageTag) || !cbor_.taggedValue().isByteArray()) {
         return {};
     }
-    QImage image;
-    if (!image.loadFromData(cbor_.taggedValue().toByteArray(), "PNG")) {
+    QByteArray png = cbor_.taggedValue().toByteArray();
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::ReadOnly);
+    QSize tooLarge;
+    const QImage image = readPicture(&buffer, QStringLiteral("an archived picture"),
+                                     {PictureReading::Format::AsRead, {}, false}, &tooLarge);
+    if (image.isNull() && !tooLarge.isValid())
         qCWarning(lcArchive) << "archived picture could not be decoded";
-        return {};
-    }
     return image;
 }
 

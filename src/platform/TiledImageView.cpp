@@ -1,6 +1,7 @@
 #include "platform/TiledImageView.h"
 
 #include "platform/Application.h"
+#include "platform/Image.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Window.h"
 
@@ -65,12 +66,25 @@ QImage mapRawTile(const QString& path, const QSize& size)
         new Mapping{mapped, bytes});
 }
 
-QImage decodeTile(const QString& path)
+// Opaque tiles stay as they are, the fastest to copy. A tile over the size
+// limit gives its declared size in `tooLarge`, for the one warning the main
+// thread gives.
+QImage decodeTile(const QString& path, QSize* tooLarge)
 {
-    QImage image(path);
-    if (image.isNull() || image.format() == QImage::Format_RGB32)
-        return image; // opaque tiles are copied as they are, the fastest to draw
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    *tooLarge = QSize();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return readPicture(&file, path, {PictureReading::Format::OpaqueOrPremultiplied, {}, true}, tooLarge);
+}
+
+// The one warning for a tile that cannot be had.
+void warnOfTile(const QString& path, const QSize& tooLarge)
+{
+    if (tooLarge.isValid())
+        warnPictureTooLarge(path, tooLarge);
+    else
+        qCWarning(lcTiles) << "tile" << path << "could not be read";
 }
 
 // Where a tile lands in device pixels, for a painter that only scales and
@@ -199,11 +213,12 @@ std::shared_ptr<TiledImage> TiledImage::fromFolder(const QString& folder)
     for (int row = 0; row < grid.height(); ++row) {
         for (int column = 0; column < grid.width(); ++column) {
             const QString path = image->tilePath(coarsest, row, column);
+            QSize tooLarge;
             QImage tile = image->coarsestSuffix_ == QLatin1String("rgb32")
                               ? mapRawTile(path, image->tilePixels(coarsest, row, column))
-                              : decodeTile(path);
+                              : decodeTile(path, &tooLarge);
             if (tile.isNull())
-                qCWarning(lcTiles) << "tile" << path << "could not be read";
+                warnOfTile(path, tooLarge);
             image->overview_.push_back(tile);
         }
     }
@@ -300,16 +315,17 @@ void TileCache::request(const TileKey& key, const QString& path)
     // was on screen a moment ago.
     priority_ = std::min(priority_ + 1, 1 << 30);
     auto decode = [self, key, path] {
-        const QImage image = decodeTile(path);
+        QSize tooLarge;
+        const QImage image = decodeTile(path, &tooLarge);
         QMetaObject::invokeMethod(
             self.data(),
-            [self, key, path, image] {
+            [self, key, path, image, tooLarge] {
                 if (!self)
                     return;
                 self->pending_.remove(key);
                 if (image.isNull()) {
                     self->failed_.insert(key);
-                    qCWarning(lcTiles) << "tile" << path << "could not be read";
+                    warnOfTile(path, tooLarge);
                 } else {
                     self->insert(key, image);
                 }

@@ -2,9 +2,10 @@
 
 #include "service/TransferWatchdog.h"
 
+#include "platform/Image.h"
+
 #include <QBuffer>
 #include <QFile>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -52,8 +53,8 @@ QSizeF decodedSize(const QByteArray& data)
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QImage image = reader.read();
+    const QImage image = platform::readPicture(&buffer, QStringLiteral("a picture of %1 bytes").arg(data.size()),
+                                               {platform::PictureReading::Format::AsRead, {}, false});
     return image.isNull() ? QSizeF() : QSizeF(image.size());
 }
 

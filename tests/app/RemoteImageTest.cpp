@@ -1,6 +1,8 @@
 #include "../service/TestHttpServer.h"
 
+#include "ConsoleCapture.h"
 #include "MuseumServer.h"
+#include "PictureBombs.h"
 #include "TestSupport.h"
 
 #include "app/ActivityIndicatorView.h"
@@ -332,6 +334,30 @@ TEST_F(RemoteImageTest, BytesThatAreNoPictureFailWithInvalidImageData)
     EXPECT_TRUE(recorder->images.empty());
     EXPECT_EQ(view->image(), before);
     EXPECT_EQ(loader->cache()->count(), 0);
+}
+
+TEST_F(RemoteImageTest, APictureDeclaringAHugeSizeIsNoPictureAndTakesNoMemory)
+{
+    serve("/huge.png", testsupport::pngDeclaring(QSize(20000, 14000)));
+    auto view = makeView<QVRemoteImageView>();
+    const platform::Image before = platform::Image::imageWithData(blue);
+    view->setImage(before);
+    testsupport::ConsoleCapture console;
+    testsupport::PeakMemory memory;
+    view->setImageURL(server.url("/huge.png"));
+    auto recorder = std::make_shared<Recorder>();
+    loader->loadImageWithURL(server.url("/huge.png"), recorder, &Recorder::success, &Recorder::failure);
+    ASSERT_TRUE(queueDrained());
+    EXPECT_LT(memory.grownMB(), 64);
+    ASSERT_EQ(recorder->errors.size(), 1u);
+    EXPECT_EQ(recorder->errors[0].first.localizedDescription, QStringLiteral("Invalid image data"));
+    EXPECT_TRUE(recorder->images.empty());
+    EXPECT_EQ(view->image(), before);
+    EXPECT_EQ(loader->cache()->count(), 0);
+    // One warning for the one download both loads shared.
+    const auto warnings = console.of(QStringLiteral("museum.platform.image"));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].text.contains(QStringLiteral("20000 x 14000")));
 }
 
 TEST_F(RemoteImageTest, NetworkFailureRemovesEveryLoadOfTheUrl)

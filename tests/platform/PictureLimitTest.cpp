@@ -1,0 +1,211 @@
+#include "platform/GifDecoder.h"
+#include "platform/Image.h"
+#include "platform/ImageEffects.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/TiledImageView.h"
+
+#include "ConsoleCapture.h"
+#include "PictureBombs.h"
+#include "TestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace platform;
+
+namespace {
+
+// What the bombs declare: 280 million pixels, 1.1 GB as the guide holds a
+// picture.
+const QSize kHuge(20000, 14000);
+
+QByteArray pngOf(const QSize& size, const QColor& colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A tiled picture of one level, two tiles wide, whose first tile holds
+// `firstTile`; the only level is the overview, read as the picture opens.
+QString writeTiles(const QString& folder, const QByteArray& firstTile)
+{
+    QDir().mkpath(folder + QStringLiteral("/0"));
+    const QJsonObject info{{"width", 512}, {"height", 256}, {"tileSize", 256}, {"levels", QJsonArray{1}}};
+    testsupport::writeFile(folder + QStringLiteral("/info.json"), QJsonDocument(info).toJson());
+    testsupport::writeFile(folder + QStringLiteral("/0/0_0.png"), firstTile);
+    testsupport::writeFile(folder + QStringLiteral("/0/0_1.png"), pngOf(QSize(256, 256), Qt::red));
+    return folder + QStringLiteral("/0/0_0.png");
+}
+
+// Every way the guide turns bytes or files into pixels, each answering
+// whether it gave a picture.
+struct Path {
+    const char* name;
+    std::function<bool(const QByteArray& bytes, const QString& folder)> read;
+};
+
+std::vector<Path> decodePaths()
+{
+    return {
+        {"picture data (remote pictures, uploads)",
+         [](const QByteArray& bytes, const QString&) { return !Image::imageWithData(bytes).isNull(); }},
+        {"a picture file",
+         [](const QByteArray& bytes, const QString& folder) {
+             const QString path = folder + QStringLiteral("/picture");
+             testsupport::writeFile(path, bytes);
+             return !Image::imageWithContentsOfFile(path).qimage().isNull();
+         }},
+        {"a named picture, asked for twice",
+         [](const QByteArray& bytes, const QString& folder) {
+             QDir().mkpath(folder + QStringLiteral("/images"));
+             testsupport::writeFile(folder + QStringLiteral("/images/named@2x.png"), bytes);
+             const QByteArray previous = qgetenv("MUSEUM_RESOURCES_DIR");
+             qputenv("MUSEUM_RESOURCES_DIR", folder.toUtf8());
+             Image::clearCache();
+             const bool first = !Image::named(QStringLiteral("named")).qimage().isNull();
+             const bool second = !Image::named(QStringLiteral("named")).qimage().isNull();
+             qputenv("MUSEUM_RESOURCES_DIR", previous);
+             Image::clearCache();
+             return first && second;
+         }},
+        {"the overview of a tiled picture",
+         [](const QByteArray& bytes, const QString& folder) {
+             writeTiles(folder + QStringLiteral("/overview"), bytes);
+             const auto tiles = TiledImage::fromFolder(folder + QStringLiteral("/overview"));
+             return tiles && !tiles->overviewTile(0, 0).isNull();
+         }},
+        {"a map tile decoded on the tile threads",
+         [](const QByteArray& bytes, const QString& folder) {
+             const QString path = writeTiles(folder + QStringLiteral("/tiles"), bytes);
+             TileCache& cache = TileCache::shared();
+             const TileKey key{folder + QStringLiteral("/tiles"), 0, 0, 0};
+             cache.request(key, path);
+             cache.waitForDecoding();
+             testsupport::waitFor([&] { return !cache.isPending(key); });
+             return cache.contains(key);
+         }},
+        {"an archived picture",
+         [](const QByteArray& bytes, const QString&) {
+             QImage tiny(2, 2, QImage::Format_ARGB32);
+             tiny.fill(Qt::blue);
+             const QCborValue archived = ArchiveValue::fromImage(tiny).cbor();
+             return !ArchiveValue::fromCbor(QCborValue(archived.tag(), QCborValue(bytes))).toImage().isNull();
+         }},
+    };
+}
+
+} // namespace
+
+TEST(PictureLimit, TheLimitCountsFourBytesAPixelWithoutOverflow)
+{
+    struct Row {
+        QSize size;
+        bool fits;
+    };
+    const Row rows[] = {
+        {{2400, 2400}, true},   // the largest of the guide's own pictures
+        {{8192, 4096}, true},   // exactly 128 MB
+        {{8193, 4096}, false},
+        {{1, 33554433}, false}, // a line one pixel too long
+        {{65535, 65535}, false},
+        {{2147483647, 2147483647}, false},
+        {{0, 100}, false},
+        {{-1, -1}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(row.size.width()).arg(row.size.height()).toStdString());
+        EXPECT_EQ(pictureFitsInMemory(row.size), row.fits);
+    }
+}
+
+TEST(PictureLimit, ADeclaredSizeOverTheLimitIsNoPictureOnEveryPathWithOneWarningAndNoMemory)
+{
+    struct Bomb {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Bomb bombs[] = {
+        {"a PNG header", testsupport::pngDeclaring(kHuge)},
+        {"a JPEG header", testsupport::jpegDeclaring(kHuge)},
+    };
+    for (const Bomb& bomb : bombs) {
+        ASSERT_FALSE(bomb.bytes.isEmpty()) << bomb.name;
+        for (const Path& path : decodePaths()) {
+            SCOPED_TRACE(std::string(bomb.name) + " read as " + path.name);
+            QTemporaryDir folder;
+            testsupport::ConsoleCapture console;
+            testsupport::PeakMemory memory;
+            EXPECT_FALSE(path.read(bomb.bytes, folder.path()));
+            EXPECT_LT(memory.grownMB(), 64);
+            ASSERT_EQ(console.lines().size(), 1u);
+            EXPECT_EQ(console.lines()[0].type, QtWarningMsg);
+            EXPECT_EQ(console.lines()[0].category, QStringLiteral("museum.platform.image"));
+            EXPECT_TRUE(console.lines()[0].text.contains(QStringLiteral("20000 x 14000")))
+                << console.lines()[0].text.toStdString();
+        }
+    }
+}
+
+TEST(PictureLimit, AnOrdinaryPictureIsStillReadOnEveryPath)
+{
+    for (const QByteArray& bytes : {pngOf(QSize(300, 200), Qt::green), testsupport::jpegDeclaring(QSize(16, 16))}) {
+        for (const Path& path : decodePaths()) {
+            SCOPED_TRACE(path.name);
+            QTemporaryDir folder;
+            testsupport::ConsoleCapture console;
+            EXPECT_TRUE(path.read(bytes, folder.path()));
+            EXPECT_TRUE(console.lines().empty()) << console.lines()[0].text.toStdString();
+        }
+    }
+}
+
+TEST(PictureLimit, AGifIsRefusedForItsSizeOrForFramesThatTogetherExceedTheLimit)
+{
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        int frames;
+    };
+    const Row rows[] = {
+        {"a huge screen", testsupport::gifDeclaring(kHuge), 0},
+        {"many large frames", testsupport::gifDeclaring(QSize(2000, 2000), 12), 0}, // 192 MB
+        {"a few large frames", testsupport::gifDeclaring(QSize(2000, 2000), 3), 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::ConsoleCapture console;
+        testsupport::PeakMemory memory;
+        const GifFrames gif = GifDecoder::decode(row.bytes);
+        EXPECT_EQ(gif.frames.size(), row.frames);
+        EXPECT_EQ(console.lines().size(), row.frames ? 0u : 1u);
+        if (!row.frames) {
+            EXPECT_LT(memory.grownMB(), 64);
+        }
+    }
+}
+
+TEST(PictureLimit, ABlurKeepsItsWorkingMemoryWithinWhatAPictureMayTake)
+{
+    // Its float planes alone would take 384 MB for this picture.
+    QImage picture(4000, 3000, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(40, 120, 200));
+    testsupport::PeakMemory memory;
+    const QImage blurred = ImageEffects::gaussianBlur(picture, 2);
+    EXPECT_LT(memory.grownMB(), 128 + 48 + 48); // the planes' share, the result and a smaller copy
+    ASSERT_EQ(blurred.size(), picture.size());
+    for (const QPoint& at : {QPoint(0, 0), QPoint(2000, 1500), QPoint(3999, 2999)})
+        EXPECT_EQ(blurred.pixelColor(at), QColor(40, 120, 200));
+}
