@@ -60,16 +60,13 @@ void PictureSelectViewController::onCameraBt()
 bool PictureSelectViewController::startMediaBrowserFromViewController(
     const std::shared_ptr<platform::ViewController>& controller, platform::ImagePickerSourceType type)
 {
-    if (!controller || !platform::ImagePickerController::isSourceTypeAvailable(type))
+    if (!controller)
         return false;
-    auto picker = std::make_shared<platform::ImagePickerController>();
-    picker->setSourceType(type);
-    picker->setAllowsEditing(true);
-    picker->setDelegate(std::weak_ptr<platform::ImagePickerControllerDelegate>(
-        std::static_pointer_cast<PictureSelectViewController>(shared_from_this())));
     // Presented by the chooser itself, not by the host.
-    presentViewController(picker, true);
-    return true;
+    return platform::ImagePickerController::presentFrom(
+        this, type,
+        std::weak_ptr<platform::ImagePickerControllerDelegate>(
+            std::static_pointer_cast<PictureSelectViewController>(shared_from_this())));
 }
 
 void PictureSelectViewController::didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,

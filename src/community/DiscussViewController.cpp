@@ -493,15 +493,10 @@ void DiscussViewController::onCameraBt()
 bool DiscussViewController::startMediaBrowserFromViewController(platform::ViewController* controller,
                                                                 platform::ImagePickerSourceType type)
 {
-    if (!controller || !platform::ImagePickerController::isSourceTypeAvailable(type))
-        return false;
-    auto picker = std::make_shared<platform::ImagePickerController>();
-    picker->setSourceType(type);
-    picker->setAllowsEditing(true);
-    picker->setDelegate(std::weak_ptr<platform::ImagePickerControllerDelegate>(
-        std::dynamic_pointer_cast<platform::ImagePickerControllerDelegate>(shared_from_this())));
-    controller->presentViewController(picker, true);
-    return true;
+    return platform::ImagePickerController::presentFrom(
+        controller, type,
+        std::weak_ptr<platform::ImagePickerControllerDelegate>(
+            std::dynamic_pointer_cast<platform::ImagePickerControllerDelegate>(shared_from_this())));
 }
 
 void DiscussViewController::imagePickerControllerDidCancel(platform::ImagePickerController& picker)

@@ -202,15 +202,10 @@ bool PostViewController::startMediaBrowserFromViewController(platform::ViewContr
 {
     if (picCount_ > kMaxPhotos - 1)
         return false;
-    if (!controller || !platform::ImagePickerController::isSourceTypeAvailable(type))
-        return false;
-    auto picker = std::make_shared<platform::ImagePickerController>();
-    picker->setSourceType(type);
-    picker->setAllowsEditing(true);
-    picker->setDelegate(std::weak_ptr<platform::ImagePickerControllerDelegate>(
-        std::static_pointer_cast<PostViewController>(shared_from_this())));
-    controller->presentViewController(picker, true);
-    return true;
+    return platform::ImagePickerController::presentFrom(
+        controller, type,
+        std::weak_ptr<platform::ImagePickerControllerDelegate>(
+            std::static_pointer_cast<PostViewController>(shared_from_this())));
 }
 
 void PostViewController::didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,

@@ -452,14 +452,8 @@ void MapViewController::onCameraBt()
 bool MapViewController::startMediaBrowserFromViewController(platform::ViewController* controller,
                                                             platform::ImagePickerSourceType type)
 {
-    if (!controller || !platform::ImagePickerController::isSourceTypeAvailable(type))
-        return false;
-    auto picker = std::make_shared<platform::ImagePickerController>();
-    picker->setSourceType(type);
-    picker->setAllowsEditing(true);
-    picker->setDelegate(std::weak_ptr<platform::ImagePickerControllerDelegate>(self()));
-    controller->presentViewController(picker, true);
-    return true;
+    return platform::ImagePickerController::presentFrom(
+        controller, type, std::weak_ptr<platform::ImagePickerControllerDelegate>(self()));
 }
 
 void MapViewController::imagePickerControllerDidCancel(platform::ImagePickerController&)

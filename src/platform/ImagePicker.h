@@ -4,22 +4,22 @@
 #include "platform/ScrollView.h"
 #include "platform/ViewController.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <memory>
 #include <optional>
 
-class QFileDialog;
-
 namespace platform {
 
+class CollectionView;
 class ImagePickerController;
+class Label;
+class PictureLibrary;
 
 enum class ImagePickerSourceType { PhotoLibrary, Camera, SavedPhotosAlbum };
 
 // What a pick gives: the picture as chosen and, when editing is allowed,
-// the edited one (a centred square cut of it).
+// the edited one (the square the visitor moved and scaled it into).
 struct ImagePickerInfo {
     Image originalImage;
     Image editedImage;
@@ -37,19 +37,29 @@ public:
     virtual void imagePickerControllerDidCancel(ImagePickerController& picker) { (void)picker; }
 };
 
-// Picks a picture for the application. Presented (full screen, but
-// transparent: the presenting screen stays drawn) on a display it opens a
-// file dialog for the picture types the application reads, in the visitor's
-// Pictures folder (else the home folder); in tests it answers with a
-// scripted picture. The camera counts as unavailable unless the setting
-// "CameraAvailable" or the test hook says otherwise; on a machine it too
-// picks a picture file. The delegate dismisses the picker.
+// The picture library: a full-screen grid of the pictures in the visitor's
+// Pictures folder, newest first, with 取消 to close it. A tap chooses a
+// picture; with editing allowed the visitor then moves and scales it inside
+// a square (移动和缩放, 取消 back to the grid, 选取 to take it). Only that one
+// folder is shown: there is no way to another folder and nothing to type, as
+// befits a public kiosk. Thumbnails and whole pictures are read off the main
+// thread (PictureLibrary); a file that is no picture, or a picture over the
+// size limit, shows no thumbnail and cannot be chosen.
+// The camera counts as unavailable unless the setting "CameraAvailable" or
+// the test hook says otherwise; a kiosk has none, so where it is said to be
+// there the library is shown too. The delegate dismisses the picker.
 class ImagePickerController : public ViewController {
 public:
     ImagePickerController();
     ~ImagePickerController() override;
 
     static bool isSourceTypeAvailable(ImagePickerSourceType type);
+    // What every screen that chooses a picture does: when the source is
+    // available, presents a picker for it from `presenter` (animated), with
+    // editing allowed and `delegate` told of the outcome. False, and nothing
+    // shown, when there is no presenter or no such source.
+    static bool presentFrom(ViewController* presenter, ImagePickerSourceType type,
+                            const std::weak_ptr<ImagePickerControllerDelegate>& delegate);
 
     ImagePickerSourceType sourceType() const { return sourceType_; }
     void setSourceType(ImagePickerSourceType type) { sourceType_ = type; }
@@ -60,35 +70,69 @@ public:
     void setDelegate(const std::weak_ptr<ImagePickerControllerDelegate>& delegate) { delegate_.set(delegate); }
     ImagePickerControllerDelegate* delegate() const { return delegate_.get(); }
 
-    // Test hooks. A scripted picture answers every pick that follows (a
-    // null picture answers with a cancel); std::nullopt goes back to the
-    // file dialog. The camera override wins over the setting.
-    static void setScriptedPick(std::optional<Image> image);
-    static void setCameraAvailableForTesting(std::optional<bool> available);
-    // Opens the file dialog even where there is no display (offscreen
-    // tests), so that a test can look at it and close it.
-    static void setFileDialogWithoutDisplayForTesting(bool on);
-    // The file dialog while it is open.
-    QFileDialog* fileDialog() const;
-    // Where the dialog starts, and what it offers.
-    static QString startFolder();
-    static QStringList pictureNameFilters();
+    // The folder the library shows: the visitor's Pictures folder (the XDG
+    // pictures folder), empty when there is none.
+    static QString picturesFolder();
     // The setting that makes the camera available.
     static const QString kCameraAvailableKey;
 
+    // Test hooks. A scripted picture answers every pick that follows (a
+    // null picture answers with a cancel), as if chosen and left where the
+    // editor puts it; std::nullopt goes back to the library. The camera
+    // override wins over the setting. The folder override stands for the
+    // Pictures folder (an empty name: there is none).
+    static void setScriptedPick(std::optional<Image> image);
+    static void setCameraAvailableForTesting(std::optional<bool> available);
+    static void setPicturesFolderForTesting(std::optional<QString> folder);
+
+    // platform::ViewController
     void loadView() override;
+    void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
 
 private:
+    friend class ImagePickerTestApi;
+    class LibraryView;
+    class EditorView;
+
     void pick();
-    void openFileDialog();
-    void finish(const Image& picture);
+    void choose(int index);
+    void edit(const Image& picture);
+    void closeEditor();
+    void finish(const Image& original, const Image& edited);
+    void cancel();
 
     ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
     bool allowsEditing_ = false;
     bool picking_ = false;
+    bool choosing_ = false; // a chosen picture is being read
     DelegateRef<ImagePickerControllerDelegate> delegate_;
-    QPointer<QFileDialog> dialog_;
+    std::shared_ptr<PictureLibrary> library_;
+    std::shared_ptr<LibraryView> libraryView_;
+    std::shared_ptr<EditorView> editorView_;
+};
+
+// Reaches into a picker for tests: its library, its grid and its editor.
+class ImagePickerTestApi {
+public:
+    explicit ImagePickerTestApi(ImagePickerController& picker) : picker_(picker) {}
+    // Null before the picker's view loads, and for a scripted pick.
+    PictureLibrary* library() const;
+    CollectionView& grid() const;
+    View& cancelBt() const;
+    // What the grid says when it has no pictures (hidden otherwise).
+    Label& emptyTitle() const;
+    Label& emptyDetail() const;
+    bool isEditing() const;
+    // The editor's parts (only while editing).
+    ScrollView& editorScroll() const;
+    View& editorCancelBt() const;
+    View& chooseBt() const;
+    // The picture's pixels under the square.
+    QRect editedRect() const;
+
+private:
+    ImagePickerController& picker_;
 };
 
 } // namespace platform

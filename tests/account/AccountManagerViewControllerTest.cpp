@@ -2,6 +2,9 @@
 // portrait, the focused frame, the keyboard and the slides; and its password
 // form.
 #include "AccountScreenTest.h"
+#include "PickerSupport.h"
+
+#include <QTemporaryDir>
 
 #include "account/AccountManagerViewController.h"
 #include "account/PictureSelectViewController.h"
@@ -32,12 +35,21 @@ protected:
     void choosePortrait(const platform::Image& picture)
     {
         platform::ImagePickerController::setScriptedPick(picture);
+        ASSERT_TRUE(openPhotoLibrary());
+    }
+
+    // The portrait button, then the chooser's photo library button: the
+    // chooser, or none.
+    std::shared_ptr<PictureSelectViewController> openPhotoLibrary()
+    {
         testsupport::tap(*editor->portraitBt());
         clock.advance(0.5);
         auto chooser = std::dynamic_pointer_cast<PictureSelectViewController>(editor->popover()->contentViewController());
-        ASSERT_TRUE(chooser);
+        if (!chooser)
+            return nullptr;
         testsupport::tap(*chooser->localBt());
         clock.advance(1.0);
+        return chooser;
     }
 
     std::shared_ptr<AccountManagerViewController> editor;
@@ -238,6 +250,26 @@ TEST_F(AccountManagerViewControllerTest, SavedAccountRefreshesThePersonalScreen)
     EXPECT_EQ(screen->userPortrait()->currentImage().qimage().pixelColor(5, 5), QColor(Qt::cyan));
     clock.advance(0.5);
     EXPECT_EQ(opened->view()->superview(), nullptr);
+}
+
+TEST_F(AccountManagerViewControllerTest, APortraitChosenInThePictureLibraryShowsOnThePortraitButton)
+{
+    QTemporaryDir pictures;
+    QImage photo(300, 200, QImage::Format_RGB32);
+    photo.fill(Qt::magenta);
+    ASSERT_TRUE(photo.save(pictures.filePath("me.png")));
+    platform::ImagePickerController::setPicturesFolderForTesting(pictures.path());
+    auto chooser = openPhotoLibrary();
+    ASSERT_TRUE(chooser);
+    auto* picker = dynamic_cast<platform::ImagePickerController*>(chooser->presentedViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(testsupport::chooseInPictureLibrary(*picker, 0, clock));
+    clock.advance(1.0);
+    EXPECT_FALSE(chooser->presentedViewController());
+    // The square the editor took, on the button.
+    const QImage shown = editor->portraitBt()->currentImage().qimage();
+    EXPECT_EQ(shown.size(), QSize(200, 200));
+    EXPECT_EQ(shown.pixelColor(100, 100), QColor(Qt::magenta));
 }
 
 const QString kChange = QStringLiteral("museum/app/museum/accounts/1/changePwd");

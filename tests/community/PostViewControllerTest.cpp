@@ -7,10 +7,12 @@
 
 #include "platform/ImagePicker.h"
 
+#include "PickerSupport.h"
 #include "TextInputSupport.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -346,6 +348,29 @@ TEST_F(PostViewControllerTest, UpToFourPhotosAndRemovedOnesLeaveAtOnce)
     ASSERT_TRUE(waitUntil([&] { return submitted == 1; }));
     EXPECT_EQ(countSeen(QStringLiteral("museum/api/museum/addImg/community")), 4);
     EXPECT_EQ(posted(QStringLiteral("museum/app/complain/takingphoto/post")).form.value("pics").count(','), 4);
+}
+
+TEST_F(PostViewControllerTest, APhotoChosenInThePictureLibraryBecomesAThumbnail)
+{
+    QTemporaryDir pictures;
+    ASSERT_TRUE(photo(QColor(200, 60, 60)).qimage().save(pictures.filePath("dinosaur.png")));
+    platform::ImagePickerController::setScriptedPick(std::nullopt);
+    platform::ImagePickerController::setPicturesFolderForTesting(pictures.path());
+    show(composerOf(4), QStringLiteral("随手拍"));
+    testsupport::tap(*composer->photoAlbumBt());
+    clock.advance(1.0);
+    auto* picker = dynamic_cast<platform::ImagePickerController*>(composer->presentedViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(testsupport::chooseInPictureLibrary(*picker, 0, clock));
+    clock.advance(1.0);
+    EXPECT_FALSE(composer->presentedViewController());
+    ASSERT_EQ(composer->thumbs().size(), 1u);
+    EXPECT_EQ(composer->picCount(), 1);
+    // The photo's middle square, as the editor first puts it: sky over field.
+    const QImage thumb = composer->thumbs()[0]->thumb().qimage();
+    EXPECT_EQ(thumb.size(), QSize(480, 480));
+    EXPECT_EQ(thumb.pixelColor(240, 470), QColor(200, 60, 60));
+    EXPECT_EQ(thumb.pixelColor(10, 10), QColor(150, 200, 240));
 }
 
 TEST_F(PostViewControllerTest, ReturnSendsAndCloseAsksTheHost)

@@ -1,16 +1,27 @@
+#include "platform/CollectionView.h"
 #include "platform/ImagePicker.h"
+#include "platform/Label.h"
+#include "platform/PictureLibrary.h"
 #include "platform/ShareService.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
+#include "ConsoleCapture.h"
+#include "PictureBombs.h"
 #include "TestSupport.h"
 #include "ViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
-#include <QLineEdit>
+#include <QFileInfo>
+#include <QPainter>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace platform;
 
@@ -47,7 +58,6 @@ protected:
     {
         ImagePickerController::setScriptedPick(std::nullopt);
         ImagePickerController::setCameraAvailableForTesting(std::nullopt);
-        ImagePickerController::setFileDialogWithoutDisplayForTesting(false);
     }
     std::shared_ptr<ImagePickerController> present(ImagePickerSourceType source)
     {
@@ -96,64 +106,307 @@ TEST_F(PickerTest, NoPictureIsACancel)
     EXPECT_TRUE(recorder.picked.empty());
 }
 
-TEST_F(PickerTest, TheFileDialogOpensOverTheGuideStillDrawn)
-{
-    // The visitor's folders live in a home of the test's own.
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const QByteArray oldHome = qgetenv("HOME");
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
-    ImagePickerController::setFileDialogWithoutDisplayForTesting(true);
-    const QColor guide(30, 140, 200);
-    root->view()->setBackgroundColor(guide);
+namespace {
 
+QImage twoColoured(int width, int height, QColor left, QColor right)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(left);
+    QPainter painter(&image);
+    painter.fillRect(QRect(width / 2, 0, width - width / 2, height), right);
+    return image;
+}
+
+// The visitor's Pictures folder, of the test's own.
+class PictureLibraryTest : public PickerTest {
+protected:
+    QTemporaryDir pictures;
+    QTemporaryDir outside;
+
+    void SetUp() override
+    {
+        PickerTest::SetUp();
+        ImagePickerController::setPicturesFolderForTesting(pictures.path());
+    }
+    void TearDown() override
+    {
+        ImagePickerController::setPicturesFolderForTesting(QString());
+        PickerTest::TearDown();
+    }
+    // A picture `age` seconds old.
+    void write(const QString& name, const QImage& image, int age = 0)
+    {
+        ASSERT_TRUE(image.save(pictures.filePath(name)));
+        QFile file(pictures.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime));
+    }
+    std::shared_ptr<ImagePickerController> open()
+    {
+        auto picker = present(ImagePickerSourceType::PhotoLibrary);
+        ImagePickerTestApi api(*picker);
+        EXPECT_TRUE(testsupport::waitFor([&] { return api.library() && api.library()->isListed(); }));
+        clock.advance(0.1);
+        return picker;
+    }
+    // Waits until every picture in view has its thumbnail or is refused.
+    bool thumbnailsSettled(ImagePickerController& picker)
+    {
+        ImagePickerTestApi api(picker);
+        return testsupport::waitFor([&] {
+            clock.advance(0);
+            for (const IndexPath& shown : api.grid().indexPathsForVisibleItems()) {
+                const int item = shown.item();
+                if (api.library()->thumbnailAt(item).isNull() && !api.library()->isRefused(item))
+                    return false;
+            }
+            return true;
+        });
+    }
+    std::vector<QString> listedNames(ImagePickerController& picker)
+    {
+        ImagePickerTestApi api(picker);
+        std::vector<QString> names;
+        for (int i = 0; i < api.library()->count(); ++i)
+            names.push_back(QFileInfo(api.library()->pathAt(i)).fileName());
+        return names;
+    }
+    void tapItem(ImagePickerController& picker, int item)
+    {
+        ImagePickerTestApi api(picker);
+        auto cell = api.grid().cellForItemAtIndexPath(IndexPath::forItem(item, 0));
+        ASSERT_NE(cell, nullptr);
+        testsupport::tap(*cell);
+        clock.advance(0.1);
+    }
+    // Taps the first picture and waits for the editor.
+    bool editFirst(ImagePickerController& picker)
+    {
+        ImagePickerTestApi api(picker);
+        if (!thumbnailsSettled(picker))
+            return false;
+        tapItem(picker, 0);
+        return testsupport::waitFor([&] {
+            clock.advance(0);
+            return api.isEditing();
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(PictureLibraryTest, ShowsThePicturesOfThePicturesFolderNewestFirstAsThumbnails)
+{
+    write("old.png", twoColoured(400, 300, Qt::red, Qt::red), 300);
+    write("new.jpg", twoColoured(300, 400, Qt::blue, Qt::blue), 10);
+    write("middle.bmp", twoColoured(50, 40, Qt::green, Qt::green), 100);
+    auto picker = open();
+    ImagePickerTestApi api(*picker);
+    EXPECT_EQ(listedNames(*picker), (std::vector<QString>{"new.jpg", "middle.bmp", "old.png"}));
+    ASSERT_TRUE(thumbnailsSettled(*picker));
+    const QColor expected[] = {Qt::blue, Qt::green, Qt::red};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QImage thumbnail = api.library()->thumbnailAt(i).qimage();
+        // A centred square, no larger than the picture.
+        EXPECT_EQ(thumbnail.width(), thumbnail.height());
+        EXPECT_LE(thumbnail.width(), 248);
+        EXPECT_LT(std::abs(thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 2).hue() -
+                           expected[i].hue()), 8);
+    }
+    EXPECT_TRUE(api.emptyTitle().isHidden());
+    // The library covers the screen: nothing of the folders behind it, no
+    // field to type a name into, and 取消 is its only button.
+    const QImage shot = window->snapshot();
+    EXPECT_EQ(shot.pixelColor(512, 20), QColor(247, 247, 247));
+    testsupport::writeSnapshot(*window, "ImagePickerController-library.png");
+
+    testsupport::tap(api.cancelBt());
+    clock.advance(1.0);
+    EXPECT_EQ(recorder.cancels, 1);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(PictureLibraryTest, AnEmptyOrMissingFolderSaysSoInTheEmptyGrid)
+{
     struct Row {
         const char* name;
-        bool hasPictures;
-        QString folder;
+        std::optional<QString> folder;
+        QString detail;
     };
+    ASSERT_TRUE(QDir(pictures.path()).mkpath("holidays"));
+    ASSERT_TRUE(testsupport::writeFile(pictures.filePath("notes.txt"), "not a picture's name"));
+    ASSERT_TRUE(testsupport::writeFile(pictures.filePath("holidays/beach.png"), "a folder inside is not shown"));
     const Row rows[] = {
-        {"a home without a Pictures folder", false, home.path()},
-        {"a home with one", true, home.filePath("Pictures")},
+        {"a folder with no pictures", pictures.path(), QStringLiteral("图片文件夹中没有照片")},
+        {"no Pictures folder", QString(), QStringLiteral("这台设备上没有图片文件夹")},
+        {"a Pictures folder named but not there", pictures.filePath("gone"), QStringLiteral("这台设备上没有图片文件夹")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.hasPictures) {
-            ASSERT_TRUE(QDir(home.path()).mkpath("Pictures"));
-        }
-        const int cancels = recorder.cancels;
-        auto picker = present(ImagePickerSourceType::PhotoLibrary);
-        QFileDialog* dialog = picker->fileDialog();
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_TRUE(dialog->isVisible());
-        // The guide is still drawn under the dialog, not covered in black.
-        const QImage shot = window->snapshot();
-        EXPECT_EQ(shot.pixelColor(512, 384), guide);
-        EXPECT_TRUE(testsupport::isUniform(shot));
-
-        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(row.folder).canonicalPath());
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        EXPECT_TRUE(name->text().isEmpty());
-        const QString filter = dialog->nameFilters().join(' ');
-        for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.gif", "*.bmp"}) {
-            EXPECT_TRUE(filter.contains(QLatin1String(pattern))) << pattern;
-        }
-
-        dialog->reject();
+        ImagePickerController::setPicturesFolderForTesting(row.folder);
+        auto picker = open();
+        ImagePickerTestApi api(*picker);
+        EXPECT_EQ(api.grid().numberOfItemsInSection(0), 0);
+        EXPECT_FALSE(api.emptyTitle().isHidden());
+        EXPECT_EQ(api.emptyTitle().text(), QStringLiteral("没有照片"));
+        EXPECT_EQ(api.emptyDetail().text(), row.detail);
+        if (!row.folder->isEmpty() && QDir(*row.folder).exists())
+            testsupport::writeSnapshot(*window, "ImagePickerController-empty.png");
+        testsupport::tap(api.cancelBt());
         clock.advance(1.0);
-        EXPECT_EQ(recorder.cancels, cancels + 1);
         EXPECT_EQ(root->presentedViewController(), nullptr);
-        EXPECT_TRUE(testsupport::waitFor([&] { return picker->fileDialog() == nullptr; })); // closed and gone
     }
-    qputenv("HOME", oldHome);
-    if (oldConfig.isNull()) {
-        qunsetenv("XDG_CONFIG_HOME");
-    } else {
-        qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+TEST_F(PictureLibraryTest, BrokenHugeAndOutsideFilesShowNoThumbnailAndCannotBeChosen)
+{
+    write("good.png", twoColoured(200, 200, Qt::red, Qt::red), 60);
+    ASSERT_TRUE(testsupport::writeFile(pictures.filePath("broken.jpg"), "a text with a picture's name"));
+    ASSERT_TRUE(testsupport::writeFile(pictures.filePath("huge.png"), testsupport::pngDeclaring(QSize(20000, 14000))));
+    ASSERT_TRUE(testsupport::writeFile(pictures.filePath("huge.jpg"), testsupport::jpegDeclaring(QSize(20000, 14000))));
+    ASSERT_TRUE(twoColoured(100, 100, Qt::blue, Qt::blue).save(outside.filePath("private.png")));
+    ASSERT_TRUE(QFile::link(outside.filePath("private.png"), pictures.filePath("link-out.png")));
+    ASSERT_TRUE(QFile::link(outside.path(), pictures.filePath("folder-out.png")));
+    ASSERT_TRUE(QFile::link(pictures.filePath("good.png"), pictures.filePath("link-in.png")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pictures.filePath("pipe.png")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(pictures.path()).mkpath("folder.png"));
+
+    testsupport::ConsoleCapture console;
+    testsupport::PeakMemory memory;
+    auto picker = open();
+    ImagePickerTestApi api(*picker);
+    std::vector<QString> names = listedNames(*picker);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<QString>{"broken.jpg", "good.png", "huge.jpg", "huge.png", "link-in.png"}));
+    ASSERT_TRUE(thumbnailsSettled(*picker));
+    EXPECT_LT(memory.grownMB(), 64);
+    int warnings = 0;
+    for (const auto& line : console.lines())
+        warnings += line.type == QtWarningMsg && line.category == QStringLiteral("museum.platform.image");
+    EXPECT_EQ(warnings, 2); // one for each huge picture
+    testsupport::writeSnapshot(*window, "ImagePickerController-refused.png");
+
+    for (int i = 0; i < api.library()->count(); ++i) {
+        const QString name = QFileInfo(api.library()->pathAt(i)).fileName();
+        SCOPED_TRACE(name.toStdString());
+        const bool readable = name == QLatin1String("good.png") || name == QLatin1String("link-in.png");
+        EXPECT_EQ(!api.library()->thumbnailAt(i).isNull(), readable);
+        EXPECT_EQ(api.library()->isRefused(i), !readable);
+        if (!readable) {
+            tapItem(*picker, i);
+            PictureLibrary::waitForPool();
+            clock.advance(0.1);
+            EXPECT_FALSE(api.isEditing());
+        }
     }
+    EXPECT_TRUE(recorder.picked.empty());
+    EXPECT_EQ(recorder.cancels, 0);
+    // Opened again, the huge pictures are not named in the log again.
+    testsupport::tap(api.cancelBt());
+    clock.advance(1.0);
+    console.clear();
+    picker = open();
+    ASSERT_TRUE(thumbnailsSettled(*picker));
+    EXPECT_TRUE(console.lines().empty());
+}
+
+TEST_F(PictureLibraryTest, AChosenPictureIsMovedAndScaledIntoItsSquare)
+{
+    write("wide.png", twoColoured(600, 400, Qt::red, Qt::blue));
+    struct Row {
+        const char* name;
+        std::function<void(ImagePickerTestApi&)> move;
+        QRect edited; // in the picture's pixels
+    };
+    const Row rows[] = {
+        {"left where it is put: the centred square", [](ImagePickerTestApi&) {}, QRect(100, 0, 400, 400)},
+        {"dragged to its left edge", [](ImagePickerTestApi& api) { testsupport::pan(api.editorScroll(), QPointF(400, 0)); },
+         QRect(0, 0, 400, 400)},
+        {"dragged far to the right", [](ImagePickerTestApi& api) { testsupport::pan(api.editorScroll(), QPointF(-900, 0)); },
+         QRect(200, 0, 400, 400)},
+        {"scaled up twice", [](ImagePickerTestApi& api) { testsupport::pinch(api.editorScroll(), 2.0); },
+         QRect(200, 100, 200, 200)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        recorder.picked.clear();
+        auto picker = open();
+        ImagePickerTestApi api(*picker);
+        ASSERT_TRUE(editFirst(*picker));
+        if (std::string(row.name).rfind("left", 0) == 0)
+            testsupport::writeSnapshot(*window, "ImagePickerController-editor.png");
+        row.move(api);
+        clock.advance(2.0); // any glide or bounce ends
+        const QRect edited = api.editedRect();
+        EXPECT_NEAR(edited.x(), row.edited.x(), 3);
+        EXPECT_NEAR(edited.y(), row.edited.y(), 3);
+        EXPECT_NEAR(edited.width(), row.edited.width(), 3);
+        testsupport::tap(api.chooseBt());
+        clock.advance(1.0);
+        ASSERT_EQ(recorder.picked.size(), 1u);
+        EXPECT_EQ(recorder.picked[0].originalImage.size(), QSizeF(600, 400));
+        EXPECT_EQ(recorder.picked[0].editedImage.qimage(), recorder.picked[0].originalImage.qimage().copy(edited));
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+    }
+}
+
+TEST_F(PictureLibraryTest, TheEditorsCancelGoesBackToTheLibrary)
+{
+    write("square.png", twoColoured(300, 300, Qt::red, Qt::blue));
+    auto picker = open();
+    ImagePickerTestApi api(*picker);
+    ASSERT_TRUE(editFirst(*picker));
+    testsupport::tap(api.editorCancelBt());
+    clock.advance(0.5);
+    EXPECT_FALSE(api.isEditing());
+    EXPECT_EQ(root->presentedViewController(), picker.get());
+    EXPECT_TRUE(recorder.picked.empty());
+    EXPECT_EQ(recorder.cancels, 0);
+    // Without editing a tap chooses the picture as it is.
+    testsupport::tap(api.cancelBt());
+    clock.advance(1.0);
+    auto plain = std::make_shared<ImagePickerController>();
+    plain->setDelegate(&recorder);
+    root->presentViewController(plain, true);
+    clock.advance(1.0);
+    ImagePickerTestApi plainApi(*plain);
+    ASSERT_TRUE(testsupport::waitFor([&] { return plainApi.library() && plainApi.library()->isListed(); }));
+    clock.advance(0.1);
+    ASSERT_TRUE(thumbnailsSettled(*plain));
+    tapItem(*plain, 0);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        clock.advance(0);
+        return !recorder.picked.empty();
+    }));
+    EXPECT_EQ(recorder.picked[0].originalImage.size(), QSizeF(300, 300));
+    EXPECT_TRUE(recorder.picked[0].editedImage.isNull());
+}
+
+TEST_F(PictureLibraryTest, AFolderOfThousandsOfFilesMakesThumbnailsOnlyForWhatIsInView)
+{
+    // 1500 pictures (one file, linked under many names) and 1500 other files.
+    write("picture.png", twoColoured(640, 480, Qt::red, Qt::blue), 5000);
+    for (int i = 0; i < 1500; ++i) {
+        ASSERT_TRUE(QFile::link(pictures.filePath("picture.png"), pictures.filePath(QStringLiteral("p%1.png").arg(i))));
+        ASSERT_TRUE(testsupport::writeFile(pictures.filePath(QStringLiteral("n%1.txt").arg(i)), "x"));
+    }
+    auto picker = open();
+    ImagePickerTestApi api(*picker);
+    EXPECT_EQ(api.grid().numberOfItemsInSection(0), 1501);
+    ASSERT_TRUE(thumbnailsSettled(*picker));
+    const int inView = int(api.grid().indexPathsForVisibleItems().size());
+    EXPECT_LE(inView, 8 * 7);
+    EXPECT_EQ(int(api.grid().visibleCells().size()), inView);
+    int made = 0;
+    for (int i = 0; i < api.library()->count(); ++i)
+        made += !api.library()->thumbnailAt(i).isNull();
+    EXPECT_EQ(made, inView);
+    // Scrolled to the end, the pictures there come.
+    api.grid().setContentOffset(QPointF(0, api.grid().maximumContentOffset().y()));
+    clock.advance(0.1);
+    ASSERT_TRUE(thumbnailsSettled(*picker));
+    EXPECT_FALSE(api.library()->thumbnailAt(1500).isNull());
 }
 
 namespace {

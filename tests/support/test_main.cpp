@@ -55,6 +55,10 @@ private:
         platform::DesktopNotifier::resetSharedForTesting();
         platform::Application::resetSharedForTesting();
         platform::ImagePickerController::setCameraAvailableForTesting(std::nullopt);
+        platform::ImagePickerController::setScriptedPick(std::nullopt);
+        // A picker never shows the folders of the machine's own user: a test
+        // that wants pictures names a folder of its own.
+        platform::ImagePickerController::setPicturesFolderForTesting(QString());
         platform::DateFormat::setTimeZoneForTesting(std::nullopt);
         if (platform::Clock::shared().isVirtual()) {
             platform::Clock::shared().setVirtual(false);
