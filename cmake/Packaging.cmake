@@ -29,10 +29,11 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME museum-guide)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Visitor guide of a natural-history museum, for a kiosk or tablet")
-set(CPACK_PACKAGE_DESCRIPTION "The visitor guide of a natural-history museum: the indoor map with the \
-visitor's live position, routes, bookings, study sheets, games and the community, fed by the museum's \
-server and the building's positioning datagrams. It comes with a demo museum server and a positioning \
-walker in /usr/lib/museum-guide.")
+set(CPACK_PACKAGE_DESCRIPTION "The visitor guide of a natural-history museum: the indoor map with the
+visitor's live position, routes, bookings, study sheets, games and the
+community, fed by the museum's server and the building's positioning
+datagrams. A demo museum server and a positioning walker come with it, in
+/usr/lib/museum-guide.")
 set(CPACK_PACKAGE_CONTACT "Museum guide maintainers <guide@museum.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -43,7 +43,9 @@ Outcome runToEnd(const QString& program, const QStringList& arguments)
     outcome.finished = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit;
     outcome.code = process.exitCode();
     outcome.output = QString::fromLocal8Bit(process.readAllStandardOutput());
-    outcome.errors = QString::fromLocal8Bit(process.readAllStandardError()) + process.errorString();
+    outcome.errors = QString::fromLocal8Bit(process.readAllStandardError());
+    if (!outcome.finished)
+        outcome.errors += program + QStringLiteral(": ") + process.errorString();
     return outcome;
 }
 
@@ -195,6 +197,8 @@ TEST(InstalledGuide, ShowsTheMapFromACopiedTreeWithTheBuildAndSourcesOutOfReach)
     const QString walker = prefix.filePath(QStringLiteral(MUSEUM_INSTALL_LIBDIR "/positioning-walker"));
     for (const QString& program : {guide, server, walker})
         ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    // Where the guide looks for its browser module (the map loads none).
+    EXPECT_TRUE(QFileInfo(prefix.filePath(QStringLiteral(MUSEUM_INSTALL_LIBDIR "/" MUSEUM_WEBENGINE_MODULE_NAME))).isFile());
 
     Namespace inside;
     QString reason;
