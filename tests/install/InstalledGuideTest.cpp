@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -256,6 +257,19 @@ TEST(InstalledGuide, ShowsTheMapFromACopiedTreeWithTheBuildAndSourcesOutOfReach)
 
     const QImage image(shot);
     ASSERT_FALSE(image.isNull());
+    // A failure keeps the picture to look at.
+    struct KeepOnFailure {
+        QString shot;
+        ~KeepOnFailure()
+        {
+            if (!::testing::Test::HasFailure())
+                return;
+            const QString kept = QDir::temp().filePath(QStringLiteral("installed-guide-%1.png").arg(::getpid()));
+            QFile::remove(kept);
+            if (QFile::copy(shot, kept))
+                std::fprintf(stderr, "the screenshot is kept as %s\n", qPrintable(kept));
+        }
+    } keep{shot};
     ASSERT_EQ(image.size(), QSize(1024, 768));
     // The map below the top bar, above the buttons and left of the tools.
     // Without its tiles the floor would be bare; without the pictures there
