@@ -25,14 +25,20 @@ void writeScreenshotWhenSettled(QApplication& app, const std::shared_ptr<platfor
     constexpr int kLongestMs = 10000;
     // The positioning sends about a fix a second when it runs at all.
     constexpr int kPositionGraceMs = 3000;
+    // The map counts as ready once a floor's icons are laid out, and they
+    // fade in from nothing (0.25 s) from then: on a loaded machine the next
+    // look came at once and wrote the map without them. The screen is written
+    // once it has stayed settled this long.
+    constexpr int kSettledForMs = 300;
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
+    auto settledSince = std::make_shared<qint64>(-1);
     auto* poll = new QTimer(&app);
     poll->setInterval(100);
     // Weak: the timer goes with the application, after the window.
     std::weak_ptr<platform::Window> weakWindow = window;
     std::weak_ptr<platform::ViewController> weakRoot = root;
-    QObject::connect(poll, &QTimer::timeout, &app, [&app, poll, started, weakWindow, weakRoot, path] {
+    QObject::connect(poll, &QTimer::timeout, &app, [&app, poll, started, settledSince, weakWindow, weakRoot, path] {
         const auto root = weakRoot.lock();
         const auto window = weakWindow.lock();
         if (!window) {
@@ -41,7 +47,12 @@ void writeScreenshotWhenSettled(QApplication& app, const std::shared_ptr<platfor
         const auto* screen = dynamic_cast<const GuideRootScreen*>(root.get());
         const bool positioned = !screen || screen->showsVisitorPosition() || started->elapsed() >= kPositionGraceMs;
         const bool settled = !screen || (screen->isReadyForScreenshot() && positioned);
-        if (started->elapsed() < kMinimumMs || (!settled && started->elapsed() < kLongestMs)) {
+        if (!settled)
+            *settledSince = -1;
+        else if (*settledSince < 0)
+            *settledSince = started->elapsed();
+        const bool still = settled && started->elapsed() - *settledSince >= kSettledForMs;
+        if (started->elapsed() < kMinimumMs || (!still && started->elapsed() < kLongestMs)) {
             return;
         }
         poll->stop();

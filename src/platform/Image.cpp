@@ -1,6 +1,7 @@
 #include "platform/Image.h"
 
 #include "platform/FreshPages.h"
+#include "platform/ProgramFiles.h"
 #include "platform/RasterBands.h"
 
 #include <QBuffer>
@@ -20,10 +21,6 @@
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcImage, "museum.platform.image")
-
-#ifndef MUSEUM_RESOURCES_DIR
-#define MUSEUM_RESOURCES_DIR "resources"
-#endif
 
 namespace platform {
 
@@ -311,7 +308,7 @@ QImage readPicture(QIODevice* device, const QString& origin, const PictureReadin
 QString Image::resourcesDir()
 {
     const QByteArray env = qgetenv("MUSEUM_RESOURCES_DIR");
-    return env.isEmpty() ? QStringLiteral(MUSEUM_RESOURCES_DIR) : QString::fromLocal8Bit(env);
+    return env.isEmpty() ? programFiles::resourcesDir() : QString::fromLocal8Bit(env);
 }
 
 void Image::setCacheLimit(qint64 bytes)

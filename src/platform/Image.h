@@ -70,8 +70,9 @@ public:
 
     // The picture `name` ("logo.png"; ".png" is assumed when the name has no
     // extension) from the resources folder: MUSEUM_RESOURCES_DIR from the
-    // environment, else the build's resources/ folder; in it the top level and
-    // images/ are searched. "name@2x.png" is tried before "name.png"; a name
+    // environment, else the installed one or the source tree's resources/
+    // (programFiles::resourcesDir()); in it the top level and images/ are
+    // searched. "name@2x.png" is tried before "name.png"; a name
     // that already says "@2x" is taken as it is, with scale 2. Found pictures
     // are cached. A missing name logs a warning (once) and gives a null image.
     static Image named(const QString& name);

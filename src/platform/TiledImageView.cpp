@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/Image.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ProgramFiles.h"
 #include "platform/Window.h"
 
 #include <QCoreApplication>
@@ -126,7 +127,7 @@ void drawTile(QPainter& painter, const QRectF& place, const QImage& tile, bool o
 QString TiledImage::tilesDir()
 {
     const QByteArray env = qgetenv("MUSEUM_TILES_DIR");
-    return env.isEmpty() ? QStringLiteral(MUSEUM_TILES_DIR) : QString::fromLocal8Bit(env);
+    return env.isEmpty() ? programFiles::tilesDir() : QString::fromLocal8Bit(env);
 }
 
 namespace {

@@ -43,7 +43,7 @@ public:
     // the folder "L2-01". Null (with one warning) when there is none.
     static std::shared_ptr<TiledImage> named(const QString& name);
     // The folder that named() reads: MUSEUM_TILES_DIR from the environment,
-    // else the build's own.
+    // else the installed one or the build's own.
     static QString tilesDir();
     static std::shared_ptr<TiledImage> fromFolder(const QString& folder);
     // Reads the pictures of these names on a worker thread, so that asking

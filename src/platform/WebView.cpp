@@ -1,5 +1,6 @@
 #include "platform/WebView.h"
 
+#include "platform/ProgramFiles.h"
 #include "platform/WebPageEngine.h"
 #include "platform/Window.h"
 
@@ -96,7 +97,7 @@ platform::detail::MakeWebPageEngine engineMaker()
 {
     static const platform::detail::MakeWebPageEngine make = []() -> platform::detail::MakeWebPageEngine {
         prepareEngine();
-        QLibrary module(QStringLiteral(MUSEUM_WEBENGINE_MODULE));
+        QLibrary module(platform::programFiles::webEngineModule());
         if (!module.load()) {
             qCWarning(lcWeb) << "no browser engine:" << module.errorString();
             return nullptr;

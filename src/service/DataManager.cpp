@@ -2,6 +2,7 @@
 
 #include "model/Value.h"
 #include "service/NullFreeJson.h"
+#include "platform/ProgramFiles.h"
 #include "platform/ProgressHUD.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
@@ -180,7 +181,7 @@ QString DataManager::settingsBundlePath()
     if (!settingsPathOverride().isEmpty()) {
         return settingsPathOverride();
     }
-    return QDir(QStringLiteral(MUSEUM_RESOURCES_DIR)).filePath(QStringLiteral("settings"));
+    return QDir(platform::programFiles::resourcesDir()).filePath(QStringLiteral("settings"));
 }
 
 void DataManager::setSettingsBundlePath(const QString& path) { settingsPathOverride() = path; }

@@ -1,6 +1,7 @@
 #include "service/QVDataManager.h"
 
 #include "platform/DateFormat.h"
+#include "platform/ProgramFiles.h"
 #include "platform/ProgressHUD.h"
 #include "platform/Window.h"
 
@@ -236,7 +237,7 @@ QVDataManager& QVDataManager::shareDataManager()
 
 QString QVDataManager::bundle()
 {
-    const QString resources = QStringLiteral(MUSEUM_RESOURCES_DIR);
+    const QString resources = platform::programFiles::resourcesDir();
     const QString inner = QDir(resources).filePath(QStringLiteral("QVDataManager.bundle"));
     return QFileInfo(inner).isDir() ? inner : resources;
 }

@@ -4,7 +4,9 @@
 
 #include <httplib.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -17,11 +19,21 @@
 #include <mutex>
 #include <thread>
 
-#ifndef MUSEUM_SERVER_DATA_DIR
-#define MUSEUM_SERVER_DATA_DIR "data"
-#endif
-
 namespace museumserver {
+
+namespace {
+
+// Installed, the data lies at a fixed place relative to the program; run from
+// the build tree, it is the sources' data/ folder.
+QString defaultDataDir()
+{
+    if (!QCoreApplication::instance()) return QStringLiteral(MUSEUM_SERVER_DATA_DIR);
+    const QString installed =
+        QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(MUSEUM_SERVER_INSTALLED_DATA)));
+    return QFileInfo::exists(installed) ? installed : QStringLiteral(MUSEUM_SERVER_DATA_DIR);
+}
+
+} // namespace
 
 Fault Fault::withCode(int code, const QString& msg)
 {
@@ -437,7 +449,7 @@ bool MuseumServer::start()
 {
     if (d->running) return true;
     d->error.clear();
-    d->dataDir = d->options.dataDir.isEmpty() ? QStringLiteral(MUSEUM_SERVER_DATA_DIR) : d->options.dataDir;
+    d->dataDir = d->options.dataDir.isEmpty() ? defaultDataDir() : d->options.dataDir;
     if (d->options.uploadDir.isEmpty()) {
         d->ownUploads = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/museum-server-uploads-XXXXXX"));
         if (!d->ownUploads->isValid()) {

@@ -28,7 +28,7 @@ struct Options {
     std::string bind = "127.0.0.1";
     int port = 0;              // 0: any free port
     int insidePort = -1;       // -1: no in-museum base; 0: any free port
-    QString dataDir;           // empty: the data folder next to the sources
+    QString dataDir;           // empty: the installed data, else the sources' data/
     QString uploadDir;         // empty: a temporary folder removed on stop
     bool control = false;      // answer "/__control/..." (loopback clients only)
 };

@@ -1,0 +1,44 @@
+# What `cmake --install` puts under its prefix (the layout is
+# cmake/InstallLayout.cmake's), and the Debian package made of it: `cpack` in
+# the build folder writes museum-guide_<version>_<arch>.deb (scripts/package.sh).
+install(TARGETS museum-guide RUNTIME DESTINATION ${MUSEUM_INSTALL_BINDIR})
+install(TARGETS museum_webengine LIBRARY DESTINATION ${MUSEUM_INSTALL_LIBDIR})
+# The demo museum and its walker, to try a kiosk with no museum at hand.
+install(TARGETS museum-server positioning-walker RUNTIME DESTINATION ${MUSEUM_INSTALL_LIBDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION ${MUSEUM_INSTALL_DATADIR}/resources)
+install(DIRECTORY ${PROJECT_BINARY_DIR}/tiles/ DESTINATION ${MUSEUM_INSTALL_DATADIR}/tiles
+        PATTERN .stamp EXCLUDE)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/museum-server/data/ DESTINATION ${MUSEUM_INSTALL_DATADIR}/demo-museum)
+
+# The package's Depends are the packages that scripts/packages.txt marks
+# "run": one list says what scripts install and what the guide needs.
+set(_package_list ${PROJECT_SOURCE_DIR}/scripts/packages.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_package_list})
+file(STRINGS ${_package_list} _run_lines REGEX "^[ \t]*[^ \t#]+[ \t]+#[ \t]*run([ \t:]|$)")
+set(_run_packages)
+foreach(_line IN LISTS _run_lines)
+  string(REGEX REPLACE "^[ \t]*([^ \t#]+).*" "\\1" _package "${_line}")
+  list(APPEND _run_packages ${_package})
+endforeach()
+if(NOT _run_packages)
+  message(FATAL_ERROR "scripts/packages.txt marks no package \"# run\"")
+endif()
+list(JOIN _run_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME museum-guide)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Visitor guide of a natural-history museum, for a kiosk or tablet")
+set(CPACK_PACKAGE_DESCRIPTION "The visitor guide of a natural-history museum: the indoor map with the
+visitor's live position, routes, bookings, study sheets, games and the
+community, fed by the museum's server and the building's positioning
+datagrams. A demo museum server and a positioning walker come with it, in
+/usr/lib/museum-guide.")
+set(CPACK_PACKAGE_CONTACT "Museum guide maintainers <guide@museum.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The build keeps debug information (RelWithDebInfo); a kiosk has no use for it.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_GENERATOR "")
+include(CPack)

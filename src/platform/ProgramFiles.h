@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace platform::programFiles {
+
+// Where the guide's own files are. An installed guide keeps them at fixed
+// places relative to its program (bin/, lib/museum-guide/,
+// share/museum-guide/ under one prefix), so a tree installed or copied
+// anywhere finds them; a guide run from its build tree, which has none there,
+// falls back on the build and source trees' folders.
+
+// The folder of pictures, settings and texts (the environment's
+// MUSEUM_RESOURCES_DIR is Image's business, not this one's).
+QString resourcesDir();
+// The folder the floor plans were drawn into, in tiles.
+QString tilesDir();
+// The browser engine's module (loaded at the first web page).
+QString webEngineModule();
+
+// `relative` to `programDir` when something is there, else `fallback`.
+QString besideProgram(const QString& programDir, const QString& relative, const QString& fallback);
+
+} // namespace platform::programFiles

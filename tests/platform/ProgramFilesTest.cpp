@@ -1,0 +1,53 @@
+#include "platform/ProgramFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace programFiles = platform::programFiles;
+
+// An installed tree wins over the build's folders wherever it lies; a program
+// with nothing beside it (a build tree's) falls back on them.
+TEST(ProgramFiles, FindsWhatLiesBesideTheProgramElseFallsBack)
+{
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    QDir root(prefix.path());
+    ASSERT_TRUE(root.mkpath("bin"));
+    ASSERT_TRUE(root.mkpath("share/museum-guide/resources"));
+    ASSERT_TRUE(root.mkpath("lib/museum-guide"));
+    QFile module(root.filePath("lib/museum-guide/libmodule.so"));
+    ASSERT_TRUE(module.open(QIODevice::WriteOnly));
+    module.close();
+    const QString bin = root.filePath("bin");
+    const QString fallback = QStringLiteral("/build/tree/resources");
+
+    struct Case {
+        const char* what;
+        QString programDir;
+        QString relative;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"an installed folder", bin, "../share/museum-guide/resources", root.filePath("share/museum-guide/resources")},
+        {"an installed file", bin, "../lib/museum-guide/libmodule.so", root.filePath("lib/museum-guide/libmodule.so")},
+        {"nothing installed", bin, "../share/museum-guide/tiles", fallback},
+        {"a program elsewhere", root.filePath("share"), "../share/museum-guide/tiles", fallback},
+        {"no program folder known", QString(), "../share/museum-guide/resources", fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(programFiles::besideProgram(c.programDir, c.relative, fallback), c.expected);
+    }
+}
+
+// Run from the build tree, the test program has no installed tree beside it:
+// the guide's folders are the build's and the sources' own.
+TEST(ProgramFiles, TheBuildTreeFallsBackOnItsOwnFolders)
+{
+    EXPECT_TRUE(QFileInfo(programFiles::resourcesDir() + "/settings/Root.json").isFile()) << programFiles::resourcesDir().toStdString();
+    EXPECT_TRUE(QFileInfo(programFiles::webEngineModule()).isFile()) << programFiles::webEngineModule().toStdString();
+}
