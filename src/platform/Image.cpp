@@ -19,7 +19,7 @@
 #include <list>
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcImage, "museum.platform.image")
+Q_LOGGING_CATEGORY(lcImage, "museum.platform.image", QtWarningMsg)
 
 #ifndef MUSEUM_RESOURCES_DIR
 #define MUSEUM_RESOURCES_DIR "resources"

@@ -25,7 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcTiles, "museum.platform.tiles")
+Q_LOGGING_CATEGORY(lcTiles, "museum.platform.tiles", QtWarningMsg)
 
 namespace platform {
 
