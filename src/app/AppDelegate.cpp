@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/CustomNavigationController.h"
+#include "app/WebPageFallback.h"
 
 #include "platform/AlertView.h"
 #include "platform/ShareService.h"
@@ -57,6 +58,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& options)
     if (opened.canConvert<platform::LocalNotification>())
         setNotiOrderId(opened.value<platform::LocalNotification>().userInfo);
     platform::Application::shared().setStatusBarHidden(true);
+    webpagefallback::install();
     window_->setRootViewController(std::make_shared<CustomNavigationController>(mapVC_));
     window_->setBackgroundColor(appDelegateStyle().windowBackground);
     window_->makeKeyAndVisible();

@@ -533,9 +533,11 @@ void OrderDetailViewController::continueOrder(const std::shared_ptr<OrderDetailV
         return;
     button->setUserInteractionEnabled(false);
     const std::weak_ptr<OrderDetailViewController> weak = sharedSelf();
+    const int num = int(page->orderNumView()->currentNumber());
+    const QDateTime day = playDate_;
     DataRequestPtr request = DataManager::loadPreorderWithScheduleItem(
-        slot, DataManager::getUser(), int(page->orderNumView()->currentNumber()), playDate_,
-        [weak, button, slot](QJsonValue, bool ok) {
+        slot, DataManager::getUser(), num, day,
+        [weak, button, slot, num, day](QJsonValue code, bool ok) {
             // The button works again whatever became of the panel.
             button->setUserInteractionEnabled(true);
             auto self = weak.lock();
@@ -544,8 +546,16 @@ void OrderDetailViewController::continueOrder(const std::shared_ptr<OrderDetailV
             PublicMethod::HUDHideForView(self->contentView(), true);
             if (!ok)
                 return;
-            if (self->didOrderSuccess_)
-                self->didOrderSuccess_(slot);
+            if (self->didOrderSuccess_) {
+                auto booked = std::make_shared<OrderItem>();
+                booked->setScheduleId(slot->sid());
+                booked->setPreorderType(slot->preoderType());
+                booked->setBookDate(booking::dayText(day));
+                booked->setBookNum(model::Value(num));
+                if (code.isString() || code.isDouble())
+                    booked->setBookCode(model::Value(code));
+                self->didOrderSuccess_(slot, booked);
+            }
             self->closeAnimated();
         });
     request->startAsynchronous();

@@ -61,7 +61,10 @@ public:
     // Each booking page says "预约成功" once its detail has arrived.
     bool needShowSuccessHud() const { return needShowSuccessHud_; }
     void setNeedShowSuccessHud(bool yes) { needShowSuccessHud_ = yes; }
-    void setDidOrderSuccess(std::function<void(ScheduleItemPtr)> f) { didOrderSuccess_ = std::move(f); }
+    // Called with the booked time slot and the booking just made: that slot on
+    // the play date, with the code the museum answered (nil when it gave none).
+    using OrderSuccess = std::function<void(ScheduleItemPtr slot, OrderItemPtr booked)>;
+    void setDidOrderSuccess(OrderSuccess f) { didOrderSuccess_ = std::move(f); }
     void setShowInMap(std::function<void(InfoItemPtr)> f) { showInMap_ = std::move(f); }
     void setPlusBrowseNunberForIndex(std::function<void(int)> f) { plusBrowseNunberForIndex_ = std::move(f); }
 
@@ -131,7 +134,7 @@ private:
     QDateTime playDate_;
     std::weak_ptr<platform::View> contentView_;
     bool needShowSuccessHud_ = false;
-    std::function<void(ScheduleItemPtr)> didOrderSuccess_;
+    OrderSuccess didOrderSuccess_;
     std::function<void(InfoItemPtr)> showInMap_;
     std::function<void(int)> plusBrowseNunberForIndex_;
 

@@ -101,14 +101,28 @@ QList<DataManager::BookingItem> recordsOf(const QList<T>& list)
     return records;
 }
 
-model::Value scheduleIdOf(const DataManager::BookingItem& record)
-{
-    return std::visit([](const auto& item) { return item ? item->scheduleId() : model::Value(); }, record);
-}
-
 QString nameOf(const DataManager::BookingItem& record)
 {
     return std::visit([](const auto& item) { return item ? item->name() : QString(); }, record);
+}
+
+// The row of the booking just made: of its time slot and day, the one with
+// the museum's code for it first; -1 when the list holds none. A visitor
+// books a slot once a day, but may have booked it on other days before.
+int rowOfNewBooking(const QList<DataManager::BookingItem>& records, const ScheduleItem& slot, const OrderItem& booked)
+{
+    const QString code = booked.bookCode().isNil() ? QString() : booked.bookCode().description();
+    int sameDay = -1;
+    for (int row = 0; row < records.size(); ++row) {
+        const auto* order = std::get_if<OrderItemPtr>(&records[row]);
+        if (!order || !*order || (*order)->scheduleId().isNil() || (*order)->scheduleId() != slot.sid())
+            continue;
+        if (!code.isEmpty() && !(*order)->bookCode().isNil() && (*order)->bookCode().description() == code)
+            return row;
+        if (sameDay < 0 && (*order)->bookDate() == booked.bookDate())
+            sameDay = row;
+    }
+    return sameDay;
 }
 
 // The first time slot that is the booking's.
@@ -555,14 +569,15 @@ void OrderViewController::finishRefresh()
     orderTableView_->reloadData();
     schduleIndex_ = 0;
 
-    // Just booked: its booking opens with "预约成功".
+    // Just booked: its booking opens with "预约成功". Only the booking just
+    // made will do; an earlier one of the same slot is someone's past visit.
     if (currentOrderedScheduleItem_) {
-        for (int row = 0; row < orderDataArray_.size(); ++row) {
-            const model::Value id = scheduleIdOf(orderDataArray_[row]);
-            if (!id.isNil() && id == currentOrderedScheduleItem_->sid()) {
-                didSelectRowAtIndexPath(*orderTableView_, platform::IndexPath::forRow(row, 0));
-                return;
-            }
+        const int row = currentOrderedBooking_
+                            ? rowOfNewBooking(orderDataArray_, *currentOrderedScheduleItem_, *currentOrderedBooking_)
+                            : -1;
+        if (row >= 0) {
+            didSelectRowAtIndexPath(*orderTableView_, platform::IndexPath::forRow(row, 0));
+            return;
         }
     }
     if (selectedOrderItem_)
@@ -840,6 +855,7 @@ void OrderViewController::openDetail(const QList<DataManager::BookingItem>& reco
     if (!fromSideList && currentOrderedScheduleItem_) {
         detail->setNeedShowSuccessHud(true);
         currentOrderedScheduleItem_.reset();
+        currentOrderedBooking_.reset();
     }
     auto strip = datepicker();
     detail->setPlayDate(strip ? strip->selectedDate() : platform::Clock::shared().currentDateTime());
@@ -859,9 +875,9 @@ void OrderViewController::openDetail(const QList<DataManager::BookingItem>& reco
             if (auto self = weak.lock())
                 self->plusbrowswNumberForIndex(row);
         });
-        detail->setDidOrderSuccess([weak](ScheduleItemPtr schedule) {
+        detail->setDidOrderSuccess([weak](ScheduleItemPtr schedule, OrderItemPtr booked) {
             if (auto self = weak.lock())
-                self->afterOrder(schedule);
+                self->afterOrder(schedule, booked);
         });
         detail->setShowInMap([weak](InfoItemPtr item) {
             auto self = weak.lock();
@@ -893,11 +909,12 @@ void OrderViewController::openDetail(const QList<DataManager::BookingItem>& reco
         platform::ProgressHUD::hideAllHUDsForView(root.get(), true);
 }
 
-void OrderViewController::afterOrder(const ScheduleItemPtr& schedule)
+void OrderViewController::afterOrder(const ScheduleItemPtr& schedule, const OrderItemPtr& booked)
 {
     DataManager::initOrderLocalNotification();
     reloadRight();
     currentOrderedScheduleItem_ = schedule;
+    currentOrderedBooking_ = booked;
     if (headerView_)
         headerView_->showTab(OrderHeaderView::MyOrderTag);
     reloadTableViewForTag(MyOrdersTag);

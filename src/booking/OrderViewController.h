@@ -142,7 +142,7 @@ private:
     void myOrderFailed(quint64 load);
     void myOrderDetailArrived(quint64 load, const booking::OrderDetail& detail, const model::Value& slotCid);
     void openBubbleBooking();
-    void afterOrder(const ScheduleItemPtr& schedule);
+    void afterOrder(const ScheduleItemPtr& schedule, const OrderItemPtr& booked);
     void showPlace(const InfoItemPtr& item, const std::shared_ptr<platform::View>& messageView);
     void openDetail(const QList<DataManager::BookingItem>& records, int index, std::optional<QList<OrderItemPtr>> orders,
                     bool fromSideList);
@@ -168,6 +168,8 @@ private:
     QList<booking::OrderDetail> myOrderTimeArray_;
     int schduleIndex_ = 0;
     ScheduleItemPtr currentOrderedScheduleItem_;
+    // The booking just made of that slot: its day and the museum's code for it.
+    OrderItemPtr currentOrderedBooking_;
     OrderItemPtr needCancelItem_;
     ListTag startTag_ = FilmsTag;
     // Each list load has a number; replies of an older load are dropped.

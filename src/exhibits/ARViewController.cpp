@@ -127,10 +127,10 @@ void ARViewController::onStartAR()
 {
     const QUrl address = addressForSpecimenName(item_ ? item_->name() : QString());
     auto& application = platform::Application::shared();
-    if (!address.isEmpty() && application.canOpenURL(address)) {
-        application.openURL(address);
+    // Listed as installed is not enough: when nothing on the machine takes
+    // the address after all, the visitor is offered the download instead.
+    if (!address.isEmpty() && application.canOpenURL(address) && application.openURL(address))
         return;
-    }
     const ARViewControllerStyle& st = aRViewControllerStyle();
     alert_ = std::make_shared<platform::AlertView>(st.alertTitle, st.alertMessage, nullptr, st.cancel,
                                                    QStringList{st.download});

@@ -26,7 +26,7 @@
 
 // A line per fix: a debug trace, off unless QT_LOGGING_RULES turns on
 // "museum.map.position.debug".
-Q_LOGGING_CATEGORY(lcPosition, "museum.map.position", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcPosition, "museum.map.position", QtWarningMsg)
 
 namespace {
 

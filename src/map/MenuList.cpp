@@ -16,7 +16,7 @@
 
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcMenu, "museum.map.menu")
+Q_LOGGING_CATEGORY(lcMenu, "museum.map.menu", QtWarningMsg)
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcUser, "museum.user")
+Q_LOGGING_CATEGORY(lcUser, "museum.user", QtWarningMsg)
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 
+#include "platform/DesktopURLHandlers.h"
 #include "platform/Image.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Window.h"
@@ -12,7 +13,7 @@
 
 #include <malloc.h>
 
-Q_LOGGING_CATEGORY(lcApplication, "museum.platform.application")
+Q_LOGGING_CATEGORY(lcApplication, "museum.platform.application", QtWarningMsg)
 
 namespace platform {
 
@@ -217,8 +218,15 @@ bool Application::canOpenURL(const QUrl& url) const
     if (isWebScheme(scheme) || schemes_.contains(scheme)) {
         return true;
     }
-    qCWarning(lcApplication) << "no application handles the scheme" << scheme;
+    // Asked before offering what to do instead (installing the application):
+    // an answer, not a fault.
+    qCDebug(lcApplication) << "no application handles the scheme" << scheme;
     return false;
+}
+
+bool Application::desktopTakes(const QString& scheme) const
+{
+    return schemeProbe_ ? schemeProbe_(scheme) : desktopTakesScheme(scheme, DesktopLookup::fromEnvironment());
 }
 
 bool Application::openURL(const QUrl& url)
@@ -232,8 +240,18 @@ bool Application::openURL(const QUrl& url)
         return false;
     }
     // Web addresses go to the browser; a registered scheme to the desktop,
-    // which knows the application that installed it.
-    return QDesktopServices::openUrl(url);
+    // which knows the application that installed it. The desktop is asked
+    // only when something there takes the address: otherwise Qt would say so
+    // on the console, or xdg-open would take it and show nothing.
+    const QString scheme = url.scheme().toLower();
+    if (desktopTakes(scheme) && QDesktopServices::openUrl(url)) {
+        return true;
+    }
+    // A kiosk without a browser still shows a web page, in the application.
+    if (isWebScheme(scheme) && webFallback_) {
+        return webFallback_(url);
+    }
+    return false;
 }
 
 } // namespace platform

@@ -124,12 +124,21 @@ public:
 
     // URL opening. A handler (tests, kiosk set-ups) replaces the system: it
     // gets every address openURL is asked for and its answer is returned.
-    // Without one, openable addresses go to the desktop. Schemes besides
-    // http/https count as openable only when listed as registered (the
-    // handlers other applications installed); others are refused with a
-    // warning.
+    // Without one, openable addresses go to the desktop when some application
+    // there takes them. Schemes besides http/https count as openable only
+    // when listed as registered (the handlers other applications installed);
+    // others are refused. A web address that no application takes goes to
+    // the web fallback (the application's own page screen), when one is set;
+    // any other address that nothing takes is reported as not opened.
     using OpenURLHandler = std::function<bool(const QUrl&)>;
     void setOpenURLHandler(OpenURLHandler handler) { openURLHandler_ = std::move(handler); }
+    void setWebFallback(OpenURLHandler fallback) { webFallback_ = std::move(fallback); }
+    bool hasWebFallback() const { return bool(webFallback_); }
+    // Whether some application on the machine takes a scheme (lower case);
+    // by default the desktop is asked (DesktopURLHandlers.h). Tests set
+    // their own machine.
+    using SchemeProbe = std::function<bool(const QString& scheme)>;
+    void setDesktopSchemeProbe(SchemeProbe probe) { schemeProbe_ = std::move(probe); }
     void setRegisteredURLSchemes(const QStringList& schemes);
     QStringList registeredURLSchemes() const { return schemes_; }
     bool canOpenURL(const QUrl& url) const;
@@ -150,7 +159,11 @@ private:
     bool statusBarHidden_ = false;
     UserNotificationSettings settings_;
     bool remoteRegistered_ = false;
+    bool desktopTakes(const QString& scheme) const;
+
     OpenURLHandler openURLHandler_;
+    OpenURLHandler webFallback_;
+    SchemeProbe schemeProbe_;
     QStringList schemes_;
     QList<LocalNotification> pending_;
 };

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcDesktopNotifier, "museum.platform.notifications")
+Q_LOGGING_CATEGORY(lcDesktopNotifier, "museum.platform.notifications", QtWarningMsg)
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcFont, "museum.platform.font")
+Q_LOGGING_CATEGORY(lcFont, "museum.platform.font", QtWarningMsg)
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <QImageReader>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcGif, "museum.platform.gif")
+Q_LOGGING_CATEGORY(lcGif, "museum.platform.gif", QtWarningMsg)
 
 namespace platform {
 

@@ -20,7 +20,7 @@
 #include <list>
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcImage, "museum.platform.image")
+Q_LOGGING_CATEGORY(lcImage, "museum.platform.image", QtWarningMsg)
 
 namespace platform {
 

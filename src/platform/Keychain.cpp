@@ -9,7 +9,7 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
-Q_LOGGING_CATEGORY(lcKeychain, "museum.platform.keychain")
+Q_LOGGING_CATEGORY(lcKeychain, "museum.platform.keychain", QtWarningMsg)
 
 namespace platform {
 

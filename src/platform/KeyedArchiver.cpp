@@ -6,7 +6,7 @@
 #include <QCborParserError>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcArchive, "museum.platform.archive")
+Q_LOGGING_CATEGORY(lcArchive, "museum.platform.archive", QtWarningMsg)
 
 namespace platform {
 

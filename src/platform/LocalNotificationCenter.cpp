@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcReminders, "museum.platform.localnotifications")
+Q_LOGGING_CATEGORY(lcReminders, "museum.platform.localnotifications", QtWarningMsg)
 
 namespace platform {
 

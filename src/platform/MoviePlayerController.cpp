@@ -10,11 +10,20 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
 #include <utility>
+
+#include <dlfcn.h>
+#include <libavutil/log.h>
+#include <libavutil/version.h>
+
+// Debug: FFmpeg's own lines are left on.
+Q_LOGGING_CATEGORY(lcFilm, "museum.platform.film", QtWarningMsg)
 
 namespace platform {
 
@@ -31,6 +40,44 @@ void chooseBackend()
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 }
 Q_CONSTRUCTOR_FUNCTION(chooseBackend)
+
+// Qt's FFmpeg backend probes the hardware decoders at the first film: it
+// writes its steps with plain qDebug (the "default" category), and FFmpeg,
+// whose log Qt leaves at its default level, writes what a machine lacks
+// (CUDA, VA-API, VDPAU): some thirty lines, none of them a fault. Each is
+// told by its own switch: the default category's debug lines are turned
+// off (unless QT_LOGGING_RULES speaks of that category), and FFmpeg's level
+// is set with av_log_set_level, FFmpeg having no variable of the environment
+// for it. The library is loaded here, before the backend opens a film (the
+// backend then uses the same one), rather than linked: linked, it and the
+// video libraries it needs would load at every start of the guide. A film
+// that fails still says so (onError).
+QLoggingCategory::CategoryFilter filmBackendPreviousFilter = nullptr;
+
+void withoutPlainDebugLines(QLoggingCategory* category)
+{
+    if (filmBackendPreviousFilter)
+        filmBackendPreviousFilter(category);
+    if (qstrcmp(category->categoryName(), "default") == 0)
+        category->setEnabled(QtDebugMsg, false);
+}
+
+void quietFilmBackend()
+{
+    static const bool done = [] {
+        if (lcFilm().isDebugEnabled())
+            return true;
+        if (!qEnvironmentVariable("QT_LOGGING_RULES").contains(QLatin1String("default")))
+            filmBackendPreviousFilter = QLoggingCategory::installFilter(&withoutPlainDebugLines);
+        void* avutil = ::dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        using SetLevel = void (*)(int);
+        if (auto setLevel = avutil ? reinterpret_cast<SetLevel>(::dlsym(avutil, "av_log_set_level")) : nullptr)
+            setLevel(AV_LOG_FATAL);
+        // The library stays loaded for the life of the program, the level with it.
+        return true;
+    }();
+    (void)done;
+}
 
 // The film's picture, fitted into the view on black.
 class FilmView : public View {
@@ -79,6 +126,7 @@ MoviePlayerController::MoviePlayerController(const QUrl& contentURL)
     : contentURL_(contentURL)
 {
     view_ = std::make_shared<FilmView>();
+    quietFilmBackend();
     player_ = std::make_unique<QMediaPlayer>();
     audio_ = std::make_unique<QAudioOutput>();
     sink_ = std::make_unique<QVideoSink>();
@@ -191,6 +239,7 @@ void MoviePlayerController::onStatusChanged()
 void MoviePlayerController::onError()
 {
     error_ = player_->errorString();
+    qCWarning(lcFilm).noquote() << "the film" << contentURL_.toDisplayString(QUrl::RemoveQuery) << "does not play:" << error_;
     loaded_ = false;
     setReadyForDisplay(false);
     finish(PlaybackError);

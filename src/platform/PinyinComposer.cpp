@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcPinyin, "museum.platform.pinyin")
+Q_LOGGING_CATEGORY(lcPinyin, "museum.platform.pinyin", QtWarningMsg)
 
 namespace platform {
 

@@ -5,9 +5,11 @@
 #include "platform/Label.h"
 #include "platform/UserDefaults.h"
 
-#include <QDebug>
+#include <QLoggingCategory>
 
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcShare, "museum.platform.share", QtWarningMsg)
 
 namespace platform {
 
@@ -232,7 +234,7 @@ void ShareService::chooseService(ShareType service)
         begin(service, ShareResponseState::Begin, QString());
     }
     records_.push_back(ShareRecord{service, pendingContent_});
-    qInfo() << "ShareService: share to" << serviceName(service) << "recorded";
+    qCDebug(lcShare) << "share to" << serviceName(service) << "recorded";
     finish(service, ShareResponseState::Success, QString());
 }
 

@@ -4,7 +4,7 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
-Q_LOGGING_CATEGORY(lcStorage, "museum.platform.storage")
+Q_LOGGING_CATEGORY(lcStorage, "museum.platform.storage", QtWarningMsg)
 
 namespace platform {
 

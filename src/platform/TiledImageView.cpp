@@ -26,7 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcTiles, "museum.platform.tiles")
+Q_LOGGING_CATEGORY(lcTiles, "museum.platform.tiles", QtWarningMsg)
 
 namespace platform {
 

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcDefaults, "museum.platform.defaults")
+Q_LOGGING_CATEGORY(lcDefaults, "museum.platform.defaults", QtWarningMsg)
 
 namespace platform {
 

@@ -1936,6 +1936,11 @@ bool View::paintFromPicture(QPainter& painter)
     const QTransform device = painter.deviceTransform();
     const double sx = std::hypot(device.m11(), device.m12());
     const double sy = std::hypot(device.m21(), device.m22());
+    // Scaled to nothing (a zoom that starts or ends at scale 0): nothing
+    // shows, and a picture at that scale would have no pixel to paint into.
+    if (!(sx > 0) || !(sy > 0)) {
+        return true;
+    }
     const QRectF rect = item_->boundingRect();
     const QPaintDevice* target = painter.device();
     const double screen = target ? double(target->width()) * target->height() * target->devicePixelRatio() *

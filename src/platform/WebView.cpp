@@ -36,7 +36,7 @@ QT_END_NAMESPACE
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcWeb, "museum.platform.web")
+Q_LOGGING_CATEGORY(lcWeb, "museum.platform.web", QtWarningMsg)
 
 constexpr double kMinZoom = 0.25;
 constexpr double kMaxZoom = 5.0;

@@ -17,7 +17,7 @@
 
 #include <mutex>
 
-Q_LOGGING_CATEGORY(lcDataManager, "museum.datamanager")
+Q_LOGGING_CATEGORY(lcDataManager, "museum.datamanager", QtWarningMsg)
 
 namespace {
 

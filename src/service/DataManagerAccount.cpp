@@ -11,7 +11,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcAccount, "museum.account")
+Q_LOGGING_CATEGORY(lcAccount, "museum.account", QtWarningMsg)
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 // The game records' whole reply: a debug trace, off unless QT_LOGGING_RULES
 // turns on "museum.game.debug".
-Q_LOGGING_CATEGORY(lcGame, "museum.game", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcGame, "museum.game", QtWarningMsg)
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <QRegularExpression>
 #include <QUdpSocket>
 
-Q_LOGGING_CATEGORY(lcLocate, "museum.locate")
+Q_LOGGING_CATEGORY(lcLocate, "museum.locate", QtWarningMsg)
 // One line per datagram, several a second all day on a kiosk: a debug trace,
 // off unless QT_LOGGING_RULES turns on "museum.locate.datagram.debug".
-Q_LOGGING_CATEGORY(lcDatagram, "museum.locate.datagram", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcDatagram, "museum.locate.datagram", QtWarningMsg)
 
 namespace {
 

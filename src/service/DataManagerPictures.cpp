@@ -15,7 +15,7 @@
 #include <QLoggingCategory>
 #include <QSizeF>
 
-Q_LOGGING_CATEGORY(lcPictures, "museum.pictures")
+Q_LOGGING_CATEGORY(lcPictures, "museum.pictures", QtWarningMsg)
 
 namespace {
 

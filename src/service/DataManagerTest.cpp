@@ -13,7 +13,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcDebugScreen, "museum.debug")
+Q_LOGGING_CATEGORY(lcDebugScreen, "museum.debug", QtWarningMsg)
 
 namespace {
 
@@ -96,6 +96,9 @@ void send(const DataRequestPtr& request)
 DataManagerTest::DataManagerTest(platform::TableViewStyle style)
     : platform::TableViewController(style)
 {
+    // The log is this screen's only output; the category is otherwise quiet,
+    // like every other of the guide's.
+    const_cast<QLoggingCategory&>(lcDebugScreen()).setEnabled(QtInfoMsg, true);
 }
 
 DataManagerTest::~DataManagerTest() = default;

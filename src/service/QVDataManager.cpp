@@ -15,7 +15,7 @@
 
 #include <mutex>
 
-Q_LOGGING_CATEGORY(lcRequest, "museum.request")
+Q_LOGGING_CATEGORY(lcRequest, "museum.request", QtWarningMsg)
 
 namespace {
 

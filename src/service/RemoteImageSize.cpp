@@ -13,7 +13,7 @@
 
 #include <cstdlib>
 
-Q_LOGGING_CATEGORY(lcImageSize, "museum.imagesize")
+Q_LOGGING_CATEGORY(lcImageSize, "museum.imagesize", QtWarningMsg)
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcVersion, "museum.version")
+Q_LOGGING_CATEGORY(lcVersion, "museum.version", QtWarningMsg)
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcLearnBook, "museum.study.learnbook")
+Q_LOGGING_CATEGORY(lcLearnBook, "museum.study.learnbook", QtWarningMsg)
 
 namespace {
 

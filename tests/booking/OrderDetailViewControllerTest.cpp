@@ -72,6 +72,36 @@ protected:
         return page;
     }
 
+    // Signs the visitor in and opens tomorrow's film of that name on its
+    // page, ready to book.
+    std::shared_ptr<OrderDetailView> openTomorrowsFilm(std::shared_ptr<OrderViewController>& screen,
+                                                       const QString& name)
+    {
+        signInVisitor();
+        screen = pushBooking();
+        EXPECT_TRUE(waitForRows(*screen, 4));
+        showDay(*screen, 1);
+        auto page = openRow(*screen, rowNamed(*screen, name));
+        EXPECT_TRUE(page && waitForOrderButton(*page));
+        return page;
+    }
+
+    // Waits for the detail that replaces `booking` after a booking: the new
+    // booking's page, saying so.
+    static std::shared_ptr<OrderDetailView> waitForBookedPage(const OrderViewController& screen,
+                                                              const std::shared_ptr<OrderDetailViewController>& booking)
+    {
+        std::shared_ptr<OrderDetailView> booked;
+        testsupport::waitFor([&] {
+            auto reopened = screen.orderDetailVC1();
+            if (!reopened || reopened == booking)
+                return false;
+            booked = reopened->pageForIndex(reopened->originalIndex());
+            return booked && !booked->isHidden() && !textsOn(reopened->view().get()).isEmpty();
+        });
+        return booked;
+    }
+
     static bool waitForOrderButton(const OrderDetailView& page)
     {
         return testsupport::waitFor([&] { return !page.orderButton()->isHidden(); });
@@ -143,14 +173,8 @@ TEST_F(OrderDetailViewControllerTest, BookingAFilmForTomorrowForTwo)
     EXPECT_EQ(form.value("date"), day(1));
 
     // The visitor's bookings come up on the new one, which says so.
-    std::shared_ptr<OrderDetailView> booked;
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        auto reopened = screen->orderDetailVC1();
-        if (!reopened || reopened == detail)
-            return false;
-        booked = reopened->pageForIndex(reopened->originalIndex());
-        return booked && !booked->isHidden() && !textsOn(reopened->view().get()).isEmpty();
-    }));
+    auto booked = waitForBookedPage(*screen, detail);
+    ASSERT_TRUE(booked);
     EXPECT_EQ(screen->currentTag(), OrderViewController::MyOrdersTag);
     EXPECT_EQ(textsOn(screen->orderDetailVC1()->view().get()), QStringList{QStringLiteral("预约成功")});
     const auto records = screen->orderDataArray();
@@ -169,6 +193,43 @@ TEST_F(OrderDetailViewControllerTest, BookingAFilmForTomorrowForTwo)
     ASSERT_TRUE(waitForPictures());
     clock.advance(1.5);
     snapshot(QStringLiteral("OrderDetailViewController-booking.png"));
+}
+
+// The visitor saw 逃出白垩纪 at 10:00 two days ago (code 904217): booking the
+// same time slot for tomorrow opens the new booking, not that one.
+TEST_F(OrderDetailViewControllerTest, BookingASlotBookedBeforeOnAnotherDayShowsTheNewBooking)
+{
+    std::shared_ptr<OrderViewController> screen;
+    auto page = openTomorrowsFilm(screen, QStringLiteral("逃出白垩纪"));
+    ASSERT_TRUE(page);
+    auto detail = screen->orderDetailVC1();
+    testsupport::tap(*page->timeButtons()[0]);
+    EXPECT_EQ(page->timeButtons()[0]->titleLabel()->text(), QStringLiteral("10:00"));
+    testsupport::tap(*page->orderButton());
+    auto alert = notice();
+    ASSERT_TRUE(alert);
+    testsupport::tap(*alert->buttonAtIndex(1));
+    clock.advance(0.5);
+    ASSERT_TRUE(waitForSeen(kPreorder));
+
+    auto booked = waitForBookedPage(*screen, detail);
+    ASSERT_TRUE(booked);
+    EXPECT_EQ(textsOn(screen->orderDetailVC1()->view().get()), QStringList{QStringLiteral("预约成功")});
+    // Both bookings of the slot are listed; the one opened is tomorrow's.
+    const auto records = screen->orderDataArray();
+    int ofTheSlot = 0;
+    for (const auto& record : records) {
+        const auto* order = std::get_if<OrderItemPtr>(&record);
+        ofTheSlot += order && (*order)->name() == QStringLiteral("逃出白垩纪") && (*order)->beginTime() == "10:00";
+    }
+    EXPECT_EQ(ofTheSlot, 2);
+    const OrderItemPtr order = std::get<OrderItemPtr>(records.value(screen->orderDetailVC1()->originalIndex()));
+    EXPECT_EQ(order->name(), QStringLiteral("逃出白垩纪"));
+    EXPECT_EQ(order->bookDate(), day(1));
+    EXPECT_NE(order->bookCode().description(), QStringLiteral("904217"));
+    EXPECT_FALSE(order->check());
+    EXPECT_EQ(booked->codeLabel()->text(), QStringLiteral("预约码： ") + order->bookCode().description());
+    ASSERT_TRUE(testsupport::waitFor([&] { return shows(*booked->statusImageView(), "order_status_notstart.png"); }));
 }
 
 TEST_F(OrderDetailViewControllerTest, AGroupSlotOfAnActivityIsOnlyExplained)
@@ -197,17 +258,13 @@ TEST_F(OrderDetailViewControllerTest, AGroupSlotOfAnActivityIsOnlyExplained)
 
 TEST_F(OrderDetailViewControllerTest, ARefusedBookingShowsTheServersMessageAndTheButtonWorksAgain)
 {
-    signInVisitor();
-    auto screen = pushBooking();
-    ASSERT_TRUE(waitForRows(*screen, 4));
-    showDay(*screen, 1);
-    auto page = openRow(*screen, rowNamed(*screen, QStringLiteral("宇宙大爆炸")));
+    std::shared_ptr<OrderViewController> screen;
+    auto page = openTomorrowsFilm(screen, QStringLiteral("宇宙大爆炸"));
     ASSERT_TRUE(page);
-    ASSERT_TRUE(waitForOrderButton(*page));
     const QString refusal = QStringLiteral("该场次已约满 (100%)");
     museum.setFault(kPreorder, museumserver::Fault::withCode(-1, refusal));
     int successes = 0;
-    screen->orderDetailVC1()->setDidOrderSuccess([&](ScheduleItemPtr) { ++successes; });
+    screen->orderDetailVC1()->setDidOrderSuccess([&](ScheduleItemPtr, OrderItemPtr) { ++successes; });
 
     testsupport::tap(*page->orderButton());
     testsupport::tap(*notice()->buttonAtIndex(1));

@@ -108,6 +108,27 @@ TEST_F(ARViewControllerTest, TheStartButtonOpensTheSpecimensAddressOrOffersTheDo
     }
 }
 
+// The setting lists the AR application as installed, but nothing on the
+// machine takes its addresses: the platform says so, and the download is
+// offered as when it is not listed.
+TEST_F(ARViewControllerTest, AListedApplicationThatNothingRunsOffersTheDownload)
+{
+    auto& application = platform::Application::shared();
+    application.setOpenURLHandler(nullptr);
+    application.setRegisteredURLSchemes({QStringLiteral("ruravizeroduru")});
+    QStringList asked;
+    application.setDesktopSchemeProbe([&](const QString& scheme) {
+        asked << scheme;
+        return false;
+    });
+    auto panel = show(QStringLiteral("森林之王"));
+    testsupport::tap(*panel->startBtn());
+    EXPECT_EQ(asked, QStringList{QStringLiteral("ruravizeroduru")});
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->buttonTitleAtIndex(1), QStringLiteral("下载"));
+}
+
 TEST_F(ARViewControllerTest, DownloadOpensTheDownloadPageFromTheSettings)
 {
     auto panel = show(QStringLiteral("霸王龙"));

@@ -2,8 +2,12 @@
 // snapshot of the map screen.
 #include "MapTestSupport.h"
 
+#include "ConsoleCapture.h"
+
 #include "account/SystemManagerViewController.h"
 #include "app/CustomPopoverBackgroundView.h"
+#include "app/WebPageFallback.h"
+#include "app/WebViewController.h"
 #include "booking/OrderViewController.h"
 #include "community/DiscussViewController.h"
 #include "community/PostViewController.h"
@@ -399,6 +403,46 @@ TEST_F(MapMenuTest, OnlyAWebAddressOpensAsTheMuseumsSite)
     platform::Application::shared().setOpenURLHandler(nullptr);
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://museum.example.org/"))});
     EXPECT_TRUE(map->menuList()->aboutUsBt()->isHidden());
+}
+
+// A kiosk with no browser: the museum's site shows inside the guide, whose
+// back arrow returns to the map; nothing is said on the console.
+TEST_F(MapMenuTest, WithoutABrowserTheMuseumsSiteOpensInsideTheGuide)
+{
+    webpagefallback::install();
+    QStringList asked;
+    platform::Application::shared().setDesktopSchemeProbe([&](const QString& scheme) {
+        asked << scheme;
+        return false;
+    });
+    const QString site = museum.baseUrl() + QStringLiteral("wiki/Museum");
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setObject(site, MenuList::kWebSiteKey);
+    showMap();
+    testsupport::tap(*navigation->barButton());
+    pass(0.5);
+
+    testsupport::ConsoleCapture console;
+    testsupport::tap(*map->menuList()->officeWebBt());
+    pass(1.0);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("http")});
+    auto page = std::dynamic_pointer_cast<WebViewController>(top());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->loadedURL(), QUrl(site));
+    EXPECT_EQ(page->myWebView()->frame(), QRectF(0, 110, 1024, 658));
+    EXPECT_EQ(navigation->barButton()->buttonStyle(), platform::BarButtonStyle::Back);
+    // Neither the guide nor Qt's desktop services complain (the browser
+    // engine's own start-up lines are another matter).
+    for (const auto& line : console.lines())
+        if (line.category.startsWith(QLatin1String("museum.")) || line.text.contains(QLatin1String("web browser")))
+            ADD_FAILURE() << line.category.toStdString() << ": " << line.text.toStdString();
+
+    testsupport::tap(*navigation->barButton());
+    for (int i = 0; i < 100 && (top() != map || navigation->isTransitioning()); ++i)
+        pass(0.1);
+    EXPECT_EQ(top(), map);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    defaults.removeObjectForKey(MenuList::kWebSiteKey);
 }
 
 TEST_F(MapMenuTest, SnapshotMenuOpenWithTheVisitorAndTheArea)

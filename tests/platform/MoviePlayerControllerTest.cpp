@@ -2,6 +2,7 @@
 // reports, never on a fixed delay.
 #include "platform/MoviePlayerController.h"
 #include "platform/NotificationCenter.h"
+#include "ConsoleCapture.h"
 #include "PictureMaker.h"
 #include "TestSupport.h"
 
@@ -11,6 +12,10 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+
+#include <dlfcn.h>
+#include <libavutil/log.h>
+#include <libavutil/version.h>
 
 using platform::MoviePlayerController;
 using platform::NotificationCenter;
@@ -110,4 +115,22 @@ TEST_F(MoviePlayerControllerTest, EveryPlayerFollowsTheApplicationVolume)
     MoviePlayerController::setApplicationVolume(7.0f);
     EXPECT_FLOAT_EQ(MoviePlayerController::applicationVolume(), 1.0f);
     EXPECT_FLOAT_EQ(first.volume(), 1.0f);
+}
+
+TEST_F(MoviePlayerControllerTest, TheBackendsProbingOfDecodersStaysOffTheConsole)
+{
+    testsupport::ConsoleCapture console;
+    MoviePlayerController player(drawnFilm());
+    player.play();
+    ASSERT_TRUE(testsupport::waitFor([&] { return player.isReadyForDisplay(); }));
+    // Qt's backend says each step of its probing as a plain debug line.
+    for (const auto& line : console.chatter())
+        ADD_FAILURE() << line.category.toStdString() << ": " << line.text.toStdString();
+    // FFmpeg writes to the console itself: only what is fatal passes.
+    void* avutil = ::dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_TRUE(avutil);
+    const auto level = reinterpret_cast<int (*)()>(::dlsym(avutil, "av_log_get_level"));
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level(), AV_LOG_FATAL);
+    ::dlclose(avutil);
 }

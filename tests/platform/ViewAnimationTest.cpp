@@ -1,6 +1,7 @@
 #include "platform/Animation.h"
 #include "platform/View.h"
 #include "platform/Window.h"
+#include "ConsoleCapture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -477,4 +478,35 @@ TEST(ViewAnimation, AZoomShowsWhatChangesDuringItAndLeavesTheViewsDrawnAsAlways)
     twin->makeKeyAndVisible();
     addCard(*twin)->setColour(Qt::blue);
     EXPECT_EQ(window->snapshot(), twin->snapshot());
+}
+
+TEST(ViewAnimation, AZoomFromOrToNothingDrawsNothingAtScaleZero)
+{
+    // A badge that pops in from scale 0 (and one that shrinks away to it):
+    // at scale 0 it shows nothing, and no picture of no pixels is painted
+    // into (Qt would say so on the console).
+    testsupport::VirtualClock clock;
+    auto window = std::make_shared<platform::Window>();
+    window->setBackgroundColor(Qt::black);
+    window->makeKeyAndVisible();
+    auto mark = addCard(*window);
+    auto card = mark->superview()->sharedView();
+    const QPoint centre(140, 100);
+    testsupport::ConsoleCapture console;
+
+    View::performWithoutAnimation([&] { card->setTransform(QTransform::fromScale(0, 0)); });
+    View::animate(1.0, [&] { card->setTransform(QTransform()); });
+    EXPECT_EQ(QColor(window->snapshot().pixel(centre)), QColor(Qt::black));
+    clock.advance(0.5);
+    EXPECT_EQ(QColor(window->snapshot().pixel(centre)), QColor(Qt::red));
+    clock.advance(0.6);
+
+    View::animate(1.0, [&] { card->setTransform(QTransform::fromScale(0, 0)); });
+    clock.advance(0.5);
+    EXPECT_EQ(QColor(window->snapshot().pixel(centre)), QColor(Qt::red));
+    clock.advance(0.5);
+    EXPECT_EQ(QColor(window->snapshot().pixel(centre)), QColor(Qt::black));
+    clock.advance(0.1);
+    for (const auto& line : console.lines())
+        ADD_FAILURE() << line.text.toStdString();
 }

@@ -1,5 +1,7 @@
 #include "StudyTestSupport.h"
 
+#include "ConsoleCapture.h"
+
 #include "account/SystemManagerViewController.h"
 #include "study/LearnBookViewController.h"
 #include "study/PugongyingView.h"
@@ -229,15 +231,25 @@ TEST_F(LearnBookViewControllerTest, SheetsOfNothingButNullsShowBlankCards)
     }
 }
 
+// The line is a debug trace: the console shows it only when asked to.
 TEST_F(LearnBookViewControllerTest, TheWheelTurnsToRestOnASheetAndSaysSoOncePerCard)
 {
     auto screen = showSheets();
-    studytest::LogCapture log("museum.study.learnbook");
+    testsupport::ConsoleCapture console;
     testsupport::pan(*screen->carousel(), QPointF(-300, 0), 3.0, 30);
     clock.advance(platform::Carousel::kMaxDecelerationDuration);
     EXPECT_EQ(screen->carousel()->currentItemIndex(), 1);
     EXPECT_DOUBLE_EQ(screen->carousel()->scrollOffset(), 1);
-    const QStringList lines = log.lines();
-    EXPECT_EQ(lines.size(), qsizetype(screen->carousel()->visibleItemViews().size()));
-    EXPECT_EQ(lines.count(QStringLiteral("start----------")), lines.size());
+    EXPECT_TRUE(console.of(QStringLiteral("museum.study.learnbook")).empty());
+
+    console.setFilterRules(QStringLiteral("museum.study.learnbook.debug=true"));
+    testsupport::pan(*screen->carousel(), QPointF(-300, 0), 3.0, 30);
+    clock.advance(platform::Carousel::kMaxDecelerationDuration);
+    EXPECT_EQ(screen->carousel()->currentItemIndex(), 2);
+    const auto lines = console.of(QStringLiteral("museum.study.learnbook"));
+    EXPECT_EQ(lines.size(), screen->carousel()->visibleItemViews().size());
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.type, QtDebugMsg);
+        EXPECT_EQ(line.text, QStringLiteral("start----------"));
+    }
 }

@@ -12,56 +12,6 @@
 #include "platform/NavigationController.h"
 #include "platform/UserDefaults.h"
 
-#include <QMutex>
-#include <QStringList>
-
-namespace studytest {
-
-// The log lines of one category while it lives (the museum logs from its own
-// threads, hence the lock).
-class LogCapture {
-public:
-    explicit LogCapture(const char* category)
-    {
-        QMutexLocker hold(&lock());
-        category_() = QString::fromLatin1(category);
-        lines_().clear();
-        previous_ = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-    QStringList lines() const
-    {
-        QMutexLocker hold(&lock());
-        return lines_();
-    }
-
-private:
-    static QMutex& lock()
-    {
-        static QMutex m;
-        return m;
-    }
-    static QString& category_()
-    {
-        static QString c;
-        return c;
-    }
-    static QStringList& lines_()
-    {
-        static QStringList l;
-        return l;
-    }
-    static void handler(QtMsgType, const QMessageLogContext& context, const QString& text)
-    {
-        QMutexLocker hold(&lock());
-        if (context.category && QString::fromLatin1(context.category) == category_())
-            lines_().append(text);
-    }
-    QtMessageHandler previous_ = nullptr;
-};
-
-} // namespace studytest
-
 class StudyScreenTest : public DemoMuseumTest {
 protected:
     void SetUp() override

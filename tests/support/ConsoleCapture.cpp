@@ -1,10 +1,19 @@
 #include "ConsoleCapture.h"
 
 #include <QLoggingCategory>
+#include <QMutex>
 
 namespace testsupport {
 
 namespace {
+
+// Threads log too (the demo museum's, a film's decoders): every use of the
+// lines holds the lock.
+QMutex& capturedLock()
+{
+    static QMutex lock;
+    return lock;
+}
 
 std::vector<ConsoleCapture::Line>& captured()
 {
@@ -14,6 +23,7 @@ std::vector<ConsoleCapture::Line>& captured()
 
 void capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
+    QMutexLocker hold(&capturedLock());
     captured().push_back({type, QString::fromLatin1(context.category ? context.category : ""), text});
 }
 
@@ -21,7 +31,7 @@ void capture(QtMsgType type, const QMessageLogContext& context, const QString& t
 
 ConsoleCapture::ConsoleCapture()
 {
-    captured().clear();
+    clear();
     previous_ = qInstallMessageHandler(capture);
 }
 
@@ -30,15 +40,19 @@ ConsoleCapture::~ConsoleCapture()
     if (rulesSet_)
         QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous_);
-    captured().clear();
+    clear();
 }
 
-const std::vector<ConsoleCapture::Line>& ConsoleCapture::lines() const { return captured(); }
+std::vector<ConsoleCapture::Line> ConsoleCapture::lines() const
+{
+    QMutexLocker hold(&capturedLock());
+    return captured();
+}
 
 std::vector<ConsoleCapture::Line> ConsoleCapture::chatter() const
 {
     std::vector<Line> quiet;
-    for (const Line& line : captured())
+    for (const Line& line : lines())
         if (line.type == QtDebugMsg || line.type == QtInfoMsg)
             quiet.push_back(line);
     return quiet;
@@ -47,13 +61,17 @@ std::vector<ConsoleCapture::Line> ConsoleCapture::chatter() const
 std::vector<ConsoleCapture::Line> ConsoleCapture::of(const QString& category) const
 {
     std::vector<Line> found;
-    for (const Line& line : captured())
+    for (const Line& line : lines())
         if (line.category == category)
             found.push_back(line);
     return found;
 }
 
-void ConsoleCapture::clear() { captured().clear(); }
+void ConsoleCapture::clear()
+{
+    QMutexLocker hold(&capturedLock());
+    captured().clear();
+}
 
 void ConsoleCapture::setFilterRules(const QString& rules)
 {

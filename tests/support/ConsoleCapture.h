@@ -8,8 +8,9 @@
 namespace testsupport {
 
 // Collects what the program writes to the console (every message that passes
-// its category's filter) for the life of the object; nothing reaches the real
-// console meanwhile. Filter rules set through it are taken back at the end.
+// its category's filter), from any thread, for the life of the object; nothing
+// reaches the real console meanwhile. Filter rules set through it are taken
+// back at the end.
 class ConsoleCapture {
 public:
     struct Line {
@@ -23,7 +24,7 @@ public:
     ConsoleCapture(const ConsoleCapture&) = delete;
     ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
-    const std::vector<Line>& lines() const;
+    std::vector<Line> lines() const;
     // The lines below warnings: what a kiosk's journal should not fill with.
     std::vector<Line> chatter() const;
     // The lines of one category.
