@@ -3,6 +3,7 @@
 #include "booking/BookingShared.h"
 #include "booking/DateViewCell.h"
 #include "platform/DateFormat.h"
+#include "platform/TextLayout.h"
 
 #include <cmath>
 
@@ -17,6 +18,7 @@ struct ZuDatepickerStyle {
     QString rightPicture = QStringLiteral("order_datepicker_right.png");
     platform::Font year = platform::Font::boldSystemFontOfSize(23);
     platform::Font month = platform::Font::boldSystemFontOfSize(39);
+    double smallestMonth = 12;
     double monthFade = 0.25; // seconds
 };
 
@@ -123,9 +125,16 @@ void ZuDatepicker::setMonthLabelText(const QDateTime& date)
     const ZuDatepickerStyle& s = zuDatepickerStyle();
     const QString year = platform::DateFormat::format(date, QStringLiteral("yyyy"));
     const QString month = platform::DateFormat::format(date, QStringLiteral("MMMM"));
+    // A month name wider than the label in the bold 39-point face (most
+    // names outside Chinese: "September") is set smaller until it fits
+    // rather than cut.
+    platform::Font monthFont = s.month;
+    while (monthFont.pointSize() > s.smallestMonth &&
+           platform::measureText(month, monthFont, QSizeF(0, 0), 1).size.width() > s.monthWidth)
+        monthFont = monthFont.fontWithSize(monthFont.pointSize() - 1);
     platform::AttributedString text(booking::fill(QStringLiteral("%@\n%@"), {year, month}),
                                     platform::TextAttributes(s.year, booking::kGreen));
-    text.setAttributes(platform::TextAttributes(s.month, booking::kGreen), int(year.size()) + 1, int(month.size()));
+    text.setAttributes(platform::TextAttributes(monthFont, booking::kGreen), int(year.size()) + 1, int(month.size()));
     auto label = monthLabel_;
     platform::AnimationOptions options;
     options.curve = platform::AnimationCurve::EaseOut;

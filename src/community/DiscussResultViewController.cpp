@@ -18,15 +18,17 @@ namespace {
 struct DiscussResultViewControllerStyle {
     QRectF groupBar{0, 0, 754, 44};
     QColor groupBarColour{0, 164, 227};
-    double catalogWidth = 150;
+    // The catalogs stand either side of the top bar's area badge, which
+    // hangs over the bar between x 206 and 278 (476 and 548 on the screen).
     struct Catalog {
         const char* title;
         const char* picture;
+        QRectF frame;
     };
-    Catalog catalogs[4] = {{"兴趣小组", "discuss_interest.png"},
-                           {"活动派", "discuss_activity.png"},
-                           {"专家来了", "discuss_expert.png"},
-                           {"随手拍", "discuss_photo.png"}};
+    Catalog catalogs[4] = {{"兴趣小组", "discuss_interest.png", {0, 0, 120, 44}},
+                           {"活动派", "discuss_activity.png", {120, 0, 89, 44}},
+                           {"专家来了", "discuss_expert.png", {275, 0, 162, 44}},
+                           {"随手拍", "discuss_photo.png", {437, 0, 163, 44}}};
     QRectF complainBt{600, 0, 154, 44};
     QString complainTitle = QStringLiteral("分类 ");
     QString complainPicture = QStringLiteral("discuss_menu.png");
@@ -101,8 +103,7 @@ void DiscussResultViewController::buildBars()
     std::shared_ptr<platform::Button>* catalogs[] = {&interestBarItem_, &activityBarItem_, &expertBarItem_,
                                                      &allBarItem_};
     for (int i = 0; i < kCatalogs; ++i) {
-        auto button = std::make_shared<platform::Button>(
-            QRectF(s.catalogWidth * i, 0, s.catalogWidth, s.groupBar.height()));
+        auto button = std::make_shared<platform::Button>(s.catalogs[i].frame);
         button->setTag(i + 1);
         button->setTitle(QStringLiteral(" ") + QString::fromUtf8(s.catalogs[i].title));
         button->setImage(platform::Image::named(QString::fromLatin1(s.catalogs[i].picture)));

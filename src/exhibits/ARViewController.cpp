@@ -14,21 +14,23 @@ struct Label {
     QColor colour;
 };
 
-// The AR panel, in points (the content area's coordinates).
+// The AR panel, in points (the content area's coordinates). Its right column
+// ends short of the look-and-study page's study tab, which juts in from the
+// right edge at x 934 between y 289 and 369.
 struct ARViewControllerStyle {
     QRectF panel{0, 0, 1024, 658};
     QColor background{244, 241, 234};
     QRectF marker{62, 64, 520, 520};
     QColor markerEdge{200, 190, 170};
-    QRectF scroll{640, 110, 340, 260};
+    QRectF scroll{600, 110, 320, 260};
     Label labels[4] = {
         {{0, 0, 96, 96}, QStringLiteral("扫一扫"), QColor(230, 126, 34)},
-        {{118, 22, 222, 52}, QStringLiteral("对准左边的图片"), QColor(120, 150, 80)},
+        {{118, 22, 200, 52}, QStringLiteral("对准左边的图片"), QColor(120, 150, 80)},
         {{0, 150, 96, 96}, QStringLiteral("动起来"), QColor(52, 152, 219)},
-        {{118, 172, 222, 52}, QStringLiteral("看标本活过来"), QColor(120, 150, 80)},
+        {{118, 172, 200, 52}, QStringLiteral("看标本活过来"), QColor(120, 150, 80)},
     };
     platform::Font labelFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 20);
-    QRectF start{660, 460, 300, 64};
+    QRectF start{609, 460, 300, 64};
     QString startTitle = QStringLiteral("开始体验");
     QColor startColour{92, 122, 59};
     platform::Font startFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 24);

@@ -4,6 +4,8 @@
 
 #include "app/GlowLabel.h"
 
+#include <algorithm>
+
 namespace {
 
 struct ExhibitButtonStyle {
@@ -79,7 +81,13 @@ void ExhibitButton::initializeUI()
     centreUnder(*nameLabel_, radius_);
     addSubview(nameLabel_);
 
-    latinLabel_ = std::make_shared<GlowLabel>(s.latinLabel);
+    // The Latin name keeps the 2 points below the name that their first
+    // frames leave, measured from the name as it shows: a line of our face
+    // is taller than the name's first 22 points, and the two names would
+    // run into each other.
+    const double nameBottom = std::max(s.nameLabel.bottom(), nameLabel_->frame().bottom());
+    latinLabel_ = std::make_shared<GlowLabel>(
+        s.latinLabel.translated(0, nameBottom - s.nameLabel.bottom()));
     latinLabel_->setText(exhibit.latinName());
     latinLabel_->setFont(latinFont_);
     latinLabel_->setTextColor(latinColor_);

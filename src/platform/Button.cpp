@@ -10,31 +10,24 @@ namespace platform {
 namespace {
 
 // A highlighted picture without its own version is drawn darker, a disabled
-// one lighter.
-Image tinted(const Image& image, const QColor& overlay, double opacity = 1.0)
+// one lighter; both keep their opacity, so that a disabled control over a
+// map or a picture does not let what lies under it show through.
+Image tinted(const Image& image, const QColor& overlay)
 {
     if (image.isNull())
         return image;
     QImage px = image.qimage();
     {
         QPainter p(&px);
-        if (overlay.isValid()) {
-            p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-            p.fillRect(px.rect(), overlay);
-        }
-    }
-    if (opacity < 1.0) {
-        QImage faded(px.size(), QImage::Format_ARGB32_Premultiplied);
-        faded.fill(Qt::transparent);
-        QPainter p(&faded);
-        p.setOpacity(opacity);
-        p.drawImage(0, 0, px);
-        p.end();
-        px = faded;
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        p.fillRect(px.rect(), overlay);
     }
     Image result = Image::fromQImage(px, image.scale());
     return image.isResizable() ? result.resizableImageWithCapInsets(image.capInsets()) : result;
 }
+
+constexpr QColor kDarker(0, 0, 0, 85);
+constexpr QColor kLighter(255, 255, 255, 128);
 
 QRectF inset(const QRectF& r, const EdgeInsets& e)
 {
@@ -155,7 +148,7 @@ void Button::updateContent()
     // Only a picture that the state does not set itself is adjusted.
     const bool own = images_.count(unsigned(s.toInt())) > 0;
     if (!own && dimsForState())
-        image = isHighlighted() ? tinted(image, QColor(0, 0, 0, 85)) : tinted(image, QColor(), 0.5);
+        image = isHighlighted() ? tinted(image, kDarker) : tinted(image, kLighter);
     imageView_->setImage(image);
     imageView_->setHidden(image.isNull());
     setNeedsLayout();
@@ -218,7 +211,7 @@ void Button::draw(QPainter& painter, const QRectF& rect)
         return;
     const bool own = backgroundImages_.count(unsigned(state().toInt())) > 0;
     if (!own && dimsForState())
-        background = isHighlighted() ? tinted(background, QColor(0, 0, 0, 85)) : tinted(background, QColor(), 0.5);
+        background = isHighlighted() ? tinted(background, kDarker) : tinted(background, kLighter);
     background.draw(painter, bounds());
 }
 

@@ -324,13 +324,17 @@ void CollectionViewWaterfallLayout::prepareLayout()
     std::vector<CollectionViewLayoutAttributes> out;
     for (int i = 0; i < n; ++i) {
         const IndexPath ip = IndexPath::forItem(i, 0);
-        const double height = d ? d->sizeForItemAtIndexPath(*cv, *this, ip).value_or(QSizeF(width, width)).height()
-                                : width;
+        const QSizeF size = d ? d->sizeForItemAtIndexPath(*cv, *this, ip).value_or(QSizeF(width, width))
+                              : QSizeF(width, width);
+        const double height = size.height();
+        // An item narrower than its column keeps its own width, at the
+        // column's left edge; a wider one (or one of no width) fills it.
+        const double itemWidth = size.width() > 0 ? std::min(width, size.width()) : width;
         // min_element gives the first of equal ones: the leftmost column.
         const auto shortest = std::min_element(bottoms.begin(), bottoms.end());
         const int column = int(std::distance(bottoms.begin(), shortest));
         out.push_back({QString(), ip,
-                       QRectF(sectionInset_.left + column * (width + minimumColumnSpacing_), *shortest, width,
+                       QRectF(sectionInset_.left + column * (width + minimumColumnSpacing_), *shortest, itemWidth,
                               std::max(0.0, height))});
         *shortest += std::max(0.0, height) + minimumInteritemSpacing_;
     }

@@ -237,8 +237,10 @@ private:
 
 // Columns of equal width that items of different heights fill from the top,
 // each item going to the column that is shortest at that moment (the
-// leftmost of equally short ones), at the height its size gives. Vertical
-// only. An item whose size nobody gives is as tall as the column is wide.
+// leftmost of equally short ones), at the height its size gives; an item
+// narrower than the column keeps its width at the column's left edge, a
+// wider one is as wide as the column. Vertical only. An item whose size
+// nobody gives is as tall as the column is wide.
 class CollectionViewWaterfallLayout : public CollectionViewLayout {
 public:
     int columnCount() const { return columnCount_; }

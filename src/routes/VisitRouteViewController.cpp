@@ -22,7 +22,13 @@ struct VisitRouteViewControllerStyle {
     QRectF content{0, 110, 1024, 658};
     QColor contentBackground{242, 242, 242};
     QRectF leftView{0, 0, 290, 658};
-    QRectF strip{290, 0, 458, 658};
+    // Two whole cards wide (a card per 241 points, and the 6 the first one
+    // stands in), so that a turn to an added card, by half the strip, shows
+    // two whole cards; its cards keep the gap they keep between them from
+    // the most popular one. The first card's title then ends left of the top
+    // bar's area badge, which hangs over the strip's top between x 476 and
+    // 548.
+    QRectF strip{258, 0, 482, 658};
     QRectF rightView{748, 0, 276, 658};
     QColor rightBackground{58, 58, 58};
     QRectF rightLabel1{24, 40, 228, 34};

@@ -122,6 +122,9 @@ BearEatFoodView::BearEatFoodView(const QRectF& frame, const platform::Image& bac
     statusLabel_->setBackgroundColor(Qt::transparent);
     statusLabel_->setNumberOfLines(2);
     statusLabel_->setLineBreakMode(platform::LineBreakMode::WordWrap);
+    // Centred over the plate's dish, which the plate's picture centres under
+    // this label: the lines keep off the dish's rim.
+    statusLabel_->setTextAlignment(platform::TextAlignment::Center);
     statusLabel_->setAlpha(0);
     addSubview(statusLabel_);
 

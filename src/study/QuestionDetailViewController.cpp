@@ -12,6 +12,9 @@
 #include "platform/Font.h"
 #include "platform/Label.h"
 #include "platform/NavigationController.h"
+#include "platform/TextLayout.h"
+
+#include <QPainter>
 
 #include <algorithm>
 
@@ -67,6 +70,54 @@ const QuestionDetailViewControllerStyle& questionDetailViewControllerStyle()
 
 qint64 secondsOf(const QString& time) { return model::Value(time).longLongValue(); }
 
+// The answer card's text. Two lines of 14-point characters hold seven each,
+// so a sentence of nine ("恭喜您，选择正确！") would end its first line
+// inside its last word ("正" / "确！"); it breaks after its comma instead
+// ("恭喜您，" / "选择正确！"), as the wrong answer's text does. Text that
+// fits one line, or breaks itself, shows as any label shows it.
+class AlertCardLabel : public platform::Label {
+public:
+    using platform::Label::Label;
+
+    void drawTextInRect(QPainter& painter, const QRectF& rect) override
+    {
+        const QString shown = brokenAfterComma(rect.width());
+        if (shown == text()) {
+            platform::Label::drawTextInRect(painter, rect);
+            return;
+        }
+        if (!laidOut_ || laidOutText_ != shown || laidOutSize_ != rect.size()) {
+            laidOut_ = std::make_unique<platform::TextLayout>(platform::AttributedString(shown), layoutOptions(),
+                                                              rect.size());
+            laidOutText_ = shown;
+            laidOutSize_ = rect.size();
+        }
+        const double height = laidOut_->measurement().size.height();
+        painter.save();
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        laidOut_->draw(painter, QRectF(rect.left(), rect.top() + (rect.height() - height) / 2, rect.width(), height));
+        painter.restore();
+    }
+
+private:
+    QString brokenAfterComma(double width) const
+    {
+        const QString whole = text();
+        const auto fits = [&](const QString& line) {
+            return platform::measureText(line, font(), QSizeF(0, 0), 1).size.width() <= width;
+        };
+        const qsizetype comma = whole.indexOf(QChar(0xFF0C)); // "，"
+        if (whole.contains(QLatin1Char('\n')) || comma < 0 || comma + 1 >= whole.size() || fits(whole))
+            return whole;
+        const QString first = whole.left(comma + 1), rest = whole.mid(comma + 1);
+        return fits(first) && fits(rest) ? first + QLatin1Char('\n') + rest : whole;
+    }
+
+    std::unique_ptr<platform::TextLayout> laidOut_;
+    QString laidOutText_;
+    QSizeF laidOutSize_;
+};
+
 } // namespace
 
 QuestionDetailViewController::QuestionDetailViewController(QString nibName, QList<QuestionItemPtr> questionItems,
@@ -104,8 +155,7 @@ std::shared_ptr<platform::View> QuestionDetailViewController::customAlertViewFor
     mark->setImage(platform::Image::named(right ? s.rightPicture : s.wrongPicture));
     card->addSubview(mark);
     const double textX = mark->frame().right() + s.alertTextGap;
-    auto label = std::make_shared<platform::Label>(
-        QRectF(textX, 0, s.alertCard.width() - textX - s.alertTextGap, h));
+    auto label = std::make_shared<AlertCardLabel>(QRectF(textX, 0, s.alertCard.width() - textX - s.alertTextGap, h));
     label->setTextColor(Qt::black);
     label->setNumberOfLines(2);
     label->setFont(platform::Font::systemFontOfSize(s.alertFont));

@@ -7,6 +7,7 @@
 #include "ViewTestSupport.h"
 
 #include "platform/DateFormat.h"
+#include "platform/TextLayout.h"
 #include "platform/Window.h"
 
 #include <QLocale>
@@ -130,6 +131,33 @@ TEST_F(ZuDatepickerTest, TheMonthIsThatOfTheFirstVisibleDay)
     scrollTo(90 * 31 - 1);
     clock.advance(0.3);
     EXPECT_EQ(month(), QStringLiteral("2026\n三月"));
+}
+
+TEST_F(ZuDatepickerTest, EveryMonthNameShowsWholeInTheLabel)
+{
+    const auto monthFont = [this] {
+        const auto runs = strip->monthLabel()->attributedText().runs();
+        return runs.back().attributes.font->pointSize();
+    };
+    // Chinese names keep the 39-point face.
+    EXPECT_EQ(monthFont(), 39);
+
+    // English names are wider than the label in that face; none is cut.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QTime noon(12, 0);
+    for (int month = 1; month <= 12; ++month) {
+        const QDateTime day(QDate(2026, month, 15), noon);
+        SCOPED_TRACE(month);
+        strip->setDates({day});
+        clock.advance(0.3);
+        const auto label = strip->monthLabel();
+        EXPECT_EQ(label->text(), QStringLiteral("2026\n") + QLocale().standaloneMonthName(month));
+        const platform::TextMeasurement shown =
+            platform::measureText(label->attributedText(), label->bounds().size(), label->layoutOptions());
+        EXPECT_FALSE(shown.truncated);
+        EXPECT_LE(shown.size.width(), label->bounds().width());
+        EXPECT_LE(monthFont(), 39);
+    }
 }
 
 } // namespace

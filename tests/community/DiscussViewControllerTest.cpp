@@ -141,6 +141,35 @@ TEST_F(DiscussViewControllerTest, TheSnapshotShowsTheCardHeadingAndTheActivityGr
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("DiscussViewController.png")));
 }
 
+// The top bar's area badge hangs over the catalog bar; the catalogs' titles
+// stand beside it. The activity grid's cards are 197 points wide.
+TEST_F(DiscussViewControllerTest, TheCatalogTitlesStandBesideTheAreaBadge)
+{
+    auto home = open();
+    navigation->setAreaName(QStringLiteral("未来之路"));
+    navigation->setAreaIcon(platform::Image::named(QStringLiteral("未来之路.png")));
+    const auto badge = navigation->areaIconView();
+    ASSERT_TRUE(badge);
+    const QRectF circle = badge->convertRect(badge->bounds(), nullptr);
+    const auto result = home->resultVC();
+    for (const auto& catalog : {result->interestBarItem(), result->activityBarItem(), result->expertBarItem(),
+                                result->allBarItem()}) {
+        SCOPED_TRACE(catalog->currentTitle().toStdString());
+        EXPECT_FALSE(testsupport::reachesIntoCircle(testsupport::textRectInWindow(*catalog->titleLabel()),
+                                                    circle.center(), circle.width() / 2));
+    }
+
+    chooseCatalog(result->activityBarItem());
+    auto grid = result->activityCollection();
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(waitUntil([&] { return !busy(*grid->refreshControl()) && !grid->datas().isEmpty(); }));
+    ASSERT_FALSE(grid->collectionView()->visibleCells().empty());
+    for (const auto& card : grid->collectionView()->visibleCells())
+        EXPECT_EQ(card->frame().width(), 197);
+    ASSERT_TRUE(testsupport::waitForRemotePictures());
+    EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("DiscussViewController-area.png")));
+}
+
 TEST_F(DiscussViewControllerTest, TheCardFollowsWhoIsSignedInAtEveryAppearance)
 {
     auto home = open();

@@ -12,6 +12,8 @@
 #include "platform/PopoverController.h"
 #include "platform/TableViewCell.h"
 
+#include <algorithm>
+
 namespace {
 
 ExhibitItemPtr exhibit(qint64 id, const QString& name, const QString& latin = {})
@@ -68,7 +70,9 @@ TEST_F(ExhibitStripTest, NamesHangCentredBelowThePictureAndTakeNoTouches)
             EXPECT_FALSE(label->isUserInteractionEnabled());
         }
         EXPECT_DOUBLE_EQ(button->nameLabel()->frame().top(), 158);
-        EXPECT_DOUBLE_EQ(button->latinLabel()->frame().top(), 182);
+        // 2 points below the name as it shows, and never above 182.
+        const double nameBottom = std::max(180.0, button->nameLabel()->frame().bottom());
+        EXPECT_DOUBLE_EQ(button->latinLabel()->frame().top(), nameBottom + 2);
         // The whole name shows, however wide.
         const auto measured = platform::measureText(button->nameLabel()->attributedText(), QSizeF(0, 0),
                                                     button->nameLabel()->layoutOptions());

@@ -203,6 +203,20 @@ TEST_F(VisualSearchViewControllerTest, ChoosingASuggestionShowsItAndASecondChoic
     ASSERT_GE(screen->tips().size(), 2);
     EXPECT_TRUE(testsupport::waitFor([&] { return clearButtonShown(*screen); }));
     snapshot(QStringLiteral("VisualSearchViewController-suggestions.png"));
+
+    // The top bar's area badge hangs over the list's top; its heading shows
+    // whole below it.
+    navigation->setAreaName(QStringLiteral("未来之路"));
+    navigation->setAreaIcon(platform::Image::named(QStringLiteral("未来之路.png")));
+    const auto badge = navigation->areaIconView();
+    ASSERT_TRUE(badge);
+    const QRectF circle = badge->convertRect(badge->bounds(), nullptr);
+    const auto heading = testsupport::findLabel(*screen->tipTableView(), QStringLiteral("你是否想找"));
+    ASSERT_TRUE(heading);
+    EXPECT_FALSE(testsupport::reachesIntoCircle(testsupport::textRectInWindow(*heading), circle.center(),
+                                                circle.width() / 2));
+    snapshot(QStringLiteral("VisualSearchViewController-suggestions-area.png"));
+
     for (int row : {0, 1}) {
         SCOPED_TRACE(row);
         const ExhibitItemPtr chosen = screen->tips()[row];

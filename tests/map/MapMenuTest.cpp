@@ -179,6 +179,7 @@ TEST_F(MapMenuTest, EachRowPushesItsScreen)
         backToMap();
         // The panel stays open; the map's button shows the close sign again.
         EXPECT_EQ(navigation->barButton()->buttonStyle(), platform::BarButtonStyle::CircledClose);
+        EXPECT_EQ(map->menuList()->view()->transform(), QTransform::fromTranslate(-220, 0));
     }
 }
 

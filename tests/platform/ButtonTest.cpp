@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 #include "ViewTestSupport.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -75,6 +77,39 @@ TEST(Button, HighlightedPictureIsDarkenedOnlyWhenItHasNoOwnVersion)
     button.setAdjustsImageWhenHighlighted(true);
     button.setImage(pressed, ControlState::Highlighted);
     EXPECT_EQ(button.imageView()->image(), pressed);
+}
+
+// A disabled picture without its own version is drawn lighter, as opaque as
+// it is: a disabled control over a map shows none of the map through it.
+TEST(Button, ADisabledPictureIsLighterAndKeepsItsOpacity)
+{
+    QImage disc(20, 20, QImage::Format_ARGB32_Premultiplied);
+    disc.fill(Qt::transparent);
+    for (int y = 5; y < 15; ++y)
+        for (int x = 5; x < 15; ++x)
+            disc.setPixelColor(x, y, QColor(60, 60, 60));
+    Button button(QRectF(0, 0, 40, 40));
+    button.setImage(Image::fromQImage(disc));
+    button.setBackgroundImage(Image::fromQImage(disc));
+    button.setEnabled(false);
+
+    const QImage shown = button.imageView()->image().qimage();
+    EXPECT_EQ(shown.pixelColor(10, 10).alpha(), 255);
+    EXPECT_GT(shown.pixelColor(10, 10).lightness(), 100);
+    EXPECT_EQ(shown.pixelColor(0, 0).alpha(), 0); // around it nothing is drawn
+
+    // The background picture, drawn over black, hides the black.
+    QImage drawn(40, 40, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::black);
+    {
+        QPainter painter(&drawn);
+        button.draw(painter, button.bounds());
+    }
+    EXPECT_GT(drawn.pixelColor(20, 20).lightness(), 100);
+    EXPECT_EQ(drawn.pixelColor(20, 20), shown.pixelColor(10, 10));
+
+    button.setImage(Image::fromQImage(disc), ControlState::Disabled); // its own: shown as it is
+    EXPECT_EQ(button.imageView()->image().qimage().pixelColor(10, 10), QColor(60, 60, 60));
 }
 
 TEST(Button, SizeToFitAndLayoutWithInsets)

@@ -283,6 +283,30 @@ TEST_F(CollectionViewTest, WaterfallPutsEachItemIntoTheShortestColumnLeftmostOnA
     EXPECT_EQ(cv->contentSize(), QSizeF(400, 128 + 8));
 }
 
+TEST_F(CollectionViewTest, WaterfallItemsNarrowerThanTheirColumnKeepTheirWidth)
+{
+    // The forum's grid: 3 columns of 198 in 754 points (insets 60, spacing
+    // 20) and cards of 197; a size of no width fills the column.
+    data.items = names(4);
+    data.sizes[0] = QSizeF(197, 100);
+    data.sizes[1] = QSizeF(197, 80);
+    data.sizes[2] = QSizeF(0, 60);
+    data.sizes[3] = QSizeF(197, 40);
+    auto layout = std::make_shared<CollectionViewWaterfallLayout>();
+    layout->setColumnCount(3);
+    layout->setSectionInset({8, 60, 8, 60});
+    layout->setMinimumColumnSpacing(20);
+    auto cv = make(QRectF(0, 0, 754, 600), layout);
+    EXPECT_EQ(layout->columnWidth(), 198);
+    const std::vector<QRectF> expected{
+        {60, 8, 197, 100},
+        {278, 8, 197, 80},
+        {496, 8, 198, 60},
+        {496, 78, 197, 40},
+    };
+    EXPECT_EQ(frames(*cv), expected);
+}
+
 TEST_F(CollectionViewTest, ALayoutMayReportATallerContent)
 {
     data.items = names(1);

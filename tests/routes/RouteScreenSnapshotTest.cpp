@@ -78,3 +78,35 @@ TEST_F(RouteScreenSnapshotTest, TheRouteScreenInItsStates)
     clock.advance(0.35);
     snapshot(QStringLiteral("VisitRouteViewController-wiggle.png"));
 }
+
+// The top bar's area badge hangs over the top of every screen; the strip
+// shows two whole cards whose titles stay clear of it.
+TEST_F(RouteScreenSnapshotTest, TheCardsInViewShowWholeTitlesBesideTheAreaBadge)
+{
+    open(4);
+    auto bar = std::dynamic_pointer_cast<CustomNavigationController>(navigation);
+    ASSERT_TRUE(bar);
+    bar->setAreaName(QStringLiteral("未来之路"));
+    bar->setAreaIcon(platform::Image::named(QStringLiteral("未来之路.png")));
+    const auto badge = bar->areaIconView();
+    ASSERT_TRUE(badge);
+    const QRectF circle = badge->convertRect(badge->bounds(), nullptr);
+
+    // The first two cards show whole, the third begins at the strip's end.
+    const auto cards = strip();
+    ASSERT_EQ(cards.size(), 4u);
+    const QRectF shown = screen->myRouteScrollView()->convertRect(screen->myRouteScrollView()->bounds(), nullptr);
+    const auto inWindow = [](const platform::View& view) { return view.convertRect(view.bounds(), nullptr); };
+    for (size_t i = 0; i < cards.size(); ++i) {
+        const auto& card = cards[i];
+        SCOPED_TRACE(card->title().toStdString());
+        EXPECT_EQ(shown.contains(inWindow(*card->backView())), i < 2);
+        const auto title = testsupport::findLabel(*card, card->title());
+        ASSERT_TRUE(title);
+        EXPECT_FALSE(testsupport::reachesIntoCircle(testsupport::textRectInWindow(*title), circle.center(),
+                                                    circle.width() / 2));
+    }
+    testsupport::waitFor([] { return false; }, 300); // the stops' pictures
+    clock.advance(1);
+    snapshot(QStringLiteral("VisitRouteViewController-area.png"));
+}

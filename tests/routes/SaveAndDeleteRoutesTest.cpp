@@ -88,7 +88,7 @@ TEST_F(SaveRoutesTest, SavingPostsTheStopsUnderTheFirstFreeNameAndAddsOneCard)
     EXPECT_EQ(card->visitRouteDataArray().size(), 2);
     EXPECT_EQ(screen->myRouteScrollView()->contentSize().width(), 241 * 6 + 1);
     clock.advance(1);
-    EXPECT_EQ(screen->myRouteScrollView()->contentOffset().x(), (6 - 2) * 458 * 0.5);
+    EXPECT_EQ(screen->myRouteScrollView()->contentOffset().x(), (6 - 2) * 482 * 0.5);
     // The builder keeps its rows.
     EXPECT_EQ(screen->crTableView()->dataArray().size(), 4);
 }

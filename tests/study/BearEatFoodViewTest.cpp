@@ -260,6 +260,8 @@ TEST_F(BearEatFoodViewTest, OddTouchesChangeNothingTheGameDoesNotName)
 TEST_F(BearEatFoodViewTest, SnapshotOfPageZeroWithTwoFoodsOnThePlate)
 {
     auto page = playablePageZero();
+    ASSERT_EQ(page->statusLabel()->alpha(), 1.0);
+    snapshot(QStringLiteral("BearEatFoodView-page0-instruction.png"));
     dropFood(*page, 1);
     dropFood(*page, 3);
     dropFood(*page, 5); // a wrong one goes back

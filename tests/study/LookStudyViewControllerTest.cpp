@@ -84,6 +84,22 @@ TEST_F(LookStudyTest, ChoosesOneLookContentInOrder)
     }
 }
 
+// The study tab juts in from the right edge over whatever the page shows;
+// the AR panel's texts and button stand clear of it.
+TEST_F(LookStudyTest, TheARPanelKeepsClearOfTheStudyTab)
+{
+    auto page = open(specimen({}, {}, specimenPicture(QStringLiteral("2-ar.png"))), point({}, 0));
+    settle([&] { return page->showStudyBtn() && !page->showStudyBtn()->isHidden(); });
+    auto panel = childOf<ARViewController>(*page);
+    ASSERT_TRUE(panel);
+    const auto inWindow = [](const platform::View& view) { return view.convertRect(view.bounds(), nullptr); };
+    const QRectF tab = inWindow(*page->showStudyBtn());
+    for (const auto& label : panel->labels())
+        EXPECT_FALSE(inWindow(*label).intersects(tab)) << label->text().toStdString();
+    EXPECT_FALSE(inWindow(*panel->startBtn()).intersects(tab));
+    snapshot(QStringLiteral("LookStudyViewController-ar.png"));
+}
+
 TEST_F(LookStudyTest, PicturePagesFadeInAndTheirArrowsFollowThePage)
 {
     const QStringList paths{specimenPicture(QStringLiteral("22-look-1.jpg")), specimenPicture(QStringLiteral("22-look-2.gif")),

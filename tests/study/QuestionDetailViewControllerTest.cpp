@@ -10,6 +10,8 @@
 #include "platform/Button.h"
 #include "platform/CustomAlertView.h"
 
+#include <QPainter>
+
 namespace {
 
 class QuestionDetailViewControllerTest : public StudyScreenTest {
@@ -492,14 +494,40 @@ TEST_F(QuestionDetailViewControllerTest, TwelveQuestionsAndAnswerlessOnesDoNoHar
         EXPECT_DOUBLE_EQ(option->alpha(), 0);
 }
 
+// The label's text as it paints it, and the same label painting `lines`.
+static std::pair<QImage, QImage> paintedAndExpected(const platform::Label& label, const QString& lines)
+{
+    const auto paint = [](const platform::Label& l) {
+        QImage image(l.bounds().size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const_cast<platform::Label&>(l).draw(painter, l.bounds());
+        return image;
+    };
+    platform::Label expected(label.frame());
+    expected.setFont(label.font());
+    expected.setTextColor(label.textColor());
+    expected.setNumberOfLines(label.numberOfLines());
+    expected.setText(lines);
+    return {paint(label), paint(expected)};
+}
+
 TEST(QuestionDetailAlertCardTest, TheCardSaysRightOrWrongOrTheGivenText)
 {
-    const std::tuple<bool, QString, const char*, QString> cases[] = {
-        {true, {}, "question_right.png", QStringLiteral("恭喜您，选择正确！")},
-        {false, {}, "question_wrong.png", QStringLiteral("选择错误，\n请继续努力哦！")},
-        {true, QStringLiteral("恭喜您，完成答题！"), "question_right.png", QStringLiteral("恭喜您，完成答题！")},
+    // The last column: the lines the card shows; a sentence too long for one
+    // line breaks after its comma, not inside a word.
+    const std::tuple<bool, QString, const char*, QString, QString> cases[] = {
+        {true, {}, "question_right.png", QStringLiteral("恭喜您，选择正确！"), QStringLiteral("恭喜您，\n选择正确！")},
+        {false, {}, "question_wrong.png", QStringLiteral("选择错误，\n请继续努力哦！"),
+         QStringLiteral("选择错误，\n请继续努力哦！")},
+        {true, QStringLiteral("恭喜您，完成答题！"), "question_right.png", QStringLiteral("恭喜您，完成答题！"),
+         QStringLiteral("恭喜您，\n完成答题！")},
+        {true, QStringLiteral("答对了，好！"), "question_right.png", QStringLiteral("答对了，好！"),
+         QStringLiteral("答对了，好！")},
+        {false, QStringLiteral("您已经回答过该题目"), "question_wrong.png", QStringLiteral("您已经回答过该题目"),
+         QStringLiteral("您已经回答过该题目")},
     };
-    for (const auto& [right, text, picture, shown] : cases) {
+    for (const auto& [right, text, picture, shown, lines] : cases) {
         SCOPED_TRACE(shown.toStdString());
         auto card = QuestionDetailViewController::customAlertViewForRight(right, text);
         EXPECT_EQ(card->frame(), QRectF(0, 0, 183, 80));
@@ -511,5 +539,7 @@ TEST(QuestionDetailAlertCardTest, TheCardSaysRightOrWrongOrTheGivenText)
         EXPECT_EQ(mark->image(), platform::Image::named(QString::fromLatin1(picture)));
         EXPECT_EQ(label->frame(), QRectF(71, 0, 107, 80));
         EXPECT_EQ(label->text(), shown);
+        const auto [painted, expected] = paintedAndExpected(*label, lines);
+        EXPECT_TRUE(painted == expected);
     }
 }

@@ -10,6 +10,7 @@
 #include <QPointingDevice>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -152,6 +153,39 @@ void trackpadPinch(platform::Window& window, const QPointF& point, double scale,
         Clock::shared().advance(0.02);
     }
     send(Qt::EndNativeGesture, 0);
+}
+
+QRectF textRectInWindow(const platform::Label& label)
+{
+    const QRectF b = label.bounds();
+    const QSizeF fits = label.sizeThatFits(QSizeF(b.width(), 0));
+    const double w = std::min(fits.width(), b.width());
+    const double h = std::min(fits.height(), b.height());
+    double x = b.left();
+    if (label.textAlignment() == platform::TextAlignment::Center)
+        x += (b.width() - w) / 2;
+    else if (label.textAlignment() == platform::TextAlignment::Right)
+        x += b.width() - w;
+    return label.convertRect(QRectF(x, b.top() + (b.height() - h) / 2, w, h), nullptr);
+}
+
+std::shared_ptr<platform::Label> findLabel(const platform::View& view, const QString& text)
+{
+    for (const auto& sub : view.subviews()) {
+        if (auto label = std::dynamic_pointer_cast<platform::Label>(sub); label && label->text() == text)
+            return label;
+        if (auto found = findLabel(*sub, text))
+            return found;
+    }
+    return nullptr;
+}
+
+bool reachesIntoCircle(const QRectF& rect, const QPointF& centre, double radius)
+{
+    const QPointF nearest(std::clamp(centre.x(), rect.left(), rect.right()),
+                          std::clamp(centre.y(), rect.top(), rect.bottom()));
+    const QPointF d = nearest - centre;
+    return d.x() * d.x() + d.y() * d.y() < radius * radius;
 }
 
 bool writeSnapshot(platform::Window& window, const QString& path)

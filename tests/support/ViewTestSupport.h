@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/Label.h"
 #include "platform/View.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
 
 #include <QImage>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <vector>
@@ -44,6 +46,15 @@ void wheel(platform::Window& window, const QPointF& point, double notches,
 // A trackpad's pinch about `point` to `scale` in `steps` native zoom
 // gestures between a begin and an end.
 void trackpadPinch(platform::Window& window, const QPointF& point, double scale, int steps = 4);
+
+// Where a label's text shows, in window points: the block of its lines as
+// the label lays them out (centred in its height, placed by its alignment),
+// as wide as its widest line.
+QRectF textRectInWindow(const platform::Label& label);
+// The first label among the view and its descendants showing `text`.
+std::shared_ptr<platform::Label> findLabel(const platform::View& view, const QString& text);
+// True when some point of the rectangle lies inside the circle.
+bool reachesIntoCircle(const QRectF& rect, const QPointF& centre, double radius);
 
 // Writes the window as shown to a PNG; false when it cannot be written.
 bool writeSnapshot(platform::Window& window, const QString& path);

@@ -116,6 +116,7 @@ TEST_F(GameCheckViewControllerTest, AnotherExhibitIsAMissAndTheButtonThenOnlyClo
     EXPECT_EQ(successes, 0);
     EXPECT_EQ(fails, 0);
     EXPECT_FALSE(panel->shareBar()->transform().isIdentity());
+    EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("GameCheckViewController-miss.png")));
 
     testsupport::tap(*panel->bt());
     clock.advance(0.5);

@@ -124,12 +124,14 @@ void filterButton(QPainter& p, QSizeF s, Filter kind, bool chosen)
 }
 
 // ---- zoom bar and floor switch ----
+// Their faces are opaque: the map's content passes under the right bar, and
+// none of it may show through a control.
 
 void roundButton(QPainter& p, QSizeF s, bool plus)
 {
     const QPointF c(s.width() / 2, s.height() / 2);
     p.setPen(QPen(QColor(0, 0, 0, 30), 1));
-    p.setBrush(QColor(255, 255, 255, 245));
+    p.setBrush(Qt::white);
     p.drawEllipse(c, s.width() / 2 - 3, s.height() / 2 - 3);
     p.setPen(QPen(kInk, 2.5, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(c + QPointF(-8, 0), c + QPointF(8, 0));
@@ -447,7 +449,7 @@ GUIDE_PICTURES(map)
     add(QStringLiteral("scaleBarBg.png"), {50, 206}, [](QPainter& p, QSizeF s) {
         guidepictures::roundedBox(p, QRectF(2, 1, s.width() - 8, s.height() - 4).translated(0, 1.5), 23,
                                   QColor(0, 0, 0, 35));
-        guidepictures::roundedBox(p, QRectF(2, 1, s.width() - 8, s.height() - 4), 23, QColor(255, 255, 255, 235));
+        guidepictures::roundedBox(p, QRectF(2, 1, s.width() - 8, s.height() - 4), 23, Qt::white);
         guidepictures::roundedBox(p, QRectF(s.width() / 2 - 2 - 5, 49, 10, 106), 5, QColor(225, 225, 225));
     });
     add(QStringLiteral("scaleBarProgress.png"), {8, 106}, [](QPainter& p, QSizeF s) {
@@ -459,11 +461,15 @@ GUIDE_PICTURES(map)
     add(QStringLiteral("zoomInBt.png"), {44, 44}, [](QPainter& p, QSizeF s) { roundButton(p, s, true); });
     add(QStringLiteral("zoomOutBt.png"), {44, 44}, [](QPainter& p, QSizeF s) { roundButton(p, s, false); });
 
-    // The floor switch: three stacked floors over the word "楼层".
+    // The floor switch: three stacked floors over the word "楼层", which
+    // stands on a plate of its own.
     add(QStringLiteral("floorToolItem.png"), {67, 91}, [](QPainter& p, QSizeF s) {
         const QRectF disc(8, 10, 51, 51);
+        const QRectF plate(11.5, 66, 44, 20);
+        guidepictures::roundedBox(p, plate.translated(0, 1.5), 10, QColor(0, 0, 0, 35));
+        guidepictures::roundedBox(p, plate, 10, Qt::white, QColor(0, 0, 0, 30), 1);
         p.setPen(QPen(QColor(0, 0, 0, 30), 1));
-        p.setBrush(QColor(255, 255, 255, 240));
+        p.setBrush(Qt::white);
         p.drawEllipse(disc);
         for (int i = 0; i < 3; ++i) {
             QPainterPath layer;

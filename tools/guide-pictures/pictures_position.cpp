@@ -182,8 +182,9 @@ void toolDisc(QPainter& p, QSizeF s)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 35));
     p.drawEllipse(c + QPointF(0, 1.5), s.width() / 2 - 3, s.height() / 2 - 3);
+    // Opaque: the map's content passes under the right bar, not through it.
     p.setPen(QPen(QColor(0, 0, 0, 30), 1));
-    p.setBrush(QColor(255, 255, 255, 245));
+    p.setBrush(Qt::white);
     p.drawEllipse(c, s.width() / 2 - 3, s.height() / 2 - 3);
 }
 

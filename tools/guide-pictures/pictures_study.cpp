@@ -174,16 +174,20 @@ void drawFood(QPainter& p, QSizeF s, int number)
 }
 
 // The tall tray the right foods are put on.
+// The dish lies under the page's instruction (x 10 to 110 of the page, where
+// the plate's left edge is at -0.5), centred on it and wider by a margin, so
+// that the instruction's lines stand inside the dish.
 void drawPlate(QPainter& p, QSizeF s)
 {
-    guidepictures::roundedBox(p, QRectF(6, 0, s.width() - 12, s.height() - 10), 20, QColor(170, 120, 70),
+    guidepictures::roundedBox(p, QRectF(1, 0, s.width() - 2, s.height() - 10), 20, QColor(170, 120, 70),
                               QColor(120, 80, 40), 3);
-    QRadialGradient dish(QPointF(s.width() / 2 - 8, 320), 90);
-    dish.setColorAt(0, Qt::white);
-    dish.setColorAt(1, QColor(225, 225, 220));
+    const QRectF dish(3.5, 190, 114, 270);
+    QRadialGradient shade(QPointF(dish.center().x() - 8, 320), 90);
+    shade.setColorAt(0, Qt::white);
+    shade.setColorAt(1, QColor(225, 225, 220));
     p.setPen(QPen(QColor(190, 190, 185), 3));
-    p.setBrush(dish);
-    p.drawRoundedRect(QRectF(12, 190, s.width() - 24, 270), 50, 50);
+    p.setBrush(shade);
+    p.drawRoundedRect(dish, 50, 50);
 }
 
 void drawHand(QPainter& p, QSizeF s)
@@ -699,7 +703,9 @@ GUIDE_PICTURES(study)
                   [game](QPainter& p, QSizeF s) { drawStudyCard(p, s, kStudyCards[game], game, false); });
         addOpaque(prefix + QStringLiteral("_study2.jpg"), {800, 500},
                   [game](QPainter& p, QSizeF s) { drawStudyCard(p, s, kStudyCards[game], game, true); });
-        add(prefix + QStringLiteral("_study3.png"), {900, 1300},
+        // Shown at half its size, the detail fits the study detail's
+        // specimen area above its tabs (566 points high).
+        add(prefix + QStringLiteral("_study3.png"), {900, 1132},
             [game](QPainter& p, QSizeF s) { drawStudyDetail(p, s, kStudyCards[game], game); });
     }
     addOpaque(QStringLiteral("extinction_map.jpg"), {1200, 1200}, drawExtinctionMap);
