@@ -61,6 +61,8 @@ void ZuDatepicker::setupViews()
     const double left = s.monthWidth + s.arrowWidth;
     datesScrollView_ = std::make_shared<platform::CollectionView>(QRectF(left, 0, w - left - s.arrowWidth, h), layout);
     datesScrollView_->setShowsHorizontalScrollIndicator(false);
+    // The wheel leaves whole days in view, a day a notch, as the arrows do.
+    datesScrollView_->setWheelStep(kCellWidth);
     datesScrollView_->setBackgroundColor(Qt::transparent);
     datesScrollView_->registerCell(DateViewCell::reuseIdentifier(),
                                    [h] { return std::make_shared<DateViewCell>(QRectF(0, 0, kCellWidth, h)); });

@@ -357,17 +357,23 @@ void MapViewController::mapZoomOut()
     mapZoomOutWithScale(lastScale_);
 }
 
-void MapViewController::mapZoomInWithScale(double scale)
+void MapViewController::mapZoomInWithScale(double scale, const std::optional<QPointF>& about)
 {
     // Stored before the zoom starts: its end then finds nothing to snap.
     lastScale_ = std::ceil(4 * scale) / 4;
-    mapSV_->setZoomScale(lastScale_, true);
+    if (about)
+        mapSV_->setZoomScale(lastScale_, true, *about);
+    else
+        mapSV_->setZoomScale(lastScale_, true);
 }
 
-void MapViewController::mapZoomOutWithScale(double scale)
+void MapViewController::mapZoomOutWithScale(double scale, const std::optional<QPointF>& about)
 {
     lastScale_ = std::floor(4 * scale) / 4;
-    mapSV_->setZoomScale(lastScale_, true);
+    if (about)
+        mapSV_->setZoomScale(lastScale_, true, *about);
+    else
+        mapSV_->setZoomScale(lastScale_, true);
 }
 
 std::shared_ptr<platform::View> MapViewController::viewForZoomingInScrollView(platform::ScrollView&)
@@ -383,13 +389,15 @@ void MapViewController::scrollViewDidZoom(platform::ScrollView& scrollView)
     scaleUserMarker(scrollView.zoomScale());
 }
 
-void MapViewController::scrollViewDidEndZooming(platform::ScrollView&, platform::View*, double scale)
+void MapViewController::scrollViewDidEndZooming(platform::ScrollView& scrollView, platform::View*, double scale)
 {
     switchIconView();
+    // The snap of a pinch or a wheel goes on about where the visitor zoomed.
+    const std::optional<QPointF> about = scrollView.zoomGestureLocation();
     if (scale > lastScale_)
-        mapZoomInWithScale(scale);
+        mapZoomInWithScale(scale, about);
     else if (scale < lastScale_)
-        mapZoomOutWithScale(scale);
+        mapZoomOutWithScale(scale, about);
 }
 
 // ---- points ----

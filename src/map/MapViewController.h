@@ -33,6 +33,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class PostViewController;
 
@@ -111,8 +112,11 @@ public:
     // ---- zoom ----
     void mapZoomIn();
     void mapZoomOut();
-    void mapZoomInWithScale(double scale);
-    void mapZoomOutWithScale(double scale);
+    // Animated to the quarter at or above (below) `scale`, about the
+    // centre; a snap after a pinch or a wheel keeps the point it zoomed about
+    // (`about`, in the map scroll view's coordinates) in its place instead.
+    void mapZoomInWithScale(double scale, const std::optional<QPointF>& about = std::nullopt);
+    void mapZoomOutWithScale(double scale, const std::optional<QPointF>& about = std::nullopt);
 
     // ---- points ----
     void initializeMapButtonWithFloorType(int floorType, Completion complete);

@@ -362,6 +362,36 @@ void Carousel::endDragging(double itemsPerSecond)
     }
 }
 
+bool Carousel::canScrollByWheel(Qt::Orientation orientation) const
+{
+    (void)orientation;
+    return numberOfItems_ > 1 && !dragging_;
+}
+
+void Carousel::scrollByWheel(Qt::Orientation orientation, double distance, double notches)
+{
+    (void)distance;
+    if (!canScrollByWheel(orientation)) {
+        return;
+    }
+    wheelNotches_ += notches;
+    const double items = std::trunc(wheelNotches_);
+    wheelNotches_ -= items;
+    if (items == 0) {
+        return;
+    }
+    // As after a drag: the items move on to a whole item and rest there.
+    const double from = isScrolling() ? scrollTo_ : std::round(scrollOffset_);
+    double target = from + items;
+    if (!isWrapEnabled()) {
+        target = std::clamp(target, 0.0, double(numberOfItems_ - 1));
+    }
+    if (target == (isScrolling() ? scrollTo_ : scrollOffset_)) {
+        return; // at an end
+    }
+    startScrolling(target, kScrollDuration, false);
+}
+
 void Carousel::startScrolling(double target, double duration, bool decelerating)
 {
     auto self = sharedView();

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/ScrollView.h" // DelegateRef
 #include "platform/View.h"
+#include "platform/WheelScrolling.h"
 
 #include <QMatrix4x4>
 #include <QTransform>
@@ -77,8 +78,9 @@ public:
 // carousel's centre; nearer items lie over farther ones and take the touches
 // first. Items fade as the fade options say. A drag moves the items by one
 // item per item width; on release they slow down and come to rest on a whole
-// item.
-class Carousel : public View {
+// item. The wheel turns it an item a notch, either way it turns (it moves
+// only one way).
+class Carousel : public View, public WheelScrolling {
 public:
     explicit Carousel(const QRectF& frame = {});
     ~Carousel() override;
@@ -113,6 +115,11 @@ public:
     std::vector<std::shared_ptr<View>> visibleItemViews() const;
     std::shared_ptr<View> itemViewAtIndex(int index) const;
     int indexOfItemView(const View* view) const;
+
+    // WheelScrolling: small turns add up to a notch; a notch during the
+    // movement goes on from the item it moves to.
+    bool canScrollByWheel(Qt::Orientation orientation) const override;
+    void scrollByWheel(Qt::Orientation orientation, double distance, double notches) override;
 
     bool isDragging() const { return dragging_; }
     bool isScrolling() const { return scrollHandler_ != 0; }
@@ -174,6 +181,7 @@ private:
     double scrollFrom_ = 0;
     double scrollTo_ = 0;
     bool decelerating_ = false;
+    double wheelNotches_ = 0; // turns short of a whole notch
 };
 
 } // namespace platform

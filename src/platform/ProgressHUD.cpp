@@ -251,7 +251,16 @@ QRectF ProgressHUD::panelRect() const
 
 bool ProgressHUD::isEmpty() const { return mode_ == Text && labelText_.isEmpty() && detailsText_.isEmpty(); }
 
-View* ProgressHUD::hitTest(const QPointF& point) { return isEmpty() ? nullptr : View::hitTest(point); }
+View* ProgressHUD::hitTest(const QPointF& point)
+{
+    // The overlay keeps touches off what it covers while it waits or tells;
+    // the wheel only moves what lies under it, which starts nothing, so it
+    // goes through at once rather than when the overlay has gone.
+    if (isEmpty() || (window() && window()->isRoutingWheel())) {
+        return nullptr;
+    }
+    return View::hitTest(point);
+}
 
 void ProgressHUD::draw(QPainter& painter, const QRectF& rect)
 {

@@ -377,6 +377,11 @@ void ScrollView::zoomAbout(double scale, const QPointF& contentAnchor, const QPo
 
 void ScrollView::setZoomScale(double scale, bool animated)
 {
+    setZoomScale(scale, animated, contentOffset() + QPointF(bounds().width() / 2, bounds().height() / 2));
+}
+
+void ScrollView::setZoomScale(double scale, bool animated, const QPointF& point)
+{
     auto view = zoomView();
     if (!view) {
         return;
@@ -386,9 +391,8 @@ void ScrollView::setZoomScale(double scale, bool animated)
         return; // nothing changes, nobody is told
     }
     stopMotion();
-    const QPointF viewport(bounds().width() / 2, bounds().height() / 2);
-    const QPointF origin = view->frame().topLeft();
-    const QPointF anchor = (contentOffset() + viewport - origin) / zoomScale_;
+    const QPointF viewport = point - contentOffset();
+    const QPointF anchor = (point - view->frame().topLeft()) / zoomScale_;
     if (!animated) {
         if (scale != zoomScale_) {
             zoomAbout(scale, anchor, viewport);
@@ -526,6 +530,7 @@ void ScrollView::onPinch()
         pinchStartScale_ = zoomScale_;
         const QPointF viewport = pinch_->locationInView(this) - contentOffset();
         pinchAnchor_ = (contentOffset() + viewport - view->frame().topLeft()) / zoomScale_;
+        zoomGesturePoint_ = viewport;
         if (auto* d = delegate()) {
             auto hold = delegate_.lock();
             d->scrollViewWillBeginZooming(*this, view.get());
@@ -537,7 +542,10 @@ void ScrollView::onPinch()
             return;
         }
         const double scale = std::clamp(pinchStartScale_ * pinch_->scale(), minimumZoomScale_, maximumZoomScale_);
+        // The fingers' centre while both are down: the last to lift is no
+        // centre of the pinch.
         const QPointF viewport = pinch_->locationInView(this) - contentOffset();
+        zoomGesturePoint_ = viewport;
         zoomAbout(scale, pinchAnchor_, viewport);
         break;
     }
@@ -560,8 +568,18 @@ void ScrollView::endZooming(View* view)
     applyOffset(clampedOffset(contentOffset()));
     if (auto* d = delegate()) {
         auto hold = delegate_.lock();
+        endingZoomGesture_ = true;
         d->scrollViewDidEndZooming(*this, view, zoomScale_);
+        endingZoomGesture_ = false;
     }
+}
+
+std::optional<QPointF> ScrollView::zoomGestureLocation() const
+{
+    if (!endingZoomGesture_) {
+        return std::nullopt;
+    }
+    return zoomGesturePoint_ + contentOffset();
 }
 
 // ---- wheel and trackpad ----
@@ -586,12 +604,12 @@ void ScrollView::scrollByWheel(Qt::Orientation orientation, double distance, dou
     auto self = sharedView();
     const bool horizontal = orientation == Qt::Horizontal;
     auto along = [horizontal](QPointF& p) -> double& { return horizontal ? p.rx() : p.ry(); };
-    if (pagingEnabled_) {
+    if (pagingEnabled_ || wheelStep_ > 0) {
         double& pending = along(wheelNotches_);
         pending += notches;
         const double pages = std::trunc(pending);
         pending -= pages;
-        const double page = horizontal ? bounds().width() : bounds().height();
+        const double page = pagingEnabled_ ? (horizontal ? bounds().width() : bounds().height()) : wheelStep_;
         if (pages == 0 || page <= 0) {
             return;
         }
@@ -655,11 +673,12 @@ void ScrollView::zoomByWheel(double factor, const QPointF& point)
             d->scrollViewWillBeginZooming(*this, view.get());
         }
     }
+    const QPointF viewport = point - contentOffset();
+    zoomGesturePoint_ = viewport;
     const double scale = std::clamp(zoomScale_ * factor, minimumZoomScale_, maximumZoomScale_);
     if (scale == zoomScale_) {
         return;
     }
-    const QPointF viewport = point - contentOffset();
     const QPointF anchor = (point - view->frame().topLeft()) / zoomScale_;
     zoomAbout(scale, anchor, viewport);
 }

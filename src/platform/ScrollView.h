@@ -3,12 +3,15 @@
 #include "platform/Animation.h"
 #include "platform/Clock.h"
 #include "platform/View.h"
+#include "platform/WheelScrolling.h"
 
 #include <QPointF>
 #include <QSizeF>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -116,7 +119,7 @@ public:
 // deceleration on the platform clock, optional bouncing at the edges and
 // paging); two fingers zoom the view the delegate names, scaled by a
 // transform about the pinch centre, and the content size follows the zoom.
-class ScrollView : public View {
+class ScrollView : public View, public WheelScrolling {
 public:
     explicit ScrollView(const QRectF& frame = {});
     ~ScrollView() override;
@@ -160,6 +163,13 @@ public:
     // Animated: over kZoomAnimationDuration with scrollViewDidZoom on the way
     // and scrollViewDidEndZooming at the end.
     void setZoomScale(double scale, bool animated);
+    // The same about `point` (this view's coordinates): the content under it
+    // stays where it shows, as far as the content's edges let it.
+    void setZoomScale(double scale, bool animated, const QPointF& point);
+    // While the delegate hears scrollViewDidEndZooming of a pinch or a wheel
+    // zoom: the point it last zoomed about (the fingers' centre, the
+    // pointer), in this view's coordinates. None for a zoom set from code.
+    std::optional<QPointF> zoomGestureLocation() const;
     bool isZooming() const { return zooming_; }
     bool isZoomBouncing() const { return false; }
 
@@ -173,6 +183,12 @@ public:
     void setAlwaysBounceHorizontal(bool on) { alwaysBounceHorizontal_ = on; }
     bool isPagingEnabled() const { return pagingEnabled_; }
     void setPagingEnabled(bool on) { pagingEnabled_ = on; }
+    // Content made of equal steps along the way it scrolls (a row of day
+    // cells), in points; 0 (the default) for none. The wheel turns it a step
+    // a notch and it comes to rest on a whole step, as a paging view turns
+    // its pages.
+    double wheelStep() const { return wheelStep_; }
+    void setWheelStep(double step) { wheelStep_ = std::max(0.0, step); }
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool on);
     bool showsHorizontalScrollIndicator() const { return showsHorizontalIndicator_; }
@@ -198,11 +214,11 @@ public:
     // The wheel moves the content within its range only, never past an edge,
     // so nothing that waits there for a pull (a refresh header) starts, and
     // it is no drag: the delegate hears of the scrolling, not of dragging.
-    bool canScrollByWheel(Qt::Orientation orientation) const;
+    bool canScrollByWheel(Qt::Orientation orientation) const override;
     // Moves the content by `distance` points along `orientation` (positive:
     // towards the end). A paging scroll view turns a page a notch instead
     // (`notches` add up across calls) and settles as after a flick.
-    void scrollByWheel(Qt::Orientation orientation, double distance, double notches);
+    void scrollByWheel(Qt::Orientation orientation, double distance, double notches) override;
     bool canZoomByWheel();
     // Zooms by `factor` about `point` (this view's coordinates), as a pinch
     // there would: the first call begins the zoom, endWheelZoom ends it and
@@ -261,6 +277,7 @@ private:
     bool alwaysBounceVertical_ = false;
     bool alwaysBounceHorizontal_ = false;
     bool pagingEnabled_ = false;
+    double wheelStep_ = 0;
     bool scrollEnabled_ = true;
     bool showsHorizontalIndicator_ = true;
     bool showsVerticalIndicator_ = true;
@@ -278,6 +295,8 @@ private:
     double pinchStartScale_ = 1.0;
     QPointF pinchAnchor_; // content point (unscaled) under the pinch
     bool wheelZooming_ = false;
+    QPointF zoomGesturePoint_; // in the viewport: where the pinch or wheel last zoomed
+    bool endingZoomGesture_ = false;
     QPointF wheelNotches_; // paging: turns short of a whole notch, per direction
 
     // The one running motion of the offset (and zoom).

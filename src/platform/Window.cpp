@@ -766,6 +766,23 @@ void Window::queueWheelZoom(const QPointF& point, double factor)
     }
 }
 
+namespace {
+
+// The view under the pointer or the nearest of its ancestors that is a
+// `Target` and accepts the wheel.
+template <class Target, class Accepts>
+Target* nearestTaking(View* hit, Accepts accepts)
+{
+    for (View* v = hit; v; v = v->superview()) {
+        if (auto* target = dynamic_cast<Target*>(v); target && accepts(*target)) {
+            return target;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void Window::flushWheel()
 {
     Clock::shared().removeFrameHandler(wheelFrame_);
@@ -776,19 +793,13 @@ void Window::flushWheel()
         return;
     }
     auto keep = sharedView();
+    routingWheel_ = true;
     View* hit = hitTest(convertPointFromView(batch.point, nullptr));
+    routingWheel_ = false;
     // Scrolling calls delegates, which may take views away.
     const auto holdHit = hit ? hit->sharedView() : nullptr;
-    auto nearest = [hit](auto accepts) -> ScrollView* {
-        for (View* v = hit; v; v = v->superview()) {
-            if (auto* scroll = dynamic_cast<ScrollView*>(v); scroll && accepts(*scroll)) {
-                return scroll;
-            }
-        }
-        return nullptr;
-    };
     if (batch.zoom) {
-        ScrollView* target = nearest([](ScrollView& s) { return s.canZoomByWheel(); });
+        ScrollView* target = nearestTaking<ScrollView>(hit, [](ScrollView& s) { return s.canZoomByWheel(); });
         // The pointer left the view it zoomed: that zoom ends there.
         auto current = std::static_pointer_cast<ScrollView>(wheelZoomTarget_.lock());
         if (current && current.get() != target) {
@@ -811,7 +822,7 @@ void Window::flushWheel()
         if (distance == 0 && notches == 0) {
             continue;
         }
-        if (ScrollView* target = nearest([o](ScrollView& s) { return s.canScrollByWheel(o); })) {
+        if (auto* target = nearestTaking<WheelScrolling>(hit, [o](WheelScrolling& s) { return s.canScrollByWheel(o); })) {
             target->scrollByWheel(o, distance, notches);
         }
     }

@@ -80,6 +80,10 @@ public:
     // by 1 + `scaleDelta` about `point`. It zooms like a pinch.
     enum class TrackpadGesture { Began, Zoomed, Ended };
     void sendTrackpadGesture(TrackpadGesture gesture, const QPointF& point, double scaleDelta = 0);
+    // True while the window looks for the view under the wheel: a view that
+    // keeps touches off what it covers but does not scroll (a loading
+    // overlay) may let the wheel through.
+    bool isRoutingWheel() const { return routingWheel_; }
     // Every touch (and wheel turn) is dropped while ignoring (nested calls count).
     void beginIgnoringInteractionEvents();
     void endIgnoringInteractionEvents();
@@ -143,6 +147,7 @@ private:
     std::weak_ptr<View> wheelZoomTarget_;
     Clock::Id wheelZoomEnd_ = 0;
     bool trackpadGesture_ = false;
+    bool routingWheel_ = false;
 };
 
 } // namespace platform

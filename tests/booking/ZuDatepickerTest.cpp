@@ -120,6 +120,33 @@ TEST_F(ZuDatepickerTest, ArrowsMoveByOneDayAndStopAtTheEnds)
     }
 }
 
+TEST_F(ZuDatepickerTest, TheWheelMovesADayANotchAndLeavesWholeDaysInView)
+{
+    const QPointF overDays = testsupport::centerInWindow(row());
+    struct Row {
+        const char* name;
+        double from;
+        Qt::KeyboardModifiers modifiers;
+        bool sideways;
+        double notches;
+        double to;
+    };
+    const Row rows[] = {
+        {"Shift and a notch onwards", 0, Qt::ShiftModifier, false, -1, 90},
+        {"Shift and three notches", 90, Qt::ShiftModifier, false, -3, 360},
+        {"a sideways wheel back", 360, Qt::NoModifier, true, 1, 270},
+        {"from a day a drag left cut", 310, Qt::ShiftModifier, false, -1, 360},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        scrollTo(r.from);
+        testsupport::wheel(*window, overDays, r.notches, r.modifiers, r.sideways);
+        clock.advance(0); // the frame that takes the turn
+        clock.advance(1.0);
+        EXPECT_DOUBLE_EQ(offset(), r.to);
+    }
+}
+
 TEST_F(ZuDatepickerTest, TheMonthIsThatOfTheFirstVisibleDay)
 {
     const auto month = [this] { return strip->monthLabel()->text(); };

@@ -117,6 +117,59 @@ TEST_F(MapTest, ControlWheelAndTrackpadPinchesSettleOnAQuarterAsAPinchDoes)
     }
 }
 
+TEST_F(MapTest, TheSnapAfterAWheelOrAPinchKeepsThePointZoomedAboutWhereTheButtonsKeepTheCentre)
+{
+    showMap();
+    platform::ScrollView& scroll = *map->mapSV();
+    const QPointF centre = testsupport::centerInWindow(scroll);
+    const QPointF pointer = centre + QPointF(-250, 120);
+    enum class By { Wheel, Trackpad, Fingers, Button };
+    struct Row {
+        const char* name;
+        double from;
+        By by;
+        double amount; // notches, or the pinch's scale, or +1 / -1 for the buttons
+        double settled;
+    };
+    const Row rows[] = {
+        {"Control + wheel up", 0.5, By::Wheel, 1, 0.75},
+        {"Control + wheel down", 0.75, By::Wheel, -1, 0.5},
+        {"a trackpad spreading", 0.5, By::Trackpad, 1.2, 0.75},
+        {"two fingers spreading", 0.5, By::Fingers, 1.2, 0.75},
+        {"two fingers closing", 0.75, By::Fingers, 0.8, 0.5},
+        {"the zoom-in button", 0.5, By::Button, 1, 0.75},
+        {"the zoom-out button", 0.75, By::Button, -1, 0.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        map->mapZoomOutWithScale(row.from);
+        clock.advance(1.0);
+        // Well inside the floor, so no edge holds the content back.
+        scroll.setContentOffset(QPointF(scroll.contentSize().width() / 2 - 512, scroll.contentSize().height() / 2 - 384));
+        const QPointF fixed = row.by == By::Button ? centre : pointer;
+        const QPointF onFloor = map->floorMap()->convertPointFromView(fixed, nullptr);
+        switch (row.by) {
+        case By::Wheel:
+            testsupport::wheel(*window, pointer, row.amount, Qt::ControlModifier);
+            break;
+        case By::Trackpad:
+            testsupport::trackpadPinch(*window, pointer, row.amount);
+            break;
+        case By::Fingers:
+            testsupport::pinchAbout(*window, pointer, row.amount);
+            break;
+        case By::Button:
+            testsupport::tap(*(row.amount > 0 ? map->scaleProgress()->zoomInBt() : map->scaleProgress()->zoomOutBt()));
+            break;
+        }
+        clock.advance(1.0);
+        ASSERT_DOUBLE_EQ(scroll.zoomScale(), row.settled);
+        const QPointF now = map->floorMap()->convertPoint(onFloor, nullptr);
+        EXPECT_NEAR(now.x(), fixed.x(), 0.5);
+        EXPECT_NEAR(now.y(), fixed.y(), 0.5);
+    }
+}
+
 TEST_F(MapTest, APinchEndingBelowHalfFadesTheIconsBeforeItSnaps)
 {
     showMap();

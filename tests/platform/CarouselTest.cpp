@@ -243,6 +243,55 @@ TEST_F(CarouselTest, ADragComesToRestOnAWholeItem)
     }
 }
 
+TEST_F(CarouselTest, TheWheelTurnsAnItemANotchAndComesToRestAsADragDoes)
+{
+    const QPointF pointer(500, 350); // over the centre item
+    struct Case {
+        const char* name;
+        bool wrap;
+        Qt::KeyboardModifiers modifiers;
+        bool sideways;
+        std::vector<double> notches; // each taken by its own frame
+        double resting;
+    };
+    // A notch towards the visitor goes onwards, whichever way the wheel turns.
+    const Case cases[] = {
+        {"a plain wheel", false, Qt::NoModifier, false, {-1}, 3},
+        {"with Shift", false, Qt::ShiftModifier, false, {-1}, 3},
+        {"sideways", false, Qt::NoModifier, true, {-1}, 3},
+        {"back", false, Qt::NoModifier, false, {1}, 1},
+        {"small turns add up to a notch", false, Qt::NoModifier, true, {-0.5, -0.5}, 3},
+        {"a notch while it moves goes on from its target", false, Qt::NoModifier, false, {-1, -1}, 4},
+        {"no further than the last item", false, Qt::NoModifier, false, {-5}, 5},
+        {"round past the last when it wraps", true, Qt::NoModifier, false, {-5}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source.options = {{CarouselOption::Wrap, c.wrap ? 1 : 0}};
+        load(6);
+        carousel->setScrollOffset(2);
+        source.events.clear();
+        for (double notches : c.notches) {
+            testsupport::wheel(*window, pointer, notches, c.modifiers, c.sideways);
+            clock.advance(0);
+            clock.advance(0.05);
+        }
+        if (std::abs(c.notches.back()) >= 1) {
+            EXPECT_TRUE(carousel->isScrolling()); // it moves at the next frame
+        }
+        clock.advance(Carousel::kScrollDuration + 0.1);
+        ASSERT_FALSE(source.events.empty());
+        EXPECT_EQ(source.events.front(), "scroll");
+        EXPECT_EQ(source.events.back(), "rest");
+        EXPECT_EQ(std::count(source.events.begin(), source.events.end(), "rest"), 1);
+        EXPECT_DOUBLE_EQ(carousel->scrollOffset(), c.resting);
+        EXPECT_EQ(shownCentre(c.resting), QPointF(500, 250));
+    }
+    // One item has nowhere to turn: the wheel goes on to what holds it.
+    load(1);
+    EXPECT_FALSE(carousel->canScrollByWheel(Qt::Horizontal));
+}
+
 TEST_F(CarouselTest, WrappedOffsetsTakeTheShorterWayRound)
 {
     source.options = {{CarouselOption::Wrap, 1}};

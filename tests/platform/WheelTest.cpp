@@ -127,6 +127,50 @@ TEST_F(WheelTest, APagingViewTurnsOnePageANotchAndSettlesAsAfterAFlick)
     EXPECT_DOUBLE_EQ(stripX(), 320);
 }
 
+TEST_F(WheelTest, ARowOfStepsTurnsAStepANotchAndRestsOnAWholeStep)
+{
+    // Twenty cells of 90 points in a row that shows three and a third.
+    auto row = std::make_shared<ScrollView>(QRectF(400, 0, 300, 100));
+    row->setContentSize(QSizeF(20 * 90, 100));
+    row->setWheelStep(90);
+    row->setDelegate(&stripEvents);
+    window->addSubview(row);
+    const QPointF overRow(550, 50);
+    const double end = 20 * 90 - 300;
+    struct Case {
+        const char* name;
+        double from;
+        std::vector<double> notches; // each taken by its own frame
+        bool sideways;
+        double resting;
+    };
+    const Case cases[] = {
+        {"a notch onwards", 0, {-1}, false, 90},
+        {"a notch back", 180, {1}, false, 90},
+        {"sideways", 0, {-1}, true, 90},
+        {"from a cell cut by a drag", 130, {-1}, false, 180},
+        {"a notch while it moves goes on from its target", 0, {-1, -1}, false, 180},
+        {"small turns add up to a notch", 0, {-0.5, -0.5}, true, 90},
+        {"no further than the row's end", end - 50, {-1}, false, end},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        row->setContentOffset(QPointF(c.from, 0));
+        stripEvents.endDecelerations = 0;
+        for (double notches : c.notches) {
+            testsupport::wheel(*window, overRow, notches, c.sideways ? Qt::NoModifier : Qt::ShiftModifier, c.sideways);
+            clock.advance(0);
+            clock.advance(0.02);
+        }
+        // The first change shows at the next frame.
+        EXPECT_NE(row->contentOffset().x(), c.from);
+        clock.advance(1.0);
+        EXPECT_DOUBLE_EQ(row->contentOffset().x(), c.resting);
+        EXPECT_EQ(stripEvents.endDecelerations, 1);
+    }
+    row->removeFromSuperview();
+}
+
 TEST_F(WheelTest, ABurstOfEventsIsOneMoveOnTheNextFrame)
 {
     for (int i = 0; i < 500; ++i)

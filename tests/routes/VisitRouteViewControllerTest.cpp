@@ -128,6 +128,51 @@ TEST_F(RouteScreenTest, ShowingACardHandsTheRouteToTheMapAndGoesBack)
     }
 }
 
+TEST_F(RouteScreenTest, TheStripMovesWithTheWheelAtTheNextFrameAlsoUnderTheLoadingOverlay)
+{
+    // The most popular route's answer keeps its overlay on the content until
+    // the test lets it go; the recommended cards are there meanwhile.
+    museum.setFault(kPraise, museumserver::Fault::hold());
+    root = std::make_shared<platform::ViewController>();
+    navigation = std::make_shared<CustomNavigationController>(root);
+    window->setRootViewController(navigation);
+    screen = std::make_shared<VisitRouteViewController>();
+    screen->setLocateUser([this] { return fix; });
+    navigation->pushViewController(screen, false);
+    ASSERT_TRUE(testsupport::waitFor([&] { return strip().size() >= 2 && museum.heldCount() == 1; }));
+    ASSERT_TRUE(platform::ProgressHUD::HUDForView(screen->contentView().get()));
+    clock.advance(1); // faded in
+    auto& row = *screen->myRouteScrollView();
+    const auto cards = strip();
+    // Over a card's list of stops, over its button, under the cards.
+    const QPointF points[] = {testsupport::centerInWindow(*cards[1]->tableView()),
+                              testsupport::centerInWindow(*cards[1]->showRouteBtn()),
+                              row.convertPoint(QPointF(100, row.bounds().height() - 4), nullptr)};
+    for (bool loading : {true, false}) {
+        SCOPED_TRACE(loading ? "loading" : "loaded");
+        if (!loading) {
+            museum.releaseHeld();
+            ASSERT_TRUE(testsupport::waitFor([&] { return bool(mostPopular()); }));
+            clock.advance(2);
+            ASSERT_FALSE(platform::ProgressHUD::HUDForView(screen->contentView().get()));
+        } else {
+            // Touches stay off the content while it loads.
+            const auto* hit = window->hitTest(points[1]);
+            ASSERT_TRUE(hit);
+            EXPECT_TRUE(hit->isDescendantOfView(platform::ProgressHUD::HUDForView(screen->contentView().get()).get()));
+        }
+        for (const QPointF& point : points) {
+            for (bool sideways : {false, true}) {
+                SCOPED_TRACE(point.x() + (sideways ? 0.5 : 0));
+                row.setContentOffset(QPointF());
+                testsupport::wheel(*window, point, -1, sideways ? Qt::NoModifier : Qt::ShiftModifier, sideways);
+                clock.advance(0);
+                EXPECT_GT(row.contentOffset().x(), 0);
+            }
+        }
+    }
+}
+
 TEST_F(RouteScreenTest, TheTopBarsBackArrowLeaves)
 {
     open(4);

@@ -105,22 +105,24 @@ void drag(platform::Window& window, const std::vector<QPointF>& points, double s
 
 void pinch(const platform::View& view, double scale, double seconds, int steps)
 {
-    platform::Window* w = windowOf(view);
-    if (!w) {
-        return;
+    if (platform::Window* w = windowOf(view)) {
+        pinchAbout(*w, centerInWindow(view), scale, seconds, steps);
     }
+}
+
+void pinchAbout(platform::Window& window, const QPointF& point, double scale, double seconds, int steps)
+{
     steps = std::max(1, steps);
-    const QPointF c = centerInWindow(view);
     auto fingers = [&](double s) {
         const double half = 50.0 * s;
-        return std::vector<QPointF>{c - QPointF(half, 0), c + QPointF(half, 0)};
+        return std::vector<QPointF>{point - QPointF(half, 0), point + QPointF(half, 0)};
     };
-    w->sendTouches(TouchPhase::Began, fingers(1.0));
+    window.sendTouches(TouchPhase::Began, fingers(1.0));
     for (int i = 1; i <= steps; ++i) {
         Clock::shared().advance(seconds / steps);
-        w->sendTouches(TouchPhase::Moved, fingers(1.0 + (scale - 1.0) * double(i) / steps));
+        window.sendTouches(TouchPhase::Moved, fingers(1.0 + (scale - 1.0) * double(i) / steps));
     }
-    w->sendTouches(TouchPhase::Ended, fingers(scale));
+    window.sendTouches(TouchPhase::Ended, fingers(scale));
 }
 
 void wheel(platform::Window& window, const QPointF& point, double notches, Qt::KeyboardModifiers modifiers,

@@ -37,6 +37,8 @@ void drag(platform::Window& window, const std::vector<QPointF>& points, double s
 // Two fingers 100 points apart around the view's centre spread to `scale`
 // times their distance.
 void pinch(const platform::View& view, double scale, double seconds = 0.3, int steps = 6);
+// The same around `point` (window points).
+void pinchAbout(platform::Window& window, const QPointF& point, double scale, double seconds = 0.3, int steps = 6);
 
 // Turns a mouse wheel over `point` (window points) by `notches` (positive:
 // away from the visitor), delivered to the window's Qt view as the desktop
