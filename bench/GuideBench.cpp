@@ -1,5 +1,6 @@
 // The guide over a day at the kiosk, each figure with its goal and ratio:
-// the idle map (frame-timer wake-ups and CPU over 30 s without a fix), the
+// the idle map (frame-timer wake-ups and CPU over 30 s without a fix, with
+// and without booking bubbles counting down), the
 // map following one fix a second, the opening of the screens the visitors
 // use most (CPU up to the first frame after the tap, the slowest frame of the
 // opening), and the resident memory after rounds of those screens and the
@@ -37,6 +38,9 @@
 #include <QFile>
 #include <QGraphicsView>
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -109,6 +113,46 @@ void signIn(bool on)
     defaults.setObject(platform::KeyedArchiver::archivedDataWithRootObject(user), key);
 }
 
+// The demo museum's data with the sessions of its films and activities moved
+// to the coming hours, each item keeping its number of sessions: the map then
+// has booking bubbles counting down at any hour of the bench's run. A time
+// past midnight is written 24:mm, which the map counts to 23:59.
+bool writeComingSessions(const QString& folder)
+{
+    const QDir data(QStringLiteral(MUSEUM_DATA_DIR));
+    for (const QString& entry : data.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+        if (entry != QLatin1String("booking.json") && !QFile::link(data.filePath(entry), folder + u'/' + entry))
+            return false;
+    QFile file(data.filePath(QStringLiteral("booking.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QJsonObject booking = QJsonDocument::fromJson(file.readAll()).object();
+    const QTime now = QTime::currentTime();
+    const int first = now.hour() * 60 + now.minute() + 60;
+    for (const char* kind : {"films", "activities"}) {
+        QJsonArray items = booking.value(QLatin1String(kind)).toArray();
+        for (auto item = items.begin(); item != items.end(); ++item) {
+            QJsonObject o = item->toObject();
+            int session = 0; // 20 minutes apart
+            for (const char* key : {"times", "groupTimes"}) {
+                if (!o.contains(QLatin1String(key)))
+                    continue;
+                QJsonArray times;
+                for (qsizetype i = o.value(QLatin1String(key)).toArray().size(); i > 0; --i) {
+                    const int at = std::min(first + 20 * session++, 24 * 60 + 59);
+                    const auto twoDigits = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+                    times.append(twoDigits(at / 60) + u':' + twoDigits(at % 60));
+                }
+                o.insert(QLatin1String(key), times);
+            }
+            *item = o;
+        }
+        booking.insert(QLatin1String(kind), items);
+    }
+    QFile out(folder + QStringLiteral("/booking.json"));
+    return out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(booking).toJson()) > 0;
+}
+
 struct Screen {
     const char* name;
     int menuRow;
@@ -131,7 +175,15 @@ int main(int argc, char** argv)
     const auto runs = [&](const char* section) { return sections.contains(section); };
     const QByteArray screenFilter = argc > 4 ? QByteArray(argv[4]) : QByteArray();
     const bool printFrames = qEnvironmentVariableIntValue("GUIDE_BENCH_FRAMES") != 0;
-    museumserver::MuseumServer museum;
+    QTemporaryDir museumData;
+    if (!writeComingSessions(museumData.path())) {
+        std::fprintf(stderr, "guide_bench: the demo museum's data cannot be copied to %s\n",
+                     qPrintable(museumData.path()));
+        return 1;
+    }
+    museumserver::Options museumOptions;
+    museumOptions.dataDir = museumData.path();
+    museumserver::MuseumServer museum(museumOptions);
     if (!museum.start()) {
         std::fprintf(stderr, "guide_bench: the demo museum does not start: %s\n", qPrintable(museum.error()));
         return 1;
@@ -156,7 +208,7 @@ int main(int argc, char** argv)
     // ---- the idle map: no fix, nothing changes ----
     // Measured first, and again after the other sections: a timer or a thread
     // that a screen leaves running shows in the second.
-    const auto idle = [&](const char* when) {
+    const auto idle = [&](const char* when, double goal) {
         // What the start-up or the last section left to decode is not idling.
         platform::TileCache::shared().waitForDecoding();
         live(1.0);
@@ -175,17 +227,54 @@ int main(int argc, char** argv)
         std::printf("\nidle map, no fix, %s, %.0f s: the main thread woke %.1f times a second (timers, sockets, "
                     "frames); CPU %.1f ms, %.1f ms of it on the main thread\n",
                     when, seconds, (mainThreadWakeUps() - woken) / seconds, spent, threadCpuMs() - mainCpu);
+        std::printf("    %zu booking bubbles on the map\n", map.orderViews().size());
         for (const auto& [name, after] : threadCpuMsByName()) {
             const auto before = threadsBefore.find(name);
             const double used = after - (before == threadsBefore.end() ? 0.0 : before->second);
             if (used >= 1)
                 std::printf("    %s: %.1f ms\n", name.constData(), used);
         }
-        report("  frame-timer wake-ups a second", wakeUps, "/s", 2);
-        report("  CPU, share of a core", core, "%", 0.3);
+        if (map.orderViews().empty())
+            report("  frame-timer wake-ups a second", wakeUps, "/s", 2);
+        else // a flip of the seconds' digits every second
+            std::printf("  %-60s %9.2f /s\n", "frame-timer wake-ups a second", wakeUps);
+        report("  CPU, share of a core", core, "%", goal);
     };
-    if (runs("idle"))
-        idle("after the start");
+    // The bubbles of the floor shown, counting down to the museum's coming
+    // sessions (a flip of the seconds every second), in the middle of the
+    // screen: what is drawn is counted too.
+    platform::ScrollView& mapScroll = *map.mapSV();
+    const QPointF startOffset = mapScroll.contentOffset();
+    const auto countingBubbles = [&] {
+        const QString path = QStringLiteral("museum/app/museum/book/%1/mapDisplay").arg(map.currentFloor());
+        museum.clearFault(path);
+        map.reloadMyOrder();
+        const bool shown = waitFor([&] { return !map.orderViews().empty(); });
+        museum.setFault(path, museumserver::Fault::empty());
+        if (!shown) {
+            std::printf("\nidle map with counting booking bubbles: the museum has no session left today\n");
+            return false;
+        }
+        const auto bubble = map.orderViews().front();
+        const QPointF middle = bubble->convertRect(bubble->bounds(), &mapScroll).center() -
+                               QPointF(mapScroll.bounds().width() / 2, mapScroll.bounds().height() / 2);
+        const QPointF lo = mapScroll.minimumContentOffset(), hi = mapScroll.maximumContentOffset();
+        mapScroll.setContentOffset(
+            QPointF(std::clamp(middle.x(), lo.x(), hi.x()), std::clamp(middle.y(), lo.y(), hi.y())));
+        return true;
+    };
+    const auto withoutBubbles = [&] {
+        map.reloadMyOrder();
+        waitFor([&] { return map.orderViews().empty(); });
+        mapScroll.setContentOffset(startOffset);
+    };
+    if (runs("idle")) {
+        idle("after the start", 0.3);
+        if (countingBubbles()) {
+            idle("booking bubbles counting down", 0.5);
+            withoutBubbles();
+        }
+    }
 
     // ---- following one fix a second ----
     if (runs("follow")) {
@@ -342,7 +431,7 @@ int main(int argc, char** argv)
         if (menuOpen())
             map.hideMenu();
         live(1.0);
-        idle("after the other sections");
+        idle("after the other sections", 0.3);
     }
     signIn(false);
     DataManager::stopLocate();

@@ -67,20 +67,49 @@ QString MapOrderView::hourStringOf(const OrderItem& order)
     return begin.section(u':', 0, 0).toInt() >= 24 ? mapOrderViewStyle().lastTime : begin;
 }
 
-std::optional<double> MapOrderView::targetOf(const OrderItem& order, const QString& hourString)
+namespace {
+
+std::optional<double> bubbleTimeOfDay(const QString& day, const QString& hourString)
 {
-    const auto at = [&hourString](const QString& day) {
-        return booking::readTime(booking::fill(QStringLiteral("%@ %@:00"), {booking::text(day), booking::text(hourString)}));
-    };
-    if (const auto own = at(order.bookDate()))
-        return own;
-    return at(platform::DateFormat::format(platform::Clock::shared().currentDateTime(), QStringLiteral("yyyy-MM-dd")));
+    return booking::readTime(booking::fill(QStringLiteral("%@ %@:00"), {booking::text(day), booking::text(hourString)}));
 }
 
-std::shared_ptr<MapOrderView> MapOrderView::make(int floor, const QPointF& position, const OrderItemPtr& order)
+QString bubbleToday()
+{
+    return platform::DateFormat::format(platform::Clock::shared().currentDateTime(), QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+std::optional<double> MapOrderView::targetOf(const OrderItem& order, const QString& hourString)
+{
+    if (const auto own = bubbleTimeOfDay(order.bookDate(), hourString))
+        return own;
+    return bubbleTimeOfDay(bubbleToday(), hourString);
+}
+
+std::optional<double> MapOrderView::target()
+{
+    // Reading a date costs more than the rest of a tick: once a day at most.
+    if (platform::Clock::shared().now() < targetUntil_)
+        return target_;
+    targetUntil_ = platform::Clock::distantFuture();
+    target_ = order_ ? bubbleTimeOfDay(order_->bookDate(), hourString_) : std::nullopt;
+    if (target_ || !order_)
+        return target_;
+    const QString day = bubbleToday();
+    target_ = bubbleTimeOfDay(day, hourString_);
+    const QDate next = QDate::fromString(day, QStringLiteral("yyyy-MM-dd")).addDays(1);
+    const auto midnight = bubbleTimeOfDay(next.toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("00:00"));
+    targetUntil_ = midnight.value_or(targetUntil_);
+    return target_;
+}
+
+std::shared_ptr<MapOrderView> MapOrderView::make(int floor, const QPointF& position, const OrderItemPtr& order,
+                                                 std::optional<double> madeAt)
 {
     auto bubble = std::make_shared<MapOrderView>(floor, position, order);
-    bubble->start();
+    bubble->start(madeAt);
     return bubble;
 }
 
@@ -111,7 +140,7 @@ MapOrderView::MapOrderView(int floor, const QPointF& position, OrderItemPtr orde
 
 MapOrderView::~MapOrderView() { stopTimer(); }
 
-void MapOrderView::start()
+void MapOrderView::start(std::optional<double> madeAt)
 {
     const std::weak_ptr<platform::View> weak = sharedView();
     orderTimer_ = platform::Timer::scheduled(
@@ -121,6 +150,8 @@ void MapOrderView::start()
                 self->showTime();
         },
         platform::RunLoopMode::Common);
+    if (madeAt)
+        orderTimer_->setFireDate(*madeAt + kTick);
     auto tap = std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
         if (auto self = std::static_pointer_cast<MapOrderView>(weak.lock()))
             self->showOrder();
@@ -156,7 +187,7 @@ void MapOrderView::showOrder()
 
 void MapOrderView::showTime()
 {
-    const auto target = order_ ? targetOf(*order_, hourString_) : std::nullopt;
+    const auto target = this->target();
     const auto left = [&target] { return target ? *target - platform::Clock::shared().now() : 0.0; };
     const booking::Countdown count = booking::countdownOf(left());
     hourNumberView_->setValue(std::min(count.hours, mapOrderViewStyle().mostHours), true);

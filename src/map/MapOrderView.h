@@ -26,7 +26,11 @@ public:
     static constexpr double kTick = 1.0; // seconds
     static constexpr double kFade = 0.25; // seconds
 
-    static std::shared_ptr<MapOrderView> make(int floor, const QPointF& position, const OrderItemPtr& order);
+    // `madeAt`: the moment the bubble counts as made, its first tick a
+    // second later (now when not given); the bubbles of one answer share it
+    // and tick together.
+    static std::shared_ptr<MapOrderView> make(int floor, const QPointF& position, const OrderItemPtr& order,
+                                              std::optional<double> madeAt = std::nullopt);
     MapOrderView(int floor, const QPointF& position, OrderItemPtr order);
     ~MapOrderView() override;
 
@@ -65,8 +69,11 @@ protected:
     void didMoveToSuperview() override;
 
 private:
-    void start();
+    void start(std::optional<double> madeAt);
     void stopTimer();
+    // The moment counted to, read again only once it may have changed: a
+    // booking's own day holds, today's holds until midnight.
+    std::optional<double> target();
 
     QString hourString_;
     std::shared_ptr<platform::Timer> orderTimer_;
@@ -78,5 +85,7 @@ private:
     std::shared_ptr<platform::ImageView> pictureView_;
     std::shared_ptr<platform::Label> nameLabel_;
     std::shared_ptr<platform::Label> timeLabel_;
+    std::optional<double> target_;
+    double targetUntil_ = -1;
 };
 using MapOrderViewPtr = std::shared_ptr<MapOrderView>;

@@ -204,7 +204,10 @@ public:
     // Booking bubbles of the floor shown.
     void reloadMyOrder();
     void willShowMyOrder(const QList<OrderItemPtr>& orders);
-    void showMyOrder(const OrderItemPtr& order, int floor, const QPointF& position);
+    // `madeAt`: when the bubble counts as made (the bubbles of one answer
+    // tick together); now when not given.
+    void showMyOrder(const OrderItemPtr& order, int floor, const QPointF& position,
+                     std::optional<double> madeAt = std::nullopt);
     // An opened booking reminder: back to the map, then the visitor's bookings.
     void didReceiveLocalNotification();
     void showOrder();

@@ -499,14 +499,17 @@ void MapViewController::reloadMyOrder()
 
 void MapViewController::willShowMyOrder(const QList<OrderItemPtr>& orders)
 {
+    // Made at one moment, they tick together: one wake-up a second for all.
+    const double madeAt = platform::Clock::shared().now();
     for (const OrderItemPtr& order : orders) {
         if (!order || order->pt() == QPointF(0, 0))
             continue;
-        showMyOrder(order, currentFloor_, order->pt());
+        showMyOrder(order, currentFloor_, order->pt(), madeAt);
     }
 }
 
-void MapViewController::showMyOrder(const OrderItemPtr& order, int floor, const QPointF& position)
+void MapViewController::showMyOrder(const OrderItemPtr& order, int floor, const QPointF& position,
+                                    std::optional<double> madeAt)
 {
     if (!order || !floorMap_ || order->floor() != currentFloor_ || currentFloor_ != floor)
         return;
@@ -515,7 +518,7 @@ void MapViewController::showMyOrder(const OrderItemPtr& order, int floor, const 
     const auto target = MapOrderView::targetOf(*order, MapOrderView::hourStringOf(*order));
     if (!target || *target <= platform::Clock::shared().now())
         return;
-    auto bubble = MapOrderView::make(floor, position, order);
+    auto bubble = MapOrderView::make(floor, position, order, madeAt);
     const std::weak_ptr<MapViewController> weak = self();
     bubble->setShowMyOrder([weak](OrderItemPtr booked) {
         auto map = weak.lock();

@@ -89,7 +89,13 @@ QString quotedForQt(const QString& text)
 QTimeZone DateFormat::timeZone()
 {
     const auto& zone = zoneOverride();
-    return zone ? *zone : QTimeZone::systemTimeZone();
+    if (zone) {
+        return *zone;
+    }
+    // Read once: without TZ, each question to the system reads
+    // /etc/localtime again, and the map's countdowns ask every second.
+    static const QTimeZone system = QTimeZone::systemTimeZone();
+    return system;
 }
 
 void DateFormat::setTimeZoneForTesting(const std::optional<QTimeZone>& zone) { zoneOverride() = zone; }

@@ -1,6 +1,7 @@
 #include "platform/FlipNumberView.h"
 
 #include "platform/Animation.h"
+#include "platform/Clock.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -12,8 +13,6 @@
 namespace platform {
 
 namespace {
-
-const QString kFlipKey = QStringLiteral("flip");
 
 // The picture in black, its alpha kept: drawn over the picture with some
 // opacity it darkens the card and nothing around it.
@@ -91,37 +90,84 @@ void FlipNumberView::setValue(qint64 value, bool animated)
         *it = int(rest % 10);
         rest /= 10;
     }
-
-    if (!animated || next == digits_) {
-        if (!animated) {
-            removeAnimation(kFlipKey);
-            direction_ = FlipDirection::None;
-            fromDigits_.clear();
-        }
-    } else {
-        const FlipDirection direction =
-            shown < value_ && reverseFlippingAllowed_ ? FlipDirection::Backward : FlipDirection::Forward;
-        BasicAnimation flip(kFlipKey);
-        flip.setFromValue(0.0);
-        flip.setToValue(1.0);
-        flip.setDuration(kFlipDuration);
-        flip.setTimingFunction(TimingFunction::easeIn());
-        // A flip cut short by the next one leaves the cards to it.
-        flip.setOnStop([this](bool finished) {
-            if (finished) {
-                direction_ = FlipDirection::None;
-                fromDigits_.clear();
-                setNeedsDisplay();
-            }
-        });
-        std::vector<int> from = digits_;
-        addAnimation(kFlipKey, flip);
-        fromDigits_ = std::move(from);
-        direction_ = direction;
-    }
-    digits_ = std::move(next);
+    const qint64 previous = value_;
     value_ = shown;
-    setNeedsDisplay();
+    if (!animated) {
+        // Whatever flips stops; the cards show the value at once.
+        const bool flipping = flipProgress() >= 0;
+        endFlip();
+        if (next != digits_ || flipping) {
+            digits_ = std::move(next);
+            setNeedsDisplay();
+        }
+        return;
+    }
+    if (next == digits_) {
+        return; // the same cards: nothing to turn or to draw again
+    }
+    // A flip cut short by the next one leaves the cards to it: what it
+    // turned shows at once.
+    if (flipProgress() >= 0) {
+        setNeedsDisplay();
+    }
+    Clock::shared().cancel(flipEvent_);
+    direction_ = shown < previous && reverseFlippingAllowed_ ? FlipDirection::Backward : FlipDirection::Forward;
+    fromDigits_ = std::move(digits_);
+    digits_ = std::move(next);
+    flipStart_ = Clock::shared().now();
+    flipStep_ = 0; // its first picture is the cards as they stand
+    scheduleFlipStep(1);
+}
+
+FlipNumberView::~FlipNumberView() { Clock::shared().cancel(flipEvent_); }
+
+FlipNumberView::FlipDirection FlipNumberView::flipDirection() const
+{
+    return flipProgress() >= 0 ? direction_ : FlipDirection::None;
+}
+
+double FlipNumberView::flipProgress() const
+{
+    if (direction_ == FlipDirection::None) {
+        return -1;
+    }
+    return TimingFunction::easeIn().valueAt(double(flipStep_) / kFlipSteps);
+}
+
+void FlipNumberView::scheduleFlipStep(int step)
+{
+    // The steps fall on a beat the counters share, on whole milliseconds as
+    // the clock reads: counters set within one beat wake the program together.
+    const qint64 beat = qRound64(1000 * kFlipDuration / kFlipSteps);
+    const qint64 first = (qint64(std::floor(flipStart_ * 1000)) / beat + 1) * beat;
+    const double at = double(first + beat * (step - 1)) / 1000.0;
+    flipEvent_ = Clock::shared().schedule(at, [this, step] {
+        flipEvent_ = 0;
+        flipStep_ = step;
+        displayFlippingCards();
+        if (step < kFlipSteps) {
+            scheduleFlipStep(step + 1);
+        } else {
+            endFlip();
+        }
+    });
+}
+
+void FlipNumberView::displayFlippingCards()
+{
+    for (std::size_t i = 0; i < digits_.size() && i < fromDigits_.size(); ++i) {
+        if (fromDigits_[i] != digits_[i]) {
+            setNeedsDisplayInRect(cardRect(int(i)));
+        }
+    }
+}
+
+void FlipNumberView::endFlip()
+{
+    Clock::shared().cancel(flipEvent_);
+    flipEvent_ = 0;
+    direction_ = FlipDirection::None;
+    fromDigits_.clear();
 }
 
 QRectF FlipNumberView::cardRect(int index) const
@@ -134,9 +180,9 @@ QRectF FlipNumberView::cardRect(int index) const
 void FlipNumberView::draw(QPainter& painter, const QRectF& rect)
 {
     (void)rect;
-    const QVariant progress = animatedValue(kFlipKey);
+    const double progress = flipProgress();
     for (int i = 0; i < digitCount(); ++i) {
-        drawCard(painter, i, progress.isValid() ? progress.toDouble() : -1.0);
+        drawCard(painter, i, progress);
     }
 }
 

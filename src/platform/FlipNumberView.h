@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/Image.h"
 #include "platform/View.h"
 
@@ -37,14 +38,27 @@ public:
 
     enum class FlipDirection { None, Forward, Backward };
     // The flip under way, None when the cards stand still.
-    FlipDirection flipDirection() const { return direction_; }
-    static constexpr double kFlipDuration = 0.4;
+    FlipDirection flipDirection() const;
+    // A flip shows kFlipSteps pictures, evenly over kFlipDuration: a flap
+    // falls in a few pictures as a split-flap board's does, and a row of
+    // counters flipping every second wakes the program a few times a second
+    // rather than at every frame.
+    static constexpr double kFlipDuration = 0.25;
+    static constexpr int kFlipSteps = 5;
+    ~FlipNumberView() override;
 
     void draw(QPainter& painter, const QRectF& rect) override;
 
 private:
     QRectF cardRect(int index) const;
     void drawCard(QPainter& painter, int index, double progress) const;
+    // How far the flip under way has come (0 to 1) at its last step, or -1
+    // without one.
+    double flipProgress() const;
+    void scheduleFlipStep(int step);
+    // Repaints the cards that the flip under way turns, and only them.
+    void displayFlippingCards();
+    void endFlip();
 
     QString imageBundleName_;
     std::array<Image, 10> pictures_;
@@ -54,6 +68,9 @@ private:
     qint64 value_ = 0;
     bool reverseFlippingAllowed_ = true;
     FlipDirection direction_ = FlipDirection::None;
+    double flipStart_ = 0;
+    int flipStep_ = 0; // the pictures of the flip shown so far
+    Clock::Id flipEvent_ = 0;
 };
 
 } // namespace platform

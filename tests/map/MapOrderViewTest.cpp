@@ -186,6 +186,28 @@ TEST_F(MapOrderTest, BubblesHoldWhileTheMapIsCoveredAndCatchUpAtOnce)
     EXPECT_EQ(countersOf(*left.front()), Counters({0, 39, 29}));
 }
 
+TEST_F(MapOrderTest, ABubbleWithoutADayCountsToTheTimeOfTheDayItTicksOn)
+{
+    showQuietMap();
+    clock.advance(30 - std::fmod(now(), 60.0));
+    auto order = marker(10);
+    order->setBookDate(QString());
+    map->willShowMyOrder({order});
+    ASSERT_TRUE(only());
+    clock.advance(1);
+    EXPECT_EQ(countersOf(*only()), Counters({0, 9, 29}));
+    // Covered over midnight: back on the map a day later it counts to the
+    // time of the new day, not to the passed one.
+    navigation->pushViewController(std::make_shared<platform::ViewController>(), false);
+    clock.advance(86400);
+    navigation->popViewControllerAnimated(false);
+    clock.advance(0);
+    clock.advance(0.3);
+    ASSERT_TRUE(only());
+    EXPECT_EQ(countersOf(*only()), Counters({0, 9, 29}));
+    clear();
+}
+
 TEST_F(MapOrderTest, ARemovedBubbleStopsCountingAndOnlyTheNewestRequestPlacesBubbles)
 {
     showQuietMap();

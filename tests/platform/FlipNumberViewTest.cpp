@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using platform::FlipNumberView;
@@ -92,4 +93,45 @@ TEST(FlipNumberView, EachCardShowsItsDigitsPictureOfTheSet)
     }
     EXPECT_FALSE(testsupport::isUniform(shown));
     EXPECT_EQ(shown, expected);
+}
+
+TEST(FlipNumberView, AFlipShowsAFewPicturesOfTheTurningCardOnlyOnABeatCountersShare)
+{
+    testsupport::VirtualClock clock;
+    auto view = flipView(2, 42);
+    view->setReverseFlippingAllowed(false);
+    const QImage before = view->snapshotImage(1.0);
+    auto later = flipView(2, 42);
+    later->setReverseFlippingAllowed(false);
+    const auto leftCard = [](const QImage& image) { return image.copy(0, 0, image.width() / 2, image.height()); };
+
+    view->setValue(43, true);
+    clock.advance(0.004);
+    later->setValue(43, true); // a moment later, within the same beat
+    // Midway the units card shows neither digit whole; the tens card stands.
+    clock.advance(FlipNumberView::kFlipDuration / 2);
+    ASSERT_EQ(view->flipDirection(), FlipNumberView::FlipDirection::Forward);
+    const QImage midway = view->snapshotImage(1.0);
+    EXPECT_EQ(leftCard(midway), leftCard(before));
+    EXPECT_NE(midway, before);
+    view->setValue(43); // the end picture, without a flip
+    const QImage after = view->snapshotImage(1.0);
+    EXPECT_NE(midway, after);
+
+    // A counter set a moment after another, within the same beat, ends at
+    // the same instant.
+    const double beat = FlipNumberView::kFlipDuration / FlipNumberView::kFlipSteps;
+    clock.advance(beat - std::fmod(clock.now(), beat) + 0.001);
+    auto first = flipView(2, 7);
+    first->setValue(8, true);
+    clock.advance(0.004);
+    later->setValue(44, true);
+    int steps = 0;
+    while (first->flipDirection() != FlipNumberView::FlipDirection::None && steps < 1000) {
+        EXPECT_EQ(later->flipDirection(), FlipNumberView::FlipDirection::Forward);
+        clock.advance(0.001);
+        ++steps;
+    }
+    EXPECT_EQ(later->flipDirection(), FlipNumberView::FlipDirection::None);
+    EXPECT_LE(steps / 1000.0, FlipNumberView::kFlipDuration + beat);
 }
