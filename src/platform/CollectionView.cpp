@@ -1,5 +1,7 @@
 #include "platform/CollectionView.h"
 
+#include "platform/IndexMoves.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -614,29 +616,8 @@ void CollectionView::applyUpdates(std::vector<IndexPath> deletions, std::vector<
     const int oldCount = itemCount_;
     const int newCount = std::max(0, ds->numberOfItemsInSection(*this, 0));
 
-    // Old item -> new item (deletions count in the old numbering, insertions
-    // in the new one).
-    bool consistent = newCount == oldCount - int(deleted.size()) + int(inserted.size());
-    for (const auto& ip : deleted) {
-        consistent = consistent && ip.section == 0 && ip.row >= 0 && ip.row < oldCount;
-    }
-    for (const auto& ip : inserted) {
-        consistent = consistent && ip.section == 0 && ip.row >= 0 && ip.row < newCount;
-    }
-    std::map<IndexPath, IndexPath> moves;
-    if (consistent) {
-        int old = 0;
-        for (int r = 0; r < newCount; ++r) {
-            if (inserted.count(IndexPath::forItem(r, 0))) {
-                continue;
-            }
-            while (deleted.count(IndexPath::forItem(old, 0))) {
-                ++old;
-            }
-            moves[IndexPath::forItem(old++, 0)] = IndexPath::forItem(r, 0);
-        }
-    }
-    if (!consistent) {
+    const auto found = indexMoves({oldCount}, {newCount}, deleted, inserted);
+    if (!found) {
         // The data source's count does not match the change: show what it
         // holds now instead of cells of items that no longer exist.
         qWarning() << "CollectionView: item update does not match the data source; reloading";
@@ -644,6 +625,7 @@ void CollectionView::applyUpdates(std::vector<IndexPath> deletions, std::vector<
         finishLater();
         return;
     }
+    const std::map<IndexPath, IndexPath>& moves = *found;
 
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> kept;
     for (auto& [ip, cell] : visible_) {

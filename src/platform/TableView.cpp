@@ -3,6 +3,7 @@
 #include "platform/Button.h"
 #include "platform/Font.h"
 #include "platform/GestureRecognizer.h"
+#include "platform/IndexMoves.h"
 #include "platform/Label.h"
 
 #include <QDebug>
@@ -713,64 +714,32 @@ void TableView::applyUpdates(std::vector<IndexPath> deletions, std::vector<Index
         return;
     }
     const int sectionCount = int(sections_.size());
-    const std::set<IndexPath> deleted(deletions.begin(), deletions.end());
+    // Rows of sections the table does not have are not there to delete.
+    std::set<IndexPath> deleted;
+    for (const auto& ip : deletions) {
+        if (ip.section >= 0 && ip.section < sectionCount) {
+            deleted.insert(ip);
+        }
+    }
     const std::set<IndexPath> inserted(insertions.begin(), insertions.end());
 
-    // Old row -> new row, section by section (deletions count in the old
-    // numbering, insertions in the new one).
-    std::map<IndexPath, IndexPath> moves;
-    bool consistent = ds->numberOfSectionsInTableView(*this) == sectionCount;
-    for (int s = 0; consistent && s < sectionCount; ++s) {
-        const int oldCount = numberOfRowsInSection(s);
-        int dels = 0, ins = 0;
-        for (auto& ip : deleted) {
-            if (ip.section == s) {
-                if (ip.row < 0 || ip.row >= oldCount) {
-                    consistent = false;
-                }
-                ++dels;
-            }
+    std::optional<std::map<IndexPath, IndexPath>> found;
+    if (ds->numberOfSectionsInTableView(*this) == sectionCount) {
+        std::vector<int> before, after;
+        for (int s = 0; s < sectionCount; ++s) {
+            before.push_back(numberOfRowsInSection(s));
+            after.push_back(ds->numberOfRowsInSection(*this, s));
         }
-        for (auto& ip : inserted) {
-            if (ip.section == s) {
-                ++ins;
-            }
-        }
-        const int newCount = oldCount - dels + ins;
-        if (newCount != ds->numberOfRowsInSection(*this, s)) {
-            consistent = false;
-            break;
-        }
-        std::vector<int> survivors;
-        for (int r = 0; r < oldCount; ++r) {
-            if (!deleted.count(IndexPath{s, r})) {
-                survivors.push_back(r);
-            }
-        }
-        size_t next = 0;
-        for (int r = 0; r < newCount; ++r) {
-            if (inserted.count(IndexPath{s, r})) {
-                continue;
-            }
-            if (next >= survivors.size()) {
-                consistent = false;
-                break;
-            }
-            moves[IndexPath{s, survivors[next++]}] = IndexPath{s, r};
-        }
+        found = indexMoves(before, after, deleted, inserted);
     }
-    for (auto& ip : inserted) {
-        if (ip.section < 0 || ip.section >= sectionCount) {
-            consistent = false;
-        }
-    }
-    if (!consistent) {
+    if (!found) {
         // The data source's counts do not match the change: show what it
         // holds now instead of cells of rows that no longer exist.
         qWarning() << "TableView: row update does not match the data source; reloading";
         reloadData();
         return;
     }
+    const std::map<IndexPath, IndexPath>& moves = *found;
 
     std::map<IndexPath, std::shared_ptr<TableViewCell>> kept;
     for (auto& [ip, cell] : visible_) {

@@ -216,6 +216,16 @@ TEST_F(TableViewTest, UpdatesThatDoNotMatchTheDataReloadEverything)
     EXPECT_EQ(textOf(table->cellForRowAtIndexPath({0, 0})), "row 2");
 }
 
+TEST_F(TableViewTest, DeletionsInASectionTheTableDoesNotHaveAreLeftOut)
+{
+    auto second = table->cellForRowAtIndexPath({0, 1});
+    data.cellRequests = 0;
+    data.rows.removeAt(0);
+    table->deleteRowsAtIndexPaths({{0, 0}, {3, 0}}, TableViewRowAnimation::None);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0}), second); // no reload
+    EXPECT_EQ(data.cellRequests, 1);                        // only the row that came into view
+}
+
 TEST_F(TableViewTest, BatchedDeleteAndInsert)
 {
     data.rows.removeAt(1);
