@@ -350,7 +350,7 @@ void CollectionViewWaterfallLayout::prepareLayout()
 // ---- the collection view ----
 
 CollectionView::CollectionView(const QRectF& frame, std::shared_ptr<CollectionViewLayout> layout)
-    : ScrollView(frame)
+    : CellScrollView(frame)
 {
     setCollectionViewLayout(std::move(layout));
 }
@@ -404,12 +404,8 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const QS
                                                                         const IndexPath& indexPath)
 {
     (void)indexPath;
-    auto& pool = reusePool_[identifier];
-    if (!pool.empty()) {
-        auto cell = std::static_pointer_cast<CollectionViewCell>(pool.back());
-        pool.pop_back();
-        cell->prepareForReuse();
-        return cell;
+    if (auto cell = reusePool_.take(identifier)) {
+        return std::static_pointer_cast<CollectionViewCell>(cell);
     }
     std::shared_ptr<CollectionViewCell> cell;
     auto it = cellFactories_.find(identifier);
@@ -431,11 +427,7 @@ std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplemen
 {
     (void)indexPath;
     const QString key = kind + QLatin1Char('/') + identifier;
-    auto& pool = reusePool_[key];
-    if (!pool.empty()) {
-        auto view = pool.back();
-        pool.pop_back();
-        view->prepareForReuse();
+    if (auto view = reusePool_.take(key)) {
         return view;
     }
     std::shared_ptr<CollectionReusableView> view;
@@ -458,9 +450,7 @@ void CollectionView::recycle(const std::shared_ptr<CollectionReusableView>& view
     if (auto cell = std::dynamic_pointer_cast<CollectionViewCell>(view)) {
         cell->setHighlighted(false);
     }
-    if (!view->reuseKey_.isEmpty()) {
-        reusePool_[view->reuseKey_].push_back(view);
-    }
+    reusePool_.put(view->reuseKey_, view);
 }
 
 void CollectionView::removeAllViews()
@@ -501,21 +491,6 @@ void CollectionView::prepare()
     setContentSize(layout_->collectionViewContentSize());
 }
 
-void CollectionView::clampOffset()
-{
-    // The offset may now lie beyond the shorter content.
-    if (isDragging() || isDecelerating()) {
-        return;
-    }
-    const QPointF lo = minimumContentOffset();
-    const QPointF hi = maximumContentOffset();
-    const QPointF o = contentOffset();
-    const QPointF c(std::clamp(o.x(), lo.x(), hi.x()), std::clamp(o.y(), lo.y(), hi.y()));
-    if (c != o) {
-        setContentOffset(c);
-    }
-}
-
 void CollectionView::reloadData()
 {
     loaded_ = true;
@@ -528,7 +503,7 @@ void CollectionView::reloadData()
         itemCount_ = std::max(0, ds->numberOfItemsInSection(*this, 0));
     }
     prepare();
-    clampOffset();
+    clampContentOffset();
     tile();
 }
 
@@ -616,8 +591,8 @@ void CollectionView::applyUpdates(std::vector<IndexPath> deletions, std::vector<
     const int oldCount = itemCount_;
     const int newCount = std::max(0, ds->numberOfItemsInSection(*this, 0));
 
-    const auto found = indexMoves({oldCount}, {newCount}, deleted, inserted);
-    if (!found) {
+    const auto moves = indexMoves({oldCount}, {newCount}, deleted, inserted);
+    if (!moves) {
         // The data source's count does not match the change: show what it
         // holds now instead of cells of items that no longer exist.
         qWarning() << "CollectionView: item update does not match the data source; reloading";
@@ -625,23 +600,7 @@ void CollectionView::applyUpdates(std::vector<IndexPath> deletions, std::vector<
         finishLater();
         return;
     }
-    const std::map<IndexPath, IndexPath>& moves = *found;
-
-    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> kept;
-    for (auto& [ip, cell] : visible_) {
-        auto it = moves.find(ip);
-        if (it == moves.end()) {
-            animateOut(cell);
-        } else {
-            kept[it->second] = cell;
-        }
-    }
-    visible_ = std::move(kept);
-    if (selected_) {
-        auto it = moves.find(*selected_);
-        selected_ = it == moves.end() ? std::nullopt : std::optional<IndexPath>(it->second);
-    }
-    highlighted_.reset();
+    followMoves(*moves, [this](const std::shared_ptr<CollectionViewCell>& cell) { animateOut(cell); });
 
     itemCount_ = newCount;
     prepare();
@@ -669,11 +628,8 @@ void CollectionView::applyUpdates(std::vector<IndexPath> deletions, std::vector<
     } else {
         finishLater();
     }
-    std::set<IndexPath> before;
-    for (auto& [ip, c] : visible_) {
-        before.insert(ip);
-    }
-    clampOffset();
+    const std::set<IndexPath> before = shownIndexPaths();
+    clampContentOffset();
     tile();
     for (const auto& ip : inserted) {
         auto it = visible_.find(ip);
@@ -696,12 +652,7 @@ void CollectionView::animateOut(const std::shared_ptr<CollectionViewCell>& cell)
                 return;
             }
             // Unless it was taken back meanwhile (reused for another item).
-            for (auto& [ip, c] : self->visible_) {
-                if (c == cell) {
-                    return;
-                }
-            }
-            if (cell->superview() == self.get()) {
+            if (!self->isShown(cell) && cell->superview() == self.get()) {
                 self->recycle(cell);
             }
         });
@@ -822,7 +773,7 @@ void CollectionView::layoutSubviews()
                 view->setFrame(a->frame);
             }
         }
-        clampOffset();
+        clampContentOffset();
     }
     tile();
 }
@@ -855,46 +806,6 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(const QPointF& 
         }
     }
     return std::nullopt;
-}
-
-std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell* cell) const
-{
-    for (auto& [ip, c] : visible_) {
-        if (c.get() == cell) {
-            return ip;
-        }
-    }
-    return std::nullopt;
-}
-
-std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const IndexPath& indexPath)
-{
-    ensureLoaded();
-    tile();
-    auto it = visible_.find(indexPath);
-    return it == visible_.end() ? nullptr : it->second;
-}
-
-std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells()
-{
-    ensureLoaded();
-    tile();
-    std::vector<std::shared_ptr<CollectionViewCell>> out;
-    for (auto& [ip, c] : visible_) {
-        out.push_back(c);
-    }
-    return out;
-}
-
-std::vector<IndexPath> CollectionView::indexPathsForVisibleItems()
-{
-    ensureLoaded();
-    tile();
-    std::vector<IndexPath> out;
-    for (auto& [ip, c] : visible_) {
-        out.push_back(ip);
-    }
-    return out;
 }
 
 std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElementKind(const QString& kind,
@@ -956,100 +867,25 @@ std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const
     return selected_ ? std::vector<IndexPath>{*selected_} : std::vector<IndexPath>{};
 }
 
-void CollectionView::setCellSelected(const IndexPath& indexPath, bool selected)
-{
-    auto it = visible_.find(indexPath);
-    if (it != visible_.end()) {
-        it->second->setSelected(selected);
-    }
-}
-
 void CollectionView::selectItemAtIndexPath(const IndexPath& indexPath, bool animated,
                                            CollectionViewScrollPosition position)
 {
-    ensureLoaded();
-    if (!isValid(indexPath)) {
-        return;
-    }
-    if (selected_ && *selected_ != indexPath) {
-        setCellSelected(*selected_, false);
-    }
-    selected_ = indexPath;
-    setCellSelected(indexPath, true);
-    if (position != CollectionViewScrollPosition::None) {
+    if (selectIndexPath(indexPath, animated) && position != CollectionViewScrollPosition::None) {
         scrollToItemAtIndexPath(indexPath, position, animated);
     }
 }
 
-void CollectionView::deselectItemAtIndexPath(const IndexPath& indexPath, bool animated)
+void CollectionView::tellDelegateDeselected(const IndexPath& indexPath)
 {
-    (void)animated;
-    if (selected_ && *selected_ == indexPath) {
-        selected_.reset();
-    }
-    setCellSelected(indexPath, false);
-}
-
-void CollectionView::touchesBegan(const TouchList& touches)
-{
-    if (!allowsSelection_ || touches.empty() || isDecelerating()) {
-        return;
-    }
-    highlighted_ = indexPathForItemAtPoint(touches.front()->locationInView(this));
-    if (highlighted_) {
-        if (auto it = visible_.find(*highlighted_); it != visible_.end()) {
-            it->second->setHighlighted(true);
-        }
-    }
-}
-
-void CollectionView::touchesMoved(const TouchList& touches)
-{
-    if (!highlighted_ || touches.empty()) {
-        return;
-    }
-    if (indexPathForItemAtPoint(touches.front()->locationInView(this)) != highlighted_) {
-        touchesCancelled(touches);
-    }
-}
-
-void CollectionView::touchesEnded(const TouchList& touches)
-{
-    if (!highlighted_ || touches.empty()) {
-        return;
-    }
-    const IndexPath ip = *highlighted_;
-    highlighted_.reset();
-    if (auto it = visible_.find(ip); it != visible_.end()) {
-        it->second->setHighlighted(false);
-    }
-    if (indexPathForItemAtPoint(touches.front()->locationInView(this)) != ip) {
-        return;
-    }
-    auto self = sharedView();
-    auto hold = collectionDelegate_.lock();
-    if (selected_ && *selected_ != ip) {
-        const IndexPath old = *selected_;
-        deselectItemAtIndexPath(old, false);
-        if (auto* d = delegate()) {
-            d->didDeselectItemAtIndexPath(*this, old);
-        }
-    }
-    selected_ = ip;
-    setCellSelected(ip, true);
     if (auto* d = delegate()) {
-        d->didSelectItemAtIndexPath(*this, ip);
+        d->didDeselectItemAtIndexPath(*this, indexPath);
     }
 }
 
-void CollectionView::touchesCancelled(const TouchList& touches)
+void CollectionView::tellDelegateSelected(const IndexPath& indexPath)
 {
-    (void)touches;
-    if (highlighted_) {
-        if (auto it = visible_.find(*highlighted_); it != visible_.end()) {
-            it->second->setHighlighted(false);
-        }
-        highlighted_.reset();
+    if (auto* d = delegate()) {
+        d->didSelectItemAtIndexPath(*this, indexPath);
     }
 }
 

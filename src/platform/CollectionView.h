@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/CellScrollView.h"
 #include "platform/IndexPath.h"
-#include "platform/ScrollView.h"
 
 #include <QColor>
 #include <QRectF>
@@ -271,7 +271,7 @@ enum class CollectionViewScrollPosition { None, Top, CenteredVertically, Bottom,
 // leave the view give them back for reuse under their reuse identifier.
 // Inserting or deleting items asks for cells of the new items only; the
 // cells already shown move to their new places.
-class CollectionView : public ScrollView {
+class CollectionView : public CellScrollView<CollectionViewCell> {
 public:
     CollectionView(const QRectF& frame, std::shared_ptr<CollectionViewLayout> layout);
     ~CollectionView() override;
@@ -289,9 +289,6 @@ public:
     void setDelegate(CollectionViewDelegate* delegate);
     void setDelegate(const std::weak_ptr<CollectionViewDelegate>& delegate);
     CollectionViewDelegate* delegate() const { return collectionDelegate_.get(); }
-
-    bool allowsSelection() const { return allowsSelection_; }
-    void setAllowsSelection(bool on) { allowsSelection_ = on; }
 
     // ---- reuse ----
     using CellFactory = std::function<std::shared_ptr<CollectionViewCell>()>;
@@ -333,11 +330,12 @@ public:
     // ---- geometry ----
     std::optional<CollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(const IndexPath& indexPath);
     std::optional<IndexPath> indexPathForItemAtPoint(const QPointF& point);
-    std::optional<IndexPath> indexPathForCell(const CollectionViewCell* cell) const;
     // The cell of an item in view, else none.
-    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(const IndexPath& indexPath);
-    std::vector<std::shared_ptr<CollectionViewCell>> visibleCells();
-    std::vector<IndexPath> indexPathsForVisibleItems();
+    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(const IndexPath& indexPath)
+    {
+        return visibleCell(indexPath);
+    }
+    std::vector<IndexPath> indexPathsForVisibleItems() { return visibleIndexPaths(); }
     // The supplementary view in view, else none.
     std::shared_ptr<CollectionReusableView> supplementaryViewForElementKind(const QString& kind,
                                                                            const IndexPath& indexPath);
@@ -346,13 +344,9 @@ public:
     // ---- selection (from code: no delegate calls) ----
     std::vector<IndexPath> indexPathsForSelectedItems() const;
     void selectItemAtIndexPath(const IndexPath& indexPath, bool animated, CollectionViewScrollPosition position);
-    void deselectItemAtIndexPath(const IndexPath& indexPath, bool animated);
+    void deselectItemAtIndexPath(const IndexPath& indexPath, bool animated) { deselectIndexPath(indexPath, animated); }
 
     void layoutSubviews() override;
-    void touchesBegan(const TouchList& touches) override;
-    void touchesMoved(const TouchList& touches) override;
-    void touchesEnded(const TouchList& touches) override;
-    void touchesCancelled(const TouchList& touches) override;
 
 protected:
     void contentOffsetDidChange() override;
@@ -361,37 +355,35 @@ private:
     friend class CollectionViewLayout;
     using SupplementaryKey = std::pair<QString, IndexPath>;
 
-    void ensureLoaded();
+    void ensureLoaded() override;
+    void tile() override;
+    bool isValid(const IndexPath& indexPath) const override;
+    std::optional<IndexPath> indexPathAtPoint(const QPointF& point) override { return indexPathForItemAtPoint(point); }
+    std::shared_ptr<void> holdDelegate() const override { return collectionDelegate_.lock(); }
+    void tellDelegateDeselected(const IndexPath& indexPath) override;
+    void tellDelegateSelected(const IndexPath& indexPath) override;
     void prepare();
-    void tile();
     std::shared_ptr<CollectionViewCell> makeCell(const IndexPath& indexPath);
     void recycle(const std::shared_ptr<CollectionReusableView>& view);
     void removeAllViews();
-    void clampOffset();
     void applyUpdates(std::vector<IndexPath> deletions, std::vector<IndexPath> insertions,
                       std::function<void(bool)> completion);
     void animateOut(const std::shared_ptr<CollectionViewCell>& cell);
-    void setCellSelected(const IndexPath& indexPath, bool selected);
-    bool isValid(const IndexPath& indexPath) const;
 
     std::shared_ptr<CollectionViewLayout> layout_;
     DelegateRef<CollectionViewDataSource> dataSource_;
     DelegateRef<CollectionViewDelegate> collectionDelegate_;
-    bool allowsSelection_ = true;
 
     std::map<QString, CellFactory> cellFactories_;
     std::map<QString, SupplementaryFactory> supplementaryFactories_; // by reuse key
-    std::map<QString, std::vector<std::shared_ptr<CollectionReusableView>>> reusePool_;
+    ReusePool<CollectionReusableView> reusePool_;
 
     bool loaded_ = false;
     bool tiling_ = false;
     bool layoutInvalid_ = false;
     QSizeF preparedSize_;
     int itemCount_ = 0;
-    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
     std::map<SupplementaryKey, std::shared_ptr<CollectionReusableView>> visibleSupplementary_;
-    std::optional<IndexPath> selected_;
-    std::optional<IndexPath> highlighted_;
 
     int updateDepth_ = 0;
     std::vector<IndexPath> pendingDeletes_;

@@ -92,7 +92,7 @@ private:
 };
 
 TableView::TableView(const QRectF& frame, TableViewStyle style)
-    : ScrollView(frame)
+    : CellScrollView(frame)
     , style_(style)
 {
     setBackgroundColor(Qt::white);
@@ -275,11 +275,7 @@ void TableView::registerCell(const QString& identifier, CellFactory factory)
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const QString& identifier)
 {
-    auto& pool = reusePool_[identifier];
-    if (!pool.empty()) {
-        auto cell = pool.back();
-        pool.pop_back();
-        cell->prepareForReuse();
+    if (auto cell = reusePool_.take(identifier)) {
         return cell;
     }
     auto it = factories_.find(identifier);
@@ -308,9 +304,7 @@ void TableView::recycle(const std::shared_ptr<TableViewCell>& cell)
     cell->hideDeleteConfirmation(false);
     cell->removeFromSuperview();
     cell->setHighlighted(false);
-    if (!cell->reuseIdentifier().isEmpty()) {
-        reusePool_[cell->reuseIdentifier()].push_back(cell);
-    }
+    reusePool_.put(cell->reuseIdentifier(), cell);
 }
 
 void TableView::removeAllCells()
@@ -347,16 +341,7 @@ void TableView::reloadData()
     highlighted_.reset();
     auto sections = measure();
     applyGeometry(std::move(sections));
-    // The offset may now lie beyond the shorter content.
-    if (!isDragging() && !isDecelerating()) {
-        const QPointF lo = minimumContentOffset();
-        const QPointF hi = maximumContentOffset();
-        const QPointF o = contentOffset();
-        const QPointF c(std::clamp(o.x(), lo.x(), hi.x()), std::clamp(o.y(), lo.y(), hi.y()));
-        if (c != o) {
-            setContentOffset(c);
-        }
-    }
+    clampContentOffset();
     tile();
 }
 
@@ -640,10 +625,7 @@ void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths,
         }
     }
     applyGeometry(measure());
-    std::set<IndexPath> before;
-    for (auto& [ip, c] : visible_) {
-        before.insert(ip);
-    }
+    const std::set<IndexPath> before = shownIndexPaths();
     tile();
     for (auto& cell : fading) {
         if (animation == TableViewRowAnimation::None) {
@@ -723,47 +705,29 @@ void TableView::applyUpdates(std::vector<IndexPath> deletions, std::vector<Index
     }
     const std::set<IndexPath> inserted(insertions.begin(), insertions.end());
 
-    std::optional<std::map<IndexPath, IndexPath>> found;
+    std::optional<std::map<IndexPath, IndexPath>> moves;
     if (ds->numberOfSectionsInTableView(*this) == sectionCount) {
         std::vector<int> before, after;
         for (int s = 0; s < sectionCount; ++s) {
             before.push_back(numberOfRowsInSection(s));
             after.push_back(ds->numberOfRowsInSection(*this, s));
         }
-        found = indexMoves(before, after, deleted, inserted);
+        moves = indexMoves(before, after, deleted, inserted);
     }
-    if (!found) {
+    if (!moves) {
         // The data source's counts do not match the change: show what it
         // holds now instead of cells of rows that no longer exist.
         qWarning() << "TableView: row update does not match the data source; reloading";
         reloadData();
         return;
     }
-    const std::map<IndexPath, IndexPath>& moves = *found;
-
-    std::map<IndexPath, std::shared_ptr<TableViewCell>> kept;
-    for (auto& [ip, cell] : visible_) {
-        auto it = moves.find(ip);
-        if (it == moves.end()) {
-            if (deleteAnimation == TableViewRowAnimation::None) {
-                recycle(cell);
-            } else {
-                animateOut(cell, deleteAnimation);
-            }
+    followMoves(*moves, [&](const std::shared_ptr<TableViewCell>& cell) {
+        if (deleteAnimation == TableViewRowAnimation::None) {
+            recycle(cell);
         } else {
-            kept[it->second] = cell;
+            animateOut(cell, deleteAnimation);
         }
-    }
-    visible_ = std::move(kept);
-    if (selected_) {
-        auto it = moves.find(*selected_);
-        if (it == moves.end()) {
-            selected_.reset();
-        } else {
-            selected_ = it->second;
-        }
-    }
-    highlighted_.reset();
+    });
 
     applyGeometry(measure());
     const QPointF o = contentOffset();
@@ -786,10 +750,7 @@ void TableView::applyUpdates(std::vector<IndexPath> deletions, std::vector<Index
     } else {
         moveCells();
     }
-    std::set<IndexPath> before;
-    for (auto& [ip, c] : visible_) {
-        before.insert(ip);
-    }
+    const std::set<IndexPath> before = shownIndexPaths();
     if (clamped != o) {
         setContentOffset(clamped);
     }
@@ -864,12 +825,7 @@ void TableView::animateOut(const std::shared_ptr<TableViewCell>& cell, TableView
                 return;
             }
             // Unless it was taken back meanwhile (reused for another row).
-            for (auto& [ip, c] : self->visible_) {
-                if (c == cell) {
-                    return;
-                }
-            }
-            if (cell->superview() == self.get()) {
+            if (!self->isShown(cell) && cell->superview() == self.get()) {
                 self->recycle(cell);
             }
         });
@@ -918,46 +874,6 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF& point)
     return std::nullopt;
 }
 
-std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) const
-{
-    for (auto& [ip, c] : visible_) {
-        if (c.get() == cell) {
-            return ip;
-        }
-    }
-    return std::nullopt;
-}
-
-std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& indexPath)
-{
-    ensureLoaded();
-    tile();
-    auto it = visible_.find(indexPath);
-    return it == visible_.end() ? nullptr : it->second;
-}
-
-std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells()
-{
-    ensureLoaded();
-    tile();
-    std::vector<std::shared_ptr<TableViewCell>> out;
-    for (auto& [ip, c] : visible_) {
-        out.push_back(c);
-    }
-    return out;
-}
-
-std::vector<IndexPath> TableView::indexPathsForVisibleRows()
-{
-    ensureLoaded();
-    tile();
-    std::vector<IndexPath> out;
-    for (auto& [ip, c] : visible_) {
-        out.push_back(ip);
-    }
-    return out;
-}
-
 std::shared_ptr<View> TableView::headerViewForSection(int section)
 {
     ensureLoaded();
@@ -1000,36 +916,25 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScro
 
 // ---- selection ----
 
-void TableView::setCellSelected(const IndexPath& indexPath, bool selected, bool animated)
-{
-    auto it = visible_.find(indexPath);
-    if (it != visible_.end()) {
-        it->second->setSelected(selected, animated);
-    }
-}
-
 void TableView::selectRowAtIndexPath(const IndexPath& indexPath, bool animated, TableViewScrollPosition position)
 {
-    ensureLoaded();
-    if (!isValid(indexPath)) {
-        return;
-    }
-    if (selected_ && *selected_ != indexPath) {
-        setCellSelected(*selected_, false, animated);
-    }
-    selected_ = indexPath;
-    setCellSelected(indexPath, true, animated);
-    if (position != TableViewScrollPosition::None) {
+    if (selectIndexPath(indexPath, animated) && position != TableViewScrollPosition::None) {
         scrollToRowAtIndexPath(indexPath, position, animated);
     }
 }
 
-void TableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated)
+void TableView::tellDelegateDeselected(const IndexPath& indexPath)
 {
-    if (selected_ && *selected_ == indexPath) {
-        selected_.reset();
+    if (auto* d = delegate()) {
+        d->didDeselectRowAtIndexPath(*this, indexPath);
     }
-    setCellSelected(indexPath, false, animated);
+}
+
+void TableView::tellDelegateSelected(const IndexPath& indexPath)
+{
+    if (auto* d = delegate()) {
+        d->didSelectRowAtIndexPath(*this, indexPath);
+    }
 }
 
 void TableView::touchesBegan(const TouchList& touches)
@@ -1040,24 +945,13 @@ void TableView::touchesBegan(const TouchList& touches)
         return;
     }
     touchHidConfirmation_ = false;
-    if (!allowsSelection_ || touches.empty() || isDecelerating()) {
-        return;
-    }
-    highlighted_ = indexPathForRowAtPoint(touches.front()->locationInView(this));
-    if (highlighted_) {
-        if (auto cell = visible_.count(*highlighted_) ? visible_[*highlighted_] : nullptr) {
-            cell->setHighlighted(true, false);
-        }
-    }
+    CellScrollView::touchesBegan(touches);
 }
 
 void TableView::touchesMoved(const TouchList& touches)
 {
-    if (touchHidConfirmation_ || !highlighted_ || touches.empty()) {
-        return;
-    }
-    if (indexPathForRowAtPoint(touches.front()->locationInView(this)) != highlighted_) {
-        touchesCancelled(touches);
+    if (!touchHidConfirmation_) {
+        CellScrollView::touchesMoved(touches);
     }
 }
 
@@ -1067,46 +961,13 @@ void TableView::touchesEnded(const TouchList& touches)
         touchHidConfirmation_ = false;
         return;
     }
-    if (!highlighted_ || touches.empty()) {
-        return;
-    }
-    const IndexPath ip = *highlighted_;
-    highlighted_.reset();
-    auto it = visible_.find(ip);
-    if (it != visible_.end()) {
-        it->second->setHighlighted(false, false);
-    }
-    if (indexPathForRowAtPoint(touches.front()->locationInView(this)) != ip) {
-        return;
-    }
-    auto self = sharedView();
-    auto hold = tableDelegate_.lock();
-    auto* d = delegate();
-    if (selected_ && *selected_ != ip) {
-        const IndexPath old = *selected_;
-        deselectRowAtIndexPath(old, false);
-        if (d) {
-            d->didDeselectRowAtIndexPath(*this, old);
-        }
-    }
-    selected_ = ip;
-    setCellSelected(ip, true, false);
-    if ((d = delegate())) {
-        d->didSelectRowAtIndexPath(*this, ip);
-    }
+    CellScrollView::touchesEnded(touches);
 }
 
 void TableView::touchesCancelled(const TouchList& touches)
 {
-    (void)touches;
     touchHidConfirmation_ = false;
-    if (highlighted_) {
-        auto it = visible_.find(*highlighted_);
-        if (it != visible_.end()) {
-            it->second->setHighlighted(false, false);
-        }
-        highlighted_.reset();
-    }
+    CellScrollView::touchesCancelled(touches);
 }
 
 } // namespace platform

@@ -258,6 +258,22 @@ TEST_F(TableViewTest, SelectingFromCodeScrollsAndCallsNoDelegate)
     EXPECT_TRUE(data.deselected.empty());
 }
 
+TEST_F(TableViewTest, TheSelectionFollowsItsRowThroughUpdatesAndGoesWithIt)
+{
+    table->selectRowAtIndexPath({0, 3}, false, TableViewScrollPosition::None);
+    data.rows.insert(0, QStringLiteral("new"));
+    table->insertRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::None);
+    ASSERT_TRUE(table->indexPathForSelectedRow());
+    EXPECT_EQ(*table->indexPathForSelectedRow(), (IndexPath{0, 4}));
+    EXPECT_TRUE(table->cellForRowAtIndexPath({0, 4})->isSelected());
+    EXPECT_FALSE(table->cellForRowAtIndexPath({0, 3})->isSelected());
+
+    data.rows.removeAt(4);
+    table->deleteRowsAtIndexPaths({{0, 4}}, TableViewRowAnimation::None);
+    EXPECT_FALSE(table->indexPathForSelectedRow());
+    EXPECT_FALSE(table->cellForRowAtIndexPath({0, 4})->isSelected());
+}
+
 TEST_F(TableViewTest, ScrollToRowPositions)
 {
     struct Case {
