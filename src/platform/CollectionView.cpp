@@ -1,5 +1,6 @@
 #include "platform/CollectionView.h"
 
+#include "platform/CellBackground.h"
 #include "platform/IndexMoves.h"
 
 #include <QDebug>
@@ -31,14 +32,7 @@ CollectionViewCell::~CollectionViewCell() = default;
 
 void CollectionViewCell::setBackgroundView(std::shared_ptr<View> view)
 {
-    if (backgroundView_) {
-        backgroundView_->removeFromSuperview();
-    }
-    backgroundView_ = std::move(view);
-    if (backgroundView_) {
-        backgroundView_->setFrame(bounds());
-        insertSubview(backgroundView_, 0);
-    }
+    setBackgroundViewOf(*this, backgroundView_, std::move(view));
 }
 
 void CollectionViewCell::setSelectedBackgroundView(std::shared_ptr<View> view)
@@ -64,17 +58,8 @@ void CollectionViewCell::setHighlighted(bool highlighted)
 
 void CollectionViewCell::updateSelectionLook()
 {
-    if (!selectedBackgroundView_) {
-        return;
-    }
-    if (selected_ || highlighted_) {
-        selectedBackgroundView_->setFrame(bounds());
-        if (selectedBackgroundView_->superview() != this) {
-            // Above the plain background, below the content.
-            insertSubviewBelow(selectedBackgroundView_, contentView_.get());
-        }
-    } else {
-        selectedBackgroundView_->removeFromSuperview();
+    if (selectedBackgroundView_) {
+        showSelectedBackgroundView(*this, selectedBackgroundView_, contentView_.get(), selected_ || highlighted_);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/TableView.h"
 
 #include "platform/Button.h"
+#include "platform/CellBackground.h"
 #include "platform/Font.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/IndexMoves.h"
@@ -159,14 +160,7 @@ void TableView::setTableFooterView(std::shared_ptr<View> view)
 
 void TableView::setBackgroundView(std::shared_ptr<View> view)
 {
-    if (backgroundView_) {
-        backgroundView_->removeFromSuperview();
-    }
-    backgroundView_ = std::move(view);
-    if (backgroundView_) {
-        backgroundView_->setFrame(bounds());
-        insertSubview(backgroundView_, 0);
-    }
+    setBackgroundViewOf(*this, backgroundView_, std::move(view));
 }
 
 // ---- swipe-to-delete ----
