@@ -1,5 +1,8 @@
 #include "platform/CollectionView.h"
 
+#include "platform/CellBackground.h"
+#include "platform/IndexMoves.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -29,14 +32,7 @@ CollectionViewCell::~CollectionViewCell() = default;
 
 void CollectionViewCell::setBackgroundView(std::shared_ptr<View> view)
 {
-    if (backgroundView_) {
-        backgroundView_->removeFromSuperview();
-    }
-    backgroundView_ = std::move(view);
-    if (backgroundView_) {
-        backgroundView_->setFrame(bounds());
-        insertSubview(backgroundView_, 0);
-    }
+    setBackgroundViewOf(*this, backgroundView_, std::move(view));
 }
 
 void CollectionViewCell::setSelectedBackgroundView(std::shared_ptr<View> view)
@@ -62,17 +58,8 @@ void CollectionViewCell::setHighlighted(bool highlighted)
 
 void CollectionViewCell::updateSelectionLook()
 {
-    if (!selectedBackgroundView_) {
-        return;
-    }
-    if (selected_ || highlighted_) {
-        selectedBackgroundView_->setFrame(bounds());
-        if (selectedBackgroundView_->superview() != this) {
-            // Above the plain background, below the content.
-            insertSubviewBelow(selectedBackgroundView_, contentView_.get());
-        }
-    } else {
-        selectedBackgroundView_->removeFromSuperview();
+    if (selectedBackgroundView_) {
+        showSelectedBackgroundView(*this, selectedBackgroundView_, contentView_.get(), selected_ || highlighted_);
     }
 }
 
@@ -95,260 +82,10 @@ void CollectionViewCell::layoutSubviews()
     }
 }
 
-// ---- layouts ----
-
-CollectionViewLayout::~CollectionViewLayout() = default;
-
-void CollectionViewLayout::setPrepared(std::vector<CollectionViewLayoutAttributes> attributes,
-                                       const QSizeF& contentSize)
-{
-    attributes_ = std::move(attributes);
-    contentSize_ = contentSize;
-}
-
-std::vector<CollectionViewLayoutAttributes> CollectionViewLayout::layoutAttributesForElementsInRect(
-    const QRectF& rect) const
-{
-    std::vector<CollectionViewLayoutAttributes> out;
-    for (const auto& a : attributes_) {
-        if (a.frame.intersects(rect)) {
-            out.push_back(a);
-        }
-    }
-    return out;
-}
-
-std::optional<CollectionViewLayoutAttributes> CollectionViewLayout::layoutAttributesForItemAtIndexPath(
-    const IndexPath& indexPath) const
-{
-    for (const auto& a : attributes_) {
-        if (a.isCell() && a.indexPath == indexPath) {
-            return a;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<CollectionViewLayoutAttributes> CollectionViewLayout::layoutAttributesForSupplementaryView(
-    const QString& kind, const IndexPath& indexPath) const
-{
-    for (const auto& a : attributes_) {
-        if (a.elementKind == kind && a.indexPath == indexPath) {
-            return a;
-        }
-    }
-    return std::nullopt;
-}
-
-void CollectionViewLayout::invalidateLayout()
-{
-    if (collectionView_) {
-        collectionView_->layoutInvalid_ = true;
-        collectionView_->setNeedsLayout();
-    }
-}
-
-CollectionViewDelegateFlowLayout* CollectionViewLayout::flowDelegate() const
-{
-    return collectionView_ ? dynamic_cast<CollectionViewDelegateFlowLayout*>(collectionView_->delegate()) : nullptr;
-}
-
-int CollectionViewLayout::itemCount() const { return collectionView_ ? collectionView_->numberOfItemsInSection(0) : 0; }
-
-void CollectionViewFlowLayout::setScrollDirection(CollectionViewScrollDirection direction)
-{
-    scrollDirection_ = direction;
-    invalidateLayout();
-}
-
-void CollectionViewFlowLayout::setItemSize(const QSizeF& size)
-{
-    itemSize_ = size;
-    invalidateLayout();
-}
-
-void CollectionViewFlowLayout::setHeaderReferenceSize(const QSizeF& size)
-{
-    headerReferenceSize_ = size;
-    invalidateLayout();
-}
-
-void CollectionViewFlowLayout::setMinimumLineSpacing(double spacing)
-{
-    minimumLineSpacing_ = spacing;
-    invalidateLayout();
-}
-
-void CollectionViewFlowLayout::setMinimumInteritemSpacing(double spacing)
-{
-    minimumInteritemSpacing_ = spacing;
-    invalidateLayout();
-}
-
-void CollectionViewFlowLayout::setSectionInset(const EdgeInsets& inset)
-{
-    sectionInset_ = inset;
-    invalidateLayout();
-}
-
-void CollectionViewFlowLayout::prepareLayout()
-{
-    CollectionView* cv = collectionView();
-    if (!cv) {
-        setPrepared({}, {});
-        return;
-    }
-    const QSizeF box = cv->bounds().size();
-    CollectionViewDelegateFlowLayout* d = flowDelegate();
-    const EdgeInsets inset = d ? d->insetForSectionAtIndex(*cv, *this, 0).value_or(sectionInset_) : sectionInset_;
-    const double lineSpacing =
-        d ? d->minimumLineSpacingForSectionAtIndex(*cv, *this, 0).value_or(minimumLineSpacing_) : minimumLineSpacing_;
-    const double interitemSpacing = d ? d->minimumInteritemSpacingForSectionAtIndex(*cv, *this, 0)
-                                            .value_or(minimumInteritemSpacing_)
-                                      : minimumInteritemSpacing_;
-    const QSizeF header =
-        d ? d->referenceSizeForHeaderInSection(*cv, *this, 0).value_or(headerReferenceSize_) : headerReferenceSize_;
-    const int n = itemCount();
-    std::vector<QSizeF> sizes(size_t(std::max(0, n)));
-    for (int i = 0; i < n; ++i) {
-        sizes[size_t(i)] = d ? d->sizeForItemAtIndexPath(*cv, *this, IndexPath::forItem(i, 0)).value_or(itemSize_)
-                             : itemSize_;
-    }
-
-    // Worked out along a line ("along") and across the lines ("across"):
-    // x and y for a vertical layout, y and x for a horizontal one.
-    const bool vertical = scrollDirection_ == CollectionViewScrollDirection::Vertical;
-    auto along = [vertical](const QSizeF& s) { return vertical ? s.width() : s.height(); };
-    auto across = [vertical](const QSizeF& s) { return vertical ? s.height() : s.width(); };
-    auto rect = [vertical](double a, double c, double alongLength, double acrossLength) {
-        return vertical ? QRectF(a, c, alongLength, acrossLength) : QRectF(c, a, acrossLength, alongLength);
-    };
-    const double lineLength = along(box);
-    const double lineStart = vertical ? inset.left : inset.top;
-    const double available = lineLength - lineStart - (vertical ? inset.right : inset.bottom);
-
-    std::vector<CollectionViewLayoutAttributes> out;
-    double position = 0;
-    if (across(header) > 0) {
-        out.push_back({CollectionView::elementKindSectionHeader(), IndexPath::forItem(0, 0),
-                       rect(0, 0, lineLength, across(header))});
-        position = across(header);
-    }
-    if (n > 0) {
-        position += vertical ? inset.top : inset.left;
-        int first = 0;
-        while (first < n) {
-            int end = first;
-            double used = 0;
-            double sum = 0;
-            double thickness = 0;
-            while (end < n) {
-                const double length = along(sizes[size_t(end)]);
-                const double wanted = end == first ? length : used + interitemSpacing + length;
-                if (end > first && wanted > available + 1e-9) {
-                    break;
-                }
-                used = wanted;
-                sum += length;
-                thickness = std::max(thickness, across(sizes[size_t(end)]));
-                ++end;
-            }
-            const int count = end - first;
-            double a = lineStart;
-            double gap = 0;
-            if (count == 1) {
-                a += (available - sum) / 2;
-            } else {
-                gap = (available - sum) / (count - 1);
-            }
-            for (int i = first; i < end; ++i) {
-                const QSizeF s = sizes[size_t(i)];
-                // Items of one line share its middle.
-                out.push_back({QString(), IndexPath::forItem(i, 0),
-                               rect(a, position + (thickness - across(s)) / 2, along(s), across(s))});
-                a += along(s) + gap;
-            }
-            position += thickness;
-            first = end;
-            if (first < n) {
-                position += lineSpacing;
-            }
-        }
-        position += vertical ? inset.bottom : inset.right;
-    }
-    setPrepared(std::move(out), vertical ? QSizeF(box.width(), position) : QSizeF(position, box.height()));
-}
-
-void CollectionViewWaterfallLayout::setColumnCount(int count)
-{
-    columnCount_ = std::max(1, count);
-    invalidateLayout();
-}
-
-void CollectionViewWaterfallLayout::setSectionInset(const EdgeInsets& inset)
-{
-    sectionInset_ = inset;
-    invalidateLayout();
-}
-
-void CollectionViewWaterfallLayout::setMinimumColumnSpacing(double spacing)
-{
-    minimumColumnSpacing_ = spacing;
-    invalidateLayout();
-}
-
-void CollectionViewWaterfallLayout::setMinimumInteritemSpacing(double spacing)
-{
-    minimumInteritemSpacing_ = spacing;
-    invalidateLayout();
-}
-
-double CollectionViewWaterfallLayout::columnWidth() const
-{
-    const double width = collectionView() ? collectionView()->bounds().width() : 0;
-    const double room = width - sectionInset_.left - sectionInset_.right - (columnCount_ - 1) * minimumColumnSpacing_;
-    return std::max(0.0, room / columnCount_);
-}
-
-void CollectionViewWaterfallLayout::prepareLayout()
-{
-    CollectionView* cv = collectionView();
-    if (!cv) {
-        setPrepared({}, {});
-        return;
-    }
-    CollectionViewDelegateFlowLayout* d = flowDelegate();
-    const double width = columnWidth();
-    const int n = itemCount();
-    std::vector<double> bottoms(size_t(columnCount_), sectionInset_.top);
-    std::vector<CollectionViewLayoutAttributes> out;
-    for (int i = 0; i < n; ++i) {
-        const IndexPath ip = IndexPath::forItem(i, 0);
-        const QSizeF size = d ? d->sizeForItemAtIndexPath(*cv, *this, ip).value_or(QSizeF(width, width))
-                              : QSizeF(width, width);
-        const double height = size.height();
-        // An item narrower than its column keeps its own width, at the
-        // column's left edge; a wider one (or one of no width) fills it.
-        const double itemWidth = size.width() > 0 ? std::min(width, size.width()) : width;
-        // min_element gives the first of equal ones: the leftmost column.
-        const auto shortest = std::min_element(bottoms.begin(), bottoms.end());
-        const int column = int(std::distance(bottoms.begin(), shortest));
-        out.push_back({QString(), ip,
-                       QRectF(sectionInset_.left + column * (width + minimumColumnSpacing_), *shortest, itemWidth,
-                              std::max(0.0, height))});
-        *shortest += std::max(0.0, height) + minimumInteritemSpacing_;
-    }
-    double height = sectionInset_.top;
-    if (n > 0) {
-        height = *std::max_element(bottoms.begin(), bottoms.end()) - minimumInteritemSpacing_;
-    }
-    setPrepared(std::move(out), QSizeF(cv->bounds().width(), height + sectionInset_.bottom));
-}
-
 // ---- the collection view ----
 
 CollectionView::CollectionView(const QRectF& frame, std::shared_ptr<CollectionViewLayout> layout)
-    : ScrollView(frame)
+    : CellScrollView(frame)
 {
     setCollectionViewLayout(std::move(layout));
 }
@@ -402,12 +139,8 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const QS
                                                                         const IndexPath& indexPath)
 {
     (void)indexPath;
-    auto& pool = reusePool_[identifier];
-    if (!pool.empty()) {
-        auto cell = std::static_pointer_cast<CollectionViewCell>(pool.back());
-        pool.pop_back();
-        cell->prepareForReuse();
-        return cell;
+    if (auto cell = reusePool_.take(identifier)) {
+        return std::static_pointer_cast<CollectionViewCell>(cell);
     }
     std::shared_ptr<CollectionViewCell> cell;
     auto it = cellFactories_.find(identifier);
@@ -429,11 +162,7 @@ std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplemen
 {
     (void)indexPath;
     const QString key = kind + QLatin1Char('/') + identifier;
-    auto& pool = reusePool_[key];
-    if (!pool.empty()) {
-        auto view = pool.back();
-        pool.pop_back();
-        view->prepareForReuse();
+    if (auto view = reusePool_.take(key)) {
         return view;
     }
     std::shared_ptr<CollectionReusableView> view;
@@ -456,9 +185,7 @@ void CollectionView::recycle(const std::shared_ptr<CollectionReusableView>& view
     if (auto cell = std::dynamic_pointer_cast<CollectionViewCell>(view)) {
         cell->setHighlighted(false);
     }
-    if (!view->reuseKey_.isEmpty()) {
-        reusePool_[view->reuseKey_].push_back(view);
-    }
+    reusePool_.put(view->reuseKey_, view);
 }
 
 void CollectionView::removeAllViews()
@@ -499,21 +226,6 @@ void CollectionView::prepare()
     setContentSize(layout_->collectionViewContentSize());
 }
 
-void CollectionView::clampOffset()
-{
-    // The offset may now lie beyond the shorter content.
-    if (isDragging() || isDecelerating()) {
-        return;
-    }
-    const QPointF lo = minimumContentOffset();
-    const QPointF hi = maximumContentOffset();
-    const QPointF o = contentOffset();
-    const QPointF c(std::clamp(o.x(), lo.x(), hi.x()), std::clamp(o.y(), lo.y(), hi.y()));
-    if (c != o) {
-        setContentOffset(c);
-    }
-}
-
 void CollectionView::reloadData()
 {
     loaded_ = true;
@@ -526,7 +238,7 @@ void CollectionView::reloadData()
         itemCount_ = std::max(0, ds->numberOfItemsInSection(*this, 0));
     }
     prepare();
-    clampOffset();
+    clampContentOffset();
     tile();
 }
 
@@ -614,29 +326,8 @@ void CollectionView::applyUpdates(std::vector<IndexPath> deletions, std::vector<
     const int oldCount = itemCount_;
     const int newCount = std::max(0, ds->numberOfItemsInSection(*this, 0));
 
-    // Old item -> new item (deletions count in the old numbering, insertions
-    // in the new one).
-    bool consistent = newCount == oldCount - int(deleted.size()) + int(inserted.size());
-    for (const auto& ip : deleted) {
-        consistent = consistent && ip.section == 0 && ip.row >= 0 && ip.row < oldCount;
-    }
-    for (const auto& ip : inserted) {
-        consistent = consistent && ip.section == 0 && ip.row >= 0 && ip.row < newCount;
-    }
-    std::map<IndexPath, IndexPath> moves;
-    if (consistent) {
-        int old = 0;
-        for (int r = 0; r < newCount; ++r) {
-            if (inserted.count(IndexPath::forItem(r, 0))) {
-                continue;
-            }
-            while (deleted.count(IndexPath::forItem(old, 0))) {
-                ++old;
-            }
-            moves[IndexPath::forItem(old++, 0)] = IndexPath::forItem(r, 0);
-        }
-    }
-    if (!consistent) {
+    const auto moves = indexMoves({oldCount}, {newCount}, deleted, inserted);
+    if (!moves) {
         // The data source's count does not match the change: show what it
         // holds now instead of cells of items that no longer exist.
         qWarning() << "CollectionView: item update does not match the data source; reloading";
@@ -644,22 +335,7 @@ void CollectionView::applyUpdates(std::vector<IndexPath> deletions, std::vector<
         finishLater();
         return;
     }
-
-    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> kept;
-    for (auto& [ip, cell] : visible_) {
-        auto it = moves.find(ip);
-        if (it == moves.end()) {
-            animateOut(cell);
-        } else {
-            kept[it->second] = cell;
-        }
-    }
-    visible_ = std::move(kept);
-    if (selected_) {
-        auto it = moves.find(*selected_);
-        selected_ = it == moves.end() ? std::nullopt : std::optional<IndexPath>(it->second);
-    }
-    highlighted_.reset();
+    followMoves(*moves, [this](const std::shared_ptr<CollectionViewCell>& cell) { animateOut(cell); });
 
     itemCount_ = newCount;
     prepare();
@@ -687,11 +363,8 @@ void CollectionView::applyUpdates(std::vector<IndexPath> deletions, std::vector<
     } else {
         finishLater();
     }
-    std::set<IndexPath> before;
-    for (auto& [ip, c] : visible_) {
-        before.insert(ip);
-    }
-    clampOffset();
+    const std::set<IndexPath> before = shownIndexPaths();
+    clampContentOffset();
     tile();
     for (const auto& ip : inserted) {
         auto it = visible_.find(ip);
@@ -714,12 +387,7 @@ void CollectionView::animateOut(const std::shared_ptr<CollectionViewCell>& cell)
                 return;
             }
             // Unless it was taken back meanwhile (reused for another item).
-            for (auto& [ip, c] : self->visible_) {
-                if (c == cell) {
-                    return;
-                }
-            }
-            if (cell->superview() == self.get()) {
+            if (!self->isShown(cell) && cell->superview() == self.get()) {
                 self->recycle(cell);
             }
         });
@@ -840,7 +508,7 @@ void CollectionView::layoutSubviews()
                 view->setFrame(a->frame);
             }
         }
-        clampOffset();
+        clampContentOffset();
     }
     tile();
 }
@@ -873,46 +541,6 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(const QPointF& 
         }
     }
     return std::nullopt;
-}
-
-std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell* cell) const
-{
-    for (auto& [ip, c] : visible_) {
-        if (c.get() == cell) {
-            return ip;
-        }
-    }
-    return std::nullopt;
-}
-
-std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const IndexPath& indexPath)
-{
-    ensureLoaded();
-    tile();
-    auto it = visible_.find(indexPath);
-    return it == visible_.end() ? nullptr : it->second;
-}
-
-std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells()
-{
-    ensureLoaded();
-    tile();
-    std::vector<std::shared_ptr<CollectionViewCell>> out;
-    for (auto& [ip, c] : visible_) {
-        out.push_back(c);
-    }
-    return out;
-}
-
-std::vector<IndexPath> CollectionView::indexPathsForVisibleItems()
-{
-    ensureLoaded();
-    tile();
-    std::vector<IndexPath> out;
-    for (auto& [ip, c] : visible_) {
-        out.push_back(ip);
-    }
-    return out;
 }
 
 std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElementKind(const QString& kind,
@@ -974,100 +602,25 @@ std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const
     return selected_ ? std::vector<IndexPath>{*selected_} : std::vector<IndexPath>{};
 }
 
-void CollectionView::setCellSelected(const IndexPath& indexPath, bool selected)
-{
-    auto it = visible_.find(indexPath);
-    if (it != visible_.end()) {
-        it->second->setSelected(selected);
-    }
-}
-
 void CollectionView::selectItemAtIndexPath(const IndexPath& indexPath, bool animated,
                                            CollectionViewScrollPosition position)
 {
-    ensureLoaded();
-    if (!isValid(indexPath)) {
-        return;
-    }
-    if (selected_ && *selected_ != indexPath) {
-        setCellSelected(*selected_, false);
-    }
-    selected_ = indexPath;
-    setCellSelected(indexPath, true);
-    if (position != CollectionViewScrollPosition::None) {
+    if (selectIndexPath(indexPath, animated) && position != CollectionViewScrollPosition::None) {
         scrollToItemAtIndexPath(indexPath, position, animated);
     }
 }
 
-void CollectionView::deselectItemAtIndexPath(const IndexPath& indexPath, bool animated)
+void CollectionView::tellDelegateDeselected(const IndexPath& indexPath)
 {
-    (void)animated;
-    if (selected_ && *selected_ == indexPath) {
-        selected_.reset();
-    }
-    setCellSelected(indexPath, false);
-}
-
-void CollectionView::touchesBegan(const TouchList& touches)
-{
-    if (!allowsSelection_ || touches.empty() || isDecelerating()) {
-        return;
-    }
-    highlighted_ = indexPathForItemAtPoint(touches.front()->locationInView(this));
-    if (highlighted_) {
-        if (auto it = visible_.find(*highlighted_); it != visible_.end()) {
-            it->second->setHighlighted(true);
-        }
-    }
-}
-
-void CollectionView::touchesMoved(const TouchList& touches)
-{
-    if (!highlighted_ || touches.empty()) {
-        return;
-    }
-    if (indexPathForItemAtPoint(touches.front()->locationInView(this)) != highlighted_) {
-        touchesCancelled(touches);
-    }
-}
-
-void CollectionView::touchesEnded(const TouchList& touches)
-{
-    if (!highlighted_ || touches.empty()) {
-        return;
-    }
-    const IndexPath ip = *highlighted_;
-    highlighted_.reset();
-    if (auto it = visible_.find(ip); it != visible_.end()) {
-        it->second->setHighlighted(false);
-    }
-    if (indexPathForItemAtPoint(touches.front()->locationInView(this)) != ip) {
-        return;
-    }
-    auto self = sharedView();
-    auto hold = collectionDelegate_.lock();
-    if (selected_ && *selected_ != ip) {
-        const IndexPath old = *selected_;
-        deselectItemAtIndexPath(old, false);
-        if (auto* d = delegate()) {
-            d->didDeselectItemAtIndexPath(*this, old);
-        }
-    }
-    selected_ = ip;
-    setCellSelected(ip, true);
     if (auto* d = delegate()) {
-        d->didSelectItemAtIndexPath(*this, ip);
+        d->didDeselectItemAtIndexPath(*this, indexPath);
     }
 }
 
-void CollectionView::touchesCancelled(const TouchList& touches)
+void CollectionView::tellDelegateSelected(const IndexPath& indexPath)
 {
-    (void)touches;
-    if (highlighted_) {
-        if (auto it = visible_.find(*highlighted_); it != visible_.end()) {
-            it->second->setHighlighted(false);
-        }
-        highlighted_.reset();
+    if (auto* d = delegate()) {
+        d->didSelectItemAtIndexPath(*this, indexPath);
     }
 }
 

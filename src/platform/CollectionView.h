@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/CellScrollView.h"
+#include "platform/CollectionViewLayout.h"
 #include "platform/IndexPath.h"
-#include "platform/ScrollView.h"
 
 #include <QColor>
 #include <QRectF>
@@ -18,7 +19,6 @@
 namespace platform {
 
 class CollectionView;
-class CollectionViewLayout;
 
 // A view that a collection view places and reuses: a cell or a section
 // header. The collection view gives it its reuse identifier when it makes it.
@@ -67,15 +67,6 @@ private:
     std::shared_ptr<View> selectedBackgroundView_;
     bool selected_ = false;
     bool highlighted_ = false;
-};
-
-// Where a layout puts one element, in the collection view's content.
-struct CollectionViewLayoutAttributes {
-    // Empty for a cell; the element kind for a supplementary view.
-    QString elementKind;
-    IndexPath indexPath;
-    QRectF frame;
-    bool isCell() const { return elementKind.isEmpty(); }
 };
 
 class CollectionViewDataSource {
@@ -163,107 +154,6 @@ public:
     }
 };
 
-// Decides where every element of a collection view goes. A layout works
-// everything out in prepareLayout (from the collection view's bounds and its
-// data source and delegate), and answers from that until the next one. The
-// collection view prepares it again after a reload, an update, a change of
-// its width or height, or invalidateLayout.
-class CollectionViewLayout {
-public:
-    virtual ~CollectionViewLayout();
-
-    CollectionView* collectionView() const { return collectionView_; }
-
-    virtual void prepareLayout() = 0;
-    // The prepared content size; a subclass may change what it reports.
-    virtual QSizeF collectionViewContentSize() const { return contentSize_; }
-    std::vector<CollectionViewLayoutAttributes> layoutAttributesForElementsInRect(const QRectF& rect) const;
-    std::optional<CollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(const IndexPath& indexPath) const;
-    std::optional<CollectionViewLayoutAttributes> layoutAttributesForSupplementaryView(const QString& kind,
-                                                                                       const IndexPath& indexPath) const;
-    // Asks the collection view to lay out again on its next layout pass.
-    void invalidateLayout();
-
-protected:
-    // What prepareLayout worked out.
-    void setPrepared(std::vector<CollectionViewLayoutAttributes> attributes, const QSizeF& contentSize);
-    // The collection view's delegate as the flow layouts ask it (none when it
-    // does not answer their questions).
-    CollectionViewDelegateFlowLayout* flowDelegate() const;
-    int itemCount() const;
-
-private:
-    friend class CollectionView;
-    CollectionView* collectionView_ = nullptr;
-    std::vector<CollectionViewLayoutAttributes> attributes_;
-    QSizeF contentSize_;
-};
-
-enum class CollectionViewScrollDirection { Vertical, Horizontal };
-
-// Items in lines: rows one under the other (vertical) or columns side by side
-// (horizontal). A line takes as many items as fit between the section
-// insets; its items are spread so that the line is filled from inset to
-// inset, and a lone item is centred. An optional header comes before the
-// section, as wide (vertical) or as tall (horizontal) as the collection.
-// Page-sized items with spacing 0 and paging on make a horizontal pager.
-class CollectionViewFlowLayout : public CollectionViewLayout {
-public:
-    CollectionViewScrollDirection scrollDirection() const { return scrollDirection_; }
-    void setScrollDirection(CollectionViewScrollDirection direction);
-    QSizeF itemSize() const { return itemSize_; }
-    void setItemSize(const QSizeF& size);
-    QSizeF headerReferenceSize() const { return headerReferenceSize_; }
-    void setHeaderReferenceSize(const QSizeF& size);
-    // Between lines (rows, or columns of a horizontal layout).
-    double minimumLineSpacing() const { return minimumLineSpacing_; }
-    void setMinimumLineSpacing(double spacing);
-    // Between items of one line.
-    double minimumInteritemSpacing() const { return minimumInteritemSpacing_; }
-    void setMinimumInteritemSpacing(double spacing);
-    EdgeInsets sectionInset() const { return sectionInset_; }
-    void setSectionInset(const EdgeInsets& inset);
-
-    void prepareLayout() override;
-
-private:
-    CollectionViewScrollDirection scrollDirection_ = CollectionViewScrollDirection::Vertical;
-    QSizeF itemSize_{50, 50};
-    QSizeF headerReferenceSize_{0, 0};
-    double minimumLineSpacing_ = 10;
-    double minimumInteritemSpacing_ = 10;
-    EdgeInsets sectionInset_;
-};
-
-// Columns of equal width that items of different heights fill from the top,
-// each item going to the column that is shortest at that moment (the
-// leftmost of equally short ones), at the height its size gives; an item
-// narrower than the column keeps its width at the column's left edge, a
-// wider one is as wide as the column. Vertical only. An item whose size
-// nobody gives is as tall as the column is wide.
-class CollectionViewWaterfallLayout : public CollectionViewLayout {
-public:
-    int columnCount() const { return columnCount_; }
-    void setColumnCount(int count);
-    EdgeInsets sectionInset() const { return sectionInset_; }
-    void setSectionInset(const EdgeInsets& inset);
-    double minimumColumnSpacing() const { return minimumColumnSpacing_; }
-    void setMinimumColumnSpacing(double spacing);
-    // Between items of one column.
-    double minimumInteritemSpacing() const { return minimumInteritemSpacing_; }
-    void setMinimumInteritemSpacing(double spacing);
-    // Width of each column in the collection's present width.
-    double columnWidth() const;
-
-    void prepareLayout() override;
-
-private:
-    int columnCount_ = 2;
-    EdgeInsets sectionInset_;
-    double minimumColumnSpacing_ = 10;
-    double minimumInteritemSpacing_ = 10;
-};
-
 enum class CollectionViewScrollPosition { None, Top, CenteredVertically, Bottom, Left, CenteredHorizontally, Right };
 
 // A scrolling collection of items in one section, placed by its layout, made
@@ -271,7 +161,7 @@ enum class CollectionViewScrollPosition { None, Top, CenteredVertically, Bottom,
 // leave the view give them back for reuse under their reuse identifier.
 // Inserting or deleting items asks for cells of the new items only; the
 // cells already shown move to their new places.
-class CollectionView : public ScrollView {
+class CollectionView : public CellScrollView<CollectionViewCell> {
 public:
     CollectionView(const QRectF& frame, std::shared_ptr<CollectionViewLayout> layout);
     ~CollectionView() override;
@@ -289,9 +179,6 @@ public:
     void setDelegate(CollectionViewDelegate* delegate);
     void setDelegate(const std::weak_ptr<CollectionViewDelegate>& delegate);
     CollectionViewDelegate* delegate() const { return collectionDelegate_.get(); }
-
-    bool allowsSelection() const { return allowsSelection_; }
-    void setAllowsSelection(bool on) { allowsSelection_ = on; }
 
     // ---- reuse ----
     using CellFactory = std::function<std::shared_ptr<CollectionViewCell>()>;
@@ -333,11 +220,12 @@ public:
     // ---- geometry ----
     std::optional<CollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(const IndexPath& indexPath);
     std::optional<IndexPath> indexPathForItemAtPoint(const QPointF& point);
-    std::optional<IndexPath> indexPathForCell(const CollectionViewCell* cell) const;
     // The cell of an item in view, else none.
-    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(const IndexPath& indexPath);
-    std::vector<std::shared_ptr<CollectionViewCell>> visibleCells();
-    std::vector<IndexPath> indexPathsForVisibleItems();
+    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(const IndexPath& indexPath)
+    {
+        return visibleCell(indexPath);
+    }
+    std::vector<IndexPath> indexPathsForVisibleItems() { return visibleIndexPaths(); }
     // The supplementary view in view, else none.
     std::shared_ptr<CollectionReusableView> supplementaryViewForElementKind(const QString& kind,
                                                                            const IndexPath& indexPath);
@@ -346,13 +234,9 @@ public:
     // ---- selection (from code: no delegate calls) ----
     std::vector<IndexPath> indexPathsForSelectedItems() const;
     void selectItemAtIndexPath(const IndexPath& indexPath, bool animated, CollectionViewScrollPosition position);
-    void deselectItemAtIndexPath(const IndexPath& indexPath, bool animated);
+    void deselectItemAtIndexPath(const IndexPath& indexPath, bool animated) { deselectIndexPath(indexPath, animated); }
 
     void layoutSubviews() override;
-    void touchesBegan(const TouchList& touches) override;
-    void touchesMoved(const TouchList& touches) override;
-    void touchesEnded(const TouchList& touches) override;
-    void touchesCancelled(const TouchList& touches) override;
 
 protected:
     void contentOffsetDidChange() override;
@@ -361,37 +245,35 @@ private:
     friend class CollectionViewLayout;
     using SupplementaryKey = std::pair<QString, IndexPath>;
 
-    void ensureLoaded();
+    void ensureLoaded() override;
+    void tile() override;
+    bool isValid(const IndexPath& indexPath) const override;
+    std::optional<IndexPath> indexPathAtPoint(const QPointF& point) override { return indexPathForItemAtPoint(point); }
+    std::shared_ptr<void> holdDelegate() const override { return collectionDelegate_.lock(); }
+    void tellDelegateDeselected(const IndexPath& indexPath) override;
+    void tellDelegateSelected(const IndexPath& indexPath) override;
     void prepare();
-    void tile();
     std::shared_ptr<CollectionViewCell> makeCell(const IndexPath& indexPath);
     void recycle(const std::shared_ptr<CollectionReusableView>& view);
     void removeAllViews();
-    void clampOffset();
     void applyUpdates(std::vector<IndexPath> deletions, std::vector<IndexPath> insertions,
                       std::function<void(bool)> completion);
     void animateOut(const std::shared_ptr<CollectionViewCell>& cell);
-    void setCellSelected(const IndexPath& indexPath, bool selected);
-    bool isValid(const IndexPath& indexPath) const;
 
     std::shared_ptr<CollectionViewLayout> layout_;
     DelegateRef<CollectionViewDataSource> dataSource_;
     DelegateRef<CollectionViewDelegate> collectionDelegate_;
-    bool allowsSelection_ = true;
 
     std::map<QString, CellFactory> cellFactories_;
     std::map<QString, SupplementaryFactory> supplementaryFactories_; // by reuse key
-    std::map<QString, std::vector<std::shared_ptr<CollectionReusableView>>> reusePool_;
+    ReusePool<CollectionReusableView> reusePool_;
 
     bool loaded_ = false;
     bool tiling_ = false;
     bool layoutInvalid_ = false;
     QSizeF preparedSize_;
     int itemCount_ = 0;
-    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
     std::map<SupplementaryKey, std::shared_ptr<CollectionReusableView>> visibleSupplementary_;
-    std::optional<IndexPath> selected_;
-    std::optional<IndexPath> highlighted_;
 
     int updateDepth_ = 0;
     std::vector<IndexPath> pendingDeletes_;

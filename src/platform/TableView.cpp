@@ -1,14 +1,13 @@
 #include "platform/TableView.h"
 
-#include "platform/Button.h"
+#include "platform/CellBackground.h"
 #include "platform/Font.h"
-#include "platform/GestureRecognizer.h"
+#include "platform/IndexMoves.h"
 #include "platform/Label.h"
 
 #include <QDebug>
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 
 namespace platform {
@@ -29,69 +28,8 @@ std::shared_ptr<View> makeTitleView(const QString& title, double width, double h
 
 } // namespace
 
-// Decides, once the finger has moved as far as a pan needs, whether the
-// touch is a left swipe on a row that offers its delete button. The table's
-// pan waits for it to fail, so a vertical drag scrolls as before.
-class TableView::DeleteSwipe : public GestureRecognizer {
-public:
-    explicit DeleteSwipe(TableView& table)
-        : GestureRecognizer([&table](GestureRecognizer& r) {
-            table.showDeleteConfirmationForRowAtIndexPath(static_cast<DeleteSwipe&>(r).row_, true);
-        })
-        , table_(table)
-    {
-        setCancelsTouchesInView(true);
-    }
-
-    void touchesBegan(const TouchList& touches) override
-    {
-        if (state() != GestureState::Possible) {
-            return;
-        }
-        if (trackedTouches().empty()) {
-            start_ = touches.front()->locationInWindow();
-        }
-        track(touches);
-        // A touch while a delete button shows only hides it.
-        if (numberOfTouches() > 1 || table_.indexPathForDeleteConfirmation()) {
-            setState(GestureState::Failed);
-        }
-    }
-
-    void touchesMoved(const TouchList& touches) override
-    {
-        if (state() != GestureState::Possible || touches.empty()) {
-            return;
-        }
-        const QPointF d = touches.front()->locationInWindow() - start_;
-        if (std::max(std::abs(d.x()), std::abs(d.y())) < PanGestureRecognizer::kHysteresis) {
-            return;
-        }
-        const auto row = table_.indexPathForRowAtPoint(table_.convertPointFromView(start_, nullptr));
-        if (-d.x() > std::abs(d.y()) && row && table_.canSwipeToDeleteRowAtIndexPath(*row)) {
-            row_ = *row;
-            setState(GestureState::Recognized);
-        } else {
-            setState(GestureState::Failed);
-        }
-    }
-
-    void touchesEnded(const TouchList& touches) override
-    {
-        if (state() == GestureState::Possible) {
-            setState(GestureState::Failed);
-        }
-        untrack(touches);
-    }
-
-private:
-    TableView& table_;
-    QPointF start_;
-    IndexPath row_;
-};
-
 TableView::TableView(const QRectF& frame, TableViewStyle style)
-    : ScrollView(frame)
+    : CellScrollView(frame)
     , style_(style)
 {
     setBackgroundColor(Qt::white);
@@ -158,111 +96,7 @@ void TableView::setTableFooterView(std::shared_ptr<View> view)
 
 void TableView::setBackgroundView(std::shared_ptr<View> view)
 {
-    if (backgroundView_) {
-        backgroundView_->removeFromSuperview();
-    }
-    backgroundView_ = std::move(view);
-    if (backgroundView_) {
-        backgroundView_->setFrame(bounds());
-        insertSubview(backgroundView_, 0);
-    }
-}
-
-// ---- swipe-to-delete ----
-
-void TableView::setSwipeToDeleteEnabled(bool on)
-{
-    if (on == isSwipeToDeleteEnabled()) {
-        return;
-    }
-    if (on) {
-        deleteSwipe_ = std::make_shared<DeleteSwipe>(*this);
-        addGestureRecognizer(deleteSwipe_);
-        panGestureRecognizer()->requireGestureRecognizerToFail(deleteSwipe_);
-    } else {
-        hideDeleteConfirmation(false);
-        removeGestureRecognizer(deleteSwipe_.get());
-        deleteSwipe_.reset(); // the pan stops waiting for it
-    }
-}
-
-bool TableView::canSwipeToDeleteRowAtIndexPath(const IndexPath& indexPath)
-{
-    auto* ds = dataSource();
-    if (!deleteSwipe_ || !ds || !isValid(indexPath)) {
-        return false;
-    }
-    auto holdDs = dataSource_.lock();
-    auto holdDelegate = tableDelegate_.lock();
-    if (!ds->canEditRowAtIndexPath(*this, indexPath)) {
-        return false;
-    }
-    auto* d = delegate();
-    return !d || d->editingStyleForRowAtIndexPath(*this, indexPath) == TableViewCellEditingStyle::Delete;
-}
-
-std::optional<IndexPath> TableView::indexPathForDeleteConfirmation() const
-{
-    auto cell = confirmingCell_.lock();
-    return cell ? indexPathForCell(cell.get()) : std::nullopt;
-}
-
-void TableView::showDeleteConfirmationForRowAtIndexPath(const IndexPath& indexPath, bool animated)
-{
-    auto cell = cellForRowAtIndexPath(indexPath);
-    if (!cell || !canSwipeToDeleteRowAtIndexPath(indexPath)) {
-        return;
-    }
-    if (confirmingCell_.lock() != cell) {
-        hideDeleteConfirmation(animated);
-    }
-    confirmingCell_ = cell;
-    std::weak_ptr<View> weak = sharedView();
-    const TableViewCell* key = cell.get();
-    cell->showDeleteConfirmation(
-        [weak, key] {
-            if (auto self = std::static_pointer_cast<TableView>(weak.lock())) {
-                self->commitDeleteOf(key);
-            }
-        },
-        animated);
-}
-
-void TableView::hideDeleteConfirmation(bool animated)
-{
-    auto cell = confirmingCell_.lock();
-    confirmingCell_.reset();
-    if (cell) {
-        cell->hideDeleteConfirmation(animated);
-    }
-}
-
-void TableView::commitDeleteOf(const TableViewCell* cell)
-{
-    const auto indexPath = indexPathForCell(cell);
-    hideDeleteConfirmation(true);
-    auto* ds = dataSource();
-    if (!indexPath || !ds) {
-        return;
-    }
-    auto self = sharedView();
-    auto hold = dataSource_.lock();
-    ds->commitEditingStyle(*this, TableViewCellEditingStyle::Delete, *indexPath);
-}
-
-View* TableView::hitTest(const QPointF& point)
-{
-    View* hit = ScrollView::hitTest(point);
-    auto cell = confirmingCell_.lock();
-    if (!hit || !cell) {
-        return hit;
-    }
-    // Only the delete button takes touches while it shows.
-    const View* button = cell->deleteConfirmationButton().get();
-    if (hit->isDescendantOfView(button)) {
-        return hit;
-    }
-    return this;
+    setBackgroundViewOf(*this, backgroundView_, std::move(view));
 }
 
 // ---- reuse ----
@@ -274,11 +108,7 @@ void TableView::registerCell(const QString& identifier, CellFactory factory)
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const QString& identifier)
 {
-    auto& pool = reusePool_[identifier];
-    if (!pool.empty()) {
-        auto cell = pool.back();
-        pool.pop_back();
-        cell->prepareForReuse();
+    if (auto cell = reusePool_.take(identifier)) {
         return cell;
     }
     auto it = factories_.find(identifier);
@@ -307,9 +137,7 @@ void TableView::recycle(const std::shared_ptr<TableViewCell>& cell)
     cell->hideDeleteConfirmation(false);
     cell->removeFromSuperview();
     cell->setHighlighted(false);
-    if (!cell->reuseIdentifier().isEmpty()) {
-        reusePool_[cell->reuseIdentifier()].push_back(cell);
-    }
+    reusePool_.put(cell->reuseIdentifier(), cell);
 }
 
 void TableView::removeAllCells()
@@ -346,16 +174,7 @@ void TableView::reloadData()
     highlighted_.reset();
     auto sections = measure();
     applyGeometry(std::move(sections));
-    // The offset may now lie beyond the shorter content.
-    if (!isDragging() && !isDecelerating()) {
-        const QPointF lo = minimumContentOffset();
-        const QPointF hi = maximumContentOffset();
-        const QPointF o = contentOffset();
-        const QPointF c(std::clamp(o.x(), lo.x(), hi.x()), std::clamp(o.y(), lo.y(), hi.y()));
-        if (c != o) {
-            setContentOffset(c);
-        }
-    }
+    clampContentOffset();
     tile();
 }
 
@@ -639,10 +458,7 @@ void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths,
         }
     }
     applyGeometry(measure());
-    std::set<IndexPath> before;
-    for (auto& [ip, c] : visible_) {
-        before.insert(ip);
-    }
+    const std::set<IndexPath> before = shownIndexPaths();
     tile();
     for (auto& cell : fading) {
         if (animation == TableViewRowAnimation::None) {
@@ -713,88 +529,38 @@ void TableView::applyUpdates(std::vector<IndexPath> deletions, std::vector<Index
         return;
     }
     const int sectionCount = int(sections_.size());
-    const std::set<IndexPath> deleted(deletions.begin(), deletions.end());
+    // Rows of sections the table does not have are not there to delete.
+    std::set<IndexPath> deleted;
+    for (const auto& ip : deletions) {
+        if (ip.section >= 0 && ip.section < sectionCount) {
+            deleted.insert(ip);
+        }
+    }
     const std::set<IndexPath> inserted(insertions.begin(), insertions.end());
 
-    // Old row -> new row, section by section (deletions count in the old
-    // numbering, insertions in the new one).
-    std::map<IndexPath, IndexPath> moves;
-    bool consistent = ds->numberOfSectionsInTableView(*this) == sectionCount;
-    for (int s = 0; consistent && s < sectionCount; ++s) {
-        const int oldCount = numberOfRowsInSection(s);
-        int dels = 0, ins = 0;
-        for (auto& ip : deleted) {
-            if (ip.section == s) {
-                if (ip.row < 0 || ip.row >= oldCount) {
-                    consistent = false;
-                }
-                ++dels;
-            }
+    std::optional<std::map<IndexPath, IndexPath>> moves;
+    if (ds->numberOfSectionsInTableView(*this) == sectionCount) {
+        std::vector<int> before, after;
+        for (int s = 0; s < sectionCount; ++s) {
+            before.push_back(numberOfRowsInSection(s));
+            after.push_back(ds->numberOfRowsInSection(*this, s));
         }
-        for (auto& ip : inserted) {
-            if (ip.section == s) {
-                ++ins;
-            }
-        }
-        const int newCount = oldCount - dels + ins;
-        if (newCount != ds->numberOfRowsInSection(*this, s)) {
-            consistent = false;
-            break;
-        }
-        std::vector<int> survivors;
-        for (int r = 0; r < oldCount; ++r) {
-            if (!deleted.count(IndexPath{s, r})) {
-                survivors.push_back(r);
-            }
-        }
-        size_t next = 0;
-        for (int r = 0; r < newCount; ++r) {
-            if (inserted.count(IndexPath{s, r})) {
-                continue;
-            }
-            if (next >= survivors.size()) {
-                consistent = false;
-                break;
-            }
-            moves[IndexPath{s, survivors[next++]}] = IndexPath{s, r};
-        }
+        moves = indexMoves(before, after, deleted, inserted);
     }
-    for (auto& ip : inserted) {
-        if (ip.section < 0 || ip.section >= sectionCount) {
-            consistent = false;
-        }
-    }
-    if (!consistent) {
+    if (!moves) {
         // The data source's counts do not match the change: show what it
         // holds now instead of cells of rows that no longer exist.
         qWarning() << "TableView: row update does not match the data source; reloading";
         reloadData();
         return;
     }
-
-    std::map<IndexPath, std::shared_ptr<TableViewCell>> kept;
-    for (auto& [ip, cell] : visible_) {
-        auto it = moves.find(ip);
-        if (it == moves.end()) {
-            if (deleteAnimation == TableViewRowAnimation::None) {
-                recycle(cell);
-            } else {
-                animateOut(cell, deleteAnimation);
-            }
+    followMoves(*moves, [&](const std::shared_ptr<TableViewCell>& cell) {
+        if (deleteAnimation == TableViewRowAnimation::None) {
+            recycle(cell);
         } else {
-            kept[it->second] = cell;
+            animateOut(cell, deleteAnimation);
         }
-    }
-    visible_ = std::move(kept);
-    if (selected_) {
-        auto it = moves.find(*selected_);
-        if (it == moves.end()) {
-            selected_.reset();
-        } else {
-            selected_ = it->second;
-        }
-    }
-    highlighted_.reset();
+    });
 
     applyGeometry(measure());
     const QPointF o = contentOffset();
@@ -817,10 +583,7 @@ void TableView::applyUpdates(std::vector<IndexPath> deletions, std::vector<Index
     } else {
         moveCells();
     }
-    std::set<IndexPath> before;
-    for (auto& [ip, c] : visible_) {
-        before.insert(ip);
-    }
+    const std::set<IndexPath> before = shownIndexPaths();
     if (clamped != o) {
         setContentOffset(clamped);
     }
@@ -895,12 +658,7 @@ void TableView::animateOut(const std::shared_ptr<TableViewCell>& cell, TableView
                 return;
             }
             // Unless it was taken back meanwhile (reused for another row).
-            for (auto& [ip, c] : self->visible_) {
-                if (c == cell) {
-                    return;
-                }
-            }
-            if (cell->superview() == self.get()) {
+            if (!self->isShown(cell) && cell->superview() == self.get()) {
                 self->recycle(cell);
             }
         });
@@ -949,46 +707,6 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF& point)
     return std::nullopt;
 }
 
-std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) const
-{
-    for (auto& [ip, c] : visible_) {
-        if (c.get() == cell) {
-            return ip;
-        }
-    }
-    return std::nullopt;
-}
-
-std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& indexPath)
-{
-    ensureLoaded();
-    tile();
-    auto it = visible_.find(indexPath);
-    return it == visible_.end() ? nullptr : it->second;
-}
-
-std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells()
-{
-    ensureLoaded();
-    tile();
-    std::vector<std::shared_ptr<TableViewCell>> out;
-    for (auto& [ip, c] : visible_) {
-        out.push_back(c);
-    }
-    return out;
-}
-
-std::vector<IndexPath> TableView::indexPathsForVisibleRows()
-{
-    ensureLoaded();
-    tile();
-    std::vector<IndexPath> out;
-    for (auto& [ip, c] : visible_) {
-        out.push_back(ip);
-    }
-    return out;
-}
-
 std::shared_ptr<View> TableView::headerViewForSection(int section)
 {
     ensureLoaded();
@@ -1031,112 +749,24 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScro
 
 // ---- selection ----
 
-void TableView::setCellSelected(const IndexPath& indexPath, bool selected, bool animated)
-{
-    auto it = visible_.find(indexPath);
-    if (it != visible_.end()) {
-        it->second->setSelected(selected, animated);
-    }
-}
-
 void TableView::selectRowAtIndexPath(const IndexPath& indexPath, bool animated, TableViewScrollPosition position)
 {
-    ensureLoaded();
-    if (!isValid(indexPath)) {
-        return;
-    }
-    if (selected_ && *selected_ != indexPath) {
-        setCellSelected(*selected_, false, animated);
-    }
-    selected_ = indexPath;
-    setCellSelected(indexPath, true, animated);
-    if (position != TableViewScrollPosition::None) {
+    if (selectIndexPath(indexPath, animated) && position != TableViewScrollPosition::None) {
         scrollToRowAtIndexPath(indexPath, position, animated);
     }
 }
 
-void TableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated)
+void TableView::tellDelegateDeselected(const IndexPath& indexPath)
 {
-    if (selected_ && *selected_ == indexPath) {
-        selected_.reset();
-    }
-    setCellSelected(indexPath, false, animated);
-}
-
-void TableView::touchesBegan(const TouchList& touches)
-{
-    if (confirmingCell_.lock()) {
-        hideDeleteConfirmation(true);
-        touchHidConfirmation_ = true;
-        return;
-    }
-    touchHidConfirmation_ = false;
-    if (!allowsSelection_ || touches.empty() || isDecelerating()) {
-        return;
-    }
-    highlighted_ = indexPathForRowAtPoint(touches.front()->locationInView(this));
-    if (highlighted_) {
-        if (auto cell = visible_.count(*highlighted_) ? visible_[*highlighted_] : nullptr) {
-            cell->setHighlighted(true, false);
-        }
+    if (auto* d = delegate()) {
+        d->didDeselectRowAtIndexPath(*this, indexPath);
     }
 }
 
-void TableView::touchesMoved(const TouchList& touches)
+void TableView::tellDelegateSelected(const IndexPath& indexPath)
 {
-    if (touchHidConfirmation_ || !highlighted_ || touches.empty()) {
-        return;
-    }
-    if (indexPathForRowAtPoint(touches.front()->locationInView(this)) != highlighted_) {
-        touchesCancelled(touches);
-    }
-}
-
-void TableView::touchesEnded(const TouchList& touches)
-{
-    if (touchHidConfirmation_) {
-        touchHidConfirmation_ = false;
-        return;
-    }
-    if (!highlighted_ || touches.empty()) {
-        return;
-    }
-    const IndexPath ip = *highlighted_;
-    highlighted_.reset();
-    auto it = visible_.find(ip);
-    if (it != visible_.end()) {
-        it->second->setHighlighted(false, false);
-    }
-    if (indexPathForRowAtPoint(touches.front()->locationInView(this)) != ip) {
-        return;
-    }
-    auto self = sharedView();
-    auto hold = tableDelegate_.lock();
-    auto* d = delegate();
-    if (selected_ && *selected_ != ip) {
-        const IndexPath old = *selected_;
-        deselectRowAtIndexPath(old, false);
-        if (d) {
-            d->didDeselectRowAtIndexPath(*this, old);
-        }
-    }
-    selected_ = ip;
-    setCellSelected(ip, true, false);
-    if ((d = delegate())) {
-        d->didSelectRowAtIndexPath(*this, ip);
-    }
-}
-
-void TableView::touchesCancelled(const TouchList& touches)
-{
-    (void)touches;
-    touchHidConfirmation_ = false;
-    if (highlighted_) {
-        auto it = visible_.find(*highlighted_);
-        if (it != visible_.end()) {
-            it->second->setHighlighted(false, false);
-        }
-        highlighted_.reset();
+    if (auto* d = delegate()) {
+        d->didSelectRowAtIndexPath(*this, indexPath);
     }
 }
 

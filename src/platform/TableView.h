@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/CellScrollView.h"
 #include "platform/IndexPath.h"
-#include "platform/ScrollView.h"
 #include "platform/TableViewCell.h"
 
 #include <QString>
@@ -122,7 +122,7 @@ public:
 // cells back for reuse under their reuse identifier. Inserting or deleting
 // rows asks for cells of the new rows only; the cells already shown move to
 // their new places.
-class TableView : public ScrollView {
+class TableView : public CellScrollView<TableViewCell> {
 public:
     explicit TableView(const QRectF& frame = {}, TableViewStyle style = TableViewStyle::Plain);
     ~TableView() override;
@@ -147,8 +147,6 @@ public:
     void setSeparatorStyle(TableViewCellSeparatorStyle s);
     QColor separatorColor() const { return separatorColor_; }
     void setSeparatorColor(const QColor& c) { separatorColor_ = c; }
-    bool allowsSelection() const { return allowsSelection_; }
-    void setAllowsSelection(bool on) { allowsSelection_ = on; }
 
     // Shown above the first section (below the last), as wide as the table.
     std::shared_ptr<View> tableHeaderView() const { return tableHeaderView_; }
@@ -210,18 +208,16 @@ public:
     QRectF rectForHeaderInSection(int section) const;
     // The row under a point of the table's content.
     std::optional<IndexPath> indexPathForRowAtPoint(const QPointF& point) const;
-    std::optional<IndexPath> indexPathForCell(const TableViewCell* cell) const;
     // The cell of a visible row, else none.
-    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(const IndexPath& indexPath);
-    std::vector<std::shared_ptr<TableViewCell>> visibleCells();
-    std::vector<IndexPath> indexPathsForVisibleRows();
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(const IndexPath& indexPath) { return visibleCell(indexPath); }
+    std::vector<IndexPath> indexPathsForVisibleRows() { return visibleIndexPaths(); }
     std::shared_ptr<View> headerViewForSection(int section);
     void scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position, bool animated);
 
     // ---- selection (from code: no delegate calls) ----
     std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
     void selectRowAtIndexPath(const IndexPath& indexPath, bool animated, TableViewScrollPosition position);
-    void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
+    void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated) { deselectIndexPath(indexPath, animated); }
 
     void layoutSubviews() override;
     View* hitTest(const QPointF& point) override;
@@ -245,10 +241,15 @@ private:
         double bottom = 0;            // y below the footer
     };
 
-    void ensureLoaded();
+    void ensureLoaded() override;
+    void tile() override;
+    bool isValid(const IndexPath& indexPath) const override;
+    std::optional<IndexPath> indexPathAtPoint(const QPointF& point) override { return indexPathForRowAtPoint(point); }
+    std::shared_ptr<void> holdDelegate() const override { return tableDelegate_.lock(); }
+    void tellDelegateDeselected(const IndexPath& indexPath) override;
+    void tellDelegateSelected(const IndexPath& indexPath) override;
     std::vector<Section> measure();
     void applyGeometry(std::vector<Section> sections);
-    void tile();
     void placeTableHeaderAndFooter();
     void placeSectionHeaders();
     std::shared_ptr<TableViewCell> makeCell(const IndexPath& indexPath);
@@ -259,8 +260,6 @@ private:
                       TableViewRowAnimation deleteAnimation, TableViewRowAnimation insertAnimation);
     void animateOut(const std::shared_ptr<TableViewCell>& cell, TableViewRowAnimation animation);
     void animateIn(const std::shared_ptr<TableViewCell>& cell, TableViewRowAnimation animation);
-    void setCellSelected(const IndexPath& indexPath, bool selected, bool animated);
-    bool isValid(const IndexPath& indexPath) const;
     void updateSeparators();
     void commitDeleteOf(const TableViewCell* cell);
 
@@ -272,23 +271,19 @@ private:
     double sectionFooterHeight_ = 22;
     TableViewCellSeparatorStyle separatorStyle_ = TableViewCellSeparatorStyle::SingleLine;
     QColor separatorColor_ = QColor(200, 199, 204);
-    bool allowsSelection_ = true;
 
     std::shared_ptr<View> tableHeaderView_;
     std::shared_ptr<View> tableFooterView_;
     std::shared_ptr<View> backgroundView_;
 
     std::map<QString, CellFactory> factories_;
-    std::map<QString, std::vector<std::shared_ptr<TableViewCell>>> reusePool_;
+    ReusePool<TableViewCell> reusePool_;
 
     bool loaded_ = false;
     bool tiling_ = false;
     std::vector<Section> sections_;
-    std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
     std::map<int, std::shared_ptr<View>> headers_;
     std::map<int, std::shared_ptr<View>> footers_;
-    std::optional<IndexPath> selected_;
-    std::optional<IndexPath> highlighted_;
 
     std::shared_ptr<DeleteSwipe> deleteSwipe_;
     std::weak_ptr<TableViewCell> confirmingCell_;

@@ -1,6 +1,7 @@
 #include "platform/TableViewCell.h"
 
 #include "platform/Button.h"
+#include "platform/CellBackground.h"
 #include "platform/Font.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
@@ -66,14 +67,7 @@ std::shared_ptr<ImageView> TableViewCell::imageView()
 
 void TableViewCell::setBackgroundView(std::shared_ptr<View> view)
 {
-    if (backgroundView_) {
-        backgroundView_->removeFromSuperview();
-    }
-    backgroundView_ = std::move(view);
-    if (backgroundView_) {
-        backgroundView_->setFrame(bounds());
-        insertSubview(backgroundView_, 0);
-    }
+    setBackgroundViewOf(*this, backgroundView_, std::move(view));
     updateSelectionLook();
 }
 
@@ -124,15 +118,7 @@ void TableViewCell::updateSelectionLook()
         selectedBackgroundView_->removeFromSuperview();
     }
     if (shown) {
-        if (on) {
-            shown->setFrame(bounds());
-            if (shown->superview() != this) {
-                // Above the plain background, below the content.
-                insertSubviewBelow(shown, contentView_.get());
-            }
-        } else {
-            shown->removeFromSuperview();
-        }
+        showSelectedBackgroundView(*this, shown, contentView_.get(), on);
     }
     if (textLabel_) {
         textLabel_->setHighlighted(on);

@@ -1,4 +1,5 @@
 #include "platform/Button.h"
+#include "platform/CollectionView.h"
 #include "platform/Label.h"
 #include "platform/TableView.h"
 #include "platform/TableViewController.h"
@@ -216,6 +217,16 @@ TEST_F(TableViewTest, UpdatesThatDoNotMatchTheDataReloadEverything)
     EXPECT_EQ(textOf(table->cellForRowAtIndexPath({0, 0})), "row 2");
 }
 
+TEST_F(TableViewTest, DeletionsInASectionTheTableDoesNotHaveAreLeftOut)
+{
+    auto second = table->cellForRowAtIndexPath({0, 1});
+    data.cellRequests = 0;
+    data.rows.removeAt(0);
+    table->deleteRowsAtIndexPaths({{0, 0}, {3, 0}}, TableViewRowAnimation::None);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0}), second); // no reload
+    EXPECT_EQ(data.cellRequests, 1);                        // only the row that came into view
+}
+
 TEST_F(TableViewTest, BatchedDeleteAndInsert)
 {
     data.rows.removeAt(1);
@@ -246,6 +257,22 @@ TEST_F(TableViewTest, SelectingFromCodeScrollsAndCallsNoDelegate)
     EXPECT_FALSE(table->cellForRowAtIndexPath({0, 50})->isSelected());
     EXPECT_FALSE(table->indexPathForSelectedRow());
     EXPECT_TRUE(data.deselected.empty());
+}
+
+TEST_F(TableViewTest, TheSelectionFollowsItsRowThroughUpdatesAndGoesWithIt)
+{
+    table->selectRowAtIndexPath({0, 3}, false, TableViewScrollPosition::None);
+    data.rows.insert(0, QStringLiteral("new"));
+    table->insertRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::None);
+    ASSERT_TRUE(table->indexPathForSelectedRow());
+    EXPECT_EQ(*table->indexPathForSelectedRow(), (IndexPath{0, 4}));
+    EXPECT_TRUE(table->cellForRowAtIndexPath({0, 4})->isSelected());
+    EXPECT_FALSE(table->cellForRowAtIndexPath({0, 3})->isSelected());
+
+    data.rows.removeAt(4);
+    table->deleteRowsAtIndexPaths({{0, 4}}, TableViewRowAnimation::None);
+    EXPECT_FALSE(table->indexPathForSelectedRow());
+    EXPECT_FALSE(table->cellForRowAtIndexPath({0, 4})->isSelected());
 }
 
 TEST_F(TableViewTest, ScrollToRowPositions)
@@ -337,6 +364,39 @@ TEST_F(TableViewTest, BackgroundViewStaysBehindAndInPlace)
     table->setContentOffset(QPointF(0, 500));
     EXPECT_EQ(bg->frame(), QRectF(0, 500, 320, 440)); // the visible area
     EXPECT_EQ(table->subviews().front(), bg);
+}
+
+// Both kinds of cell layer their backgrounds alike: the plain one at the back,
+// the selected one above it and below the content while the cell is selected
+// or highlighted, a replaced view taken away.
+TEST(CellBackgroundTest, TheSelectedBackgroundShowsBetweenThePlainOneAndTheContent)
+{
+    auto check = [](auto cell) {
+        SCOPED_TRACE(typeid(*cell).name());
+        auto first = std::make_shared<View>();
+        auto plain = std::make_shared<View>();
+        auto selected = std::make_shared<View>();
+        cell->setBackgroundView(first);
+        cell->setBackgroundView(plain);
+        EXPECT_EQ(first->superview(), nullptr);
+        cell->setSelectedBackgroundView(selected);
+        EXPECT_EQ(selected->superview(), nullptr);
+
+        const std::vector<std::shared_ptr<View>> layered{plain, selected, cell->contentView()};
+        cell->setHighlighted(true);
+        EXPECT_EQ(cell->subviews(), layered);
+        EXPECT_EQ(selected->frame(), QRectF(0, 0, 200, 40));
+        cell->setSelected(true);
+        cell->setHighlighted(false);
+        EXPECT_EQ(cell->subviews(), layered); // still shown, not added twice
+        cell->setSelected(false);
+        EXPECT_EQ(selected->superview(), nullptr);
+        EXPECT_EQ(cell->subviews().front(), plain);
+    };
+    auto tableCell = std::make_shared<TableViewCell>();
+    tableCell->setFrame(QRectF(0, 0, 200, 40));
+    check(tableCell);
+    check(std::make_shared<CollectionViewCell>(QRectF(0, 0, 200, 40)));
 }
 
 namespace {
