@@ -2,6 +2,7 @@
 
 #include "platform/Animation.h"
 #include "platform/GestureRecognizer.h"
+#include "platform/WheelEvent.h"
 
 #include <QPolygonF>
 
@@ -360,6 +361,16 @@ void Carousel::endDragging(double itemsPerSecond)
     } else {
         startScrolling(target, kScrollDuration, false);
     }
+}
+
+void Carousel::wheelMoved(WheelEvent& event)
+{
+    if (event.kind() == WheelEvent::Kind::Scroll && canScrollByWheel(event.orientation())) {
+        event.take(*this);
+        scrollByWheel(event.orientation(), event.distance(), event.notches());
+        return;
+    }
+    View::wheelMoved(event);
 }
 
 bool Carousel::canScrollByWheel(Qt::Orientation orientation) const

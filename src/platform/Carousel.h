@@ -3,7 +3,6 @@
 #include "platform/Clock.h"
 #include "platform/ScrollView.h" // DelegateRef
 #include "platform/View.h"
-#include "platform/WheelScrolling.h"
 
 #include <QMatrix4x4>
 #include <QTransform>
@@ -80,7 +79,7 @@ public:
 // item per item width; on release they slow down and come to rest on a whole
 // item. The wheel turns it an item a notch, either way it turns (it moves
 // only one way).
-class Carousel : public View, public WheelScrolling {
+class Carousel : public View {
 public:
     explicit Carousel(const QRectF& frame = {});
     ~Carousel() override;
@@ -116,10 +115,11 @@ public:
     std::shared_ptr<View> itemViewAtIndex(int index) const;
     int indexOfItemView(const View* view) const;
 
-    // WheelScrolling: small turns add up to a notch; a notch during the
-    // movement goes on from the item it moves to.
-    bool canScrollByWheel(Qt::Orientation orientation) const override;
-    void scrollByWheel(Qt::Orientation orientation, double distance, double notches) override;
+    // The wheel, either way: small turns add up to a notch; a notch during
+    // the movement goes on from the item it moves to.
+    void wheelMoved(WheelEvent& event) override;
+    bool canScrollByWheel(Qt::Orientation orientation) const;
+    void scrollByWheel(Qt::Orientation orientation, double distance, double notches);
 
     bool isDragging() const { return dragging_; }
     bool isScrolling() const { return scrollHandler_ != 0; }

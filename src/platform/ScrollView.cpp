@@ -1,6 +1,7 @@
 #include "platform/ScrollView.h"
 
 #include "platform/GestureRecognizer.h"
+#include "platform/WheelEvent.h"
 
 #include <QGraphicsItem>
 #include <QPainter>
@@ -583,6 +584,32 @@ std::optional<QPointF> ScrollView::zoomGestureLocation() const
 }
 
 // ---- wheel and trackpad ----
+
+void ScrollView::wheelMoved(WheelEvent& event)
+{
+    switch (event.kind()) {
+    case WheelEvent::Kind::Scroll:
+        if (canScrollByWheel(event.orientation())) {
+            event.take(*this);
+            scrollByWheel(event.orientation(), event.distance(), event.notches());
+            return;
+        }
+        break;
+    case WheelEvent::Kind::Zoom:
+        if (canZoomByWheel()) {
+            event.take(*this);
+            zoomByWheel(event.factor(), convertPointFromView(event.locationInWindow(), nullptr));
+            return;
+        }
+        break;
+    case WheelEvent::Kind::ZoomEnded:
+        // It comes only to the view that took the zooms.
+        event.take(*this);
+        endWheelZoom();
+        return;
+    }
+    View::wheelMoved(event);
+}
 
 bool ScrollView::canScrollByWheel(Qt::Orientation orientation) const
 {

@@ -3,7 +3,6 @@
 #include "platform/Animation.h"
 #include "platform/Clock.h"
 #include "platform/View.h"
-#include "platform/WheelScrolling.h"
 
 #include <QPointF>
 #include <QSizeF>
@@ -119,7 +118,7 @@ public:
 // deceleration on the platform clock, optional bouncing at the edges and
 // paging); two fingers zoom the view the delegate names, scaled by a
 // transform about the pinch centre, and the content size follows the zoom.
-class ScrollView : public View, public WheelScrolling {
+class ScrollView : public View {
 public:
     explicit ScrollView(const QRectF& frame = {});
     ~ScrollView() override;
@@ -210,15 +209,18 @@ public:
     PanGestureRecognizer* panGestureRecognizer() const { return pan_.get(); }
     PinchGestureRecognizer* pinchGestureRecognizer() const { return pinch_.get(); }
 
-    // The mouse wheel and a trackpad, brought by the window (once a frame).
+    // The mouse wheel and a trackpad, brought by the window (once a frame):
+    // the scroll view takes a direction it can move in and a zoom when it
+    // zooms, and passes the rest on.
+    void wheelMoved(WheelEvent& event) override;
     // The wheel moves the content within its range only, never past an edge,
     // so nothing that waits there for a pull (a refresh header) starts, and
     // it is no drag: the delegate hears of the scrolling, not of dragging.
-    bool canScrollByWheel(Qt::Orientation orientation) const override;
+    bool canScrollByWheel(Qt::Orientation orientation) const;
     // Moves the content by `distance` points along `orientation` (positive:
     // towards the end). A paging scroll view turns a page a notch instead
     // (`notches` add up across calls) and settles as after a flick.
-    void scrollByWheel(Qt::Orientation orientation, double distance, double notches) override;
+    void scrollByWheel(Qt::Orientation orientation, double distance, double notches);
     bool canZoomByWheel();
     // Zooms by `factor` about `point` (this view's coordinates), as a pinch
     // there would: the first call begins the zoom, endWheelZoom ends it and

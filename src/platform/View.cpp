@@ -1127,6 +1127,13 @@ void View::touchesCancelled(const TouchList& touches)
     }
 }
 
+void View::wheelMoved(WheelEvent& event)
+{
+    if (superview_) {
+        superview_->wheelMoved(event);
+    }
+}
+
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer)
 {
     if (!recognizer || recognizer->view_ == this) {

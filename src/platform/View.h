@@ -27,6 +27,7 @@ namespace platform {
 class GestureRecognizer;
 class View;
 class ViewController;
+class WheelEvent;
 class Window;
 
 namespace detail {
@@ -210,6 +211,9 @@ public:
     virtual void touchesMoved(const TouchList& touches);
     virtual void touchesEnded(const TouchList& touches);
     virtual void touchesCancelled(const TouchList& touches);
+    // The wheel, handed by the window to the view under the pointer; a view
+    // that does not take it passes it on to its superview, as touches.
+    virtual void wheelMoved(WheelEvent& event);
 
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
     void removeGestureRecognizer(const GestureRecognizer* recognizer);

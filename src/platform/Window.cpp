@@ -3,9 +3,9 @@
 #include "platform/Application.h"
 #include "platform/FreshPages.h"
 #include "platform/GestureRecognizer.h"
-#include "platform/ScrollView.h"
 #include "platform/ViewController.h"
 #include "platform/WebView.h"
+#include "platform/WheelEvent.h"
 
 #include <QAbstractScrollArea>
 #include <QBackingStore>
@@ -698,7 +698,7 @@ void Window::sendWheel(const QPointF& point, const QPoint& angle, const QPointF&
     if (modifiers & Qt::ControlModifier) {
         const double turn = notches.y() != 0 ? notches.y() : notches.x();
         if (turn != 0) {
-            queueWheelZoom(point, std::pow(kWheelZoomPerNotch, turn));
+            queueWheelZoom(point, std::pow(kWheelZoomPerNotch, turn), modifiers);
             if (!trackpadGesture_) {
                 Clock::shared().cancel(wheelZoomEnd_);
                 wheelZoomEnd_ = performAfterDelay(kWheelZoomRest, [this] {
@@ -725,6 +725,7 @@ void Window::sendWheel(const QPointF& point, const QPoint& angle, const QPointF&
     // offset goes down.
     wheel_.empty = false;
     wheel_.point = point;
+    wheel_.modifiers = modifiers;
     wheel_.distance -= distance;
     wheel_.notches -= notches;
     if (wheelFrame_ == 0) {
@@ -742,7 +743,7 @@ void Window::sendTrackpadGesture(TrackpadGesture gesture, const QPointF& point, 
         break;
     case TrackpadGesture::Zoomed:
         if (!isIgnoringInteractionEvents() && scaleDelta > -1) {
-            queueWheelZoom(point, 1.0 + scaleDelta);
+            queueWheelZoom(point, 1.0 + scaleDelta, Qt::NoModifier);
         }
         break;
     case TrackpadGesture::Ended:
@@ -752,7 +753,7 @@ void Window::sendTrackpadGesture(TrackpadGesture gesture, const QPointF& point, 
     }
 }
 
-void Window::queueWheelZoom(const QPointF& point, double factor)
+void Window::queueWheelZoom(const QPointF& point, double factor, Qt::KeyboardModifiers modifiers)
 {
     if (!wheel_.empty && !wheel_.zoom) {
         flushWheel();
@@ -760,28 +761,12 @@ void Window::queueWheelZoom(const QPointF& point, double factor)
     wheel_.empty = false;
     wheel_.zoom = true;
     wheel_.point = point;
+    wheel_.modifiers = modifiers;
     wheel_.factor *= factor;
     if (wheelFrame_ == 0) {
         wheelFrame_ = Clock::shared().addFrameHandler([this](double) { flushWheel(); });
     }
 }
-
-namespace {
-
-// The view under the pointer or the nearest of its ancestors that is a
-// `Target` and accepts the wheel.
-template <class Target, class Accepts>
-Target* nearestTaking(View* hit, Accepts accepts)
-{
-    for (View* v = hit; v; v = v->superview()) {
-        if (auto* target = dynamic_cast<Target*>(v); target && accepts(*target)) {
-            return target;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
 
 void Window::flushWheel()
 {
@@ -796,25 +781,35 @@ void Window::flushWheel()
     routingWheel_ = true;
     View* hit = hitTest(convertPointFromView(batch.point, nullptr));
     routingWheel_ = false;
-    // Scrolling calls delegates, which may take views away.
+    // Taking the wheel calls delegates, which may take views away.
     const auto holdHit = hit ? hit->sharedView() : nullptr;
     if (batch.zoom) {
-        ScrollView* target = nearestTaking<ScrollView>(hit, [](ScrollView& s) { return s.canZoomByWheel(); });
-        // The pointer left the view it zoomed: that zoom ends there.
-        auto current = std::static_pointer_cast<ScrollView>(wheelZoomTarget_.lock());
-        if (current && current.get() != target) {
+        auto current = wheelZoomTarget_.lock();
+        WheelEvent event = WheelEvent::zoom(batch.point, batch.factor, batch.modifiers);
+        // The pointer left the view it zoomed: that zoom ends there, before
+        // another view begins one.
+        auto leave = [this, &current] {
             wheelZoomTarget_.reset();
-            current->endWheelZoom();
+            WheelEvent end = WheelEvent::zoomEnded();
+            std::exchange(current, nullptr)->wheelMoved(end);
+        };
+        event.setOnTake([this, &current, leave](View& taker) {
+            if (current && current.get() != &taker) {
+                leave();
+            }
+            wheelZoomTarget_ = taker.weak_from_this();
+        });
+        if (hit) {
+            hit->wheelMoved(event);
         }
-        if (!target) {
-            return;
+        if (!event.taker() && current) {
+            leave();
         }
-        wheelZoomTarget_ = target->weak_from_this();
-        target->zoomByWheel(batch.factor, target->convertPointFromView(batch.point, nullptr));
         return;
     }
-    // Each direction goes to the nearest scroll view that moves that way: a
-    // sideways turn over a list in a paging strip turns the strip's page.
+    // One direction at a time, each from the view under the pointer up to
+    // the nearest view that moves that way: a sideways turn over a list in a
+    // paging strip turns the strip's page.
     for (const Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
         const bool vertical = o == Qt::Vertical;
         const double distance = vertical ? batch.distance.y() : batch.distance.x();
@@ -822,8 +817,9 @@ void Window::flushWheel()
         if (distance == 0 && notches == 0) {
             continue;
         }
-        if (auto* target = nearestTaking<WheelScrolling>(hit, [o](WheelScrolling& s) { return s.canScrollByWheel(o); })) {
-            target->scrollByWheel(o, distance, notches);
+        WheelEvent event = WheelEvent::scroll(batch.point, o, distance, notches, batch.modifiers);
+        if (hit) {
+            hit->wheelMoved(event);
         }
     }
 }
@@ -835,10 +831,11 @@ void Window::endWheelZoom()
     }
     Clock::shared().cancel(wheelZoomEnd_);
     wheelZoomEnd_ = 0;
-    auto target = std::static_pointer_cast<ScrollView>(wheelZoomTarget_.lock());
+    auto target = wheelZoomTarget_.lock();
     wheelZoomTarget_.reset();
     if (target) {
-        target->endWheelZoom();
+        WheelEvent end = WheelEvent::zoomEnded();
+        target->wheelMoved(end);
     }
 }
 

@@ -72,8 +72,9 @@ public:
     // (120 a notch, positive away from the visitor or to the left), `pixels`
     // the exact distance a trackpad gives, in window points (null when it
     // gives none). Shift turns a vertical wheel sideways, Control makes it
-    // zoom. The scroll view under the point takes it, at most once a frame:
-    // a burst of events adds up into one move.
+    // zoom. At most once a frame (a burst of events adds up into one move)
+    // the view under the point gets it as a WheelEvent, which goes up the
+    // view tree to the first view that takes it.
     void sendWheel(const QPointF& point, const QPoint& angle, const QPointF& pixels = {},
                    Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // A trackpad's native gesture: Began and Ended bracket it; Zoomed scales
@@ -107,7 +108,7 @@ private:
     void viewWillLeave(View* view);
     void deliver(TouchPhase phase, const TouchList& touches);
     void endSequenceIfDone();
-    void queueWheelZoom(const QPointF& point, double factor);
+    void queueWheelZoom(const QPointF& point, double factor, Qt::KeyboardModifiers modifiers);
     void flushWheel();
     void endWheelZoom();
 
@@ -136,6 +137,7 @@ private:
     struct WheelBatch {
         bool zoom = false;
         QPointF point;
+        Qt::KeyboardModifiers modifiers;
         QPointF distance;
         QPointF notches;
         double factor = 1.0;

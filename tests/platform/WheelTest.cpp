@@ -2,11 +2,16 @@
 #include "platform/PullToRefresh.h"
 #include "platform/ScrollView.h"
 #include "platform/ViewController.h"
+#include "platform/WheelEvent.h"
 #include "platform/Window.h"
 #include "TestSupport.h"
 #include "ViewTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <optional>
 
 
 using namespace platform;
@@ -224,4 +229,156 @@ TEST_F(WheelTest, AListWithPullToRefreshNeverRefreshesFromTheWheel)
     EXPECT_EQ(refreshes, 0);
     EXPECT_EQ(loadMores, 0);
     pull->detach();
+}
+
+namespace {
+
+// Records the wheel events that reach it, and takes those it is told to.
+struct WheelRecorder : View {
+    WheelRecorder(const QRectF& frame, std::vector<QString>& log, QString name,
+                  std::function<bool(const WheelEvent&)> takes)
+        : View(frame), log(log), name(std::move(name)), takes(std::move(takes))
+    {
+    }
+    void wheelMoved(WheelEvent& event) override
+    {
+        QString what;
+        switch (event.kind()) {
+        case WheelEvent::Kind::Scroll:
+            what = event.orientation() == Qt::Vertical ? "vertical" : "horizontal";
+            break;
+        case WheelEvent::Kind::Zoom:
+            what = "zoom";
+            break;
+        case WheelEvent::Kind::ZoomEnded:
+            what = "zoom ended";
+            break;
+        }
+        if (event.modifiers() & Qt::ShiftModifier)
+            what += " shift";
+        const bool taking = takes(event);
+        log.push_back(name + (taking ? " takes " : " passes ") + what);
+        if (taking) {
+            event.take(*this);
+            taken = event;
+            return;
+        }
+        View::wheelMoved(event);
+    }
+    std::vector<QString>& log;
+    QString name;
+    std::function<bool(const WheelEvent&)> takes;
+    std::optional<WheelEvent> taken; // the last one
+};
+
+bool isScroll(const WheelEvent& e, Qt::Orientation o)
+{
+    return e.kind() == WheelEvent::Kind::Scroll && e.orientation() == o;
+}
+
+// A panel that turns sideways and zooms holds a column that scrolls down,
+// which holds a picture that takes no wheel.
+class WheelBubblingTest : public ::testing::Test {
+protected:
+    testsupport::VirtualClock clock;
+    std::shared_ptr<Window> window = std::make_shared<Window>();
+    std::vector<QString> log;
+    std::shared_ptr<WheelRecorder> panel = std::make_shared<WheelRecorder>(
+        QRectF(400, 0, 600, 600), log, "panel",
+        [](const WheelEvent& e) { return isScroll(e, Qt::Horizontal) || e.kind() != WheelEvent::Kind::Scroll; });
+    std::shared_ptr<WheelRecorder> column = std::make_shared<WheelRecorder>(
+        QRectF(0, 0, 400, 400), log, "column", [](const WheelEvent& e) { return isScroll(e, Qt::Vertical); });
+    std::shared_ptr<WheelRecorder> picture = std::make_shared<WheelRecorder>(
+        QRectF(0, 0, 200, 200), log, "picture", [](const WheelEvent&) { return false; });
+    const QPointF overPicture{500, 100};
+
+    void SetUp() override
+    {
+        window->addSubview(panel);
+        panel->addSubview(column);
+        column->addSubview(picture);
+    }
+    // The log of one turn, which the next frame delivers.
+    std::vector<QString> turn(double notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool sideways = false)
+    {
+        log.clear();
+        testsupport::wheel(*window, overPicture, notches, modifiers, sideways);
+        EXPECT_TRUE(log.empty()) << "before the frame";
+        clock.advance(0);
+        return log;
+    }
+};
+
+} // namespace
+
+TEST_F(WheelBubblingTest, TheWheelGoesUpFromTheViewUnderThePointerToTheFirstViewThatTakesIt)
+{
+    struct Row {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        bool sideways;
+        std::vector<QString> log;
+    };
+    const Row rows[] = {
+        {"a vertical wheel stops at the column", Qt::NoModifier, false,
+         {"picture passes vertical", "column takes vertical"}},
+        {"with Shift it goes on to the panel", Qt::ShiftModifier, false,
+         {"picture passes horizontal shift", "column passes horizontal shift", "panel takes horizontal shift"}},
+        {"so does a horizontal wheel", Qt::NoModifier, true,
+         {"picture passes horizontal", "column passes horizontal", "panel takes horizontal"}},
+        {"and a zoom", Qt::ControlModifier, false, {"picture passes zoom", "column passes zoom", "panel takes zoom"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(turn(-1, row.modifiers, row.sideways), row.log);
+    }
+    ASSERT_TRUE(panel->taken);
+    EXPECT_EQ(panel->taken->locationInWindow(), overPicture);
+    // Towards the visitor a notch zooms out: four halve the scale.
+    EXPECT_DOUBLE_EQ(panel->taken->factor(), std::pow(2.0, -0.25));
+
+    // Once the wheel rests the zoom ends with the view that took it; what
+    // lies under the pointer hears nothing of it.
+    log.clear();
+    clock.advance(1.0);
+    EXPECT_EQ(log, std::vector<QString>{"panel takes zoom ended"});
+
+    // A trackpad moved slantwise: each direction goes its own way up, with
+    // its distance and notches (away from the visitor: back).
+    log.clear();
+    window->sendWheel(overPicture, QPoint(120, 120));
+    clock.advance(0);
+    EXPECT_EQ(log, (std::vector<QString>{"picture passes vertical", "column takes vertical",
+                                         "picture passes horizontal", "column passes horizontal",
+                                         "panel takes horizontal"}));
+    ASSERT_TRUE(column->taken);
+    EXPECT_LT(column->taken->distance(), 0);
+    EXPECT_DOUBLE_EQ(column->taken->notches(), -1);
+}
+
+TEST_F(WheelBubblingTest, AViewThatTakesNoTouchesTakesNoWheel)
+{
+    struct Row {
+        const char* name;
+        std::function<void(View&)> setUp;
+        QString first;
+    };
+    const Row rows[] = {
+        {"a cover in sight takes it all", [](View&) {}, "cover takes vertical"},
+        {"a hidden one is passed over", [](View& v) { v.setHidden(true); }, "picture passes vertical"},
+        {"so is one that takes no touches", [](View& v) { v.setUserInteractionEnabled(false); },
+         "picture passes vertical"},
+        {"and one that cannot be seen", [](View& v) { v.setAlpha(0); }, "picture passes vertical"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto cover = std::make_shared<WheelRecorder>(QRectF(0, 0, 200, 200), log, "cover",
+                                                     [](const WheelEvent&) { return true; });
+        column->addSubview(cover);
+        row.setUp(*cover);
+        const auto seen = turn(-1);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front(), row.first);
+        cover->removeFromSuperview();
+    }
 }
