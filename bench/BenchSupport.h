@@ -104,8 +104,19 @@ struct Guide {
         window->makeKeyAndVisible();
     }
     ~Guide() { window->setRootViewController(nullptr); }
-    // The window's own paint, as the display shows a frame.
+    // The whole window painted again, as after a screen is pushed.
     void paint() { window->graphicsView()->viewport()->repaint(); }
+    // What the window paints by itself after a pass of the event loop: the
+    // regions that changed, and nothing when nothing did. A change reaches
+    // the paint through posted events (a layout, the scene's dirty items,
+    // then the viewport's paint), and an event posted while posted events are
+    // delivered waits for the next delivery: a few deliveries take the
+    // frame's changes to the screen within the frame.
+    static void paintChanges()
+    {
+        for (int delivery = 0; delivery < 4; ++delivery)
+            QCoreApplication::sendPostedEvents();
+    }
 };
 
 } // namespace bench

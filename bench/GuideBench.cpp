@@ -336,8 +336,8 @@ int main(int argc, char** argv)
         live(0.3);
     };
     // Opens the screen; returns the CPU from the tap to its first frame and
-    // fills the CPU of each frame of the 1.5 s that follow.
-    const auto open = [&](const Screen& screen, std::vector<double>& frames) {
+    // fills the CPU and the wall time of each frame of the 1.5 s that follow.
+    const auto open = [&](const Screen& screen, std::vector<double>& frames, std::vector<double>& walls) {
         signIn(screen.signedIn);
         openMenu();
         guide.paint();
@@ -354,13 +354,18 @@ int main(int argc, char** argv)
         guide.paint();
         const double first = threadCpuMs() - cpu;
         frames.clear();
+        walls.clear();
         QElapsedTimer wall;
         wall.start();
         while (wall.elapsed() < 1500) {
             const double before = threadCpuMs();
+            const double wallBefore = ms(wall);
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-            guide.paint();
+            // Only what the frame changed: painting the whole window again
+            // would count a frame that the guide never paints.
+            Guide::paintChanges();
             frames.push_back(threadCpuMs() - before);
+            walls.push_back(ms(wall) - wallBefore);
             QThread::msleep(std::max<qint64>(0, 16 - (wall.elapsed() % 16)));
         }
         return first;
@@ -371,15 +376,20 @@ int main(int argc, char** argv)
         for (const Screen& screen : screens) {
             if (!QByteArray(screen.name).contains(screenFilter))
                 continue;
-            std::vector<double> frames;
-            const double first = open(screen, frames);
+            std::vector<double> frames, walls;
+            const double first = open(screen, frames, walls);
             if (warm == 1) {
-                const double slowest = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+                const auto slowestAt = std::max_element(frames.begin(), frames.end());
+                const double slowest = frames.empty() ? 0 : *slowestAt;
                 char figure[128];
                 std::snprintf(figure, sizeof figure, "  %s: first frame (CPU)", screen.name);
                 report(figure, first, "ms", 100);
                 std::snprintf(figure, sizeof figure, "  %s: slowest opening frame (CPU)", screen.name);
                 report(figure, slowest, "ms", 16.7);
+                if (!frames.empty())
+                    std::printf("    wall time of that frame %.2f ms; slowest frame by wall time %.2f ms\n",
+                                walls[std::size_t(slowestAt - frames.begin())],
+                                *std::max_element(walls.begin(), walls.end()));
                 if (printFrames) {
                     std::printf("    frames (ms CPU):");
                     for (double frame : frames)

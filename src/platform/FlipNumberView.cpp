@@ -115,8 +115,12 @@ void FlipNumberView::setValue(qint64 value, bool animated)
     fromDigits_ = std::move(digits_);
     digits_ = std::move(next);
     flipStart_ = Clock::shared().now();
-    flipStep_ = 0; // its first picture is the cards as they stand
-    scheduleFlipStep(1);
+    // The first picture at once: the flap has hardly moved in it, and a
+    // counter set every second then wakes the program only for the beats that
+    // follow, not once more to begin its flip.
+    flipStep_ = 1;
+    displayFlippingCards();
+    scheduleFlipStep(2);
 }
 
 FlipNumberView::~FlipNumberView() { Clock::shared().cancel(flipEvent_); }
@@ -138,6 +142,8 @@ void FlipNumberView::scheduleFlipStep(int step)
 {
     // The steps fall on a beat the counters share, on whole milliseconds as
     // the clock reads: counters set within one beat wake the program together.
+    // Step n shows from the n-th beat after the start (the first one, shown
+    // at the start, until the second beat).
     const qint64 beat = qRound64(1000 * kFlipDuration / kFlipSteps);
     const qint64 first = (qint64(std::floor(flipStart_ * 1000)) / beat + 1) * beat;
     const double at = double(first + beat * (step - 1)) / 1000.0;

@@ -39,10 +39,11 @@ public:
     enum class FlipDirection { None, Forward, Backward };
     // The flip under way, None when the cards stand still.
     FlipDirection flipDirection() const;
-    // A flip shows kFlipSteps pictures, evenly over kFlipDuration: a flap
-    // falls in a few pictures as a split-flap board's does, and a row of
-    // counters flipping every second wakes the program a few times a second
-    // rather than at every frame.
+    // A flip shows kFlipSteps pictures over kFlipDuration, the first as the
+    // value is set and the others on a shared beat: a flap falls in a few
+    // pictures as a split-flap board's does, and a row of counters flipping
+    // every second wakes the program a few times a second rather than at
+    // every frame.
     static constexpr double kFlipDuration = 0.25;
     static constexpr int kFlipSteps = 5;
     ~FlipNumberView() override;
