@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <list>
 #include <mutex>
 
 namespace {
@@ -84,6 +85,46 @@ void runOnMainQueue(std::function<void()> fn)
     if (QCoreApplication* app = QCoreApplication::instance()) {
         QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
     }
+}
+
+// Connections a decoding thread is done with. Each is let go on the main
+// thread, where its download's timer, reply and target live, by the call
+// posted with it; one whose call never comes (the program ends first) stays
+// here, listed, rather than be let go on a pool thread.
+struct HandedBack {
+    std::mutex lock;
+    std::list<std::shared_ptr<RemoteImageConnection>> connections;
+};
+
+HandedBack& handedBack()
+{
+    static auto* const list = new HandedBack; // never destroyed, as above
+    return *list;
+}
+
+void letGoOnTheMainThread(std::shared_ptr<RemoteImageConnection> connection)
+{
+    HandedBack& back = handedBack();
+    std::list<std::shared_ptr<RemoteImageConnection>>::iterator listed;
+    {
+        const std::lock_guard<std::mutex> hold(back.lock);
+        listed = back.connections.insert(back.connections.end(), std::move(connection));
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QCoreApplication::closingDown()) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app,
+        [listed] {
+            std::shared_ptr<RemoteImageConnection> last;
+            {
+                const std::lock_guard<std::mutex> hold(handedBack().lock);
+                last = std::move(*listed);
+                handedBack().connections.erase(listed);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 // The shared loader, never destroyed: queued loads hold their targets and
@@ -269,12 +310,7 @@ void RemoteImageConnection::connectionDidFinishLoading()
     auto self = shared_from_this();
     decodingPool().start([self, bytes]() mutable {
         self->processDataInBackground(bytes);
-        // The last hold is let go on the main thread, where the download's
-        // timer, reply and target live; while the program closes it is kept.
-        auto* hold = new std::shared_ptr<RemoteImageConnection>(std::move(self));
-        if (QCoreApplication* app = QCoreApplication::instance(); app && !QCoreApplication::closingDown()) {
-            QMetaObject::invokeMethod(app, [hold] { delete hold; }, Qt::QueuedConnection);
-        }
+        letGoOnTheMainThread(std::move(self));
     });
 }
 

@@ -85,11 +85,20 @@ void PopoverBackgroundView::draw(QPainter& painter, const QRectF& rect)
 
 class PopoverController::Overlay : public View {
 public:
-    Overlay(const QRectF& frame, PopoverController* owner)
+    Overlay(const QRectF& frame, std::shared_ptr<PopoverController> owner)
         : View(frame)
-        , owner_(owner)
+        , owner_(owner.get())
+        , shown_(std::move(owner))
     {
         setOpaque(false);
+    }
+    // Gone while its popover still showed: its window went, or other code
+    // took it off the window. The popover shows no more.
+    ~Overlay() override
+    {
+        if (shown_) {
+            shown_->overlayGone();
+        }
     }
 
     View* hitTest(const QPointF& point) override
@@ -115,6 +124,9 @@ public:
     void touchesCancelled(const TouchList&) override {}
 
     PopoverController* owner_;
+    // The popover while it shows: the window holds its overlay, which holds
+    // it, so that a popover ends with the window it shows on.
+    std::shared_ptr<PopoverController> shown_;
 };
 
 namespace {
@@ -177,10 +189,19 @@ PopoverController::~PopoverController()
 {
     stopFollowing();
     std::erase(shownPopovers, this);
-    if (auto* o = dynamic_cast<Overlay*>(overlay_.get())) {
-        o->owner_ = nullptr;
-        overlay_->removeFromSuperview();
+    if (const auto overlay = overlay_.lock()) {
+        overlay->owner_ = nullptr;
+        overlay->removeFromSuperview();
     }
+}
+
+void PopoverController::overlayGone()
+{
+    visible_ = false;
+    stopFollowing();
+    std::erase(shownPopovers, this);
+    container_.reset();
+    background_.reset();
 }
 
 void PopoverController::setContentViewController(std::shared_ptr<ViewController> controller, bool animated)
@@ -240,24 +261,24 @@ void PopoverController::presentPopoverFromRect(const QRectF& rect, View* view, P
     hangFrom(rect, view);
 
     if (!visible_) {
-        self_ = shared_from_this();
         visible_ = true;
         shownPopovers.push_back(this);
-        overlay_ = std::make_shared<Overlay>(window->bounds(), this);
+        const auto overlay = std::make_shared<Overlay>(window->bounds(), shared_from_this());
+        overlay_ = overlay;
         container_ = std::make_shared<PanelView>();
         background_ = backgroundFactory_ ? backgroundFactory_() : nullptr;
         if (!background_) {
             background_ = std::make_shared<PopoverBackgroundView>();
         }
         container_->addSubview(background_);
-        overlay_->addSubview(container_);
+        overlay->addSubview(container_);
         content_->beginAppearanceTransition(true, animated);
         container_->addSubview(content_->view());
         layoutPanel();
-        window->addSubview(overlay_);
+        window->addSubview(overlay);
         if (animated) {
             View::performWithoutAnimation([this] { container_->setAlpha(0.0); });
-            std::weak_ptr<PopoverController> weak = self_;
+            std::weak_ptr<PopoverController> weak = weak_from_this();
             View::animate(kFadeDuration, [this] { container_->setAlpha(1.0); },
                           [weak](bool) {
                               if (auto self = weak.lock(); self && self->visible_ && self->content_) {
@@ -327,10 +348,11 @@ PopoverController* PopoverController::showingPanel(const View& view)
 
 QRectF PopoverController::panelFrameBeside(const QRectF& anchor) const
 {
-    if (!overlay_ || !background_) {
+    const auto overlay = overlay_.lock();
+    if (!overlay || !background_) {
         return {};
     }
-    return place(overlay_->bounds(), anchor, permitted_, contentSize_, background_->arrowHeight(),
+    return place(overlay->bounds(), anchor, permitted_, contentSize_, background_->arrowHeight(),
                  background_->arrowBase(), background_->contentViewInsets())
         .frame;
 }
@@ -487,10 +509,11 @@ PopoverController::Placement PopoverController::place(const QRectF& screen, cons
 
 void PopoverController::layoutPanel()
 {
-    if (!container_ || !background_ || !overlay_) {
+    const auto overlay = overlay_.lock();
+    if (!container_ || !background_ || !overlay) {
         return;
     }
-    const Placement p = place(overlay_->bounds(), anchor_, permitted_, contentSize_, background_->arrowHeight(),
+    const Placement p = place(overlay->bounds(), anchor_, permitted_, contentSize_, background_->arrowHeight(),
                               background_->arrowBase(), background_->contentViewInsets());
     // A background without an arrow still tells on which side the panel
     // opened; one that draws an arrow loses it when the arrow cannot point.
@@ -540,12 +563,12 @@ void PopoverController::dismissPopoverAnimated(bool animated)
 
 void PopoverController::tearDown(bool animated, std::function<void()> done)
 {
-    auto keep = self_;
+    auto keep = shared_from_this();
     visible_ = false;
-    self_.reset();
     stopFollowing();
     std::erase(shownPopovers, this);
-    auto overlay = overlay_;
+    const std::shared_ptr<Overlay> overlay = overlay_.lock();
+    overlay->shown_.reset();
     auto content = content_;
     if (content) {
         content->beginAppearanceTransition(false, animated);
@@ -560,7 +583,7 @@ void PopoverController::tearDown(bool animated, std::function<void()> done)
         if (content) {
             content->endAppearanceTransition();
         }
-        if (keep->overlay_ == overlay && !keep->visible_) {
+        if (keep->overlay_.lock() == overlay && !keep->visible_) {
             keep->overlay_.reset();
             keep->container_.reset();
             keep->background_.reset();

@@ -68,7 +68,8 @@ public:
 // Shows a screen in a small panel over the window, placed next to a
 // rectangle of a view with an arrow pointing at it. A tap outside the panel
 // (but not on a passthrough view) closes it and tells the delegate; closing
-// it from code tells nobody. While shown, the popover keeps itself alive.
+// it from code tells nobody. While shown, the popover lives as long as the
+// window it shows on.
 class PopoverController : public std::enable_shared_from_this<PopoverController> {
 public:
     explicit PopoverController(std::shared_ptr<ViewController> contentViewController = nullptr);
@@ -150,6 +151,7 @@ private:
     void stopFollowing();
     void tappedOutside();
     void tearDown(bool animated, std::function<void()> done);
+    void overlayGone();
     bool isPassthrough(const QPointF& windowPoint) const;
 
     std::shared_ptr<ViewController> content_;
@@ -165,10 +167,9 @@ private:
     QRectF anchorRect_; // in the anchor view's coordinates
     int anchorWatch_ = 0;
     PopoverArrowDirections permitted_ = PopoverArrowDirection::Any;
-    std::shared_ptr<View> overlay_;
+    std::weak_ptr<Overlay> overlay_; // which holds the popover while shown
     std::shared_ptr<View> container_;
     std::shared_ptr<PopoverBackgroundView> background_;
-    std::shared_ptr<PopoverController> self_; // held while shown
 };
 
 } // namespace platform

@@ -302,10 +302,49 @@ public:
             resume();
         }
     }
+    // A view's start and stop calls are the program's own code, and one may
+    // drop the last hold on the view it runs for (a stop call that removes
+    // its view), while the code that stepped the view still reads it. Such a
+    // view stays until the step is over: the end of the frame, tick or block
+    // end that stepped it, or the next clock pass when the view's own code
+    // did (a value set or read). A view that is not shared has an owner of
+    // its own, which no call of it can drop.
+    void holdThroughStep(View* v)
+    {
+        std::shared_ptr<View> held = v->weak_from_this().lock();
+        if (!held) {
+            return;
+        }
+        if (steps_ > 0) {
+            heldThroughStep_.push_back(std::move(held));
+        } else {
+            performAfterDelay(0, [held = std::move(held)] {});
+        }
+    }
+    // Frames, ticks and block ends come from the clock, with no view's code
+    // below them: what they held can go at their end.
+    class Step {
+    public:
+        explicit Step(Animator& a) : a_(a) { ++a_.steps_; }
+        ~Step()
+        {
+            if (--a_.steps_ == 0) {
+                const auto released = std::move(a_.heldThroughStep_);
+                a_.heldThroughStep_.clear();
+            }
+        }
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+
+    private:
+        Animator& a_;
+    };
+
     // A waiting view's finite animation begins or ends: its start and stop
     // calls come on time though it gets no frames.
     void tick(View* v)
     {
+        const Step step(*this);
         const double now = Clock::shared().now();
         if (animating_.count(v) && v->presentedAt_ != now) {
             v->updatePresentation(now);
@@ -329,6 +368,7 @@ public:
     bool isWaiting(View* v) const { return animating_.count(v) && !driven_.count(v); }
     void onFrame(double now)
     {
+        const Step step(*this);
         std::vector<View*> views(animating_.begin(), animating_.end());
         driven_.clear();
         bool shown = false;
@@ -410,6 +450,8 @@ private:
     }
 
     std::vector<Context> stack_;
+    int steps_ = 0;
+    std::vector<std::shared_ptr<View>> heldThroughStep_;
     std::set<View*> animating_;
     std::set<View*> driven_; // those the last frame drove
     Clock::Id frameHandler_ = 0;
@@ -1481,7 +1523,10 @@ void View::renderInContext(QPainter& painter)
         }
         painter.setClipPath(clip, Qt::IntersectClip);
     }
-    for (const auto& child : subviews_) {
+    // Bringing a child to the clock's time may run its stop call, which may
+    // take it or a sibling out of this list.
+    const std::vector<std::shared_ptr<View>> children = subviews_;
+    for (const auto& child : children) {
         child->refreshPresentation();
         if (child->hidden_ || child->presentation_.alpha <= 0) {
             continue;
@@ -1615,9 +1660,15 @@ void View::finishGroup(const std::shared_ptr<detail::AnimationGroup>& group)
         return;
     }
     group->done = true;
+    Animator& animator = Animator::shared();
+    const Animator::Step step(animator);
     const double now = Clock::shared().now();
     const auto members = group->members;
     group->members.clear();
+    // A member's stop call may remove another member before its turn.
+    for (const auto& member : members) {
+        animator.holdThroughStep(member.first);
+    }
     for (const auto& [view, prop] : members) {
         auto it = view->propertyAnimations_.find(Property(prop));
         if (it != view->propertyAnimations_.end() && it->second.group == group) {
@@ -1802,6 +1853,9 @@ void View::updatePresentation(double now)
     applyPresentationToItem();
     for (const QString& key : changedCustom) {
         animatedValueChanged(key);
+    }
+    if (!calls.empty()) {
+        Animator::shared().holdThroughStep(this);
     }
     for (auto& c : calls) {
         c();

@@ -96,19 +96,24 @@ void TaskButton::pictureArrived(const platform::Image& picture)
         return;
     }
     // The plain picture of a task not completed is never shown: it is
-    // blurred on a pool thread, and the button is let go of only on the main
-    // thread, where the result comes back.
-    auto* hold = new std::shared_ptr<TaskButton>(std::static_pointer_cast<TaskButton>(sharedView()));
-    blurPool().start([hold, picture] {
+    // blurred on a pool thread, which never holds the button (it is let go of
+    // on the main thread only). A button gone by the blur's turn (its screen
+    // closed, another theme chosen) gets none: the pool's one thread would
+    // otherwise blur every picture of every theme tried, and the shown
+    // buttons would wait behind them.
+    const std::weak_ptr<TaskButton> weak = std::static_pointer_cast<TaskButton>(sharedView());
+    blurPool().start([weak, picture] {
+        if (weak.expired())
+            return;
         const platform::Image blurred = blurImage(picture);
         QCoreApplication* app = QCoreApplication::instance();
         if (!app || QCoreApplication::closingDown())
-            return; // the program ends: the button is left as it is
+            return;
         QMetaObject::invokeMethod(
             app,
-            [hold, blurred] {
-                const std::unique_ptr<std::shared_ptr<TaskButton>> button(hold);
-                (*button)->addBlurImage(blurred);
+            [weak, blurred] {
+                if (const auto button = weak.lock())
+                    button->addBlurImage(blurred);
             },
             Qt::QueuedConnection);
     });

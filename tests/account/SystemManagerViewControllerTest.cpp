@@ -365,14 +365,12 @@ TEST_F(SystemManagerViewControllerTest, ClearingTheCacheTwiceIsSilent)
     signInVisitor();
     auto screen = push();
     ASSERT_TRUE(waitForPortrait(*screen));
-    // The summary's own load (and the pictures of its rows) is over before
-    // the buttons are tried.
+    // The summary's own load (and the pictures of its rows, and the empty
+    // routes it deletes as it reads its answer) is over before the buttons
+    // are tried.
     ASSERT_TRUE(waitForAnswerOn(screen->systemInfoVC()->view().get()));
     clock.advance(0.5);
-    for (size_t heard = size_t(-1); heard != museum.requests().size();) {
-        heard = museum.requests().size();
-        testsupport::waitFor([] { return false; }, 150);
-    }
+    ASSERT_TRUE(testsupport::waitForRepliesToEnd());
     const QUrl portrait(DataManager::getImageURLWithPath(QStringLiteral("upload/portrait/1.png")));
     const auto cache = DataDownloadCache::sharedCache();
     EXPECT_FALSE(cache->pathToCachedResponseDataForURL(portrait).isEmpty());
@@ -384,7 +382,10 @@ TEST_F(SystemManagerViewControllerTest, ClearingTheCacheTwiceIsSilent)
     EXPECT_TRUE(windowTexts().isEmpty());
     EXPECT_TRUE(textsOn(screen->view().get()).isEmpty());
     settleCalls();
-    EXPECT_TRUE(museum.requests().empty());
+    QStringList asked;
+    for (const auto& request : museum.requests())
+        asked << request.path;
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(SystemManagerViewControllerTest, AccountButtonOpensTheEditorOverTheSummary)

@@ -290,6 +290,11 @@ TEST(InstalledGuide, ShowsTheMapFromACopiedTreeWithTheBuildAndSourcesOutOfReach)
 // build but not to the list would be missing on a kiosk.
 TEST(InstalledGuide, ThePackageDependsOnEveryLibraryItsProgramsLoad)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitized build is never packaged: its programs load the sanitizers'
+    // runtime and link what the plain build only loads through Qt.
+    GTEST_SKIP() << "a sanitized build is never packaged";
+#endif
     QFile config(QDir(QStringLiteral(MUSEUM_BUILD_DIR)).filePath(QStringLiteral("CPackConfig.cmake")));
     ASSERT_TRUE(config.open(QIODevice::ReadOnly));
     const QRegularExpressionMatch declared =

@@ -281,6 +281,29 @@ TEST_F(PopoverTest, APopoverFollowsTheViewItHangsFromWheneverItMoves)
     popover->dismissPopoverAnimated(false);
 }
 
+TEST_F(PopoverTest, APopoverStillShownWhenItsWindowGoesEndsWithIt)
+{
+    for (const bool heldElsewhere : {false, true}) {
+        SCOPED_TRACE(heldElsewhere);
+        auto shownOn = std::make_shared<Window>();
+        auto shown = std::make_shared<PopoverController>(std::make_shared<ViewController>());
+        const std::weak_ptr<PopoverController> weak = shown;
+        const std::weak_ptr<ViewController> weakContent = shown->contentViewController();
+        shown->presentPopoverFromRect(QRectF(0, 0, 1024, 20), shownOn.get(), PopoverArrowDirection::Any, false);
+        ASSERT_TRUE(shown->isPopoverVisible());
+        if (!heldElsewhere)
+            shown.reset();
+        shownOn.reset();
+        if (heldElsewhere) {
+            EXPECT_FALSE(shown->isPopoverVisible());
+            EXPECT_EQ(shown->containerView(), nullptr);
+            shown.reset();
+        }
+        EXPECT_TRUE(weak.expired());
+        EXPECT_TRUE(weakContent.expired());
+    }
+}
+
 namespace {
 
 struct AlertRecorder : AlertViewDelegate {

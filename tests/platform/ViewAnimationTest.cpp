@@ -1,4 +1,5 @@
 #include "platform/Animation.h"
+#include "platform/Clock.h"
 #include "platform/View.h"
 #include "platform/Window.h"
 #include "ConsoleCapture.h"
@@ -254,6 +255,76 @@ TEST(KeyedAnimation, OwnKeyPathsReachTheView)
     EXPECT_NEAR(v->animatedValue("strokeEnd").toDouble(), 0.5, 1e-6);
     clock.advance(0.5);
     EXPECT_FALSE(v->animatedValue("strokeEnd").isValid());
+}
+
+namespace {
+// Moves by itself besides its animations, so that its frames read it after
+// its animations' calls have run; says when it is gone.
+class SelfMovingView : public View {
+public:
+    explicit SelfMovingView(bool& gone) : View(QRectF(0, 0, 40, 40)), gone_(gone) { beginFrames(); }
+    ~SelfMovingView() override { gone_ = true; }
+
+private:
+    bool& gone_;
+};
+} // namespace
+
+TEST(KeyedAnimation, AViewThatAStopCallRemovesStaysUntilTheStepThatRanTheCallIsOver)
+{
+    // What runs the stop call: a frame of the view on screen, the end of a
+    // block it animates in beside the view whose animation stops, or other
+    // code reading it off screen just as its animation ends.
+    enum class Step { Frame, BlockEnd, Read };
+    for (Step how : {Step::Frame, Step::BlockEnd, Step::Read}) {
+        SCOPED_TRACE(int(how));
+        testsupport::VirtualClock clock;
+        auto window = std::make_shared<platform::Window>();
+        auto root = std::make_shared<View>(QRectF(0, 0, 300, 300));
+        if (how == Step::Frame) {
+            window->addSubview(root);
+            window->makeKeyAndVisible();
+        }
+        bool gone = false;
+        auto removed = std::make_shared<SelfMovingView>(gone);
+        auto other = std::make_shared<View>(QRectF(0, 0, 40, 40));
+        root->addSubview(removed);
+        root->addSubview(other);
+        View* const raw = removed.get();
+        const std::weak_ptr<View> weak = removed;
+        if (how == Step::BlockEnd) {
+            View::animate(0.5, [&] {
+                other->setAlpha(0);
+                removed->setAlpha(0);
+            });
+        }
+        std::optional<double> read;
+        if (how == Step::Read) {
+            platform::performAfterDelay(0.5, [&] { read = raw->presentation().alpha; });
+        }
+        int stops = 0;
+        bool aliveAfterRemoval = false;
+        BasicAnimation fade("opacity");
+        fade.setFromValue(1.0);
+        fade.setToValue(0.5);
+        fade.setDuration(0.5);
+        fade.setOnStop([&](bool finished) {
+            EXPECT_TRUE(finished);
+            ++stops;
+            raw->removeFromSuperview();
+            aliveAfterRemoval = !weak.expired();
+        });
+        (how == Step::BlockEnd ? *other : *removed).addAnimation("fade", fade);
+        removed.reset(); // its superview holds it now, until the stop call
+
+        clock.advance(0.5);
+        EXPECT_EQ(stops, 1);
+        EXPECT_TRUE(aliveAfterRemoval);
+        EXPECT_TRUE(gone); // once the step is over, not later
+        if (how == Step::Read) {
+            EXPECT_EQ(read, 1.0); // the animation is over: the model's value
+        }
+    }
 }
 
 TEST(Transition, PushRunsForItsDurationAndThenCompletes)

@@ -14,10 +14,15 @@ protected:
         EXPECT_TRUE(map);
         return page;
     }
+    // The markers are made as the answer is handled, which a loaded machine
+    // may do well after the museum has seen the request: the clock moves on
+    // only once they are there, since their pulses count from their making.
     void waitForMarkers()
     {
-        waitForAnswers(QStringLiteral("museum/bg/extinction"));
         EXPECT_TRUE(testsupport::waitFor([&] { return !map->markers().empty(); }));
+        EXPECT_GE(countSeen(QStringLiteral("museum/bg/extinction")), 1);
+        settleCalls();
+        clock.advance(0.3);
     }
     std::shared_ptr<ExtinctionRouteViewController> map;
 };

@@ -10,6 +10,8 @@
 #include <QSize>
 #include <QtEndian>
 
+#include <atomic>
+#include <cstddef>
 #include <fstream>
 #include <string>
 
@@ -97,12 +99,52 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// The growth of the process's peak resident memory, in MB, since the object
-// was made (or reset): what a reading allocated and filled, whatever freed it
-// since. Robust under load: memory is counted, not time.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                              void (*onFree)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+
+namespace detail {
+// Under AddressSanitizer the resident memory also holds the shadow of all
+// that was touched and the freed blocks kept in quarantine, so the peak is
+// counted from the allocator instead: the most that was allocated at once.
+inline std::atomic<long long> allocatedBytes{0};
+inline std::atomic<long long> peakAllocatedBytes{0};
+inline void allocated(const volatile void*, size_t size)
+{
+    const long long now = allocatedBytes += (long long)size;
+    long long peak = peakAllocatedBytes.load();
+    while (now > peak && !peakAllocatedBytes.compare_exchange_weak(peak, now)) {
+    }
+}
+inline void freed(const volatile void* block)
+{
+    allocatedBytes -= (long long)__sanitizer_get_allocated_size(block);
+}
+} // namespace detail
+#endif
+
+// The growth of the process's peak memory, in MB, since the object was made
+// (or reset): what a reading allocated and filled, whatever freed it since.
+// Robust under load: memory is counted, not time.
 class PeakMemory {
 public:
     PeakMemory() { reset(); }
+#if defined(__SANITIZE_ADDRESS__)
+    bool reset()
+    {
+        static const bool hooked = __sanitizer_install_malloc_and_free_hooks(detail::allocated, detail::freed);
+        start_ = detail::allocatedBytes.load();
+        detail::peakAllocatedBytes = start_;
+        return hooked;
+    }
+    double grownMB() const { return double(detail::peakAllocatedBytes.load() - start_) / (1024.0 * 1024.0); }
+
+private:
+    long long start_ = 0;
+#else
     // False where the kernel cannot reset the peak.
     bool reset()
     {
@@ -126,6 +168,7 @@ private:
         return -1;
     }
     long start_ = 0;
+#endif
 };
 
 } // namespace testsupport

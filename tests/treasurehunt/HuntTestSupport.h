@@ -94,7 +94,10 @@ protected:
     }
 
     // Waits for replies while the virtual clock moves on in small steps, so
-    // that fades and the requests they start both come to an end.
+    // that fades and the requests they start both come to an end. The clock
+    // moves 10 s at most; what needs only real time (a picture blurred on its
+    // pool thread, a second or more each under the sanitizers on a loaded
+    // machine) is then waited for with the clock still, as long as any wait.
     bool waitAndAdvance(const std::function<bool()>& condition)
     {
         for (int i = 0; i < 100; ++i) {
@@ -103,7 +106,7 @@ protected:
             testsupport::waitFor(condition, 50);
             clock.advance(0.1);
         }
-        return condition();
+        return testsupport::waitFor(condition);
     }
 
     std::shared_ptr<platform::ViewController> root;
