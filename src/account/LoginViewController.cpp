@@ -6,6 +6,8 @@
 
 #include "service/DataManager.h"
 
+#include "app/GuideLook.h"
+
 #include "platform/Clock.h"
 #include "platform/TextField.h"
 
@@ -48,7 +50,7 @@ struct LoginViewControllerStyle {
     QRectF cancelBt{382, 586, 195, 48};
 
     QColor text{102, 102, 102};
-    QColor accent{0, 164, 227};
+    QColor accent = guidelook::kBrand;
     QString placeholderPortrait = QStringLiteral("loading150.png");
     QString boxTicked = QStringLiteral("checkedBox.png");
     QString boxEmpty = QStringLiteral("checkBox.png");

@@ -1,5 +1,6 @@
 #include "community/AddCommentViewController.h"
 
+#include "app/GuideLook.h"
 #include "app/PublicMethod.h"
 #include "service/DataManager.h"
 
@@ -15,7 +16,7 @@ struct AddCommentViewControllerStyle {
     QColor textBackground{248, 248, 248};
     QColor textBorder{200, 200, 200};
     QRectF replyBt{460, 144, 120, 40};
-    QColor replyBack{0, 164, 227};
+    QColor replyBack = guidelook::kBrand;
     platform::Font textFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
     platform::Font buttonFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 18);
     QString comment = QStringLiteral("评论");

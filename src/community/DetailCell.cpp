@@ -2,6 +2,7 @@
 
 #include "service/DataManager.h"
 
+#include "app/GuideLook.h"
 #include "app/RemoteImageLoader.h"
 #include "app/RemoteImageView.h"
 
@@ -38,7 +39,7 @@ struct DetailCellStyle {
     double replyLineBottom = 8; // above the row's end
     QRectF replyLine{100, 0, 630, 20};
     platform::Font replyFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 12);
-    QColor replyColour{0, 164, 227};
+    QColor replyColour = guidelook::kBrand;
     QString placeholder = QStringLiteral("loading150.png");
     QString noReplies = QStringLiteral("已有回复0条");
     QString replies = QStringLiteral("已有回复%1条 最后回复来自 %2 %3");

@@ -7,6 +7,7 @@
 #include "community/WaterfallCollection.h"
 
 #include "app/CustomPopoverBackgroundView.h"
+#include "app/GuideLook.h"
 
 #include "platform/Font.h"
 #include "platform/Image.h"
@@ -17,7 +18,7 @@ namespace {
 // The container fills the home's result area, 754 x 658 points.
 struct DiscussResultViewControllerStyle {
     QRectF groupBar{0, 0, 754, 44};
-    QColor groupBarColour{0, 164, 227};
+    QColor groupBarColour = guidelook::kBrand;
     // The catalogs stand either side of the top bar's area badge, which
     // hangs over the bar between x 206 and 278 (476 and 548 on the screen).
     struct Catalog {

@@ -11,6 +11,7 @@
 #include "service/DataManager.h"
 
 #include "app/CustomNavigationController.h"
+#include "app/GuideLook.h"
 #include "app/NoArrowPopoverBackgroundView.h"
 #include "app/PublicMethod.h"
 
@@ -30,7 +31,7 @@ namespace {
 struct DiscussViewControllerStyle {
     QRectF column{0, 110, 270, 658};
     QColor columnColour{246, 248, 249};
-    QColor accent{0, 164, 227};
+    QColor accent = guidelook::kBrand;
     QColor dark{50, 50, 50};
     QColor grey{120, 120, 120};
     QRectF portraitBt{85, 128, 100, 100};

@@ -1,5 +1,6 @@
 #include "community/GroupCell.h"
 
+#include "app/GuideLook.h"
 #include "app/RemoteImageView.h"
 
 #include "platform/Font.h"
@@ -27,7 +28,7 @@ struct GroupCellStyle {
     QRectF portrait{470, 2, 36, 36};
     QRectF creator{514, 0, 216, 40};
     platform::Font footerFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
-    QColor footerColor{0, 164, 227};
+    QColor footerColor = guidelook::kBrand;
 };
 
 const GroupCellStyle& groupCellStyle()

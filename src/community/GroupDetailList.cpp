@@ -8,6 +8,7 @@
 #include "service/DataManager.h"
 
 #include "app/CustomPopoverBackgroundView.h"
+#include "app/GuideLook.h"
 #include "app/RemoteImageLoader.h"
 
 #include "platform/Font.h"
@@ -22,7 +23,7 @@ namespace {
 // The group page fills the home's result area (754 x 658); the experts page
 // is a panel of the catalog container (754 x 585).
 struct GroupDetailListStyle {
-    QColor headerColour{0, 164, 227};
+    QColor headerColour = guidelook::kBrand;
     double headerHeight = 130;
     QRectF backBt{10, 13, 84, 37};
     QString backPicture = QStringLiteral("discuss_back.png");
@@ -50,7 +51,7 @@ struct GroupDetailListStyle {
     QRectF subjectBt{574, 4, 170, 36};
     QString subjectTitle = QStringLiteral("    选择学科");
     QString subjectFormat = QStringLiteral("    %1");
-    QColor subjectColour{0, 164, 227};
+    QColor subjectColour = guidelook::kBrand;
     QSizeF subjectPopover{140, 247.5};
     QString noFound = QStringLiteral("暂无帖子");
     QString signIn = QStringLiteral("请先登录");

@@ -5,6 +5,8 @@
 #include "community/ReplyViewController.h"
 #include "service/DataManager.h"
 
+#include "app/GuideLook.h"
+
 #include "platform/Font.h"
 #include "platform/NavigationController.h"
 
@@ -15,7 +17,7 @@ struct SearchListStyle {
     double closeRight = 16; // from the right end
     double closeTop = 9;
     QString closeTitle = QStringLiteral("关闭");
-    QColor closeColour{0, 164, 227};
+    QColor closeColour = guidelook::kBrand;
     platform::Font closeFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 16);
 };
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QColor>
+
+// The colours the guide's screens share across folders. A screen's own look
+// table still names what it dresses (`QColor accent = guidelook::kBrand;`);
+// only the value lives here, so that a change of the house colours is one line.
+namespace guidelook {
+
+// The museum's blue: accents, bars and buttons of the sign-in and forum screens.
+inline constexpr QColor kBrand{0, 164, 227};
+
+} // namespace guidelook
