@@ -9,5 +9,7 @@ namespace guidelook {
 
 // The museum's blue: accents, bars and buttons of the sign-in and forum screens.
 inline constexpr QColor kBrand{0, 164, 227};
+// Routes: the route being built and shown, its line on the map; the forum's hot mark.
+inline constexpr QColor kOrange{253, 132, 43};
 
 } // namespace guidelook

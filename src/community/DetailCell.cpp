@@ -27,7 +27,7 @@ struct DetailCellStyle {
     QRectF hotMark{676, 16, 22, 22};
     QRectF essenceMark{703, 16, 22, 22};
     double markShift = -27; // the essence mark in the hot mark's place
-    QColor hotColour{253, 132, 43};
+    QColor hotColour = guidelook::kOrange;
     QColor essenceColour{76, 175, 80};
     platform::Font markFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 13);
     QRectF text{100, 42, 630, 40};

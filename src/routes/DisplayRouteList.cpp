@@ -1,5 +1,6 @@
 #include "routes/DisplayRouteList.h"
 
+#include "app/GuideLook.h"
 #include "app/Help.h"
 
 #include "platform/Font.h"
@@ -18,7 +19,7 @@ struct DisplayRouteListStyle {
     QColor rowLineColour{244, 244, 244};
     QColor first = Qt::black;
     QColor middle = Qt::gray;
-    QColor last{253, 132, 43};
+    QColor last = guidelook::kOrange;
     QString firstMarker = QStringLiteral("display_route_up.png");
     QString middleMarker = QStringLiteral("display_route_middle.png");
     QString lastMarker = QStringLiteral("display_route_bottom.png");

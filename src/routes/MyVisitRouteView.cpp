@@ -2,6 +2,8 @@
 
 #include "routes/VisitRouteTableView.h"
 
+#include "app/GuideLook.h"
+
 #include "platform/Font.h"
 
 namespace {
@@ -10,7 +12,7 @@ namespace {
 struct MyVisitRouteViewStyle {
     double backTop = 10;
     double backRightInset = 18;
-    QColor orange{253, 132, 43};
+    QColor orange = guidelook::kOrange;
     double shakingBorder = 4.0;
     double cornerRadius = 10;
     double listTop = 10;

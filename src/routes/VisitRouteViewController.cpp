@@ -2,6 +2,7 @@
 
 #include "account/SystemManagerViewController.h"
 #include "app/CustomNavigationController.h"
+#include "app/GuideLook.h"
 #include "app/PublicMethod.h"
 #include "model/CustomRouteItem.h"
 #include "model/LearnBookItem.h" // model::sameId
@@ -46,7 +47,7 @@ struct VisitRouteViewControllerStyle {
     QRectF doneButton{469, 598, 100, 40};
     QString doneTitle = QStringLiteral("完成");
     platform::Font doneFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
-    QColor orange{253, 132, 43};
+    QColor orange = guidelook::kOrange;
     double buttonCorner = 6;
     QColor lightText{200, 200, 200};
 
