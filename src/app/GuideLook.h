@@ -11,5 +11,7 @@ namespace guidelook {
 inline constexpr QColor kBrand{0, 164, 227};
 // Routes: the route being built and shown, its line on the map; the forum's hot mark.
 inline constexpr QColor kOrange{253, 132, 43};
+// Booking's captions and choices, the study button, the popover's list.
+inline constexpr QColor kGreen{92, 122, 59};
 
 } // namespace guidelook

@@ -1,5 +1,6 @@
 #include "exhibits/ARViewController.h"
 
+#include "app/GuideLook.h"
 #include "app/WebViewController.h"
 
 #include "platform/Application.h"
@@ -32,7 +33,7 @@ struct ARViewControllerStyle {
     platform::Font labelFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 20);
     QRectF start{609, 460, 300, 64};
     QString startTitle = QStringLiteral("开始体验");
-    QColor startColour{92, 122, 59};
+    QColor startColour = guidelook::kGreen;
     platform::Font startFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 24);
     QString alertTitle = QStringLiteral("提示");
     QString alertMessage = QStringLiteral("您尚未安装Quorvel自然博物馆增强现实应用，是否现在就去安装下载?");

@@ -9,6 +9,7 @@
 #include "exhibits/MoviePlayer.h"
 
 #include "app/CustomNavigationController.h"
+#include "app/GuideLook.h"
 #include "app/PublicMethod.h"
 
 #include "platform/Font.h"
@@ -85,7 +86,7 @@ struct LookStudyViewControllerStyle {
     QRectF showStudyBtn{934, 289, 110, 80};
     QString studyTitle = QStringLiteral("学一学");
     platform::EdgeInsets studyTitleInsets{0, 0, 0, 20};
-    QColor studyColour{92, 122, 59};
+    QColor studyColour = guidelook::kGreen;
     double studyCorner = 12;
     platform::Font studyFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 20);
     double studyButtonOut = 100;
