@@ -35,7 +35,7 @@ namespace accountform {
 
 platform::Font font(double points)
 {
-    return platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), points);
+    return platform::Font::fontWithName(platform::facenames::kHeitiSCLight, points);
 }
 
 Row makeRow(const QRectF& frame, const QString& title, const QString& placeholder, bool secure)

@@ -59,7 +59,7 @@ std::shared_ptr<platform::TableViewCell> PopoverContentTableViewController::cell
         auto label = cell->textLabel();
         label->setTextAlignment(platform::TextAlignment::Center);
         label->setTextColor(Qt::white);
-        label->setFont(platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 16));
+        label->setFont(platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 16));
     }
     if (indexPath.row >= 0 && indexPath.row < dataArray_.size())
         cell->textLabel()->setText(dataArray_.at(indexPath.row));

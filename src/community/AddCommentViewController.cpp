@@ -17,8 +17,8 @@ struct AddCommentViewControllerStyle {
     QColor textBorder{200, 200, 200};
     QRectF replyBt{460, 144, 120, 40};
     QColor replyBack = guidelook::kBrand;
-    platform::Font textFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
-    platform::Font buttonFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 18);
+    platform::Font textFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
+    platform::Font buttonFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 18);
     QString comment = QStringLiteral("评论");
     QString reply = QStringLiteral("回复");
     QString emptyText = QStringLiteral("请输入您的回复");

@@ -20,10 +20,10 @@ struct CommentHeaderViewStyle {
     QColor counterText{255, 255, 255};
     QColor counterBack = QColor::fromRgbF(0, 0, 0, 0.45);
     QColor praiseTitle{232, 90, 90};
-    platform::Font textFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
-    platform::Font fromFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 15);
-    platform::Font smallFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 13);
-    platform::Font praiseFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
+    platform::Font textFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
+    platform::Font fromFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 15);
+    platform::Font smallFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 13);
+    platform::Font praiseFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 14);
     QSizeF portrait{36, 36};
     QSizeF counter{64, 24};
     QSizeF praise{100, 32};

@@ -30,9 +30,9 @@ struct GroupDetailListStyle {
     QString backTitle = QStringLiteral(" 返回");
     QRectF groupThumb{24, 56, 64, 64};
     QRectF groupTitle{104, 56, 520, 28};
-    platform::Font groupTitleFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 20);
+    platform::Font groupTitleFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 20);
     QRectF groupDetail{104, 86, 630, 40};
-    platform::Font groupDetailFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 13);
+    platform::Font groupDetailFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 13);
     QRectF joinFrame{634, 13, 100, 37};
     QRectF quitFrame{581, 13, 152, 37};
     QString joinTitle = QStringLiteral(" 加入");
@@ -40,7 +40,7 @@ struct GroupDetailListStyle {
     QString quitTitle = QStringLiteral(" 已加入 | 退出 ");
     double addBorderWidth = 1.0;
     double addCornerRadius = 4;
-    platform::Font buttonFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 16);
+    platform::Font buttonFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 16);
     double sortBarHeight = 44;
     QColor sortBarLine{224, 224, 224};
     QRectF catalogBt{16, 4, 72, 36};

@@ -18,7 +18,7 @@ struct SearchListStyle {
     double closeTop = 9;
     QString closeTitle = QStringLiteral("关闭");
     QColor closeColour = guidelook::kBrand;
-    platform::Font closeFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 16);
+    platform::Font closeFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 16);
 };
 
 const SearchListStyle& searchListStyle()

@@ -42,8 +42,8 @@ struct SystemInfoViewControllerStyle {
     double buttonTop = 25;
     double buttonSize = 111;
     double borderWidth = 1.0;
-    platform::Font count = platform::Font::fontWithName(QStringLiteral("DINCondensed-Bold"), 44);
-    platform::Font name = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
+    platform::Font count = platform::Font::fontWithName(platform::facenames::kDINCondensedBold, 44);
+    platform::Font name = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 14);
     double nameGap = 20;
     double barSlide = 195;
     double contentSlide = 463;

@@ -14,7 +14,7 @@ namespace {
 struct DisplayRouteListStyle {
     QString identifier = QStringLiteral("DisplayRouteList");
     double rowHeight = 50;
-    platform::Font rowFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
+    platform::Font rowFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 14);
     QRectF rowLine{45, 49, 175, 1};
     QColor rowLineColour{244, 244, 244};
     QColor first = Qt::black;
@@ -29,11 +29,11 @@ struct DisplayRouteListStyle {
     QSizeF titleBlock{220, 154};
     QRectF title{32, 57, 180, 30};
     QString titleText = QStringLiteral("路线详情");
-    platform::Font titleFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 24);
+    platform::Font titleFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 24);
     QRectF note{32, 97, 180, 30};
     QString noteText = QStringLiteral("该路线已显示于左侧地图。");
     QColor noteColour = Qt::lightGray;
-    platform::Font noteFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
+    platform::Font noteFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 14);
 };
 
 const DisplayRouteListStyle& displayRouteListStyle()

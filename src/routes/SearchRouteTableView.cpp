@@ -13,7 +13,7 @@ struct SearchRouteTableViewStyle {
     QRectF heading{14, 52, 253, 50};
     QString headingText = QStringLiteral("你是否想找");
     QColor orange = guidelook::kOrange;
-    platform::Font font = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
+    platform::Font font = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
     QSizeF footer{253, 44};
     double rowHeight = 50;
     QString identifier = QStringLiteral("SearchRouteTableViewCell");
