@@ -14,7 +14,7 @@ struct CommentCellStyle {
     QColor page{247, 247, 247};
     QColor card{255, 255, 255};
     QColor bestCard{236, 246, 252};
-    QColor nickname{0, 122, 178};
+    QColor nickname = Forum::kNameColour;
     QColor date{150, 150, 150};
     QColor text{60, 60, 60};
     QColor caption{130, 130, 130};

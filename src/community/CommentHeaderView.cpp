@@ -15,7 +15,7 @@ struct CommentHeaderViewStyle {
     double bottomRow = 40;
     QColor card{255, 255, 255};
     QColor text{50, 50, 50};
-    QColor from{0, 122, 178};
+    QColor from = Forum::kNameColour;
     QColor counts{150, 150, 150};
     QColor counterText{255, 255, 255};
     QColor counterBack = QColor::fromRgbF(0, 0, 0, 0.45);

@@ -14,7 +14,7 @@ struct WaterfallCellStyle {
     QColor pictureBack{225, 225, 225};
     QColor title{40, 40, 40};
     QColor text{100, 100, 100};
-    QColor author{0, 122, 178};
+    QColor author = Forum::kNameColour;
     QColor small{150, 150, 150};
     QColor rule{232, 232, 232};
     platform::Font titleFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 15);
