@@ -28,7 +28,7 @@ struct Move {
 // The panel fills the personal screen's content area, in points.
 struct LoginViewControllerStyle {
     QRectF view{0, 0, 754, 658};
-    QColor background{244, 244, 244};
+    QColor background = guidelook::kPanelGrey;
 
     // Both forms.
     QRectF userView{177, 240, 400, 46};

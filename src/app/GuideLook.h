@@ -13,5 +13,7 @@ inline constexpr QColor kBrand{0, 164, 227};
 inline constexpr QColor kOrange{253, 132, 43};
 // Booking's captions and choices, the study button, the popover's list.
 inline constexpr QColor kGreen{92, 122, 59};
+// The light grey ground of the sign-in, account and personal summary panels.
+inline constexpr QColor kPanelGrey{244, 244, 244};
 
 } // namespace guidelook

@@ -10,6 +10,7 @@
 
 #include "model/LearnBookItem.h" // model::sameId
 
+#include "app/GuideLook.h"
 #include "app/Help.h"
 #include "app/PublicMethod.h"
 #include "service/DataManager.h"
@@ -32,7 +33,7 @@ struct SystemInfoViewControllerStyle {
     QRectF navSV{0, 0, 754, 195};
     QColor barColour{250, 250, 250};
     QRectF contentView{0, 195, 754, 463};
-    QColor contentColour{244, 244, 244};
+    QColor contentColour = guidelook::kPanelGrey;
     // Over the hidden show buttons of the wiggling route cards.
     QRectF doneButton{349, 598, 56, 56};
     QString donePicture = QStringLiteral("system_done_bt.png");
