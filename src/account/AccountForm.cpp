@@ -1,5 +1,7 @@
 #include "account/AccountForm.h"
 
+#include "app/GuideLook.h"
+
 #include "platform/Font.h"
 #include "platform/Image.h"
 #include "platform/Label.h"
@@ -15,7 +17,7 @@ struct AccountFormStyle {
     QColor title{102, 102, 102};
     QColor field{51, 51, 51};
     double textSize = 18;
-    QColor accent{0, 164, 227};
+    QColor accent = guidelook::kBrand;
     QString primaryPicture = QStringLiteral("account_button.png");
     QString outlinedPicture = QStringLiteral("account_button_light.png");
     QMarginsF buttonCaps{10, 10, 10, 10};
@@ -33,7 +35,7 @@ namespace accountform {
 
 platform::Font font(double points)
 {
-    return platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), points);
+    return platform::Font::fontWithName(platform::facenames::kHeitiSCLight, points);
 }
 
 Row makeRow(const QRectF& frame, const QString& title, const QString& placeholder, bool secure)

@@ -4,6 +4,7 @@
 #include "account/PictureSelectViewController.h"
 #include "account/UpdatePasswordViewController.h"
 
+#include "app/GuideLook.h"
 #include "app/NoArrowPopoverBackgroundView.h"
 #include "app/PublicMethod.h"
 #include "service/DataManager.h"
@@ -13,7 +14,7 @@ namespace {
 
 struct AccountManagerViewControllerStyle {
     QRectF view{0, 0, 754, 658};
-    QColor background{244, 244, 244};
+    QColor background = guidelook::kPanelGrey;
     QRectF title{0, 120, 754, 44};
     QString titleText = QStringLiteral("账户管理");
     QColor accountColour{102, 102, 102};

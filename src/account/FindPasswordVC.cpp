@@ -2,6 +2,7 @@
 
 #include "account/AccountForm.h"
 
+#include "app/GuideLook.h"
 #include "app/PublicMethod.h"
 #include "model/User.h"
 #include "service/DataManager.h"
@@ -12,7 +13,7 @@ namespace {
 
 struct FindPasswordVCStyle {
     QRectF view{0, 0, 400, 176};
-    QColor background{244, 244, 244};
+    QColor background = guidelook::kPanelGrey;
     QRectF title{20, 8, 360, 36};
     QString titleText = QStringLiteral("找回密码");
     QRectF accountRow{20, 58, 360, 46};

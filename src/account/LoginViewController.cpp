@@ -6,6 +6,8 @@
 
 #include "service/DataManager.h"
 
+#include "app/GuideLook.h"
+
 #include "platform/Clock.h"
 #include "platform/TextField.h"
 
@@ -26,7 +28,7 @@ struct Move {
 // The panel fills the personal screen's content area, in points.
 struct LoginViewControllerStyle {
     QRectF view{0, 0, 754, 658};
-    QColor background{244, 244, 244};
+    QColor background = guidelook::kPanelGrey;
 
     // Both forms.
     QRectF userView{177, 240, 400, 46};
@@ -48,7 +50,7 @@ struct LoginViewControllerStyle {
     QRectF cancelBt{382, 586, 195, 48};
 
     QColor text{102, 102, 102};
-    QColor accent{0, 164, 227};
+    QColor accent = guidelook::kBrand;
     QString placeholderPortrait = QStringLiteral("loading150.png");
     QString boxTicked = QStringLiteral("checkedBox.png");
     QString boxEmpty = QStringLiteral("checkBox.png");

@@ -2,11 +2,13 @@
 
 #include "account/AccountForm.h"
 
+#include "app/GuideLook.h"
+
 namespace {
 
 struct PictureSelectViewControllerStyle {
     QRectF view{0, 0, 205, 142};
-    QColor background{244, 244, 244};
+    QColor background = guidelook::kPanelGrey;
     QRectF localBt{15, 14, 175, 50};
     QRectF cameraBt{15, 78, 175, 50};
     QString localTitle = QStringLiteral("从相册选取");

@@ -5,6 +5,7 @@
 #include "personal/SystemInfoViewController.h"
 
 #include "app/CustomNavigationController.h"
+#include "app/GuideLook.h"
 #include "service/DataManager.h"
 
 #include "platform/NavigationController.h"
@@ -31,7 +32,7 @@ struct SystemManagerViewControllerStyle {
     QString scoreFormat = QStringLiteral("社区积分：%1");
     int scoreTitleLength = 4;           // "社区积分"
     QColor scoreTitle{102, 102, 102};
-    QColor scoreNumber{0, 164, 227};
+    QColor scoreNumber = guidelook::kBrand;
     QRectF manageBt{35, 330, 200, 46};
     QRectF logoutBt{35, 392, 200, 46};
     QRectF clearCacheBt{35, 454, 200, 46};

@@ -4,13 +4,15 @@
 
 #include "service/DataManager.h"
 
+#include "app/GuideLook.h"
+
 #include "platform/Label.h"
 
 namespace {
 
 struct UpdatePasswordViewControllerStyle {
     QRectF view{0, 0, 400, 280};
-    QColor background{244, 244, 244};
+    QColor background = guidelook::kPanelGrey;
     QRectF title{20, 10, 360, 36};
     QString titleText = QStringLiteral("修改密码");
     QRectF oldRow{20, 52, 360, 46};

@@ -21,10 +21,10 @@ struct CustomNavigationControllerStyle {
     double titleFade = 0.25; // seconds
     QSizeF areaName{200, 24};
     QPointF areaNameCenter{512, 40};
-    platform::Font areaNameFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 24);
+    platform::Font areaNameFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 24);
     QSizeF areaEnName{200, 12};
     QPointF areaEnNameCenter{512, 64};
-    platform::Font areaEnNameFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 12);
+    platform::Font areaEnNameFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 12);
     QSizeF areaIcon{71, 71};
     QPointF areaIconCenter{512, 110};
     QColor areaIconBackground = Qt::white;

@@ -12,7 +12,7 @@ PopoverButton::PopoverButton(const QRectF& frame, const QString& title, const QS
     setTitle(title, ControlState::Normal);
     setBackgroundImage(platform::Image::named(QStringLiteral("order_arrow.png")), ControlState::Normal);
     setBackgroundImage(platform::Image::named(QStringLiteral("order_arrow_shadow.png")), ControlState::Selected);
-    titleLabel()->setFont(platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 20));
+    titleLabel()->setFont(platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 20));
     setTitleColor(Qt::white, ControlState::Normal);
     setTitleColor(Qt::lightGray, ControlState::Selected);
     setBackgroundColor(Qt::transparent);

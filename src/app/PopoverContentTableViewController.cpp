@@ -1,5 +1,6 @@
 #include "app/PopoverContentTableViewController.h"
 
+#include "app/GuideLook.h"
 #include "platform/Font.h"
 #include "platform/Label.h"
 #include "platform/TableView.h"
@@ -15,7 +16,7 @@ void PopoverContentTableViewController::viewDidLoad()
     // An empty list is simply no list (the rule below would make it -1 high).
     preferredContentSize_ = QSizeF(kWidth, dataArray_.isEmpty() ? 0 : dataArray_.size() * kRowHeight - 1);
     auto table = tableView();
-    table->setBackgroundColor(QColor(92, 122, 59));
+    table->setBackgroundColor(guidelook::kGreen);
     table->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
     table->reloadData();
     selectFirstRow();
@@ -58,7 +59,7 @@ std::shared_ptr<platform::TableViewCell> PopoverContentTableViewController::cell
         auto label = cell->textLabel();
         label->setTextAlignment(platform::TextAlignment::Center);
         label->setTextColor(Qt::white);
-        label->setFont(platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 16));
+        label->setFont(platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 16));
     }
     if (indexPath.row >= 0 && indexPath.row < dataArray_.size())
         cell->textLabel()->setText(dataArray_.at(indexPath.row));

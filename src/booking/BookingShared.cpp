@@ -26,12 +26,12 @@ const QString kStamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 platform::Font lightFont(double points)
 {
-    return platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), points);
+    return platform::Font::fontWithName(platform::facenames::kHeitiSCLight, points);
 }
 
 platform::Font digitFont(double points)
 {
-    return platform::Font::fontWithName(QStringLiteral("DINCondensed-Bold"), points);
+    return platform::Font::fontWithName(platform::facenames::kDINCondensedBold, points);
 }
 
 QString text(const model::Value& value) { return value.description(); }

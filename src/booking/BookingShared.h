@@ -9,6 +9,8 @@
 #include "model/ScheduleItem.h"
 #include "model/Value.h"
 #include "service/DataRequest.h"
+
+#include "app/GuideLook.h"
 #include "platform/Font.h"
 
 #include <QColor>
@@ -35,7 +37,7 @@ class ViewController;
 namespace booking {
 
 // Captions, titles, the selected time button, borders and keywords.
-constexpr QColor kGreen{92, 122, 59};
+constexpr QColor kGreen = guidelook::kGreen;
 // The platform's named greys: text, keywords, unselected buttons.
 constexpr QColor kGrey{128, 128, 128};
 constexpr QColor kDarkGrey{85, 85, 85};

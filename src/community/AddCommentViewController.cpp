@@ -1,5 +1,6 @@
 #include "community/AddCommentViewController.h"
 
+#include "app/GuideLook.h"
 #include "app/PublicMethod.h"
 #include "service/DataManager.h"
 
@@ -15,9 +16,9 @@ struct AddCommentViewControllerStyle {
     QColor textBackground{248, 248, 248};
     QColor textBorder{200, 200, 200};
     QRectF replyBt{460, 144, 120, 40};
-    QColor replyBack{0, 164, 227};
-    platform::Font textFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
-    platform::Font buttonFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 18);
+    QColor replyBack = guidelook::kBrand;
+    platform::Font textFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
+    platform::Font buttonFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 18);
     QString comment = QStringLiteral("评论");
     QString reply = QStringLiteral("回复");
     QString emptyText = QStringLiteral("请输入您的回复");

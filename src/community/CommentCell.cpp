@@ -14,15 +14,15 @@ struct CommentCellStyle {
     QColor page{247, 247, 247};
     QColor card{255, 255, 255};
     QColor bestCard{236, 246, 252};
-    QColor nickname{0, 122, 178};
+    QColor nickname = Forum::kNameColour;
     QColor date{150, 150, 150};
     QColor text{60, 60, 60};
     QColor caption{130, 130, 130};
     QColor rule{215, 215, 215};
-    platform::Font nicknameFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 16);
-    platform::Font dateFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 13);
-    platform::Font textFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
-    platform::Font captionFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 15);
+    platform::Font nicknameFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 16);
+    platform::Font dateFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 13);
+    platform::Font textFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
+    platform::Font captionFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 15);
     // Plain replies: portrait beside a card; the text from y 42.
     double plainTextTop = 42;
     QSizeF portrait{50, 50};

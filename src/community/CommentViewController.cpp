@@ -20,8 +20,8 @@ struct CommentViewControllerStyle {
     QColor embeddedBackground = QColor::fromRgbF(245 / 255.0, 245 / 255.0, 245 / 255.0);
     double embeddedBorder = 5.0;
     QColor pageBackground{247, 247, 247};
-    QColor count{0, 122, 178};
-    platform::Font countFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 22);
+    QColor count = Forum::kNameColour;
+    platform::Font countFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 22);
     QSizeF countIcon{36, 36};
     QRectF backBt{10, 16, 40, 40};
     QSizeF replyBt{56, 40};

@@ -1,5 +1,7 @@
 #include "community/ComplainCatalogList.h"
 
+#include "app/GuideLook.h"
+
 namespace {
 
 struct Row {
@@ -13,7 +15,7 @@ constexpr Row kRows[] = {{"全部", 0}, {"展品评论", 5}, {"随手拍", 4}, {
 } // namespace
 
 ComplainCatalogList::ComplainCatalogList(platform::TableViewStyle style)
-    : PickList(style, QColor(0, 164, 227), platform::TextAlignment::Center)
+    : PickList(style, guidelook::kBrand, platform::TextAlignment::Center)
 {
     QList<ComplainMenuItemPtr> rows;
     for (const Row& row : kRows)

@@ -2,6 +2,7 @@
 
 #include "service/DataManager.h"
 
+#include "app/GuideLook.h"
 #include "app/RemoteImageLoader.h"
 #include "app/RemoteImageView.h"
 
@@ -20,25 +21,25 @@ struct DetailCellStyle {
     double heightWithoutPictures = 120;
     QRectF portrait{26, 18, 48, 48};
     QRectF nickname{8, 70, 84, 18};
-    platform::Font nicknameFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 12);
+    platform::Font nicknameFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 12);
     QRectF title{100, 14, 560, 26};
-    platform::Font titleFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 17);
+    platform::Font titleFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 17);
     QRectF hotMark{676, 16, 22, 22};
     QRectF essenceMark{703, 16, 22, 22};
     double markShift = -27; // the essence mark in the hot mark's place
-    QColor hotColour{253, 132, 43};
+    QColor hotColour = guidelook::kOrange;
     QColor essenceColour{76, 175, 80};
-    platform::Font markFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 13);
+    platform::Font markFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 13);
     QRectF text{100, 42, 630, 40};
-    platform::Font textFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
+    platform::Font textFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 14);
     QColor textColour{110, 110, 110};
     QRectF picture{100, 88, 100, 100}; // the first; the others follow
     double pictureStep = 112;
     double pictureRadius = 5;
     double replyLineBottom = 8; // above the row's end
     QRectF replyLine{100, 0, 630, 20};
-    platform::Font replyFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 12);
-    QColor replyColour{0, 164, 227};
+    platform::Font replyFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 12);
+    QColor replyColour = guidelook::kBrand;
     QString placeholder = QStringLiteral("loading150.png");
     QString noReplies = QStringLiteral("已有回复0条");
     QString replies = QStringLiteral("已有回复%1条 最后回复来自 %2 %3");

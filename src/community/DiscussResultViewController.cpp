@@ -7,6 +7,7 @@
 #include "community/WaterfallCollection.h"
 
 #include "app/CustomPopoverBackgroundView.h"
+#include "app/GuideLook.h"
 
 #include "platform/Font.h"
 #include "platform/Image.h"
@@ -17,7 +18,7 @@ namespace {
 // The container fills the home's result area, 754 x 658 points.
 struct DiscussResultViewControllerStyle {
     QRectF groupBar{0, 0, 754, 44};
-    QColor groupBarColour{0, 164, 227};
+    QColor groupBarColour = guidelook::kBrand;
     // The catalogs stand either side of the top bar's area badge, which
     // hangs over the bar between x 206 and 278 (476 and 548 on the screen).
     struct Catalog {
@@ -32,13 +33,13 @@ struct DiscussResultViewControllerStyle {
     QRectF complainBt{600, 0, 154, 44};
     QString complainTitle = QStringLiteral("分类 ");
     QString complainPicture = QStringLiteral("discuss_menu.png");
-    platform::Font barFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 16);
+    platform::Font barFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 16);
     QRectF sortBar{0, 44, 754, 29};
     QColor sortBarColour{240, 240, 240};
     QRectF sortBt{16, 0, 64, 29};
     double sortStep = 72;
     const char* sorts[4] = {"全部", "最热", "推荐", "最新"};
-    platform::Font sortFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 13);
+    platform::Font sortFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 13);
     QColor sortColour{70, 70, 70};
     QRectF postView{0, 73, 754, 585};
     double selectedAlpha = 1.0;

@@ -11,6 +11,7 @@
 #include "service/DataManager.h"
 
 #include "app/CustomNavigationController.h"
+#include "app/GuideLook.h"
 #include "app/NoArrowPopoverBackgroundView.h"
 #include "app/PublicMethod.h"
 
@@ -30,19 +31,19 @@ namespace {
 struct DiscussViewControllerStyle {
     QRectF column{0, 110, 270, 658};
     QColor columnColour{246, 248, 249};
-    QColor accent{0, 164, 227};
+    QColor accent = guidelook::kBrand;
     QColor dark{50, 50, 50};
     QColor grey{120, 120, 120};
     QRectF portraitBt{85, 128, 100, 100};
     QString portraitPlaceholder = QStringLiteral("loading150.png");
     QRectF nickLabel{10, 236, 250, 26};
-    platform::Font nickFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 18);
+    platform::Font nickFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 18);
     QRectF scoreLabel{10, 264, 250, 20};
-    platform::Font scoreFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
+    platform::Font scoreFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 14);
     QRectF loginBt{75, 294, 120, 36};
     QRectF questionBt{22, 294, 108, 36};
     QRectF answerBt{140, 294, 108, 36};
-    platform::Font buttonFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 16);
+    platform::Font buttonFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 16);
     QString guest = QStringLiteral("游客");
     QString score = QStringLiteral("社区积分:%1");
     QString noScore = QStringLiteral("社区积分:0");
@@ -52,9 +53,9 @@ struct DiscussViewControllerStyle {
     QRectF separator{22, 346, 226, 1};
     QColor separatorColour{222, 226, 228};
     QRectF menuTitle{22, 360, 226, 32};
-    platform::Font menuTitleFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 22);
+    platform::Font menuTitleFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 22);
     QRectF menuDetail{22, 398, 226, 160};
-    platform::Font menuDetailFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
+    platform::Font menuDetailFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 14);
     double lineHeightMultiple = 1.5;
     QRectF searchBox{22, 570, 178, 40};
     QRectF searchTextField{8, 4, 164, 32}; // in its box

@@ -6,6 +6,7 @@
 #include "platform/IndexPath.h"
 #include "platform/TextLayout.h"
 
+#include <QColor>
 #include <QString>
 
 #include <functional>
@@ -35,6 +36,8 @@ public:
     static bool isPage(const PostPageItemPtr& page) { return page && !page->currentPage().isNil(); }
 
     static constexpr double kLineHeightMultiple = 1.5;
+    // Who wrote a post, a reply or a comment, and the comment count.
+    static constexpr QColor kNameColour{0, 122, 178};
 
     // The source type (postSourceType) of a comment on an exhibit.
     static constexpr int kExhibitCommentSource = 5;

@@ -13,7 +13,7 @@ struct ForumListsStyle {
     QSizeF pictureSize{120, 96};
     double textGap = 12;
     double textHeight = 24;
-    platform::Font font = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 16);
+    platform::Font font = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 16);
     QColor colour{160, 160, 160};
     QString pullingText = QStringLiteral("下拉开始更新");
     QString loadingText = QStringLiteral("加载中，请稍后");

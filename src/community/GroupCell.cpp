@@ -1,5 +1,6 @@
 #include "community/GroupCell.h"
 
+#include "app/GuideLook.h"
 #include "app/RemoteImageView.h"
 
 #include "platform/Font.h"
@@ -16,18 +17,18 @@ struct GroupCellStyle {
     double cardRadius = 6;
     QRectF picture{28, 24, 100, 100};
     QRectF name{140, 22, 590, 30};
-    platform::Font nameFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 20);
+    platform::Font nameFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 20);
     QColor nameColor{40, 40, 40};
     QRectF introduction{140, 64, 590, 0}; // as tall as the row leaves it
-    platform::Font introductionFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 12);
+    platform::Font introductionFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 12);
     QColor introductionColor{110, 110, 110};
     double footerGap = 8;   // between the introduction and the footer line
     double footerHeight = 40;
     QRectF topics{140, 0, 250, 40};
     QRectF portrait{470, 2, 36, 36};
     QRectF creator{514, 0, 216, 40};
-    platform::Font footerFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
-    QColor footerColor{0, 164, 227};
+    platform::Font footerFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 14);
+    QColor footerColor = guidelook::kBrand;
 };
 
 const GroupCellStyle& groupCellStyle()

@@ -8,6 +8,7 @@
 #include "service/DataManager.h"
 
 #include "app/CustomPopoverBackgroundView.h"
+#include "app/GuideLook.h"
 #include "app/RemoteImageLoader.h"
 
 #include "platform/Font.h"
@@ -22,16 +23,16 @@ namespace {
 // The group page fills the home's result area (754 x 658); the experts page
 // is a panel of the catalog container (754 x 585).
 struct GroupDetailListStyle {
-    QColor headerColour{0, 164, 227};
+    QColor headerColour = guidelook::kBrand;
     double headerHeight = 130;
     QRectF backBt{10, 13, 84, 37};
     QString backPicture = QStringLiteral("discuss_back.png");
     QString backTitle = QStringLiteral(" 返回");
     QRectF groupThumb{24, 56, 64, 64};
     QRectF groupTitle{104, 56, 520, 28};
-    platform::Font groupTitleFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 20);
+    platform::Font groupTitleFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 20);
     QRectF groupDetail{104, 86, 630, 40};
-    platform::Font groupDetailFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 13);
+    platform::Font groupDetailFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 13);
     QRectF joinFrame{634, 13, 100, 37};
     QRectF quitFrame{581, 13, 152, 37};
     QString joinTitle = QStringLiteral(" 加入");
@@ -39,7 +40,7 @@ struct GroupDetailListStyle {
     QString quitTitle = QStringLiteral(" 已加入 | 退出 ");
     double addBorderWidth = 1.0;
     double addCornerRadius = 4;
-    platform::Font buttonFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 16);
+    platform::Font buttonFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 16);
     double sortBarHeight = 44;
     QColor sortBarLine{224, 224, 224};
     QRectF catalogBt{16, 4, 72, 36};
@@ -50,7 +51,7 @@ struct GroupDetailListStyle {
     QRectF subjectBt{574, 4, 170, 36};
     QString subjectTitle = QStringLiteral("    选择学科");
     QString subjectFormat = QStringLiteral("    %1");
-    QColor subjectColour{0, 164, 227};
+    QColor subjectColour = guidelook::kBrand;
     QSizeF subjectPopover{140, 247.5};
     QString noFound = QStringLiteral("暂无帖子");
     QString signIn = QStringLiteral("请先登录");

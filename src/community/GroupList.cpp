@@ -18,7 +18,7 @@ namespace {
 struct GroupListStyle {
     QColor background = QColor::fromRgbF(247 / 255.0, 247 / 255.0, 247 / 255.0);
     double introductionWidth = 590;
-    platform::Font introductionFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 12);
+    platform::Font introductionFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 12);
     double lineHeightMultiple = 1.5;
     QString groupPlaceholder = QStringLiteral("loading100.png");
     QString portraitPlaceholder = QStringLiteral("loading150.png");

@@ -14,7 +14,7 @@ namespace {
 struct PagedPostListStyle {
     QSizeF area{754, 658};
     QRectF heading{24, 0, 560, 54};
-    platform::Font headingFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
+    platform::Font headingFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
     QColor headingColour{60, 60, 60};
     QColor headingLine{224, 224, 224};
     QString found = QStringLiteral("一共为您找到 %1 条记录");

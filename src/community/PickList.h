@@ -52,7 +52,7 @@ public:
         auto label = cell->textLabel();
         label->setText(titleOf(*datas_[indexPath.row]));
         label->setTextColor(Qt::white);
-        label->setFont(platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18));
+        label->setFont(platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18));
         label->setTextAlignment(alignment_);
         return cell;
     }

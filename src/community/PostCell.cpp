@@ -9,11 +9,11 @@ struct PostCellStyle {
     double left = 24;
     double right = 20;
     QRectF title{24, 14, 0, 26}; // the width is what the date leaves
-    platform::Font titleFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 17);
+    platform::Font titleFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 17);
     double dateWidth = 120;
-    platform::Font dateFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 13);
+    platform::Font dateFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 13);
     QRectF line{24, 48, 0, 22};
-    platform::Font lineFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
+    platform::Font lineFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 14);
     QColor grey{130, 130, 130};
 };
 

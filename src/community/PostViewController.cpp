@@ -18,8 +18,8 @@ struct PostViewControllerStyle {
     QColor headingColour{60, 60, 60};
     QColor text{40, 40, 40};
     QColor scoreBorder{83, 196, 239};
-    platform::Font headingFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 20);
-    platform::Font fieldFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
+    platform::Font headingFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 20);
+    platform::Font fieldFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
     QRectF heading{60, 8, 634, 32};
     QRectF closeBt{706, 6, 40, 40};
     QRectF titleBg{20, 48, 714, 40};

@@ -28,7 +28,7 @@ struct ReplyViewControllerStyle {
     double topBar = 56;
     QRectF backBt{10, 8, 40, 40};
     QSizeF replyBt{56, 40};
-    platform::Font titleFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 20);
+    platform::Font titleFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 20);
     QColor title{60, 60, 60};
     QString backImage = QStringLiteral("community_back.png");
     QString replyImage = QStringLiteral("community_reply.png");

@@ -5,6 +5,8 @@
 #include "community/ReplyViewController.h"
 #include "service/DataManager.h"
 
+#include "app/GuideLook.h"
+
 #include "platform/Font.h"
 #include "platform/NavigationController.h"
 
@@ -15,8 +17,8 @@ struct SearchListStyle {
     double closeRight = 16; // from the right end
     double closeTop = 9;
     QString closeTitle = QStringLiteral("关闭");
-    QColor closeColour{0, 164, 227};
-    platform::Font closeFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 16);
+    QColor closeColour = guidelook::kBrand;
+    platform::Font closeFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 16);
 };
 
 const SearchListStyle& searchListStyle()

@@ -14,13 +14,13 @@ struct WaterfallCellStyle {
     QColor pictureBack{225, 225, 225};
     QColor title{40, 40, 40};
     QColor text{100, 100, 100};
-    QColor author{0, 122, 178};
+    QColor author = Forum::kNameColour;
     QColor small{150, 150, 150};
     QColor rule{232, 232, 232};
-    platform::Font titleFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 15);
-    platform::Font textFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 13);
-    platform::Font nicknameFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 12);
-    platform::Font smallFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 11);
+    platform::Font titleFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 15);
+    platform::Font textFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 13);
+    platform::Font nicknameFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 12);
+    platform::Font smallFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 11);
     double side = 13;
     double titleTop = 12, titleHeight = 20;
     double textTop = 40;

@@ -1,5 +1,6 @@
 #include "exhibits/ARViewController.h"
 
+#include "app/GuideLook.h"
 #include "app/WebViewController.h"
 
 #include "platform/Application.h"
@@ -29,11 +30,11 @@ struct ARViewControllerStyle {
         {{0, 150, 96, 96}, QStringLiteral("动起来"), QColor(52, 152, 219)},
         {{118, 172, 200, 52}, QStringLiteral("看标本活过来"), QColor(120, 150, 80)},
     };
-    platform::Font labelFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 20);
+    platform::Font labelFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 20);
     QRectF start{609, 460, 300, 64};
     QString startTitle = QStringLiteral("开始体验");
-    QColor startColour{92, 122, 59};
-    platform::Font startFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 24);
+    QColor startColour = guidelook::kGreen;
+    platform::Font startFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 24);
     QString alertTitle = QStringLiteral("提示");
     QString alertMessage = QStringLiteral("您尚未安装Quorvel自然博物馆增强现实应用，是否现在就去安装下载?");
     QString cancel = QStringLiteral("取消");

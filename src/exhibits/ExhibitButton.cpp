@@ -13,9 +13,9 @@ struct ExhibitButtonStyle {
     QString placeholder = QStringLiteral("loading150.png");
     QRectF nameLabel{0, 158, 150, 22};
     QRectF latinLabel{0, 182, 150, 12};
-    platform::Font nameFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 22);
+    platform::Font nameFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 22);
     QColor nameColour = QColor::fromRgbF(0.4, 0.4, 0.4);
-    platform::Font latinFont = platform::Font::fontWithName(QStringLiteral("Didot-Italic"), 12);
+    platform::Font latinFont = platform::Font::fontWithName(platform::facenames::kDidotItalic, 12);
     QColor latinColour = QColor::fromRgbF(0.698, 0.698, 0.698);
     double fade = 1.0; // seconds
 };

@@ -37,14 +37,14 @@ struct ExhibitInfoViewControllerStyle {
     QColor imageBackground{232, 228, 220};
     QString imagePlaceholder = QStringLiteral("picture_loading.png");
     QRectF nameLabel{290, 20, 400, 34};
-    platform::Font nameFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 28);
+    platform::Font nameFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 28);
     QColor nameColour{51, 51, 51};
     QRectF latinLabel{0, 28, 300, 22};
-    platform::Font latinFont = platform::Font::fontWithName(QStringLiteral("Didot-Italic"), 18);
+    platform::Font latinFont = platform::Font::fontWithName(platform::facenames::kDidotItalic, 18);
     platform::Font englishFont = platform::Font::systemFontOfSize(15);
     QColor latinColour{128, 128, 128};
     double latinGap = 5;
-    platform::Font rowFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 15);
+    platform::Font rowFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 15);
     double rowLineHeight = 1.5;
     double rowStep = 20;
     QSizeF rowTitle{60, 15};
@@ -64,7 +64,7 @@ struct ExhibitInfoViewControllerStyle {
     double tabCorner = 5;
     QColor tabColour = QColor::fromRgbF(100 / 255.0, 100 / 255.0, 100 / 255.0, 0.8);
     QColor selectedTabColour = QColor::fromRgbF(50 / 255.0, 50 / 255.0, 50 / 255.0, 0.8);
-    platform::Font tabFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 16);
+    platform::Font tabFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 16);
     platform::EdgeInsets tabTitleInsets{0, 8, 0, 0};
     struct Tab {
         QString title;

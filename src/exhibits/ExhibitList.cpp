@@ -17,7 +17,7 @@ struct ExhibitListStyle {
     double border = 4;
     QString placeholder = QStringLiteral("loading150.png");
     QRectF name{164, 60, 400, 40};
-    platform::Font nameFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 22);
+    platform::Font nameFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 22);
     QColor nameColour = QColor::fromRgbF(0.4, 0.4, 0.4);
 };
 

@@ -16,7 +16,7 @@ struct ExhibitsCommonStyle {
     QString buttonPicture = QStringLiteral("praiseIcon1.png");
     platform::EdgeInsets buttonInsets{0, 16, -8, 0};
     QString firstCount = QStringLiteral("0");
-    platform::Font countFont = platform::Font::fontWithName(QStringLiteral("Didot-Italic"), 17);
+    platform::Font countFont = platform::Font::fontWithName(platform::facenames::kDidotItalic, 17);
     QColor countColour = Qt::white;
     QString encyclopaediaBase = QStringLiteral("http://zh.wikipedia.org/wiki/");
 };

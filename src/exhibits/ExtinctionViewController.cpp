@@ -11,7 +11,7 @@ struct ExtinctionViewControllerStyle {
     QSizeF card{320, 384};
     QColor background{250, 248, 244};
     QRectF titleLabel{20, 14, 280, 32};
-    platform::Font titleFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 20);
+    platform::Font titleFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 20);
     QColor rust{201, 85, 56};
     QString titleFormat = QStringLiteral("灭绝于%1年");
     QRectF picture{20, 54, 280, 200};
@@ -19,14 +19,14 @@ struct ExtinctionViewControllerStyle {
     QString placeholder = QStringLiteral("picture_loading.png");
     QColor placeholderBackground{232, 228, 220};
     QRectF nameLabel{20, 264, 280, 30};
-    platform::Font nameFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 22);
+    platform::Font nameFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 22);
     QColor nameColour{51, 51, 51};
     QRectF enNameLabel{20, 296, 280, 22};
-    platform::Font enNameFont = platform::Font::fontWithName(QStringLiteral("Didot-Italic"), 16);
+    platform::Font enNameFont = platform::Font::fontWithName(platform::facenames::kDidotItalic, 16);
     QColor enNameColour{128, 128, 128};
     QRectF urlBt{60, 330, 200, 38};
     QString urlTitle = QStringLiteral("查看百科");
-    platform::Font urlFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 17);
+    platform::Font urlFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 17);
     double fade = 0.5; // seconds
 };
 

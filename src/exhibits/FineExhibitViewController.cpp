@@ -24,7 +24,7 @@ struct FineExhibitViewControllerStyle {
     double titleTop = 446;
     double titleHeight = 20;
     double detailTop = 486;
-    platform::Font font = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 15);
+    platform::Font font = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 15);
     QColor lightGrey = QColor::fromRgbF(2.0 / 3, 2.0 / 3, 2.0 / 3);
     double lineHeight = 1.5;
     double contentBottom = 20;

@@ -18,7 +18,7 @@ struct Place {
 struct MovieControlViewStyle {
     QRectF bar{0, 543, 1024, 115};
     QRectF title{0, 60, 1024, 35};
-    platform::Font titleFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 30);
+    platform::Font titleFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 30);
     Place time{{150, 0, 100, 40}, {0, 25, 100, 40}};
     platform::Font timeFont = platform::Font::fontWithName(QStringLiteral("HelveticaNeue-Light"), 18);
     Place progress{{293, 17, 243, 6}, {153, 42, 523, 6}};

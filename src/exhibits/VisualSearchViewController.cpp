@@ -31,7 +31,7 @@ struct VisualSearchViewControllerStyle {
     QSizeF listHeader{270, 42};
     QRectF listTitle{14, 20, 250, 22};
     QString listTitleText = QStringLiteral("你是否想找");
-    platform::Font listFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
+    platform::Font listFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
     QColor listTitleColour{255, 132, 20};
     QColor rowColour = QColor::fromRgbF(0.4, 0.4, 0.4);
     QString cellIdentifier = QStringLiteral("Cell");
@@ -39,7 +39,7 @@ struct VisualSearchViewControllerStyle {
     QRectF noFoundView{0, 0, 754, 658};
     QRectF noFoundLabel{0, 290, 754, 40};
     QString noFoundText = QStringLiteral("未找到相关展品");
-    platform::Font noFoundFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 22);
+    platform::Font noFoundFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 22);
     QColor noFoundColour{153, 153, 153};
     double noFoundFade = 0.25;
 
@@ -47,11 +47,11 @@ struct VisualSearchViewControllerStyle {
     QColor searchArea = Qt::white;
     QRectF searchTitle{20, 150, 230, 30};
     QString searchTitleText = QStringLiteral("藏品零距离");
-    platform::Font searchTitleFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 24);
+    platform::Font searchTitleFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 24);
     QColor searchTitleColour{51, 51, 51};
     QRectF searchTextField{20, 200, 230, 44};
     QString placeholder = QStringLiteral("输入展品名称");
-    platform::Font fieldFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
+    platform::Font fieldFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
     QRectF searchBt{20, 260, 230, 44};
     QString searchTitleOfButton = QStringLiteral("搜索");
     QColor accent{255, 132, 20};

@@ -28,7 +28,7 @@ struct AlertListStyle {
     // The "AlertCell" layout.
     QRectF icon{24, 16, 45, 45};
     QRectF title{88, 0, 190, 77};
-    platform::Font titleFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
+    platform::Font titleFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
     QColor titleColour{80, 80, 80};
 };
 

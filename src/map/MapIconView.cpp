@@ -38,11 +38,11 @@ struct MapIconViewStyle {
     QString cardMask = QStringLiteral("btBgMask.png");
     QString loading = QStringLiteral("loading150.png");
     QString praise = QStringLiteral("praiseIcon.png");
-    platform::Font titleFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Medium"), 15);
+    platform::Font titleFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 15);
     QColor titleColor = QColor::fromRgbF(0.4, 0.4, 0.4);
-    platform::Font subtitleFont = platform::Font::fontWithName(QStringLiteral("Didot-Italic"), 12);
+    platform::Font subtitleFont = platform::Font::fontWithName(platform::facenames::kDidotItalic, 12);
     QColor subtitleColor = QColor::fromRgbF(0.6, 0.6, 0.6);
-    platform::Font praiseFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 11);
+    platform::Font praiseFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 11);
     QColor praiseBackground{255, 122, 132};
     double praiseRadius = 5;
     platform::EdgeInsets praiseInsets{4, 4, 4, 4};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/GuideLook.h"
 #include "model/InfoItem.h"
 #include "platform/ShapeView.h"
 #include "platform/View.h"
@@ -19,7 +20,7 @@ class RoutePathView : public platform::View {
 public:
     static constexpr double kLineDelay = 0.5;
     // The line's orange, also the stop list's last row.
-    static QColor lineColor() { return QColor(253, 132, 43); }
+    static QColor lineColor() { return guidelook::kOrange; }
     // How long a line of `count` points takes to draw (and the markers to drop).
     static double drawingDuration(int count);
     // The frame a line through the points takes on the floor view.

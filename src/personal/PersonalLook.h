@@ -2,6 +2,7 @@
 
 #include "model/Value.h"
 
+#include "platform/Font.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/TableViewCell.h"
@@ -35,7 +36,7 @@ inline constexpr std::array<Tab, 6> kTabs{{
 }};
 enum TabIndex { Visits, Routes, Bookings, Posts, Replies, Games };
 
-inline constexpr QStringView kFace = u"STHeitiSC-Light";
+inline constexpr QStringView kFace = platform::facenames::kHeitiSCLight;
 inline constexpr QColor kText{68, 68, 68};
 
 // A label in the summary's face.

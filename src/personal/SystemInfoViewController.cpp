@@ -10,6 +10,7 @@
 
 #include "model/LearnBookItem.h" // model::sameId
 
+#include "app/GuideLook.h"
 #include "app/Help.h"
 #include "app/PublicMethod.h"
 #include "service/DataManager.h"
@@ -32,7 +33,7 @@ struct SystemInfoViewControllerStyle {
     QRectF navSV{0, 0, 754, 195};
     QColor barColour{250, 250, 250};
     QRectF contentView{0, 195, 754, 463};
-    QColor contentColour{244, 244, 244};
+    QColor contentColour = guidelook::kPanelGrey;
     // Over the hidden show buttons of the wiggling route cards.
     QRectF doneButton{349, 598, 56, 56};
     QString donePicture = QStringLiteral("system_done_bt.png");
@@ -42,8 +43,8 @@ struct SystemInfoViewControllerStyle {
     double buttonTop = 25;
     double buttonSize = 111;
     double borderWidth = 1.0;
-    platform::Font count = platform::Font::fontWithName(QStringLiteral("DINCondensed-Bold"), 44);
-    platform::Font name = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
+    platform::Font count = platform::Font::fontWithName(platform::facenames::kDINCondensedBold, 44);
+    platform::Font name = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 14);
     double nameGap = 20;
     double barSlide = 195;
     double contentSlide = 463;

@@ -35,8 +35,8 @@ struct Face {
 const QHash<QString, Face>& faceTable()
 {
     static const QHash<QString, Face> table = {
-        {QStringLiteral("STHeitiSC-Light"), {kCjkFamily, QFont::Normal}},
-        {QStringLiteral("STHeitiSC-Medium"), {kCjkFamily, QFont::Medium}},
+        {facenames::kHeitiSCLight.toString(), {kCjkFamily, QFont::Normal}},
+        {facenames::kHeitiSCMedium.toString(), {kCjkFamily, QFont::Medium}},
         {QStringLiteral("STHeitiTC-Light"), {kCjkFamily, QFont::Normal}},
         {QStringLiteral("STHeitiTC-Medium"), {kCjkFamily, QFont::Medium}},
         {QStringLiteral("Helvetica"), {kSansFamily, QFont::Normal}},
@@ -44,8 +44,8 @@ const QHash<QString, Face>& faceTable()
         {QStringLiteral("HelveticaNeue-Light"), {kSansFamily, QFont::Normal}},
         {QStringLiteral("HelveticaNeue-UltraLight"), {kSansFamily, QFont::ExtraLight}},
         {QStringLiteral("HelveticaNeue-Bold"), {kSansFamily, QFont::Bold}},
-        {QStringLiteral("Didot-Italic"), {kSerifFamily, QFont::Normal, true}},
-        {QStringLiteral("DINCondensed-Bold"), {kSansFamily, QFont::Bold, false, QFont::Condensed}},
+        {facenames::kDidotItalic.toString(), {kSerifFamily, QFont::Normal, true}},
+        {facenames::kDINCondensedBold.toString(), {kSansFamily, QFont::Bold, false, QFont::Condensed}},
         {kSystemName, {kSansFamily, QFont::Normal}},
         {kBoldSystemName, {kSansFamily, QFont::Bold}},
     };

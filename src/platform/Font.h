@@ -2,8 +2,18 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringView>
 
 namespace platform {
+
+// The design names the screens ask for in many files, written once so that
+// the screens' look tables and the face table behind Font read the same name.
+namespace facenames {
+inline constexpr QStringView kHeitiSCLight = u"STHeitiSC-Light";
+inline constexpr QStringView kHeitiSCMedium = u"STHeitiSC-Medium";
+inline constexpr QStringView kDidotItalic = u"Didot-Italic";
+inline constexpr QStringView kDINCondensedBold = u"DINCondensed-Bold";
+} // namespace facenames
 
 // A face by its design name and a size in points. Screens name faces the way
 // the tablet build did ("STHeitiSC-Light", "HelveticaNeue-Light", ...); a table
@@ -19,6 +29,7 @@ public:
     // The face the name stands for; a name the table does not know logs one
     // warning (once per name) and gives the system face at that size.
     static Font fontWithName(const QString& name, double pointSize);
+    static Font fontWithName(QStringView name, double pointSize) { return fontWithName(name.toString(), pointSize); }
     static Font systemFontOfSize(double pointSize);
     static Font boldSystemFontOfSize(double pointSize);
     // The face attributed text falls back to when a run names no font.

@@ -2,6 +2,8 @@
 
 #include "routes/CreateRouteTableViewCell.h"
 
+#include "app/GuideLook.h"
+
 #include "platform/Clock.h"
 #include "platform/Image.h"
 
@@ -13,7 +15,7 @@ struct CreateRouteTableViewStyle {
     QString startText = QStringLiteral("开始位置");
     QColor startBackground = Qt::black;
     QColor targetBackground = Qt::lightGray;
-    QColor inputBackground{253, 132, 43};
+    QColor inputBackground = guidelook::kOrange;
     QString down = QStringLiteral("route_point_down.png");
     QString alone = QStringLiteral("route_point_alone.png");
     QString full = QStringLiteral("route_point_full.png");

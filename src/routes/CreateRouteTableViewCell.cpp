@@ -9,7 +9,7 @@ namespace {
 struct CreateRouteTableViewCellStyle {
     QRectF icon{17, 0, 15, 50};
     QRectF name{45, 10, 160, 29};
-    platform::Font nameFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
+    platform::Font nameFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
     QString placeholder = QStringLiteral("下一个目标");
     QRectF button{210, 9, 32, 32};
     QString addPicture = QStringLiteral("route_add_btn.png");

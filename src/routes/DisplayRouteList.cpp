@@ -1,5 +1,6 @@
 #include "routes/DisplayRouteList.h"
 
+#include "app/GuideLook.h"
 #include "app/Help.h"
 
 #include "platform/Font.h"
@@ -13,12 +14,12 @@ namespace {
 struct DisplayRouteListStyle {
     QString identifier = QStringLiteral("DisplayRouteList");
     double rowHeight = 50;
-    platform::Font rowFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
+    platform::Font rowFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 14);
     QRectF rowLine{45, 49, 175, 1};
     QColor rowLineColour{244, 244, 244};
     QColor first = Qt::black;
     QColor middle = Qt::gray;
-    QColor last{253, 132, 43};
+    QColor last = guidelook::kOrange;
     QString firstMarker = QStringLiteral("display_route_up.png");
     QString middleMarker = QStringLiteral("display_route_middle.png");
     QString lastMarker = QStringLiteral("display_route_bottom.png");
@@ -28,11 +29,11 @@ struct DisplayRouteListStyle {
     QSizeF titleBlock{220, 154};
     QRectF title{32, 57, 180, 30};
     QString titleText = QStringLiteral("路线详情");
-    platform::Font titleFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 24);
+    platform::Font titleFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 24);
     QRectF note{32, 97, 180, 30};
     QString noteText = QStringLiteral("该路线已显示于左侧地图。");
     QColor noteColour = Qt::lightGray;
-    platform::Font noteFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
+    platform::Font noteFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 14);
 };
 
 const DisplayRouteListStyle& displayRouteListStyle()

@@ -2,6 +2,8 @@
 
 #include "routes/VisitRouteTableView.h"
 
+#include "app/GuideLook.h"
+
 #include "platform/Font.h"
 
 namespace {
@@ -10,7 +12,7 @@ namespace {
 struct MyVisitRouteViewStyle {
     double backTop = 10;
     double backRightInset = 18;
-    QColor orange{253, 132, 43};
+    QColor orange = guidelook::kOrange;
     double shakingBorder = 4.0;
     double cornerRadius = 10;
     double listTop = 10;
@@ -20,7 +22,7 @@ struct MyVisitRouteViewStyle {
     QRectF showButtonInBar{35, 15, -70, 45}; // width: the bar's less 70
     QString showTitle = QStringLiteral("显示线路");
     QColor showBackground = QColor::fromRgbF(0.6, 0.6, 0.6);
-    platform::Font showFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
+    platform::Font showFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
     double deleteShift = 10; // left of where the wiggling view puts it
     double fade = 0.25;
 };

@@ -1,5 +1,7 @@
 #include "routes/SearchRouteTableView.h"
 
+#include "app/GuideLook.h"
+
 #include "platform/Font.h"
 #include "platform/Label.h"
 
@@ -10,8 +12,8 @@ struct SearchRouteTableViewStyle {
     QSizeF header{253, 102};
     QRectF heading{14, 52, 253, 50};
     QString headingText = QStringLiteral("你是否想找");
-    QColor orange{253, 132, 43};
-    platform::Font font = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
+    QColor orange = guidelook::kOrange;
+    platform::Font font = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
     QSizeF footer{253, 44};
     double rowHeight = 50;
     QString identifier = QStringLiteral("SearchRouteTableViewCell");

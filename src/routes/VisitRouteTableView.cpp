@@ -22,7 +22,7 @@ struct VisitRouteTableViewStyle {
     double headerLabelX = 90;
     int headerLines = 2;
     QColor darkGrey = Qt::darkGray;
-    platform::Font headerFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 24);
+    platform::Font headerFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 24);
     QString endIdentifier = QStringLiteral("UITableViewCell");
     QRectF endMark{40, 0, 28, 47};
     QString endPicture = QStringLiteral("route_footer_icon.png");

@@ -19,13 +19,13 @@ struct VisitRouteTableViewCellStyle {
     QRectF title{95, -2, 130, 45};
     int titleLines = 3;
     QColor grey = Qt::gray;
-    platform::Font titleFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
+    platform::Font titleFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 14);
     QRectF likeView{95, 35, 77, 22};
     QString likeBackPicture = QStringLiteral("route_like_back.png");
     QRectF heart{5, 5, 15, 12};
     QString heartPicture = QStringLiteral("route_like_icon");
     double likeLabelRightInset = 8;
-    platform::Font likeFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 9);
+    platform::Font likeFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 9);
     QString firstLikeText = QStringLiteral("0人点赞");
     QString likeFormat = QStringLiteral("%1人赞");
     double pillWidth = 77;

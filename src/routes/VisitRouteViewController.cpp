@@ -2,6 +2,7 @@
 
 #include "account/SystemManagerViewController.h"
 #include "app/CustomNavigationController.h"
+#include "app/GuideLook.h"
 #include "app/PublicMethod.h"
 #include "model/CustomRouteItem.h"
 #include "model/LearnBookItem.h" // model::sameId
@@ -33,20 +34,20 @@ struct VisitRouteViewControllerStyle {
     QColor rightBackground{58, 58, 58};
     QRectF rightLabel1{24, 40, 228, 34};
     QString rightText1 = QStringLiteral("定制我的路线");
-    platform::Font rightFont1 = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 24);
+    platform::Font rightFont1 = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 24);
     QRectF rightLabel2{24, 78, 228, 44};
     QString rightText2 = QStringLiteral("搜索展品或选择公共设施，保存为您自己的参观路线");
-    platform::Font rightFont2 = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
+    platform::Font rightFont2 = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 14);
     QRectF segment{24, 140, 228, 36};
     QStringList segmentTitles{QStringLiteral("目标搜索"), QStringLiteral("公共设施")};
-    platform::Font segmentFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 15);
+    platform::Font segmentFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 15);
     QRectF createRouteBtn{38, 572, 200, 46};
     QString saveTitle = QStringLiteral("保存路线");
-    platform::Font saveFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
+    platform::Font saveFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
     QRectF doneButton{469, 598, 100, 40};
     QString doneTitle = QStringLiteral("完成");
-    platform::Font doneFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
-    QColor orange{253, 132, 43};
+    platform::Font doneFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 14);
+    QColor orange = guidelook::kOrange;
     double buttonCorner = 6;
     QColor lightText{200, 200, 200};
 

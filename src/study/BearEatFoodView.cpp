@@ -20,13 +20,13 @@ struct BearEatFoodViewStyle {
     QRectF dropRegion{0, 205, 85, 250};
     QRectF instruction{10, 290, 100, 80};
     QString instructionText = QStringLiteral("把它喜欢的食物拖入盘中");
-    platform::Font instructionFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 14);
+    platform::Font instructionFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 14);
     QRectF badge{10, 300, 59, 59};
     QRectF nextBtn{900, 610, 100, 30};
     QRectF preBtn{780, 610, 100, 30};
     QString nextTitle = QStringLiteral("下一页");
     QString preTitle = QStringLiteral("上一页");
-    platform::Font buttonFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
+    platform::Font buttonFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
     int nextTag = 1;
     int preTag = 2;
     int lastPage = 3;

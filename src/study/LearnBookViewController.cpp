@@ -21,7 +21,7 @@ namespace {
 
 // The sheet carousel, in points.
 struct LearnBookViewControllerStyle {
-    QColor background{236, 230, 212};
+    QColor background = study::kPaper;
     QRectF carousel{0, 110, 1024, 658};
     QRectF item{0, 0, 267, 490};
     int cardTag = 1;

@@ -9,6 +9,7 @@
 #include "exhibits/MoviePlayer.h"
 
 #include "app/CustomNavigationController.h"
+#include "app/GuideLook.h"
 #include "app/PublicMethod.h"
 
 #include "platform/Font.h"
@@ -85,9 +86,9 @@ struct LookStudyViewControllerStyle {
     QRectF showStudyBtn{934, 289, 110, 80};
     QString studyTitle = QStringLiteral("学一学");
     platform::EdgeInsets studyTitleInsets{0, 0, 0, 20};
-    QColor studyColour{92, 122, 59};
+    QColor studyColour = guidelook::kGreen;
     double studyCorner = 12;
-    platform::Font studyFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 20);
+    platform::Font studyFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 20);
     double studyButtonOut = 100;
     double studyButtonMove = 0.25;
 
@@ -100,8 +101,8 @@ struct LookStudyViewControllerStyle {
     QString lookTitle = QStringLiteral("看一看");
     QColor panelButton = QColor::fromRgbF(60 / 255.0, 60 / 255.0, 60 / 255.0, 0.8);
     double panelButtonCorner = 5;
-    platform::Font panelButtonFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 16);
-    platform::Font answerFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
+    platform::Font panelButtonFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 16);
+    platform::Font answerFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
     QString showAnswer = QStringLiteral("查看答案");
     QString learnMore = QStringLiteral("了解更多");
     int showAnswerTag = 3;

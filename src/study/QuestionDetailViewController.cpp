@@ -23,7 +23,7 @@ namespace {
 // The quiz, in points: the pages fill the screen under the top bar, the
 // badges make a row of ten under the options, the card stands on the left.
 struct QuestionDetailViewControllerStyle {
-    QColor background{236, 230, 212};
+    QColor background = study::kPaper;
     double barHeight = 110;
     int pagesTag = 1;
     QString reuseIdentifier = QStringLiteral("cell");

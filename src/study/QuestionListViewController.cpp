@@ -31,7 +31,7 @@ struct QuestionListViewControllerStyle {
     }};
     QString tilePicture = QStringLiteral("question%1.png");
     QString framePicture = QStringLiteral("question_frame.png");
-    QColor background{236, 230, 212};
+    QColor background = study::kPaper;
     QRectF picture{0, 110, 1024, 658}; // the sheet's picture and the frame over it
     QRectF rankButton{820, 600, 170, 44};
     QRectF reAnswerButton{820, 660, 170, 44};

@@ -16,7 +16,7 @@ namespace {
 // one on the right, the score card between them with the achievement and the
 // two buttons under it.
 struct RankViewControllerStyle {
-    QColor background{236, 230, 212};
+    QColor background = study::kPaper;
     QRectF oneTitle{40, 122, 330, 34};
     QRectF allTitle{654, 122, 330, 34};
     QRectF oneTable{40, 160, 330, 532};

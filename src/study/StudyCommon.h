@@ -8,6 +8,7 @@
 #include "platform/View.h"
 #include "platform/ViewController.h"
 
+#include <QColor>
 #include <QJsonValue>
 #include <QString>
 
@@ -18,6 +19,9 @@
 // with the progress overlay on the screen's own view, and cancel them when
 // the screen disappears.
 namespace study {
+
+// The ground of the study sheets, the questions and the ranking.
+inline constexpr QColor kPaper{236, 230, 212};
 
 // Hands the top bar the back arrow, which pops the screen.
 inline void installBackButton(platform::ViewController& screen)

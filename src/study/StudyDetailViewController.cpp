@@ -38,7 +38,7 @@ struct StudyDetailViewControllerStyle {
     double buttonCorner = 5;
     QColor buttonColour = QColor::fromRgbF(100 / 255.0, 100 / 255.0, 100 / 255.0, 0.8);
     QColor selectedButtonColour = QColor::fromRgbF(50 / 255.0, 50 / 255.0, 50 / 255.0, 0.8);
-    platform::Font buttonFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 17);
+    platform::Font buttonFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 17);
     std::array<QString, 4> buttonTitles{QStringLiteral("标本"), QStringLiteral("评论"), QStringLiteral("问专家"),
                                         QStringLiteral("相关展品")};
     double buttonsRise = 44;

@@ -17,7 +17,7 @@ struct GameCheckViewControllerStyle {
 
     QRectF titleBg{0, 0, 566, 60};
     QRectF title{20, 0, 526, 60};
-    platform::Font titleFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 24);
+    platform::Font titleFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 24);
     QColor titleColour = QColor::fromRgbF(0.25, 0.25, 0.25);
     QString found = QStringLiteral("发现了：%1");
 
@@ -26,13 +26,13 @@ struct GameCheckViewControllerStyle {
     double blurRadius = 10; // pixels of the picture's bitmap
 
     QRectF text{216, 80, 320, 168};
-    platform::Font textFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 20);
+    platform::Font textFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 20);
     QColor textColour = QColor::fromRgbF(0.3, 0.3, 0.3);
     QString success = QStringLiteral("恭喜您，任务完成！\r\n您获得%1个社区积分。");
     QString miss = QStringLiteral("抱歉，您没有找到正确的展品\r\n请再接再厉。");
 
     QRectF bt{203, 290, 160, 48};
-    platform::Font btFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 20);
+    platform::Font btFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 20);
     QString check = QStringLiteral("就是它！");
     QString goOn = QStringLiteral("继续任务");
 
@@ -43,7 +43,7 @@ struct GameCheckViewControllerStyle {
     QRectF weixinBt{308, 36, 150, 44};
     QString weixinPicture = QStringLiteral("huntShareCloseBt.png");
     QString backToMap = QStringLiteral("返回地图");
-    platform::Font shareFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
+    platform::Font shareFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
     QString shareText = QStringLiteral("我刚刚在Quorvel自然博物馆，找到了%1");
 
     double fade = 0.25;

@@ -18,10 +18,10 @@ struct GameDetailViewControllerStyle {
     QRectF icon{124.5, 7.5, 151, 151};
     double iconBorder = 4;
     QRectF hint{30, 170, 340, 112};
-    platform::Font hintFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
+    platform::Font hintFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
     QColor hintColour = QColor::fromRgbF(0.3, 0.3, 0.3);
     QRectF startBt{120, 300, 160, 44};
-    platform::Font startFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
+    platform::Font startFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
     QString start = QStringLiteral("开始寻宝");
     QString signIn = QStringLiteral("请先登入");
     QRectF closeBt{358, 93, 32, 32};

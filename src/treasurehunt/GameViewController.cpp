@@ -25,7 +25,7 @@ struct GameViewControllerStyle {
     QRectF themeBar{12, 0, 1000, 100};
     double themeStep = 101;
     QRectF themeButton{0, 29, 99, 42}; // x = index × themeStep
-    platform::Font themeFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 16);
+    platform::Font themeFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 16);
     QColor themeTitle = QColor::fromRgbF(0.6, 0.6, 0.6);
 
     QRectF taskArea{0, 100, 754, 558};
@@ -40,19 +40,19 @@ struct GameViewControllerStyle {
     double titleWidth = 174;
     double titleHeight = 15;
     QPointF titleCentre{75.5, 178};
-    platform::Font titleFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 15);
+    platform::Font titleFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 15);
     QColor titleColour = QColor::fromRgbF(0.4, 0.4, 0.4);
     double taskFade = 0.25;
 
     QRectF stopwatch{774, 130, 230, 80};
     QString stopwatchDigits = QStringLiteral("StopwatchGreen");
     QRectF count{774, 226, 230, 40};
-    platform::Font countFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 26);
+    platform::Font countFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 26);
     QColor countColour = QColor::fromRgbF(0.4, 0.4, 0.4);
     QRectF giveupBt{814, 300, 150, 44};
     QString giveupPicture = QStringLiteral("huntGiveupBt.png");
     QString giveup = QStringLiteral("放弃任务");
-    platform::Font giveupFont = platform::Font::fontWithName(QStringLiteral("STHeitiSC-Light"), 18);
+    platform::Font giveupFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
     double giveupAway = 500; // to the right, out of sight
     double giveupSlide = 0.25;
 
