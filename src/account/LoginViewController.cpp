@@ -7,6 +7,7 @@
 #include "service/DataManager.h"
 
 #include "platform/Clock.h"
+#include "platform/KeyboardObservation.h"
 #include "platform/TextField.h"
 
 #include <array>
@@ -434,13 +435,12 @@ void LoginViewController::onPortraitBt(platform::Control& sender)
 
 void LoginViewController::addKeyboard()
 {
-    accountform::observeKeyboard(sharedSelf(), &LoginViewController::onKeyboardShow,
-                                 &LoginViewController::onKeyboardHide);
+    platform::observeKeyboard(sharedSelf(), &LoginViewController::onKeyboardShow, &LoginViewController::onKeyboardHide);
 }
 
 void LoginViewController::removeKeyboard()
 {
-    accountform::stopObservingKeyboard(this);
+    platform::stopObservingKeyboard(this);
 }
 
 void LoginViewController::hideKeyboard()
