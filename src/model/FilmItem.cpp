@@ -33,15 +33,7 @@ FilmItemPtr FilmItem::fromDetail(const QJsonObject& o)
     item->setScreenings(read::number(o, "screenings"));
     item->setAddress(read::text(o, "address"));
     item->setIntroduction(read::text(o, "introduction"));
-    item->setMaxBookNum(read::number(o, "maxBookNum"));
-    item->setBookNum(read::number(o, "bookNum"));
-    item->setBrowseNum(read::number(o, "browseNum"));
-    item->setBookCode(read::number(o, "bookCode"));
-    item->setBookDate(read::scalar(o, "bookDate"));
-    item->setCheck(read::boolean(o, "check"));
-    item->setBookId(read::number(o, "bookId"));
-    item->setCId(read::number(o, "cId"));
-    item->setInfoItemType(read::integer(o, "pointType"));
+    item->readBooking(o, QStringLiteral("bookDate"));
     return item;
 }
 
