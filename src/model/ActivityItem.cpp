@@ -62,17 +62,13 @@ ActivityItemPtr ActivityItem::fromOlderList(const QJsonObject& o)
 void ActivityItem::readPage(const QJsonValue& result, QList<ActivityItemPtr>& into)
 {
     const QJsonArray list = arrayOf(objectOf(result).value("data"));
-    for (int i = 0; i < list.size(); ++i) {
-        into.append(fromList(objectAt(list, i)));
-    }
+    appendEach(list, into, fromList);
 }
 
 void ActivityItem::readOlderList(const QJsonValue& result, QList<ActivityItemPtr>& into)
 {
     const QJsonArray list = arrayOf(result);
-    for (int i = 0; i < list.size(); ++i) {
-        into.append(fromOlderList(objectAt(list, i)));
-    }
+    appendEach(list, into, fromOlderList);
 }
 
 ActivityItemPtr ActivityItem::readDetail(const QJsonValue& result) { return fromDetail(objectOf(result)); }

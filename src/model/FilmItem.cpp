@@ -53,17 +53,13 @@ FilmItemPtr FilmItem::fromOlderList(const QJsonObject& o)
 void FilmItem::readPage(const QJsonValue& result, QList<FilmItemPtr>& into)
 {
     const QJsonArray list = arrayOf(objectOf(result).value("data"));
-    for (int i = 0; i < list.size(); ++i) {
-        into.append(fromList(objectAt(list, i)));
-    }
+    appendEach(list, into, fromList);
 }
 
 void FilmItem::readOlderList(const QJsonValue& result, QList<FilmItemPtr>& into)
 {
     const QJsonArray list = arrayOf(result);
-    for (int i = 0; i < list.size(); ++i) {
-        into.append(fromOlderList(objectAt(list, i)));
-    }
+    appendEach(list, into, fromOlderList);
 }
 
 FilmItemPtr FilmItem::readDetail(const QJsonValue& result) { return fromDetail(objectOf(result)); }
