@@ -212,12 +212,7 @@ protected:
     // default), whichever line of the overlay they use.
     std::vector<QString> shown(const platform::View* view = nullptr) const
     {
-        std::vector<QString> texts;
-        for (const auto& hud : platform::ProgressHUD::allHUDsForView(view ? view : window.get())) {
-            if (hud->mode() == platform::ProgressHUD::Text && hud->isShowing())
-                texts.push_back(hud->detailsText().isEmpty() ? hud->labelText() : hud->detailsText());
-        }
-        return texts;
+        return testsupport::overlayTexts(view ? view : window.get(), true);
     }
 
     // The last form the museum received at `path`.
