@@ -200,10 +200,7 @@ protected:
     // Waits for the server's answers and lets the screen settle.
     bool waitUntil(const std::function<bool()>& condition, double settleSeconds = 1.0)
     {
-        const bool ok = testsupport::waitFor([&] {
-            clock.advance(0.05);
-            return condition();
-        });
+        const bool ok = testsupport::waitAdvancing(clock, condition);
         clock.advance(settleSeconds);
         return ok;
     }

@@ -220,10 +220,7 @@ protected:
     // the screen settle.
     bool waitUntil(const std::function<bool()>& condition, double settleSeconds = 1.0)
     {
-        const bool ok = testsupport::waitFor([&] {
-            clock.advance(0.05);
-            return condition();
-        });
+        const bool ok = testsupport::waitAdvancing(clock, condition);
         clock.advance(settleSeconds);
         return ok;
     }
