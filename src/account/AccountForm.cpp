@@ -73,11 +73,6 @@ std::shared_ptr<platform::Label> makeTitle(const QRectF& frame, const QString& t
     return title;
 }
 
-void stopObservingKeyboard(const platform::ViewController* screen)
-{
-    platform::NotificationCenter::defaultCenter().removeObserver(screen);
-}
-
 std::shared_ptr<platform::Button> makeButton(const QRectF& frame, const QString& title, bool primary)
 {
     const AccountFormStyle& s = accountFormStyle();

@@ -4,10 +4,8 @@
 
 #include "platform/Button.h"
 #include "platform/Label.h"
-#include "platform/NotificationCenter.h"
 #include "platform/TextField.h"
 #include "platform/View.h"
-#include "platform/ViewController.h"
 
 #include <QRectF>
 #include <QString>
@@ -39,27 +37,6 @@ platform::Font font(double points);
 
 // A form's grey title, centred in `frame`.
 std::shared_ptr<platform::Label> makeTitle(const QRectF& frame, const QString& text, double points);
-
-// Calls the screen's `onShow` and `onHide` as the keyboard is about to come
-// and go, until stopObservingKeyboard or the screen's end.
-template <class Screen>
-void observeKeyboard(const std::shared_ptr<Screen>& screen, void (Screen::*onShow)(), void (Screen::*onHide)())
-{
-    const std::weak_ptr<Screen> weak = screen;
-    const std::weak_ptr<const void> owner = std::static_pointer_cast<const platform::ViewController>(screen);
-    auto& center = platform::NotificationCenter::defaultCenter();
-    for (const auto& [name, action] : {std::pair{platform::KeyboardWillShowNotification, onShow},
-                                       std::pair{platform::KeyboardWillHideNotification, onHide}}) {
-        center.addObserver(
-            name,
-            [weak, action](const platform::Notification&) {
-                if (auto self = weak.lock())
-                    (self.get()->*action)();
-            },
-            owner);
-    }
-}
-void stopObservingKeyboard(const platform::ViewController* screen);
 
 } // namespace accountform
 

@@ -9,6 +9,7 @@
 #include "app/PublicMethod.h"
 #include "service/DataManager.h"
 
+#include "platform/KeyboardObservation.h"
 
 namespace {
 
@@ -212,13 +213,13 @@ void AccountManagerViewController::textFieldDidEndEditing(platform::TextField& t
 
 void AccountManagerViewController::addKeyboard()
 {
-    accountform::observeKeyboard(sharedSelf(), &AccountManagerViewController::onKeyboardShow,
-                                 &AccountManagerViewController::onKeyboardHide);
+    platform::observeKeyboard(sharedSelf(), &AccountManagerViewController::onKeyboardShow,
+                              &AccountManagerViewController::onKeyboardHide);
 }
 
 void AccountManagerViewController::removeKeyboard()
 {
-    accountform::stopObservingKeyboard(this);
+    platform::stopObservingKeyboard(this);
 }
 
 void AccountManagerViewController::hideKeyboard()

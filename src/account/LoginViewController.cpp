@@ -9,6 +9,7 @@
 #include "app/GuideLook.h"
 
 #include "platform/Clock.h"
+#include "platform/KeyboardObservation.h"
 #include "platform/TextField.h"
 
 #include <array>
@@ -436,13 +437,12 @@ void LoginViewController::onPortraitBt(platform::Control& sender)
 
 void LoginViewController::addKeyboard()
 {
-    accountform::observeKeyboard(sharedSelf(), &LoginViewController::onKeyboardShow,
-                                 &LoginViewController::onKeyboardHide);
+    platform::observeKeyboard(sharedSelf(), &LoginViewController::onKeyboardShow, &LoginViewController::onKeyboardHide);
 }
 
 void LoginViewController::removeKeyboard()
 {
-    accountform::stopObservingKeyboard(this);
+    platform::stopObservingKeyboard(this);
 }
 
 void LoginViewController::hideKeyboard()

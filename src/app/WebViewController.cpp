@@ -4,6 +4,7 @@
 #include "service/TransferWatchdog.h"
 
 #include "platform/NavigationController.h"
+#include "platform/WebURL.h"
 
 namespace {
 
@@ -29,11 +30,8 @@ QUrl WebViewController::webURL(const QString& urlString)
 {
     // QUrl's tolerant parsing adds the UTF-8 percent escapes the address lacks.
     const QUrl url(urlString.trimmed(), QUrl::TolerantMode);
-    const QString scheme = url.scheme().toLower();
     // Only web pages: a file or a script address loads nothing.
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return {};
-    return url;
+    return platform::isWebURL(url) ? url : QUrl();
 }
 
 void WebViewController::viewDidLoad()

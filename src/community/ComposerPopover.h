@@ -2,13 +2,16 @@
 
 #include "community/PostViewController.h"
 
+#include "platform/ImagePicker.h"
 #include "platform/PopoverController.h"
 #include "platform/View.h"
+#include "platform/ViewController.h"
 
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // How a screen opens the post composer: in a new arrowless popover of the
@@ -25,7 +28,37 @@ struct ComposerPopover {
     bool animated = false;
     QString thanks;
     double thanksDuration = 0;
+    // The community home thanks with the guide's passing message (its
+    // smaller line, on the window key at the submit) where the other
+    // screens put a label over the window.
+    bool thanksAsMessage = false;
 
     std::shared_ptr<platform::PopoverController> present(const std::shared_ptr<PostViewController>& composer,
                                                          platform::View* from) const;
+};
+
+// What a camera button that posts the picture does (the map's, the community
+// home's snapshot catalog): the picker from the screen, then, once a picture
+// is taken, a composer holding it as its first photo, titled and typed as the
+// screen says, which `show` opens; a cancel only closes the picker. The
+// screen keeps it; the picker holds it weakly.
+class SnapshotComposer final : public platform::ImagePickerControllerDelegate,
+                               public std::enable_shared_from_this<SnapshotComposer> {
+public:
+    using Show = std::function<void(const std::shared_ptr<PostViewController>&)>;
+    SnapshotComposer(QString title, int postType, Show show);
+
+    // False, and nothing shown, when there is no presenter or no such source.
+    bool start(platform::ViewController* presenter, platform::ImagePickerSourceType type);
+
+    // platform::ImagePickerControllerDelegate
+    void didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
+                                       const platform::ImagePickerInfo& info) override;
+    void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
+
+private:
+    QString title_;
+    int postType_ = 0;
+    Show show_;
+    std::weak_ptr<platform::ViewController> presenter_;
 };

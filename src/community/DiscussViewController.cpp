@@ -2,6 +2,7 @@
 
 #include "account/AccountForm.h"
 #include "account/SystemManagerViewController.h"
+#include "community/ComposerPopover.h"
 #include "community/DiscussResultViewController.h"
 #include "community/Forum.h"
 #include "community/GroupDetailList.h"
@@ -12,7 +13,6 @@
 
 #include "app/CustomNavigationController.h"
 #include "app/GuideLook.h"
-#include "app/NoArrowPopoverBackgroundView.h"
 #include "app/PublicMethod.h"
 
 #include "platform/Font.h"
@@ -463,27 +463,14 @@ void DiscussViewController::openComposer(int postType)
     auto composer = std::make_shared<PostViewController>(
         QStringLiteral("PostViewController"), postType,
         postType == PostItem::InterestGroupChannel ? resultVC_->groupItem() : nullptr);
-    const std::weak_ptr<DiscussViewController> weak =
-        std::static_pointer_cast<DiscussViewController>(shared_from_this());
-    composer->setOnSubmit([weak] {
-        DataManager::showMessage(discussViewControllerStyle().thanks, discussViewControllerStyle().thanksDuration);
-        if (auto self = weak.lock(); self && self->popover_)
-            self->popover_->dismissPopoverAnimated(true);
-    });
-    composer->setOnClose([weak] {
-        if (auto self = weak.lock(); self && self->popover_)
-            self->popover_->dismissPopoverAnimated(true);
-    });
     presentComposer(composer, true);
 }
 
-void DiscussViewController::presentComposer(const std::shared_ptr<platform::ViewController>& composer, bool animated)
+void DiscussViewController::presentComposer(const std::shared_ptr<PostViewController>& composer, bool animated)
 {
     const DiscussViewControllerStyle& s = discussViewControllerStyle();
-    popover_ = std::make_shared<platform::PopoverController>(composer);
-    popover_->setPopoverContentSize(s.composer);
-    popover_->setPopoverBackgroundViewClass<NoArrowPopoverBackgroundView>();
-    popover_->presentPopoverFromRect(s.composerAnchor, view().get(), platform::PopoverArrowDirection::Any, animated);
+    const ComposerPopover look{s.composer, s.composerAnchor, animated, s.thanks, s.thanksDuration, true};
+    popover_ = look.present(composer, view().get());
 }
 
 void DiscussViewController::onCameraBt()
@@ -494,38 +481,15 @@ void DiscussViewController::onCameraBt()
 bool DiscussViewController::startMediaBrowserFromViewController(platform::ViewController* controller,
                                                                 platform::ImagePickerSourceType type)
 {
-    return platform::ImagePickerController::presentFrom(
-        controller, type,
-        std::weak_ptr<platform::ImagePickerControllerDelegate>(
-            std::dynamic_pointer_cast<platform::ImagePickerControllerDelegate>(shared_from_this())));
-}
-
-void DiscussViewController::imagePickerControllerDidCancel(platform::ImagePickerController& picker)
-{
-    (void)picker;
-    dismissViewController(true);
-}
-
-void DiscussViewController::didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
-                                                          const platform::ImagePickerInfo& info)
-{
-    (void)picker;
-    const DiscussViewControllerStyle& s = discussViewControllerStyle();
-    const platform::Image photo = info.editedImage;
-    dismissViewController(false);
-    auto composer = std::make_shared<PostViewController>(QStringLiteral("PostViewController"), photo);
-    composer->setTitle(s.snapshotTitle);
-    composer->setPostType(PostItem::TakePhotoChannel);
-    const std::weak_ptr<DiscussViewController> weak =
-        std::static_pointer_cast<DiscussViewController>(shared_from_this());
-    composer->setOnSubmit([weak] {
-        if (auto self = weak.lock(); self && self->popover_)
-            self->popover_->dismissPopoverAnimated(true);
-        DataManager::showMessage(discussViewControllerStyle().thanks, discussViewControllerStyle().thanksDuration);
-    });
-    composer->setOnClose([weak] {
-        if (auto self = weak.lock(); self && self->popover_)
-            self->popover_->dismissPopoverAnimated(true);
-    });
-    presentComposer(composer, false);
+    if (!snapshotComposer_) {
+        const std::weak_ptr<DiscussViewController> weak =
+            std::static_pointer_cast<DiscussViewController>(shared_from_this());
+        snapshotComposer_ = std::make_shared<SnapshotComposer>(
+            discussViewControllerStyle().snapshotTitle, PostItem::TakePhotoChannel,
+            [weak](const std::shared_ptr<PostViewController>& composer) {
+                if (auto self = weak.lock())
+                    self->presentComposer(composer, false);
+            });
+    }
+    return snapshotComposer_->start(controller, type);
 }

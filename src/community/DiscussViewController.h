@@ -17,7 +17,9 @@
 #include <memory>
 
 class DiscussResultViewController;
+class PostViewController;
 class SearchList;
+class SnapshotComposer;
 
 // The home of the visitors' forum, pushed by the map's side menu: the
 // visitor card (portrait, nickname, community points, sign-in for a guest),
@@ -29,8 +31,7 @@ class SearchList;
 // "SystemManagementLoginNotification" by pushing the personal screen.
 class DiscussViewController : public platform::ViewController,
                               public NavigationBarConfiguring,
-                              public platform::TextFieldDelegate,
-                              public platform::ImagePickerControllerDelegate {
+                              public platform::TextFieldDelegate {
 public:
     explicit DiscussViewController(QString nibName = QStringLiteral("DiscussViewController"));
 
@@ -64,10 +65,6 @@ public:
     void configNavigationBar() override;
     // platform::TextFieldDelegate
     bool textFieldShouldReturn(platform::TextField& textField) override;
-    // platform::ImagePickerControllerDelegate
-    void didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
-                                       const platform::ImagePickerInfo& info) override;
-    void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
 
     void onMenuBt();
     void configUser();
@@ -90,7 +87,7 @@ private:
     void buildResultArea();
     void changeCatalog(int tag);
     void openComposer(int postType);
-    void presentComposer(const std::shared_ptr<platform::ViewController>& composer, bool animated);
+    void presentComposer(const std::shared_ptr<PostViewController>& composer, bool animated);
     void closeSearch();
 
     int currentCatalogType_ = 0;
@@ -99,6 +96,7 @@ private:
     std::shared_ptr<SearchList> searchList_;
     std::shared_ptr<platform::NavigationController> searchNavigation_;
     std::shared_ptr<platform::PopoverController> popover_;
+    std::shared_ptr<SnapshotComposer> snapshotComposer_;
     DataRequestPtr requestPortrait_;
 
     std::shared_ptr<platform::Label> menuTitle_;

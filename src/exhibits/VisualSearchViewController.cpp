@@ -8,6 +8,7 @@
 #include "service/DataManager.h"
 
 #include "platform/Font.h"
+#include "platform/KeyboardObservation.h"
 #include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
@@ -403,31 +404,11 @@ void VisualSearchViewController::locate(const InfoItemPtr& item)
 
 void VisualSearchViewController::addKeyboard()
 {
-    auto& center = platform::NotificationCenter::defaultCenter();
-    removeKeyboard();
-    const std::weak_ptr<VisualSearchViewController> weak = sharedSelf();
-    center.addObserver(
-        platform::KeyboardWillShowNotification,
-        [weak](const platform::Notification& note) {
-            if (auto self = weak.lock())
-                self->onKeyboardShow(note.userInfo.value(platform::KeyboardBoundsUserInfoKey).toRectF());
-        },
-        this);
-    center.addObserver(
-        platform::KeyboardWillHideNotification,
-        [weak](const platform::Notification&) {
-            if (auto self = weak.lock())
-                self->onKeyboardHide();
-        },
-        this);
+    platform::observeKeyboard(sharedSelf(), &VisualSearchViewController::onKeyboardShow,
+                              &VisualSearchViewController::onKeyboardHide);
 }
 
-void VisualSearchViewController::removeKeyboard()
-{
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.removeObserver(this, platform::KeyboardWillShowNotification);
-    center.removeObserver(this, platform::KeyboardWillHideNotification);
-}
+void VisualSearchViewController::removeKeyboard() { platform::stopObservingKeyboard(this); }
 
 void VisualSearchViewController::onKeyboardShow(const QRectF& keyboardBounds)
 {

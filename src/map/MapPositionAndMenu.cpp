@@ -452,24 +452,16 @@ void MapViewController::onCameraBt()
 bool MapViewController::startMediaBrowserFromViewController(platform::ViewController* controller,
                                                             platform::ImagePickerSourceType type)
 {
-    return platform::ImagePickerController::presentFrom(
-        controller, type, std::weak_ptr<platform::ImagePickerControllerDelegate>(self()));
-}
-
-void MapViewController::imagePickerControllerDidCancel(platform::ImagePickerController&)
-{
-    dismissViewController(true);
-}
-
-void MapViewController::didFinishPickingMediaWithInfo(platform::ImagePickerController&,
-                                                      const platform::ImagePickerInfo& info)
-{
-    const MapPositionAndMenuStyle& s = mapPositionAndMenuStyle();
-    dismissViewController(false);
-    auto composer = std::make_shared<PostViewController>(QStringLiteral("PostViewController"), info.editedImage);
-    composer->setTitle(s.snapshotTitle);
-    composer->setPostType(s.snapshotType);
-    showComposer(composer);
+    if (!snapshotComposer_) {
+        const MapPositionAndMenuStyle& s = mapPositionAndMenuStyle();
+        const std::weak_ptr<MapViewController> weak = self();
+        snapshotComposer_ = std::make_shared<SnapshotComposer>(
+            s.snapshotTitle, s.snapshotType, [weak](const std::shared_ptr<PostViewController>& composer) {
+                if (auto map = weak.lock())
+                    map->showComposer(composer);
+            });
+    }
+    return snapshotComposer_->start(controller, type);
 }
 
 void MapViewController::onQuestionBt()

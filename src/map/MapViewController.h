@@ -36,6 +36,7 @@
 #include <optional>
 
 class PostViewController;
+class SnapshotComposer;
 
 // The root screen of the guide: the indoor map of the museum's five floors in
 // a zoomable scroll view under the top bar. The points of the floor shown are
@@ -48,8 +49,7 @@ class MapViewController : public platform::ViewController,
                           public GuideRootScreen,
                           public MapIconViewDelegate,
                           public VisitRouteViewControllerDelegate,
-                          public platform::ScrollViewDelegate,
-                          public platform::ImagePickerControllerDelegate {
+                          public platform::ScrollViewDelegate {
 public:
     // The map's points are in this space: the floor picture at zoom 1.0.
     static constexpr double kMapWidth = 4096;
@@ -268,10 +268,6 @@ public:
                                              platform::ImagePickerSourceType type);
     // The experts' question composer; no control of the map opens it.
     void onQuestionBt();
-    // platform::ImagePickerControllerDelegate
-    void didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
-                                       const platform::ImagePickerInfo& info) override;
-    void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
 
 private:
     void initializeMenu();
@@ -292,6 +288,7 @@ private:
     std::shared_ptr<MenuList> menuList_;
     std::shared_ptr<NotifyButton> notifyBt_;
     std::shared_ptr<platform::Button> cameraBt_;
+    std::shared_ptr<SnapshotComposer> snapshotComposer_;
     std::shared_ptr<platform::Button> locateBt_;
     std::shared_ptr<platform::Button> pathBt_;
     // ---- end of the marker, menu and tools ----

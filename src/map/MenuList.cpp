@@ -10,6 +10,7 @@
 #include "platform/Label.h"
 #include "platform/TableViewCell.h"
 #include "platform/Toolbar.h"
+#include "platform/WebURL.h"
 
 #include <QLoggingCategory>
 #include <QUrl>
@@ -158,7 +159,7 @@ void MenuList::onOfficeWebBt()
 {
     // The address is a setting: only a web address leaves the guide.
     const QUrl site(DataManager::settingForKey(kWebSiteKey));
-    if (site.scheme() != QLatin1String("http") && site.scheme() != QLatin1String("https")) {
+    if (!platform::isWebScheme(site.scheme())) {
         qCWarning(lcMenu) << "the museum's web site is no web address:" << site.toString();
         return;
     }

@@ -42,16 +42,8 @@ ActivityItemPtr ActivityItem::fromDetail(const QJsonObject& o)
     item->setEndTime(midnightEndTime(read::text(o, "endDate")));
     item->setPersonType(read::number(o, "personType"));
     item->setPerseonTypes(read::list(o, "personTypes"));
-    item->setMaxBookNum(read::number(o, "maxBookNum"));
-    item->setBookNum(read::number(o, "bookNum"));
-    item->setBrowseNum(read::number(o, "browseNum"));
-    item->setBookCode(read::number(o, "bookCode"));
-    // The server spells this member "bookdDate".
-    item->setBookDate(read::scalar(o, "bookdDate"));
-    item->setCheck(read::boolean(o, "check"));
-    item->setBookId(read::number(o, "bookId"));
-    item->setCId(read::number(o, "cId"));
-    item->setInfoItemType(read::integer(o, "pointType"));
+    // The server spells the booked day "bookdDate".
+    item->readBooking(o, QStringLiteral("bookdDate"));
     return item;
 }
 
@@ -70,17 +62,13 @@ ActivityItemPtr ActivityItem::fromOlderList(const QJsonObject& o)
 void ActivityItem::readPage(const QJsonValue& result, QList<ActivityItemPtr>& into)
 {
     const QJsonArray list = arrayOf(objectOf(result).value("data"));
-    for (int i = 0; i < list.size(); ++i) {
-        into.append(fromList(objectAt(list, i)));
-    }
+    appendEach(list, into, fromList);
 }
 
 void ActivityItem::readOlderList(const QJsonValue& result, QList<ActivityItemPtr>& into)
 {
     const QJsonArray list = arrayOf(result);
-    for (int i = 0; i < list.size(); ++i) {
-        into.append(fromOlderList(objectAt(list, i)));
-    }
+    appendEach(list, into, fromOlderList);
 }
 
 ActivityItemPtr ActivityItem::readDetail(const QJsonValue& result) { return fromDetail(objectOf(result)); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/BookableItem.h"
 #include "model/Value.h"
 
 #include <QJsonArray>
@@ -15,26 +16,14 @@ using ActivityItemPtr = std::shared_ptr<ActivityItem>;
 
 // An educational activity on offer, and its detail with the visitor's booking
 // state. Dates are kept as the server sent them.
-class ActivityItem {
+class ActivityItem : public BookableItem {
 public:
     // The visitor types the activity accepts, as the server lists them
     // (the name is spelled so).
     const QJsonArray& perseonTypes() const { return perseonTypes_; }
     void setPerseonTypes(const QJsonArray& a) { perseonTypes_ = a; }
-    const model::Value& sid() const { return sid_; }
-    void setSid(const model::Value& v) { sid_ = v; }
-    const QString& name() const { return name_; }
-    void setName(const QString& t) { name_ = t; }
-    const QString& titlePic() const { return titlePic_; }
-    void setTitlePic(const QString& t) { titlePic_ = t; }
     const QString& contents() const { return contents_; }
     void setContents(const QString& t) { contents_ = t; }
-    const model::Value& browseNum() const { return browseNum_; }
-    void setBrowseNum(const model::Value& v) { browseNum_ = v; }
-    const model::Value& scheduleId() const { return scheduleId_; }
-    void setScheduleId(const model::Value& v) { scheduleId_ = v; }
-    const QString& address() const { return address_; }
-    void setAddress(const QString& t) { address_ = t; }
     int addressType() const { return addressType_; }
     void setAddressType(int t) { addressType_ = t; }
     const model::Value& activityDate() const { return activityDate_; }
@@ -45,22 +34,6 @@ public:
     void setEndTime(const QString& t) { endTime_ = t; }
     const model::Value& personType() const { return personType_; }
     void setPersonType(const model::Value& v) { personType_ = v; }
-    const model::Value& maxBookNum() const { return maxBookNum_; }
-    void setMaxBookNum(const model::Value& v) { maxBookNum_ = v; }
-    const model::Value& bookNum() const { return bookNum_; }
-    void setBookNum(const model::Value& v) { bookNum_ = v; }
-    const model::Value& bookCode() const { return bookCode_; }
-    void setBookCode(const model::Value& v) { bookCode_ = v; }
-    const model::Value& bookDate() const { return bookDate_; }
-    void setBookDate(const model::Value& v) { bookDate_ = v; }
-    bool check() const { return check_; }
-    void setCheck(bool b) { check_ = b; }
-    const model::Value& bookId() const { return bookId_; }
-    void setBookId(const model::Value& v) { bookId_ = v; }
-    const model::Value& cId() const { return cId_; }
-    void setCId(const model::Value& v) { cId_ = v; }
-    int infoItemType() const { return infoItemType_; }
-    void setInfoItemType(int t) { infoItemType_ = t; }
     const QStringList& pics() const { return pics_; }
     void setPics(const QStringList& p) { pics_ = p; }
     const QString& activityPrompt() const { return activityPrompt_; }
@@ -84,26 +57,12 @@ public:
 
 private:
     QJsonArray perseonTypes_;
-    model::Value sid_;
-    QString name_;
-    QString titlePic_;
     QString contents_;
-    model::Value browseNum_;
-    model::Value scheduleId_;
-    QString address_;
     int addressType_ = 0;
     model::Value activityDate_;
     QString beginTime_;
     QString endTime_;
     model::Value personType_;
-    model::Value maxBookNum_;
-    model::Value bookNum_;
-    model::Value bookCode_;
-    model::Value bookDate_;
-    bool check_ = false;
-    model::Value bookId_;
-    model::Value cId_;
-    int infoItemType_ = 0;
     QStringList pics_;
     QString activityPrompt_;
     QJsonArray personTypes_;

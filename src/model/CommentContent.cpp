@@ -20,10 +20,5 @@ CommentContentPtr CommentContent::fromJson(const QJsonObject& o)
 
 void CommentContent::readPage(const QJsonValue& result, PageItem<CommentContent>& page)
 {
-    const QJsonObject o = objectOf(result);
-    page.readHeader(o, false);
-    const QJsonArray list = read::list(o, "data");
-    for (int i = 0; i < list.size(); ++i) {
-        page.datas().append(fromJson(objectAt(list, i)));
-    }
+    page.readPage(result, fromJson, false);
 }

@@ -9,26 +9,24 @@ using namespace model;
 void CustomRouteItem::readRoutes(const QJsonValue& result, QList<CustomRouteItemPtr>& into)
 {
     const QJsonArray list = arrayOf(result);
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject o = objectAt(list, i);
+    appendEach(list, into, [](const QJsonObject& o) {
         auto route = std::make_shared<CustomRouteItem>();
         route->setSid(read::number(o, "id"));
         route->setTitle(read::text(o, "title"));
         route->setCreateDate(read::epochDate(o, "createDate"));
         QList<InfoItemPtr> stops;
         const QJsonArray entries = read::list(o, "list");
-        for (int j = 0; j < entries.size(); ++j) {
-            const QJsonObject s = objectAt(entries, j);
+        appendEach(entries, stops, [](const QJsonObject& s) {
             auto stop = std::make_shared<InfoItem>();
             stop->setTitle(read::text(s, "name"));
             stop->setIconPath(read::text(s, "titlePic"));
             stop->setSid(read::number(s, "entityId"));
             stop->setType(read::integer(s, "entityType"));
-            stops.append(stop);
-        }
+            return stop;
+        });
         route->setRoutes(stops);
-        into.append(route);
-    }
+        return route;
+    });
 }
 
 QString CustomRouteItem::routsWithInfoItems(const QList<InfoItemPtr>& stops)

@@ -64,17 +64,13 @@ ExhibitItemPtr ExhibitItem::fromList(const QJsonObject& o)
 void ExhibitItem::readSearchList(const QJsonValue& result, QList<ExhibitItemPtr>& into)
 {
     const QJsonArray list = arrayOf(result);
-    for (int i = 0; i < list.size(); ++i) {
-        into.append(fromSearch(objectAt(list, i)));
-    }
+    appendEach(list, into, fromSearch);
 }
 
 void ExhibitItem::readList(const QJsonValue& result, QList<ExhibitItemPtr>& into)
 {
     const QJsonArray list = arrayOf(result);
-    for (int i = 0; i < list.size(); ++i) {
-        into.append(fromList(objectAt(list, i)));
-    }
+    appendEach(list, into, fromList);
 }
 
 ExhibitItemPtr ExhibitItem::readDetail(const QJsonValue& result) { return fromDetail(objectOf(result)); }

@@ -7,24 +7,21 @@ using namespace model;
 void ExpertSubjectItem::readSubjects(const QJsonValue& result, QList<ExpertSubjectItemPtr>& into)
 {
     const QJsonArray list = arrayOf(result);
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject o = objectAt(list, i);
+    appendEach(list, into, [](const QJsonObject& o) {
         auto item = std::make_shared<ExpertSubjectItem>();
         item->setKey(read::text(o, "key"));
         item->setName(read::text(o, "value"));
-        into.append(item);
-    }
+        return item;
+    });
 }
 
 void ExpertItem::readExperts(const QJsonValue& result, QList<ExpertItemPtr>& into)
 {
     const QJsonArray list = read::list(objectOf(result), "data");
-    into.reserve(into.size() + list.size());
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject o = objectAt(list, i);
+    appendEach(list, into, [](const QJsonObject& o) {
         auto item = std::make_shared<ExpertItem>();
         item->setSid(read::number(o, "id"));
         item->setName(read::text(o, "name"));
-        into.append(item);
-    }
+        return item;
+    });
 }

@@ -8,9 +8,7 @@ QList<ExtinctionItemPtr> ExtinctionItem::readExtinctions(const QJsonValue& resul
 {
     QList<ExtinctionItemPtr> items;
     const QJsonArray list = arrayOf(result);
-    items.reserve(list.size());
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject o = objectAt(list, i);
+    appendEach(list, items, [](const QJsonObject& o) {
         auto item = std::make_shared<ExtinctionItem>();
         item->setSid(read::number(o, "id"));
         item->setAge(read::text(o, "age"));
@@ -19,7 +17,7 @@ QList<ExtinctionItemPtr> ExtinctionItem::readExtinctions(const QJsonValue& resul
         const QPointF p = read::point(o, "x", "y");
         item->setPt(QPointF(p.x() * 0.5, p.y() * 0.5));
         item->setIconPath(read::text(o, "icon"));
-        items.append(item);
-    }
+        return item;
+    });
     return items;
 }

@@ -33,15 +33,7 @@ FilmItemPtr FilmItem::fromDetail(const QJsonObject& o)
     item->setScreenings(read::number(o, "screenings"));
     item->setAddress(read::text(o, "address"));
     item->setIntroduction(read::text(o, "introduction"));
-    item->setMaxBookNum(read::number(o, "maxBookNum"));
-    item->setBookNum(read::number(o, "bookNum"));
-    item->setBrowseNum(read::number(o, "browseNum"));
-    item->setBookCode(read::number(o, "bookCode"));
-    item->setBookDate(read::scalar(o, "bookDate"));
-    item->setCheck(read::boolean(o, "check"));
-    item->setBookId(read::number(o, "bookId"));
-    item->setCId(read::number(o, "cId"));
-    item->setInfoItemType(read::integer(o, "pointType"));
+    item->readBooking(o, QStringLiteral("bookDate"));
     return item;
 }
 
@@ -61,17 +53,13 @@ FilmItemPtr FilmItem::fromOlderList(const QJsonObject& o)
 void FilmItem::readPage(const QJsonValue& result, QList<FilmItemPtr>& into)
 {
     const QJsonArray list = arrayOf(objectOf(result).value("data"));
-    for (int i = 0; i < list.size(); ++i) {
-        into.append(fromList(objectAt(list, i)));
-    }
+    appendEach(list, into, fromList);
 }
 
 void FilmItem::readOlderList(const QJsonValue& result, QList<FilmItemPtr>& into)
 {
     const QJsonArray list = arrayOf(result);
-    for (int i = 0; i < list.size(); ++i) {
-        into.append(fromOlderList(objectAt(list, i)));
-    }
+    appendEach(list, into, fromOlderList);
 }
 
 FilmItemPtr FilmItem::readDetail(const QJsonValue& result) { return fromDetail(objectOf(result)); }

@@ -8,8 +8,7 @@ using namespace model;
 void Game::readExhibits(const QJsonValue& result, QList<InfoItemPtr>& into)
 {
     const QJsonArray list = arrayOf(result);
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject o = objectAt(list, i);
+    appendEach(list, into, [](const QJsonObject& o) {
         auto info = std::make_shared<InfoItem>();
         info->setSid(read::number(o, "id"));
         info->setTitle(read::text(o, "title"));
@@ -18,8 +17,8 @@ void Game::readExhibits(const QJsonValue& result, QList<InfoItemPtr>& into)
         info->setGameTaskId(read::number(o, "gameTaskId"));
         info->setPt(read::point(o, "x", "y"));
         info->setFloorCode(read::number(o, "floorCode"));
-        into.append(info);
-    }
+        return info;
+    });
 }
 
 void Game::encodeWithCoder(platform::Archiver& coder) const

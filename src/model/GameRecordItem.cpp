@@ -12,9 +12,7 @@ QList<GameRecordItemPtr> GameRecordItem::readRecords(const QJsonObject& reply)
 {
     const QJsonArray list = read::list(reply, "gameTasks");
     QList<GameRecordItemPtr> records;
-    records.reserve(list.size());
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject o = objectAt(list, i);
+    appendEach(list, records, [](const QJsonObject& o) {
         auto record = std::make_shared<GameRecordItem>();
         record->setTitle(read::text(o, "title"));
         record->setIconPic(read::text(o, "titlePic"));
@@ -22,7 +20,7 @@ QList<GameRecordItemPtr> GameRecordItem::readRecords(const QJsonObject& reply)
         const double ms = read::scalar(o, "compelteDate").doubleValue();
         record->setDate(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)), Qt::UTC));
         record->setLevel(read::number(o, "overMe"));
-        records.append(record);
-    }
+        return record;
+    });
     return records;
 }

@@ -8,8 +8,7 @@ using namespace model;
 void GameTaskItem::readTasks(const QJsonValue& result, QList<GameTaskItemPtr>& into)
 {
     const QJsonArray list = arrayOf(result);
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject o = objectAt(list, i);
+    appendEach(list, into, [](const QJsonObject& o) {
         auto task = std::make_shared<GameTaskItem>();
         task->setSid(read::number(o, "id"));
         task->setTid(read::number(o, "tid"));
@@ -19,8 +18,8 @@ void GameTaskItem::readTasks(const QJsonValue& result, QList<GameTaskItemPtr>& i
         task->setDesc(read::text(o, "description"));
         task->setScore(read::number(o, "score"));
         task->setStatus(read::boolean(o, "status"));
-        into.append(task);
-    }
+        return task;
+    });
 }
 
 void GameTaskItem::encodeWithCoder(platform::Archiver& coder) const

@@ -7,13 +7,12 @@ using namespace model;
 void GameThemeItem::readThemes(const QJsonValue& result, QList<GameThemeItemPtr>& into)
 {
     const QJsonArray list = arrayOf(result);
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject o = objectAt(list, i);
+    appendEach(list, into, [](const QJsonObject& o) {
         auto theme = std::make_shared<GameThemeItem>();
         theme->setSid(read::number(o, "id"));
         theme->setTitle(read::text(o, "title"));
         theme->setTitlePic(read::text(o, "titlePic"));
         theme->setIntroduction(read::text(o, "introduction"));
-        into.append(theme);
-    }
+        return theme;
+    });
 }

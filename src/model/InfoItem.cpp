@@ -25,9 +25,7 @@ InfoItemPtr InfoItem::fromPointInfo(const QJsonObject& o)
 void InfoItem::readInfos(const QJsonValue& result, QList<InfoItemPtr>& into)
 {
     const QJsonArray list = arrayOf(result);
-    for (int i = 0; i < list.size(); ++i) {
-        into.append(fromPointInfo(objectAt(list, i)));
-    }
+    appendEach(list, into, fromPointInfo);
 }
 
 InfoItemPtr InfoItem::readPointPosition(const QJsonValue& result)

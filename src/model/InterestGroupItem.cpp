@@ -31,10 +31,5 @@ InterestGroupItemPtr InterestGroupItem::fromJson(const QJsonObject& o)
 
 void InterestGroupItem::readPage(const QJsonValue& result, PageItem<InterestGroupItem>& page)
 {
-    const QJsonObject o = objectOf(result);
-    page.readHeader(o);
-    const QJsonArray list = read::list(o, "data");
-    for (int i = 0; i < list.size(); ++i) {
-        page.datas().append(fromJson(objectAt(list, i)));
-    }
+    page.readPage(result, fromJson);
 }

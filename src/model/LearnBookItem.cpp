@@ -47,8 +47,7 @@ bool model::sameId(const Value& a, const Value& b)
 void LearnBookItem::readSheets(const QJsonValue& result, QList<LearnBookItemPtr>& into)
 {
     const QJsonArray list = read::list(objectOf(result), "data");
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject o = objectAt(list, i);
+    appendEach(list, into, [](const QJsonObject& o) {
         auto sheet = std::make_shared<LearnBookItem>();
         sheet->setSid(read::number(o, "id"));
         sheet->setName(read::text(o, "name"));
@@ -57,8 +56,8 @@ void LearnBookItem::readSheets(const QJsonValue& result, QList<LearnBookItemPtr>
         sheet->setBgpic(read::text(o, "bgpic"));
         sheet->setScore(Value(read::integer(o, "score")));
         sheet->setUsedTime(textForm(o, "userTime"));
-        into.append(sheet);
-    }
+        return sheet;
+    });
 }
 
 void LearnBookItem::readScores(const QJsonValue& result, QList<LearnBookItemPtr>& into)
@@ -69,15 +68,14 @@ void LearnBookItem::readScores(const QJsonValue& result, QList<LearnBookItemPtr>
     } else {
         list.append(objectOf(result));
     }
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject o = objectAt(list, i);
+    appendEach(list, into, [](const QJsonObject& o) {
         auto record = std::make_shared<LearnBookItem>();
         record->setSid(read::number(o, "id"));
         record->setUsedTime(textForm(o, "usedTime"));
         record->setScore(Value(read::integer(o, "score")));
         record->setAchievement(read::text(o, "achievement"));
-        into.append(record);
-    }
+        return record;
+    });
 }
 
 void LearnBookItem::applyScores(const QList<LearnBookItemPtr>& sheets, const QList<LearnBookItemPtr>& records)

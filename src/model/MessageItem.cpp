@@ -8,16 +8,14 @@ QList<MessageItemPtr> MessageItem::readMessages(const QJsonValue& result)
 {
     const QJsonArray list = arrayOf(result);
     QList<MessageItemPtr> messages;
-    messages.reserve(list.size());
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject o = objectAt(list, i);
+    appendEach(list, messages, [](const QJsonObject& o) {
         auto message = std::make_shared<MessageItem>();
         message->setSid(read::number(o, "id"));
         message->setTitle(read::text(o, "title"));
         message->setContent(read::text(o, "contents"));
         message->setDate(read::scalar(o, "createDate"));
         message->setMessageType(read::integer(o, "type"));
-        messages.append(message);
-    }
+        return message;
+    });
     return messages;
 }

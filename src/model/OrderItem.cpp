@@ -27,7 +27,5 @@ OrderItemPtr OrderItem::fromEntry(const QJsonObject& o, bool withPoint)
 void OrderItem::readOrders(const QJsonValue& result, bool withPoint, QList<OrderItemPtr>& into)
 {
     const QJsonArray list = arrayOf(result);
-    for (int i = 0; i < list.size(); ++i) {
-        into.append(fromEntry(objectAt(list, i), withPoint));
-    }
+    appendEach(list, into, [withPoint](const QJsonObject& o) { return fromEntry(o, withPoint); });
 }

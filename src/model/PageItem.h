@@ -28,10 +28,20 @@ public:
     const QList<RecordPtr>& datas() const { return datas_; }
     void setDatas(const QList<RecordPtr>& records) { datas_ = records; }
 
-    // Reads the page members of a paged "result"; `withTotal` is off for the
-    // comment pages, which carry no total. Throws model::ReadError for a
-    // value of the wrong kind.
-    void readHeader(const QJsonObject& result, bool withTotal = true)
+    // Reads a paged "result": its page members, then the records of its
+    // "data", each made by `read` from its object and appended to `datas`.
+    // `withTotal` is off for the comment pages, which carry no total. Throws
+    // model::ReadError for a value of the wrong kind, keeping what was read.
+    template <class Read>
+    void readPage(const QJsonValue& result, Read read, bool withTotal = true)
+    {
+        const QJsonObject page = model::objectOf(result);
+        readHeader(page, withTotal);
+        model::appendEach(model::arrayOf(page.value(QStringLiteral("data"))), datas_, read);
+    }
+
+private:
+    void readHeader(const QJsonObject& result, bool withTotal)
     {
         if (withTotal) {
             const model::Value total = model::value(result, QStringLiteral("total"));

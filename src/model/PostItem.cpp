@@ -144,12 +144,7 @@ PostItemPtr PostItem::fromDetail(const QJsonValue& result)
 
 void PostItem::readPage(const QJsonValue& result, int postType, PageItem<PostItem>& page)
 {
-    const QJsonObject o = objectOf(result);
-    page.readHeader(o);
-    const QJsonArray list = read::list(o, "data");
-    for (int i = 0; i < list.size(); ++i) {
-        page.datas().append(fromListEntry(objectAt(list, i), postType));
-    }
+    page.readPage(result, [postType](const QJsonObject& o) { return fromListEntry(o, postType); });
 }
 
 void PostItem::insertPinnedPosts(PageItem<PostItem>& page, const QList<PostItemPtr>& pinned)

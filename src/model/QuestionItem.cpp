@@ -47,14 +47,13 @@ QuestionItemPtr readQuestion(const QJsonObject& o)
     question->setRightAnswer(read::text(o, "realanswer"));
     QList<AnswerItemPtr> answers;
     const QJsonArray options = read::list(o, "answers");
-    for (int j = 0; j < options.size(); ++j) {
-        const QJsonObject a = objectAt(options, j);
+    appendEach(options, answers, [](const QJsonObject& a) {
         auto answer = std::make_shared<AnswerItem>();
         answer->setSid(read::number(a, "id"));
         answer->setName(read::text(a, "name"));
         answer->setNumber(read::text(a, "number"));
-        answers.append(answer);
-    }
+        return answer;
+    });
     question->setAnswerItems(answers);
     question->setMyAnswerNumber(read::text(o, "myAnswer"));
     question->setIsFinished(read::integer(o, "isFinished") != 0);
@@ -70,9 +69,7 @@ void QuestionItem::readQuestions(const QJsonValue& result, QList<QuestionItemPtr
     }
     const QJsonArray list = read::list(objectOf(result), "questions");
     try {
-        for (int i = 0; i < list.size(); ++i) {
-            into.append(readQuestion(objectAt(list, i)));
-        }
+        appendEach(list, into, readQuestion);
     } catch (const ReadError&) {
         // The questions read before the failure are handed over sorted too.
         sortBySort(into);
@@ -87,15 +84,14 @@ void QuestionItem::readUsedTimes(const QJsonValue& result, QList<QuestionItemPtr
         return;
     }
     const QJsonArray list = arrayOf(result);
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject o = objectAt(list, i);
+    appendEach(list, into, [](const QJsonObject& o) {
         auto question = std::make_shared<QuestionItem>();
         question->setSid(read::number(o, "id"));
         question->setSort(read::number(o, "sort"));
         question->setUsedTime(read::scalar(o, "usedTime").description());
         question->setScore(Value(read::integer(o, "score")));
-        into.append(question);
-    }
+        return question;
+    });
     sortBySort(into);
 }
 

@@ -25,13 +25,12 @@ void readRankCommon(const QJsonObject& o, RankItem& item)
 void RankItem::readRankList(const QJsonValue& result, QList<RankItemPtr>& into)
 {
     const QJsonArray list = read::list(objectOf(result), "data");
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject o = objectAt(list, i);
+    appendEach(list, into, [](const QJsonObject& o) {
         auto item = std::make_shared<RankItem>();
         item->setSid(Value(read::scalar(o, "id").longLongValue()));
         readRankCommon(o, *item);
-        into.append(item);
-    }
+        return item;
+    });
 }
 
 void RankItem::readMyRank(const QJsonValue& result, RankItem& own)

@@ -7,45 +7,41 @@ using namespace model;
 void RecommendRouteItem::readRoutes(const QJsonValue& result, QList<RecommendRouteItemPtr>& into)
 {
     const QJsonArray list = arrayOf(result);
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject o = objectAt(list, i);
+    appendEach(list, into, [](const QJsonObject& o) {
         auto route = std::make_shared<RecommendRouteItem>();
         route->setSid(read::number(o, "id"));
         route->setTitle(read::text(o, "title"));
         route->setIntroduction(read::text(o, "introduction"));
         QList<InfoItemPtr> stops;
         const QJsonArray rooms = read::list(o, "routeRooms");
-        for (int j = 0; j < rooms.size(); ++j) {
-            const QJsonObject s = objectAt(rooms, j);
+        appendEach(rooms, stops, [](const QJsonObject& s) {
             auto stop = std::make_shared<InfoItem>();
             stop->setSid(read::number(s, "id"));
             stop->setTitle(read::text(s, "name"));
             stop->setIconPath(read::text(s, "icon"));
             stop->setType(read::integer(s, "type"));
-            stops.append(stop);
-        }
+            return stop;
+        });
         route->setRoutesRooms(stops);
-        into.append(route);
-    }
+        return route;
+    });
 }
 
 void routepoints::readPathPoints(const QJsonValue& result, QList<InfoItemPtr>& into)
 {
     const QJsonArray list = arrayOf(result);
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject o = objectAt(list, i);
+    appendEach(list, into, [](const QJsonObject& o) {
         auto point = std::make_shared<InfoItem>();
         point->setFloorCode(read::number(o, "fCode"));
         point->setPt(read::point(o, "x", "y"));
-        into.append(point);
-    }
+        return point;
+    });
 }
 
 void routepoints::readPraiseStops(const QJsonValue& result, QList<InfoItemPtr>& into)
 {
     const QJsonArray list = arrayOf(result);
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject o = objectAt(list, i);
+    appendEach(list, into, [](const QJsonObject& o) {
         auto stop = std::make_shared<InfoItem>();
         stop->setSid(read::number(o, "id"));
         stop->setTitle(read::text(o, "name"));
@@ -53,6 +49,6 @@ void routepoints::readPraiseStops(const QJsonValue& result, QList<InfoItemPtr>& 
         stop->setPraise(read::number(o, "praiseNum"));
         stop->setFloorCode(read::number(o, "floorCode"));
         stop->setType(read::integer(o, "type"));
-        into.append(stop);
-    }
+        return stop;
+    });
 }

@@ -24,7 +24,5 @@ ScheduleItemPtr ScheduleItem::fromEntry(const QJsonObject& o, int preorderType)
 void ScheduleItem::readSchedules(const QJsonValue& result, int preorderType, QList<ScheduleItemPtr>& into)
 {
     const QJsonArray list = arrayOf(result);
-    for (int i = 0; i < list.size(); ++i) {
-        into.append(fromEntry(objectAt(list, i), preorderType));
-    }
+    appendEach(list, into, [preorderType](const QJsonObject& o) { return fromEntry(o, preorderType); });
 }

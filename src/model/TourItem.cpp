@@ -7,15 +7,13 @@ using namespace model;
 void TourItem::readTours(const QJsonValue& result, QList<TourItemPtr>& into)
 {
     const QJsonArray list = arrayOf(result);
-    into.reserve(into.size() + list.size());
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject o = objectAt(list, i);
+    appendEach(list, into, [](const QJsonObject& o) {
         auto item = std::make_shared<TourItem>();
         item->setSid(read::number(o, "id"));
         item->setType(read::integer(o, "type"));
         item->setName(read::text(o, "name"));
         item->setIconPath(read::text(o, "titlePic"));
         item->setTime(read::text(o, "time"));
-        into.append(item);
-    }
+        return item;
+    });
 }

@@ -66,6 +66,18 @@ QJsonArray arrayOf(const QJsonValue& v);
 // Each element of a list that must be an object; throws for one that is not.
 QJsonObject objectAt(const QJsonArray& list, int index);
 
+// Appends to `into` the record `read` makes of each object of `list`, one at
+// a time, so that an element that cannot be read (ReadError, passed on)
+// leaves the records read before it.
+template <class Records, class Read>
+void appendEach(const QJsonArray& list, Records& into, Read read)
+{
+    into.reserve(into.size() + list.size());
+    for (int i = 0; i < list.size(); ++i) {
+        into.append(read(objectAt(list, i)));
+    }
+}
+
 // Texts and numbers the way the original formats them.
 QString formatDescription(const QJsonValue& v);
 // Leading-integer read of text, as the platform's intValue of a string does.

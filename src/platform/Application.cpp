@@ -3,6 +3,7 @@
 #include "platform/DesktopURLHandlers.h"
 #include "platform/Image.h"
 #include "platform/NotificationCenter.h"
+#include "platform/WebURL.h"
 #include "platform/Window.h"
 
 #include <QDesktopServices>
@@ -37,11 +38,6 @@ Application::State fromQt(Qt::ApplicationState state)
         return Application::State::Background;
     }
     return Application::State::Inactive;
-}
-
-bool isWebScheme(const QString& scheme)
-{
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/DesktopURLHandlers.h"
 
+#include "platform/WebURL.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -104,7 +106,7 @@ DesktopLookup DesktopLookup::fromEnvironment()
 
 bool desktopTakesScheme(const QString& scheme, const DesktopLookup& lookup)
 {
-    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    const bool web = isWebScheme(scheme);
     const bool namedBrowser = web && std::any_of(lookup.browsers.begin(), lookup.browsers.end(), [&](const QString& b) {
                                   return findsProgram(programOf(b), lookup.path);
                               });

@@ -46,20 +46,7 @@ public:
     // Where it stands when up now: with the candidate bar while composing.
     QRectF upFrame() const;
 
-    // The keyboard on the screen (also while it slides away), or null.
-    static std::shared_ptr<OnScreenKeyboard> current();
-
     enum class Key { Backspace, Return, Shift, Mode, Space, Hide };
-    // The key that types `character` ("k", "7", "@"), or null.
-    std::shared_ptr<Button> keyForCharacter(const QString& character) const;
-    std::shared_ptr<Button> key(Key which) const;
-    // The candidate bar's buttons, best candidate first.
-    std::vector<std::shared_ptr<Button>> candidateButtons() const;
-    QStringList candidates() const;
-    // The pinyin being composed, as the candidate bar shows it.
-    QString composition() const;
-    // Letters make pinyin (true) or go in as typed (false).
-    bool isChinese() const { return chinese_; }
 
     ~OnScreenKeyboard() override;
 
@@ -79,6 +66,23 @@ public:
     static void hide();
 
 private:
+    // What the tests reach (tests/support/OnScreenKeyboardTestApi.h); the
+    // screens only ever bring the keyboard up and down.
+    friend struct OnScreenKeyboardTestApi;
+
+    // The keyboard on the screen (also while it slides away), or null.
+    static std::shared_ptr<OnScreenKeyboard> current();
+    // The key that types `character` ("k", "7", "@"), or null.
+    std::shared_ptr<Button> keyForCharacter(const QString& character) const;
+    std::shared_ptr<Button> key(Key which) const;
+    // The candidate bar's buttons, best candidate first.
+    std::vector<std::shared_ptr<Button>> candidateButtons() const;
+    QStringList candidates() const;
+    // The pinyin being composed, as the candidate bar shows it.
+    QString composition() const;
+    // Letters make pinyin (true) or go in as typed (false).
+    bool isChinese() const { return chinese_; }
+
     // One key: the character it types, or what else it does.
     struct KeySpec {
         QString character;

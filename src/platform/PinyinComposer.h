@@ -45,8 +45,6 @@ public:
         QString text;
     };
     Choice choose(int index);
-    // The letters as typed, for a visitor who wants them rather than Chinese.
-    QString letters() const { return letters_; }
 
     // While set, the engine refuses every candidate, as libpinyin may.
     static void setRefusesChoicesForTesting(bool refuses);

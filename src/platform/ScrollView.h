@@ -227,7 +227,6 @@ public:
     // the delegate hears the final scale.
     void zoomByWheel(double factor, const QPointF& point);
     void endWheelZoom();
-    bool isWheelZooming() const { return wheelZooming_; }
 
     static constexpr double kScrollAnimationDuration = 0.3;
     static constexpr double kZoomAnimationDuration = 0.3;

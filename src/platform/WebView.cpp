@@ -2,6 +2,7 @@
 
 #include "platform/ProgramFiles.h"
 #include "platform/WebPageEngine.h"
+#include "platform/WebURL.h"
 #include "platform/Window.h"
 
 #include <QCoreApplication>
@@ -107,13 +108,6 @@ platform::detail::MakeWebPageEngine engineMaker()
             module.resolve(platform::detail::kMakeWebPageEngine));
     }();
     return make;
-}
-
-bool isWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 // Whether a view draws anything of its own over what lies below: a plain
@@ -233,7 +227,7 @@ bool WebView::makeEngine()
 
 bool WebView::loadRequest(const QUrl& url)
 {
-    if (!isWebAddress(url) || !engineMaker())
+    if (!platform::isWebURL(url) || !engineMaker())
         return false;
     pendingURL_ = url;
     loading_ = true;

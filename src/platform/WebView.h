@@ -90,7 +90,6 @@ public:
     // whether it shows now rather than the page's picture.
     QWidget* pageWidget() const;
     bool isPageLive() const { return live_; }
-    QImage pagePicture() const { return picture_; }
 
     // Takes fresh pictures of the live pages of `window`, for a snapshot.
     static void refreshPictures(const Window& window);

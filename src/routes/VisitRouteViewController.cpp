@@ -11,6 +11,7 @@
 
 #include "platform/Font.h"
 #include "platform/GestureRecognizer.h"
+#include "platform/KeyboardObservation.h"
 #include "platform/NavigationController.h"
 #include "platform/TextField.h"
 
@@ -660,39 +661,20 @@ void VisitRouteViewController::didSelectShowMoreWithTableView(SearchRouteTableVi
 
 void VisitRouteViewController::addKeyboard()
 {
-    removeKeyboard();
-    auto& center = platform::NotificationCenter::defaultCenter();
-    const std::weak_ptr<VisitRouteViewController> weak = self();
-    center.addObserver(platform::KeyboardWillShowNotification, [weak](const platform::Notification& n) {
-        if (auto self = weak.lock())
-            self->onKeyboardShow(n);
-    }, this);
-    center.addObserver(platform::KeyboardWillHideNotification, [weak](const platform::Notification& n) {
-        if (auto self = weak.lock())
-            self->onKeyboardHide(n);
-    }, this);
+    platform::observeKeyboard(self(), &VisitRouteViewController::onKeyboardShow,
+                              &VisitRouteViewController::onKeyboardHide);
 }
 
-void VisitRouteViewController::removeKeyboard()
-{
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.removeObserver(this, platform::KeyboardWillShowNotification);
-    center.removeObserver(this, platform::KeyboardWillHideNotification);
-}
+void VisitRouteViewController::removeKeyboard() { platform::stopObservingKeyboard(this); }
 
-void VisitRouteViewController::onKeyboardShow(const platform::Notification& notification)
+void VisitRouteViewController::onKeyboardShow(const QRectF& keyboardBounds)
 {
-    const QRectF keyboard = notification.userInfo.value(platform::KeyboardBoundsUserInfoKey).toRectF();
     platform::EdgeInsets insets = srTableView_->contentInset();
-    insets.bottom = keyboard.height();
+    insets.bottom = keyboardBounds.height();
     srTableView_->setContentInset(insets);
 }
 
-void VisitRouteViewController::onKeyboardHide(const platform::Notification& notification)
-{
-    (void)notification;
-    srTableView_->setContentInset(platform::EdgeInsets{});
-}
+void VisitRouteViewController::onKeyboardHide() { srTableView_->setContentInset(platform::EdgeInsets{}); }
 
 // ---- saving ----
 

@@ -153,8 +153,8 @@ private:
     void searchKeyword(const QString& keyword, bool typing);
     void searchFacilities(bool more);
     void showFacilities(const QList<InfoItemPtr>& points, bool ok, bool more);
-    void onKeyboardShow(const platform::Notification& notification);
-    void onKeyboardHide(const platform::Notification& notification);
+    void onKeyboardShow(const QRectF& keyboardBounds);
+    void onKeyboardHide();
     void fadeShowButtons(double alpha);
     void showKeywordList();
     void showFacilityList();

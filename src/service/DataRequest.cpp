@@ -4,6 +4,7 @@
 #include "service/NullFreeJson.h"
 #include "service/TransferWatchdog.h"
 
+#include "platform/WebURL.h"
 #include "platform/Window.h"
 
 #include <QCoreApplication>
@@ -181,8 +182,7 @@ void DataRequest::start(Send send)
     if (state_ != State::Running) {
         return; // cancelled by the started hook
     }
-    if (!url_.isValid() || url_.isRelative() ||
-        !(url_.scheme() == QLatin1String("http") || url_.scheme() == QLatin1String("https"))) {
+    if (!url_.isValid() || url_.isRelative() || !platform::isWebScheme(url_.scheme())) {
         auto self = self_;
         post([self] {
             if (self->state_ == State::Running) {

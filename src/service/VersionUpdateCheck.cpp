@@ -1,6 +1,7 @@
 #include "service/VersionUpdateCheck.h"
 
 #include "platform/Application.h"
+#include "platform/WebURL.h"
 #include "service/DataManager.h"
 
 #include <QCoreApplication>
@@ -31,12 +32,7 @@ QString VersionUpdateCheck::rememberedUpdateURL() { return rememberedSlot(); }
 
 void VersionUpdateCheck::setRememberedUpdateURL(const QString& address) { rememberedSlot() = address; }
 
-bool VersionUpdateCheck::isOpenableUpdateURL(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
-}
+bool VersionUpdateCheck::isOpenableUpdateURL(const QUrl& url) { return platform::isWebURL(url); }
 
 void VersionUpdateCheck::versionUpdate()
 {

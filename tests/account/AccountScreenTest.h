@@ -120,12 +120,8 @@ protected:
     // The texts of the text-only overlays showing on `view`.
     static QStringList textsOn(const platform::View* view)
     {
-        QStringList texts;
-        for (const auto& hud : platform::ProgressHUD::allHUDsForView(view)) {
-            if (hud->mode() == platform::ProgressHUD::Text && hud->isShowing())
-                texts << (hud->labelText().isEmpty() ? hud->detailsText() : hud->labelText());
-        }
-        return texts;
+        const std::vector<QString> texts = testsupport::overlayTexts(view, true);
+        return QStringList(texts.begin(), texts.end());
     }
     QStringList windowTexts() const { return textsOn(window.get()); }
 

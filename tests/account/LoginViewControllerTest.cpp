@@ -2,6 +2,7 @@
 // the keyboard, the two form switches, the popovers, and sign-in and
 // registration against the demo museum.
 #include "AccountScreenTest.h"
+#include "OnScreenKeyboardTestApi.h"
 
 #include "account/FindPasswordVC.h"
 #include "account/LoginViewController.h"
@@ -11,6 +12,8 @@
 #include "app/Help.h"
 
 #include "platform/OnScreenKeyboard.h"
+
+using KeyboardApi = platform::OnScreenKeyboardTestApi;
 
 namespace {
 
@@ -493,12 +496,12 @@ TEST_F(LoginViewControllerTest, OnAKioskTheKeyboardNeverCoversTheFieldBeingTyped
         testsupport::tap(*field);
         clock.advance(0.5);
         EXPECT_TRUE(field->isFirstResponder());
-        return platform::OnScreenKeyboard::current();
+        return KeyboardApi::current();
     };
     const auto hide = [&](const platform::OnScreenKeyboard& keyboard) {
-        testsupport::tap(*keyboard.key(platform::OnScreenKeyboard::Key::Hide));
+        testsupport::tap(*KeyboardApi(keyboard).key(platform::OnScreenKeyboard::Key::Hide));
         clock.advance(0.5);
-        EXPECT_FALSE(platform::OnScreenKeyboard::current());
+        EXPECT_FALSE(KeyboardApi::current());
     };
     const auto clearOf = [&](const platform::OnScreenKeyboard& keyboard, const platform::View& v) {
         const QRectF at = inWindow(v);
@@ -554,10 +557,10 @@ TEST_F(LoginViewControllerTest, OnAKioskTheKeyboardNeverCoversTheFieldBeingTyped
     for (const auto& field : {panel->mobileTextField(), panel->nickNameTextField()}) {
         auto keyboard = focus(field);
         ASSERT_TRUE(keyboard);
-        if (keyboard->isChinese()) {
-            testsupport::tap(*keyboard->keyForCharacter(QStringLiteral("n")));
+        if (KeyboardApi(*keyboard).isChinese()) {
+            testsupport::tap(*KeyboardApi(*keyboard).keyForCharacter(QStringLiteral("n")));
             clock.advance(0.3);
-            EXPECT_EQ(keyboard->composition(), QStringLiteral("n"));
+            EXPECT_EQ(KeyboardApi(*keyboard).composition(), QStringLiteral("n"));
         }
         clearOf(*keyboard, *field);
         EXPECT_GE(panel->sv()->contentOffset().y(), 208);

@@ -9,14 +9,13 @@
 #include "community/Forum.h"
 #include "service/DataManager.h"
 
-#include "platform/KeyedArchiver.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
 
 #include "EditedDemoMuseum.h"
+#include "SignInSupport.h"
 #include "TestSupport.h"
 #include "ViewTestSupport.h"
 
@@ -177,20 +176,12 @@ protected:
 
     static UserPtr signIn(qint64 sid, qint64 score = 100)
     {
-        auto user = std::make_shared<User>();
-        user->sid = model::Value(sid);
-        user->account = QStringLiteral("visitor%1").arg(sid);
-        user->nickname = QStringLiteral("访客%1").arg(sid);
-        user->score = model::Value(score);
-        platform::UserDefaults::standardUserDefaults().setObject(
-            platform::KeyedArchiver::archivedDataWithRootObject(user), QString::fromLatin1(DataManager::kUserKey));
-        return user;
+        return testsupport::signIn(sid, QStringLiteral("visitor%1").arg(sid), [&](User& user) {
+            user.nickname = QStringLiteral("访客%1").arg(sid);
+            user.score = model::Value(score);
+        });
     }
-
-    static void signOut()
-    {
-        platform::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(DataManager::kUserKey));
-    }
+    static void signOut() { testsupport::signOut(); }
 
     // The community home's area: a navigation controller whose first
     // screen is `first`.
@@ -209,10 +200,7 @@ protected:
     // Waits for the server's answers and lets the screen settle.
     bool waitUntil(const std::function<bool()>& condition, double settleSeconds = 1.0)
     {
-        const bool ok = testsupport::waitFor([&] {
-            clock.advance(0.05);
-            return condition();
-        });
+        const bool ok = testsupport::waitAdvancing(clock, condition);
         clock.advance(settleSeconds);
         return ok;
     }
@@ -221,12 +209,7 @@ protected:
     // default), whichever line of the overlay they use.
     std::vector<QString> shown(const platform::View* view = nullptr) const
     {
-        std::vector<QString> texts;
-        for (const auto& hud : platform::ProgressHUD::allHUDsForView(view ? view : window.get())) {
-            if (hud->mode() == platform::ProgressHUD::Text && hud->isShowing())
-                texts.push_back(hud->detailsText().isEmpty() ? hud->labelText() : hud->detailsText());
-        }
-        return texts;
+        return testsupport::overlayTexts(view ? view : window.get(), true);
     }
 
     // The last form the museum received at `path`.

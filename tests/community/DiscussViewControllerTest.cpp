@@ -1,4 +1,5 @@
 #include "HomeTestSupport.h"
+#include "OnScreenKeyboardTestApi.h"
 #include "TextInputSupport.h"
 
 #include "account/SystemManagerViewController.h"
@@ -21,6 +22,8 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+using KeyboardApi = platform::OnScreenKeyboardTestApi;
 
 namespace {
 
@@ -483,9 +486,9 @@ TEST_F(DiscussViewControllerTest, OnAKioskThePostSearchIsTypedAboveTheKeyboard)
 
     testsupport::tap(*field);
     clock.advance(0.5);
-    auto keyboard = platform::OnScreenKeyboard::current();
+    auto keyboard = KeyboardApi::current();
     ASSERT_TRUE(keyboard);
-    ASSERT_TRUE(keyboard->isChinese()) << "the pinyin dictionary did not load";
+    ASSERT_TRUE(KeyboardApi(*keyboard).isChinese()) << "the pinyin dictionary did not load";
     const auto clear = [&] {
         const QRectF at = inWindow(*field);
         EXPECT_LE(at.bottom(), keyboard->frame().top());
@@ -496,22 +499,22 @@ TEST_F(DiscussViewControllerTest, OnAKioskThePostSearchIsTypedAboveTheKeyboard)
     // While a pinyin is composed the candidate bar stands above the keys;
     // the field and what is typed stay above both.
     for (const QChar letter : QStringLiteral("konglong"))
-        testsupport::tap(*keyboard->keyForCharacter(QString(letter)));
+        testsupport::tap(*KeyboardApi(*keyboard).keyForCharacter(QString(letter)));
     clock.advance(0.3);
     EXPECT_EQ(keyboard->frame().top(), platform::OnScreenKeyboard::shownFrame().top() -
                                            platform::OnScreenKeyboard::kCandidateBarHeight);
     clear();
-    const int best = int(keyboard->candidates().indexOf(QStringLiteral("恐龙")));
+    const int best = int(KeyboardApi(*keyboard).candidates().indexOf(QStringLiteral("恐龙")));
     ASSERT_GE(best, 0);
-    testsupport::tap(*keyboard->candidateButtons().at(size_t(best)));
+    testsupport::tap(*KeyboardApi(*keyboard).candidateButtons().at(size_t(best)));
     clock.advance(0.3);
     EXPECT_EQ(field->text(), QStringLiteral("恐龙"));
     clear();
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("DiscussViewController-kiosk-search.png")));
 
-    testsupport::tap(*keyboard->key(platform::OnScreenKeyboard::Key::Hide));
+    testsupport::tap(*KeyboardApi(*keyboard).key(platform::OnScreenKeyboard::Key::Hide));
     clock.advance(0.5);
-    EXPECT_FALSE(platform::OnScreenKeyboard::current());
+    EXPECT_FALSE(KeyboardApi::current());
     for (const auto& [view, at] : places)
         EXPECT_EQ(inWindow(*view), at);
     EXPECT_TRUE(navigation->view()->transform().isIdentity());

@@ -10,16 +10,15 @@
 #include "app/RemoteImageLoader.h"
 #include "service/DataManager.h"
 
-#include "platform/KeyedArchiver.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PullToRefresh.h"
 #include "platform/ScrollView.h"
-#include "platform/UserDefaults.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
 
 #include "EditedDemoMuseum.h"
+#include "SignInSupport.h"
 #include "TestSupport.h"
 #include "ViewTestSupport.h"
 
@@ -144,21 +143,13 @@ protected:
     static UserPtr signIn(qint64 sid, const QString& nickname = {}, model::Value score = model::Value(100),
                           const QString& portraitPath = {})
     {
-        auto user = std::make_shared<User>();
-        user->portraitPath = portraitPath;
-        user->sid = model::Value(sid);
-        user->account = QStringLiteral("visitor%1").arg(sid);
-        user->nickname = nickname.isEmpty() ? QStringLiteral("访客%1").arg(sid) : nickname;
-        user->score = score;
-        platform::UserDefaults::standardUserDefaults().setObject(
-            platform::KeyedArchiver::archivedDataWithRootObject(user), QString::fromLatin1(DataManager::kUserKey));
-        return user;
+        return testsupport::signIn(sid, QStringLiteral("visitor%1").arg(sid), [&](User& user) {
+            user.portraitPath = portraitPath;
+            user.nickname = nickname.isEmpty() ? QStringLiteral("访客%1").arg(sid) : nickname;
+            user.score = score;
+        });
     }
-
-    static void signOut()
-    {
-        platform::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(DataManager::kUserKey));
-    }
+    static void signOut() { testsupport::signOut(); }
 
     // The home's screen, with `first` at the root of a navigation controller
     // in its result area (754 x 658 below the top bar), as the catalog
@@ -229,10 +220,7 @@ protected:
     // the screen settle.
     bool waitUntil(const std::function<bool()>& condition, double settleSeconds = 1.0)
     {
-        const bool ok = testsupport::waitFor([&] {
-            clock.advance(0.05);
-            return condition();
-        });
+        const bool ok = testsupport::waitAdvancing(clock, condition);
         clock.advance(settleSeconds);
         return ok;
     }

@@ -255,10 +255,7 @@ TEST(WaterfallCollectionPagingTest, PullingUpAppendsTheNextPageAndKeepsTheServer
     auto grid = std::make_shared<WaterfallCollection>(containerLayout(), 0, -1);
     window->setRootViewController(grid);
     auto wait = [&](const std::function<bool()>& done) {
-        const bool ok = testsupport::waitFor([&] {
-            clock.advance(0.05);
-            return done();
-        });
+        const bool ok = testsupport::waitAdvancing(clock, done);
         clock.advance(1.0);
         return ok;
     };

@@ -83,12 +83,7 @@ protected:
     // The texts of the overlays showing on a view (the window by default).
     std::vector<QString> overlayTexts(const platform::View* view = nullptr) const
     {
-        std::vector<QString> texts;
-        for (const auto& hud : platform::ProgressHUD::allHUDsForView(view ? view : window.get())) {
-            if (hud->isShowing())
-                texts.push_back(hud->labelText().isEmpty() ? hud->detailsText() : hud->labelText());
-        }
-        return texts;
+        return testsupport::overlayTexts(view ? view : window.get());
     }
     bool showsText(const QString& text, const platform::View* view = nullptr) const
     {

@@ -84,12 +84,7 @@ protected:
     // The text messages showing on the view (the key window when null).
     std::vector<QString> shownMessages(const platform::View* view = nullptr) const
     {
-        std::vector<QString> texts;
-        for (const auto& hud : platform::ProgressHUD::allHUDsForView(view ? view : window.get())) {
-            if (hud->mode() == platform::ProgressHUD::Text && hud->isShowing())
-                texts.push_back(hud->labelText().isEmpty() ? hud->detailsText() : hud->labelText());
-        }
-        return texts;
+        return testsupport::overlayTexts(view ? view : window.get(), true);
     }
 
     static QString timeText(const MoviePlayer& player) { return player.movieContr()->timeLabel()->text(); }

@@ -1,4 +1,5 @@
 #include "ExhibitsTestSupport.h"
+#include "OnScreenKeyboardTestApi.h"
 #include "TextInputSupport.h"
 
 #include "exhibits/ResultViewController.h"
@@ -10,6 +11,8 @@
 
 #include <QLineEdit>
 #include <QToolButton>
+
+using KeyboardApi = platform::OnScreenKeyboardTestApi;
 
 class VisualSearchViewControllerTest : public ExhibitScreenTest {
 protected:
@@ -417,23 +420,23 @@ TEST_F(VisualSearchViewControllerTest, OnAKioskThePinyinKeyboardTypesTheSearch)
 
     testsupport::tap(*screen->searchTextField());
     clock.advance(0.5);
-    const auto keyboard = platform::OnScreenKeyboard::current();
+    const auto keyboard = KeyboardApi::current();
     ASSERT_TRUE(keyboard);
     EXPECT_EQ(keyboard->window(), window.get());
     EXPECT_EQ(announced, keyboard->frame());
-    EXPECT_EQ(keyboard->key(platform::OnScreenKeyboard::Key::Return)->currentTitle(), QStringLiteral("搜索"));
+    EXPECT_EQ(KeyboardApi(*keyboard).key(platform::OnScreenKeyboard::Key::Return)->currentTitle(), QStringLiteral("搜索"));
     for (const QChar letter : QStringLiteral("konglong")) {
-        const auto key = keyboard->keyForCharacter(QString(letter));
+        const auto key = KeyboardApi(*keyboard).keyForCharacter(QString(letter));
         ASSERT_TRUE(key);
         testsupport::tap(*key);
     }
-    const int index = int(keyboard->candidates().indexOf(QStringLiteral("恐龙")));
-    ASSERT_GE(index, 0) << keyboard->candidates().join(QLatin1Char(' ')).toStdString();
+    const int index = int(KeyboardApi(*keyboard).candidates().indexOf(QStringLiteral("恐龙")));
+    ASSERT_GE(index, 0) << KeyboardApi(*keyboard).candidates().join(QLatin1Char(' ')).toStdString();
     settleCalls();
     EXPECT_EQ(countSeen(kKeyword), 0);
     testsupport::writeSnapshot(*window, QStringLiteral("VisualSearchViewController-pinyin-keyboard.png"));
 
-    testsupport::tap(*keyboard->candidateButtons().at(size_t(index)));
+    testsupport::tap(*KeyboardApi(*keyboard).candidateButtons().at(size_t(index)));
     EXPECT_EQ(screen->searchTextField()->text(), QStringLiteral("恐龙"));
     waitForRequest(screen->requestKeyword());
     EXPECT_EQ(countSeen(kKeyword), 1);
@@ -442,10 +445,10 @@ TEST_F(VisualSearchViewControllerTest, OnAKioskThePinyinKeyboardTypesTheSearch)
     // The keyboard's search key searches as Return does (the download cache
     // answers the same keyword).
     const auto suggestions = screen->requestKeyword();
-    testsupport::tap(*keyboard->key(platform::OnScreenKeyboard::Key::Return));
+    testsupport::tap(*KeyboardApi(*keyboard).key(platform::OnScreenKeyboard::Key::Return));
     EXPECT_FALSE(screen->searchTextField()->isFirstResponder());
     ASSERT_NE(screen->requestKeyword(), suggestions);
     waitForRequest(screen->requestKeyword());
     clock.advance(0.5);
-    EXPECT_FALSE(platform::OnScreenKeyboard::current());
+    EXPECT_FALSE(KeyboardApi::current());
 }

@@ -41,11 +41,7 @@ protected:
     // The texts of the overlays showing on the window, whichever line they use.
     std::vector<QString> shown() const
     {
-        std::vector<QString> texts;
-        for (const auto& hud : platform::ProgressHUD::allHUDsForView(window.get()))
-            if (hud->mode() == platform::ProgressHUD::Text && hud->isShowing())
-                texts.push_back(hud->detailsText().isEmpty() ? hud->labelText() : hud->detailsText());
-        return texts;
+        return testsupport::overlayTexts(window.get(), true);
     }
 
     // Chooses the menu's row as a finger would, and lets the push end.

@@ -431,16 +431,12 @@ TEST_F(MapRouteTest, AStopTappedInTheListIsFoundOnItsFloor)
     pass(1.5);
     // The stop on the floor shown: its icon opens.
     map->routeList()->selectedRoute()(stops[0]);
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        clock.advance(0.05);
-        return stopIcons(stops).front()->isEnlarged();
-    }));
+    ASSERT_TRUE(testsupport::waitAdvancing(clock, [&] { return stopIcons(stops).front()->isEnlarged(); }));
     EXPECT_EQ(map->selectedSid().longLongValue(), 1);
     // The other floor's stop: to its floor, where its icon opens when made.
     map->routeList()->selectedRoute()(stops[1]);
     ASSERT_TRUE(testsupport::waitFor([&] { return map->currentFloor() == 2; }));
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        clock.advance(0.05);
+    ASSERT_TRUE(testsupport::waitAdvancing(clock, [&] {
         const auto icons = stopIcons(stops);
         return icons.size() == 1 && icons.front()->isEnlarged();
     }));

@@ -4,13 +4,12 @@
 // museum in-process.
 #include "../service/DemoMuseumFixture.h"
 
+#include "SignInSupport.h"
 #include "ViewTestSupport.h"
 
 #include "app/CustomNavigationController.h"
 #include "map/MapViewController.h"
-#include "platform/KeyedArchiver.h"
 #include "platform/TiledImageView.h"
-#include "platform/UserDefaults.h"
 
 class MapTest : public DemoMuseumTest {
 protected:
@@ -20,7 +19,7 @@ protected:
             window->setRootViewController(nullptr);
         map.reset();
         navigation.reset();
-        platform::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(DataManager::kUserKey));
+        testsupport::signOut();
         platform::TileCache::shared().waitForDecoding();
         DemoMuseumTest::TearDown();
     }
@@ -37,12 +36,7 @@ protected:
     // A visitor who asked to stay signed in (the map keeps them).
     static void signIn()
     {
-        User user;
-        user.sid = model::Value(1);
-        user.account = QStringLiteral("visitor");
-        user.isAutoLogin = true;
-        platform::UserDefaults::standardUserDefaults().setObject(
-            platform::KeyedArchiver::archivedDataWithRootObject(user), QString::fromLatin1(DataManager::kUserKey));
+        testsupport::signIn(1, QStringLiteral("visitor"), [](User& user) { user.isAutoLogin = true; });
     }
 
     // Shows the map and waits until floor 1's points are laid out and the

@@ -42,14 +42,11 @@ TEST_F(MapTest, AVisitorWhoDidNotAskToStaySignedInIsSignedOutAtStart)
 {
     for (bool stay : {true, false}) {
         SCOPED_TRACE(stay ? "stays" : "signed out");
-        User user;
-        user.sid = model::Value(1);
-        user.account = QStringLiteral("visitor");
-        user.pwd = QStringLiteral("secret");
-        user.isAutoLogin = stay;
-        platform::UserDefaults::standardUserDefaults().setObject(
-            platform::KeyedArchiver::archivedDataWithRootObject(user), QString::fromLatin1(DataManager::kUserKey));
-        platform::Keychain::shared().setItem({QStringLiteral("User"), user.account, user.pwd.toUtf8()});
+        const UserPtr user = testsupport::signIn(1, QStringLiteral("visitor"), [&](User& u) {
+            u.pwd = QStringLiteral("secret");
+            u.isAutoLogin = stay;
+        });
+        platform::Keychain::shared().setItem({QStringLiteral("User"), user->account, user->pwd.toUtf8()});
         auto screen = std::make_shared<MapViewController>();
         screen->view();
         EXPECT_EQ(DataManager::getUser() != nullptr, stay);

@@ -269,8 +269,7 @@ TEST_F(SystemInfoViewControllerTest, ThePostAndReplyTabsHostTheVisitorsListsInNa
 
         // An entry opens its post inside the tab.
         testsupport::tap(*list->tableView()->cellForRowAtIndexPath({0, 0}));
-        ASSERT_TRUE(testsupport::waitFor([&] {
-            clock.advance(0.05);
+        ASSERT_TRUE(testsupport::waitAdvancing(clock, [&] {
             return bool(std::dynamic_pointer_cast<ReplyViewController>(navigation->topViewController()));
         }));
         clock.advance(1);

@@ -7,6 +7,7 @@
 #include "platform/TextView.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
+#include "OnScreenKeyboardTestApi.h"
 #include "TestSupport.h"
 #include "ViewTestSupport.h"
 
@@ -21,6 +22,7 @@
 #include <QToolButton>
 
 using namespace platform;
+using KeyboardApi = OnScreenKeyboardTestApi;
 
 namespace {
 
@@ -92,28 +94,28 @@ protected:
     {
         testsupport::tap(input);
         clock.advance(0.3);
-        return OnScreenKeyboard::current();
+        return KeyboardApi::current();
     }
     void press(const OnScreenKeyboard& keyboard, const QString& characters)
     {
         for (const QChar c : characters) {
-            auto key = keyboard.keyForCharacter(QString(c));
+            auto key = KeyboardApi(keyboard).keyForCharacter(QString(c));
             ASSERT_TRUE(key) << QString(c).toStdString();
             testsupport::tap(*key);
         }
     }
     void press(const OnScreenKeyboard& keyboard, OnScreenKeyboard::Key which)
     {
-        auto key = keyboard.key(which);
+        auto key = KeyboardApi(keyboard).key(which);
         ASSERT_TRUE(key);
         testsupport::tap(*key);
     }
     void choose(const OnScreenKeyboard& keyboard, const QString& candidate)
     {
-        const int index = int(keyboard.candidates().indexOf(candidate));
+        const int index = int(KeyboardApi(keyboard).candidates().indexOf(candidate));
         ASSERT_GE(index, 0) << candidate.toStdString() << " not among "
-                            << keyboard.candidates().join(QLatin1Char(' ')).toStdString();
-        const auto buttons = keyboard.candidateButtons();
+                            << KeyboardApi(keyboard).candidates().join(QLatin1Char(' ')).toStdString();
+        const auto buttons = KeyboardApi(keyboard).candidateButtons();
         ASSERT_LT(size_t(index), buttons.size());
         EXPECT_EQ(buttons[size_t(index)]->currentTitle(), candidate);
         testsupport::tap(*buttons[size_t(index)]);
@@ -135,12 +137,12 @@ protected:
             const QString before = field->text();
             press(keyboard, QString::fromLatin1(row.letters));
             EXPECT_EQ(field->text(), before);
-            EXPECT_FALSE(keyboard.candidates().isEmpty());
+            EXPECT_FALSE(KeyboardApi(keyboard).candidates().isEmpty());
             row.then();
             EXPECT_EQ(field->text(), before + QString::fromUtf8(row.added));
-            EXPECT_EQ(keyboard.composition(), QString());
-            EXPECT_TRUE(keyboard.candidateButtons().empty());
-            EXPECT_TRUE(keyboard.isChinese());
+            EXPECT_EQ(KeyboardApi(keyboard).composition(), QString());
+            EXPECT_TRUE(KeyboardApi(keyboard).candidateButtons().empty());
+            EXPECT_TRUE(KeyboardApi(keyboard).isChinese());
         }
     }
 };
@@ -185,7 +187,7 @@ TEST_F(OnScreenKeyboardTest, ComesUpWithTheSettingOrTheSwitchAndNotOtherwise)
             EXPECT_EQ(notified[1].name, KeyboardWillHideNotification);
             EXPECT_EQ(notified[1].begin, notified[0].end);
             clock.advance(0.3);
-            EXPECT_FALSE(OnScreenKeyboard::current());
+            EXPECT_FALSE(KeyboardApi::current());
             EXPECT_EQ(window->subviews().size(), viewsBefore);
         }
         window->endEditing(true);
@@ -198,7 +200,7 @@ TEST_F(OnScreenKeyboardTest, LatinLettersDigitsAndSignsGoInAsTyped)
     field->setKeyboardType(KeyboardType::ASCIICapable);
     auto keyboard = focus(*field);
     ASSERT_TRUE(keyboard);
-    EXPECT_FALSE(keyboard->isChinese());
+    EXPECT_FALSE(KeyboardApi(*keyboard).isChinese());
 
     press(*keyboard, QStringLiteral("museum7"));
     press(*keyboard, OnScreenKeyboard::Key::Shift);
@@ -212,7 +214,7 @@ TEST_F(OnScreenKeyboardTest, LatinLettersDigitsAndSignsGoInAsTyped)
     EXPECT_EQ(changes, 19);
     EXPECT_EQ(recorder.replacements.front(), QStringLiteral("m"));
     EXPECT_EQ(recorder.replacements.back(), QString());
-    EXPECT_TRUE(keyboard->candidates().isEmpty());
+    EXPECT_TRUE(KeyboardApi(*keyboard).candidates().isEmpty());
 
     press(*keyboard, OnScreenKeyboard::Key::Return);
     EXPECT_EQ(recorder.returns, 1);
@@ -223,25 +225,25 @@ TEST_F(OnScreenKeyboardTest, PinyinBecomesTheChosenCharacters)
 {
     auto keyboard = focus(*field);
     ASSERT_TRUE(keyboard);
-    ASSERT_TRUE(keyboard->isChinese()) << "the pinyin dictionary did not load";
+    ASSERT_TRUE(KeyboardApi(*keyboard).isChinese()) << "the pinyin dictionary did not load";
 
     // Whole words at once; letters stay out of the field while composing.
     press(*keyboard, QStringLiteral("konglong"));
-    EXPECT_EQ(keyboard->composition(), QStringLiteral("konglong"));
+    EXPECT_EQ(KeyboardApi(*keyboard).composition(), QStringLiteral("konglong"));
     EXPECT_EQ(field->text(), QString());
     // Rare ideographs that no face of the guide draws are not offered.
     const QRegularExpression rare(QStringLiteral("[\\x{3400}-\\x{4DBF}]"));
-    EXPECT_FALSE(keyboard->candidates().join(QString()).contains(rare));
+    EXPECT_FALSE(KeyboardApi(*keyboard).candidates().join(QString()).contains(rare));
     choose(*keyboard, QStringLiteral("恐龙"));
     EXPECT_EQ(field->text(), QStringLiteral("恐龙"));
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(keyboard->composition(), QString());
-    EXPECT_TRUE(keyboard->candidateButtons().empty());
+    EXPECT_EQ(KeyboardApi(*keyboard).composition(), QString());
+    EXPECT_TRUE(KeyboardApi(*keyboard).candidateButtons().empty());
 
     // Or syllable by syllable: the rest is offered after the first choice.
     press(*keyboard, QStringLiteral("huashi"));
     choose(*keyboard, QStringLiteral("化"));
-    EXPECT_EQ(keyboard->composition(), QStringLiteral("化shi"));
+    EXPECT_EQ(KeyboardApi(*keyboard).composition(), QStringLiteral("化shi"));
     EXPECT_EQ(field->text(), QStringLiteral("恐龙"));
     choose(*keyboard, QStringLiteral("石"));
     EXPECT_EQ(field->text(), QStringLiteral("恐龙化石"));
@@ -283,15 +285,15 @@ TEST_F(OnScreenKeyboardTest, StaysUpFromInputToInputAndTypesIntoTextViews)
     press(*keyboard, QStringLiteral("ni"));
     // A half-typed pinyin stays with the input it was typed for.
     EXPECT_EQ(focus(*second), keyboard);
-    EXPECT_EQ(keyboard->composition(), QString());
-    EXPECT_FALSE(keyboard->isChinese()); // a password is typed in Latin letters
-    EXPECT_EQ(keyboard->key(OnScreenKeyboard::Key::Return)->currentTitle(), QStringLiteral("前往"));
+    EXPECT_EQ(KeyboardApi(*keyboard).composition(), QString());
+    EXPECT_FALSE(KeyboardApi(*keyboard).isChinese()); // a password is typed in Latin letters
+    EXPECT_EQ(KeyboardApi(*keyboard).key(OnScreenKeyboard::Key::Return)->currentTitle(), QStringLiteral("前往"));
     press(*keyboard, QStringLiteral("pw1"));
     EXPECT_EQ(second->text(), QStringLiteral("pw1"));
     EXPECT_EQ(field->text(), QString());
 
     EXPECT_EQ(focus(*notes), keyboard);
-    EXPECT_TRUE(keyboard->isChinese());
+    EXPECT_TRUE(KeyboardApi(*keyboard).isChinese());
     press(*keyboard, QStringLiteral("ni"));
     press(*keyboard, OnScreenKeyboard::Key::Space);
     press(*keyboard, OnScreenKeyboard::Key::Return);
@@ -309,7 +311,7 @@ TEST_F(OnScreenKeyboardTest, AKeyClickedTwiceQuicklyWithAMouseTypesTwice)
     field->setKeyboardType(KeyboardType::ASCIICapable);
     auto keyboard = focus(*field);
     ASSERT_TRUE(keyboard);
-    auto key = keyboard->keyForCharacter(QStringLiteral("o"));
+    auto key = KeyboardApi(*keyboard).keyForCharacter(QStringLiteral("o"));
     ASSERT_TRUE(key);
     QWidget* viewport = window->graphicsView()->viewport();
     const QPointF at = window->graphicsView()->mapFromScene(testsupport::centerInWindow(*key));
@@ -390,7 +392,7 @@ TEST_F(OnScreenKeyboardTest, ACandidateTheEngineRefusesEndsThePinyinAsShown)
 {
     auto keyboard = focus(*field);
     ASSERT_TRUE(keyboard);
-    ASSERT_TRUE(keyboard->isChinese()) << "the pinyin dictionary did not load";
+    ASSERT_TRUE(KeyboardApi(*keyboard).isChinese()) << "the pinyin dictionary did not load";
     struct Refusing {
         Refusing() { PinyinComposer::setRefusesChoicesForTesting(true); }
         ~Refusing() { PinyinComposer::setRefusesChoicesForTesting(false); }
@@ -410,8 +412,8 @@ TEST_F(OnScreenKeyboardTest, ACandidateTheEngineRefusesEndsThePinyinAsShown)
          "化shi3"},
         {"a tapped candidate leaves the pinyin, Return puts it in", "niao",
          [&] {
-             testsupport::tap(*keyboard->candidateButtons().at(0));
-             EXPECT_EQ(keyboard->composition(), QStringLiteral("niao"));
+             testsupport::tap(*KeyboardApi(*keyboard).candidateButtons().at(0));
+             EXPECT_EQ(KeyboardApi(*keyboard).composition(), QStringLiteral("niao"));
              press(*keyboard, OnScreenKeyboard::Key::Return);
          },
          "niao"},
@@ -429,7 +431,7 @@ TEST_F(OnScreenKeyboardTest, ClearingTheFieldOrLosingTheFocusEndsThePinyin)
     } stubborn;
     auto keyboard = focus(*field);
     ASSERT_TRUE(keyboard);
-    ASSERT_TRUE(keyboard->isChinese()) << "the pinyin dictionary did not load";
+    ASSERT_TRUE(KeyboardApi(*keyboard).isChinese()) << "the pinyin dictionary did not load";
 
     struct Row {
         const char* name;
@@ -468,10 +470,10 @@ TEST_F(OnScreenKeyboardTest, ClearingTheFieldOrLosingTheFocusEndsThePinyin)
         field->setText(QStringLiteral("鸟"));
         ASSERT_TRUE(field->isFirstResponder());
         press(*keyboard, QStringLiteral("hao"));
-        ASSERT_EQ(keyboard->composition(), QStringLiteral("hao"));
+        ASSERT_EQ(KeyboardApi(*keyboard).composition(), QStringLiteral("hao"));
         row.act();
-        EXPECT_EQ(keyboard->composition(), QString());
-        EXPECT_TRUE(keyboard->candidateButtons().empty());
+        EXPECT_EQ(KeyboardApi(*keyboard).composition(), QString());
+        EXPECT_TRUE(KeyboardApi(*keyboard).candidateButtons().empty());
         EXPECT_EQ(field->text(), QString::fromUtf8(row.left));
         // The language key once put a pinyin left over into the field.
         press(*keyboard, OnScreenKeyboard::Key::Mode);
@@ -485,10 +487,10 @@ TEST_F(OnScreenKeyboardTest, TheCandidateBarTakesRoomOnlyWhileAPinyinIsComposed)
 {
     auto keyboard = focus(*field);
     ASSERT_TRUE(keyboard);
-    ASSERT_TRUE(keyboard->isChinese()) << "the pinyin dictionary did not load";
+    ASSERT_TRUE(KeyboardApi(*keyboard).isChinese()) << "the pinyin dictionary did not load";
     const QRectF keys(0, 472, 1024, 296);
     const QRectF withBar(0, 416, 1024, 352);
-    auto q = keyboard->keyForCharacter(QStringLiteral("q"));
+    auto q = KeyboardApi(*keyboard).keyForCharacter(QStringLiteral("q"));
     const QRectF qAt = q->convertRect(q->bounds(), nullptr);
     auto reachesKeyboard = [&](const QPointF& at) {
         View* hit = window->hitTest(at);
@@ -504,7 +506,7 @@ TEST_F(OnScreenKeyboardTest, TheCandidateBarTakesRoomOnlyWhileAPinyinIsComposed)
     EXPECT_EQ(keyboard->frame(), withBar);
     EXPECT_EQ(keyboard->presentationFrame(), withBar);
     EXPECT_TRUE(reachesKeyboard(aboveKeys));
-    const auto best = keyboard->candidateButtons().at(0);
+    const auto best = KeyboardApi(*keyboard).candidateButtons().at(0);
     EXPECT_GE(best->convertRect(best->bounds(), nullptr).top(), withBar.top());
     EXPECT_EQ(q->convertRect(q->bounds(), nullptr), qAt);
 
@@ -621,7 +623,7 @@ TEST_F(OnScreenKeyboardTest, TheInputIsBroughtAboveTheKeyboardAndBackByTheLeastM
 
         press(*keyboard, OnScreenKeyboard::Key::Hide);
         clock.advance(0.5);
-        EXPECT_FALSE(OnScreenKeyboard::current());
+        EXPECT_FALSE(KeyboardApi::current());
         EXPECT_EQ(inWindow(*input), before);
         EXPECT_TRUE(screen->transform().isIdentity());
         EXPECT_EQ(scroll->contentOffset(), QPointF());
@@ -673,7 +675,7 @@ TEST_F(OnScreenKeyboardTest, AFormTheScreenMovesForTheKeyboardKeepsThatMoveAndGe
 
     // Straight to the low field: the form's move and the rest are one.
     testsupport::tap(*low);
-    keyboard = OnScreenKeyboard::current();
+    keyboard = KeyboardApi::current();
     ASSERT_TRUE(keyboard);
     const double target = form->targetContentOffset().y();
     EXPECT_GT(target, 208);

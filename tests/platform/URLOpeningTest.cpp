@@ -8,6 +8,7 @@
 
 #include "platform/Application.h"
 #include "platform/DesktopURLHandlers.h"
+#include "platform/WebURL.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -199,6 +200,33 @@ TEST_F(DesktopLookupTest, XdgOpenFallsBackOnAGraphicalBrowserForWebAddresses)
     program("x-www-browser");
     EXPECT_TRUE(takes("https"));
     EXPECT_FALSE(takes("ruravizeroduru"));
+}
+
+TEST(WebURLTest, OnlyHttpAndHttpsAddressesWithAHostArePages)
+{
+    struct Case {
+        const char* address;
+        bool scheme;
+        bool page;
+    } cases[] = {
+        {"http://museum.example/a", true, true},
+        {"HTTPS://museum.example", true, true},
+        {"http:relative/path", true, false},
+        {"https:///no-host", true, false},
+        {"file:///etc/passwd", false, false},
+        {"javascript:alert(1)", false, false},
+        {"ftp://museum.example/", false, false},
+        {"httpx://museum.example/", false, false},
+        {"museum.example/a", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const QUrl url(QString::fromLatin1(c.address));
+        EXPECT_EQ(platform::isWebScheme(url.scheme()), c.scheme);
+        EXPECT_EQ(platform::isWebURL(url), c.page);
+    }
+    EXPECT_TRUE(platform::isWebScheme(QStringLiteral("HtTp")));
+    EXPECT_FALSE(platform::isWebScheme(QString()));
 }
 
 #include "URLOpeningTest.moc"

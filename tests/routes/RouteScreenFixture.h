@@ -3,6 +3,7 @@
 // The route screen on a navigation stack in a visible window, against the
 // demo museum in-process, on the virtual clock.
 #include "../service/DemoMuseumFixture.h"
+#include "SignInSupport.h"
 #include "TextInputSupport.h"
 #include "ViewTestSupport.h"
 
@@ -11,7 +12,6 @@
 #include "routes/VisitRouteViewController.h"
 
 #include "platform/NavigationController.h"
-#include "platform/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -81,7 +81,7 @@ protected:
         ASSERT_TRUE(DataManager::getUser());
     }
 
-    static void signOut() { platform::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(DataManager::kUserKey)); }
+    static void signOut() { testsupport::signOut(); }
 
     // Pushes a new route screen over a plain root and waits until the
     // most-popular card and `stripCards` strip cards stand.

@@ -2,6 +2,7 @@
 // portrait, sign-in, account change, password change and recovery, and the
 // signed-in state kept in the user defaults and the keychain.
 #include "ServiceTestSupport.h"
+#include "SignInSupport.h"
 
 #include "MuseumServer.h"
 
@@ -36,10 +37,7 @@ protected:
         ServiceTest::TearDown();
     }
 
-    static void signOut()
-    {
-        platform::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(DataManager::kUserKey));
-    }
+    static void signOut() { testsupport::signOut(); }
 
     static UserPtr newVisitor(const QString& account, const QString& password)
     {

@@ -28,13 +28,6 @@ protected:
         defaults.removeObjectForKey(QString::fromLatin1(DataManager::kLocateSendersKey));
         DemoMuseumTest::TearDown();
     }
-
-    static UserPtr visitor(qint64 sid)
-    {
-        auto user = std::make_shared<User>();
-        user->sid = model::Value(sid);
-        return user;
-    }
 };
 
 TEST_F(ConsoleTest, DatagramsAndRepliesAreTracedOnlyWhenAsked)

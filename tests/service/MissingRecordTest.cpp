@@ -3,9 +3,7 @@
 // built ("(null)" for a "%@" id, 0 for a number); an account operation
 // without a visitor asks the server nothing and fails.
 #include "DemoMuseumFixture.h"
-
-#include "platform/KeyedArchiver.h"
-#include "platform/UserDefaults.h"
+#include "SignInSupport.h"
 
 namespace {
 
@@ -166,12 +164,11 @@ protected:
         // stored one (the visit report) build their request too.
         auto user = visitor(7);
         user->account = "visitor";
-        platform::UserDefaults::standardUserDefaults().setObject(
-            platform::KeyedArchiver::archivedDataWithRootObject(*user), QString::fromLatin1(DataManager::kUserKey));
+        testsupport::signIn(user);
     }
     void TearDown() override
     {
-        platform::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(DataManager::kUserKey));
+        testsupport::signOut();
         DemoMuseumTest::TearDown();
     }
 };

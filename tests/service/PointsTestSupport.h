@@ -1,10 +1,9 @@
 #pragma once
 
 #include "ServiceTestSupport.h"
+#include "SignInSupport.h"
 
 #include "model/User.h"
-#include "platform/KeyedArchiver.h"
-#include "platform/UserDefaults.h"
 #include "service/DataManager.h"
 
 #include <QUrlQuery>
@@ -28,19 +27,9 @@ protected:
 
     static UserPtr signIn(qint64 sid, const QString& mac = QStringLiteral("11111111-2222-3333-4444-555555555555"))
     {
-        auto user = std::make_shared<User>();
-        user->sid = model::Value(sid);
-        user->account = QStringLiteral("visitor");
-        user->mac = mac;
-        platform::UserDefaults::standardUserDefaults().setObject(
-            platform::KeyedArchiver::archivedDataWithRootObject(user), QString::fromLatin1(DataManager::kUserKey));
-        return user;
+        return testsupport::signIn(sid, QStringLiteral("visitor"), [&](User& user) { user.mac = mac; });
     }
-
-    static void signOut()
-    {
-        platform::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(DataManager::kUserKey));
-    }
+    static void signOut() { testsupport::signOut(); }
 
     static QString target(const DataRequestPtr& request) { return testsupport::target(request); }
 

@@ -4,13 +4,12 @@
 // the demo museum, with "explorer" (visitor 2, who has answered two questions
 // of sheet 1) signed in unless a test signs out.
 #include "../service/DemoMuseumFixture.h"
+#include "SignInSupport.h"
 #include "ViewTestSupport.h"
 
 #include "app/CustomNavigationController.h"
 #include "model/User.h"
-#include "platform/KeyedArchiver.h"
 #include "platform/NavigationController.h"
-#include "platform/UserDefaults.h"
 
 class StudyScreenTest : public DemoMuseumTest {
 protected:
@@ -35,17 +34,9 @@ protected:
 
     static void signIn()
     {
-        auto user = std::make_shared<User>();
-        user->sid = model::Value(2);
-        user->account = QStringLiteral("explorer");
-        user->nickname = QStringLiteral("恐龙迷");
-        platform::UserDefaults::standardUserDefaults().setObject(
-            platform::KeyedArchiver::archivedDataWithRootObject(user), QString::fromLatin1(DataManager::kUserKey));
+        testsupport::signIn(2, QStringLiteral("explorer"), [](User& user) { user.nickname = QStringLiteral("恐龙迷"); });
     }
-    static void signOut()
-    {
-        platform::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(DataManager::kUserKey));
-    }
+    static void signOut() { testsupport::signOut(); }
 
     // The sheet as the carousel has it for the signed-in visitor.
     LearnBookItemPtr sheet(qint64 id)

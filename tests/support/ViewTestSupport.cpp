@@ -1,6 +1,7 @@
 #include "ViewTestSupport.h"
 
 #include "platform/Clock.h"
+#include "platform/ProgressHUD.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,16 @@ bool reachesIntoCircle(const QRectF& rect, const QPointF& centre, double radius)
                           std::clamp(centre.y(), rect.top(), rect.bottom()));
     const QPointF d = nearest - centre;
     return d.x() * d.x() + d.y() * d.y() < radius * radius;
+}
+
+std::vector<QString> overlayTexts(const platform::View* view, bool messagesOnly)
+{
+    std::vector<QString> texts;
+    for (const auto& hud : platform::ProgressHUD::allHUDsForView(view)) {
+        if (hud->isShowing() && (!messagesOnly || hud->mode() == platform::ProgressHUD::Text))
+            texts.push_back(hud->labelText().isEmpty() ? hud->detailsText() : hud->labelText());
+    }
+    return texts;
 }
 
 bool writeSnapshot(platform::Window& window, const QString& path)

@@ -58,6 +58,12 @@ std::shared_ptr<platform::Label> findLabel(const platform::View& view, const QSt
 // True when some point of the rectangle lies inside the circle.
 bool reachesIntoCircle(const QRectF& rect, const QPointF& centre, double radius);
 
+// The texts of the overlays (progress HUDs) showing on `view`, oldest first:
+// each one's label, or its details line when it has no label (the guide's
+// overlays carry one or the other). With `messagesOnly`, text-only overlays
+// alone.
+std::vector<QString> overlayTexts(const platform::View* view, bool messagesOnly = false);
+
 // Writes the window as shown to a PNG; false when it cannot be written.
 bool writeSnapshot(platform::Window& window, const QString& path);
 // True when every pixel of the picture has the same colour.

@@ -3,6 +3,7 @@
 // The treasure-hunt screens against the demo museum, in a window under the
 // root navigation with its top bar, on virtual time.
 #include "../service/DemoMuseumFixture.h"
+#include "SignInSupport.h"
 #include "ViewTestSupport.h"
 
 #include "app/CustomNavigationController.h"
@@ -12,7 +13,6 @@
 #include "service/DataManager.h"
 #include "treasurehunt/StopwatchView.h"
 
-#include "platform/KeyedArchiver.h"
 #include "platform/NavigationController.h"
 #include "platform/UserDefaults.h"
 #include "platform/ViewController.h"
@@ -49,14 +49,7 @@ protected:
     }
 
     // The demo visitor "visitor" (id 1) signs in.
-    static void signIn(qint64 sid = 1)
-    {
-        auto user = std::make_shared<User>();
-        user->sid = model::Value(sid);
-        user->account = QStringLiteral("visitor");
-        defaults().setObject(platform::KeyedArchiver::archivedDataWithRootObject(user),
-                             QString::fromLatin1(DataManager::kUserKey));
-    }
+    static void signIn(qint64 sid = 1) { testsupport::signIn(sid, QStringLiteral("visitor")); }
 
     static GameTaskItemPtr task(qint64 sid, qint64 tid, qint64 score = 20)
     {

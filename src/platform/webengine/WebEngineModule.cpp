@@ -1,4 +1,5 @@
 #include "platform/WebPageEngine.h"
+#include "platform/WebURL.h"
 
 #include <QPointer>
 #include <QQuickWidget>
@@ -9,12 +10,6 @@
 #include <QWebEngineView>
 
 namespace {
-
-bool isWebScheme(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
 
 // A page that stays where the guide put it: it navigates only to web
 // addresses (no files, no other programs through their schemes), opens no
@@ -27,7 +22,7 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
         (void)type;
-        if (isWebScheme(url))
+        if (platform::isWebScheme(url.scheme()))
             return true;
         // Frames inside a page may be blank or inline documents.
         const QString scheme = url.scheme().toLower();
@@ -87,7 +82,7 @@ public:
     QWidget* widget() const override { return view_.data(); }
     void load(const QUrl& url) override
     {
-        if (view_ && isWebScheme(url))
+        if (view_ && platform::isWebScheme(url.scheme()))
             view_->load(url);
     }
     void stop() override
