@@ -3,6 +3,7 @@
 // sign-in, the reminder hand-off, and what its requests do when the museum
 // misbehaves.
 #include "BookingScreenTest.h"
+#include "ReferenceImage.h"
 
 #include "account/SystemManagerViewController.h"
 #include "platform/NotificationCenter.h"
@@ -85,6 +86,18 @@ TEST_F(OrderViewControllerTest, TheDaysFilmsAndActivities)
     EXPECT_EQ(xs, (QList<double>{0, 90, 180}));
     EXPECT_EQ(activity->tagScrollView()->contentSize().width(), 253);
     snapshot(QStringLiteral("OrderViewController-activities.png"));
+}
+
+// The day's films against their committed image. The date strip shows the
+// real days around today, so it is left out of the comparison.
+TEST_F(OrderViewControllerTest, TheDaysFilmsLookAsTheirReferenceImage)
+{
+    auto screen = pushBooking();
+    ASSERT_TRUE(waitForRows(*screen, 4));
+    const auto days = screen->datepicker();
+    ASSERT_TRUE(days);
+    const QRect strip = days->convertRect(days->bounds(), nullptr).toAlignedRect();
+    EXPECT_TRUE(testsupport::looksLikeReference(window->snapshot(), QStringLiteral("booking-films"), {strip}));
 }
 
 TEST_F(OrderViewControllerTest, AnotherDayReloadsTheCurrentTab)

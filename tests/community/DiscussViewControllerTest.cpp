@@ -1,5 +1,6 @@
 #include "HomeTestSupport.h"
 #include "OnScreenKeyboardTestApi.h"
+#include "ReferenceImage.h"
 #include "TextInputSupport.h"
 
 #include "account/SystemManagerViewController.h"
@@ -142,6 +143,15 @@ TEST_F(DiscussViewControllerTest, TheSnapshotShowsTheCardHeadingAndTheActivityGr
     ASSERT_TRUE(waitUntil([&] { return !busy(*grid->refreshControl()) && !grid->datas().isEmpty(); }));
     ASSERT_TRUE(testsupport::waitForRemotePictures());
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("DiscussViewController.png")));
+}
+
+// The home as the side menu opens it for a guest, against its committed
+// image: the card, the catalog heading and the interest groups.
+TEST_F(DiscussViewControllerTest, TheHomeLooksAsItsReferenceImage)
+{
+    auto home = open();
+    ASSERT_TRUE(testsupport::waitForRemotePictures());
+    EXPECT_TRUE(testsupport::looksLikeReference(window->snapshot(), QStringLiteral("community-home")));
 }
 
 // The top bar's area badge hangs over the catalog bar; the catalogs' titles

@@ -1,4 +1,5 @@
 #include "MapTestSupport.h"
+#include "ReferenceImage.h"
 
 #include "exhibits/ExhibitInfoViewController.h"
 #include "exhibits/FineExhibitViewController.h"
@@ -508,6 +509,18 @@ TEST_F(MapTest, SnapshotOfTheMap)
         [&] { return icon->requestPraise()->isFinished() && icon->requestThumb()->isFinished(); }));
     const QImage shot = settledSnapshot("MapViewController-map.png");
     EXPECT_FALSE(testsupport::isUniform(shot));
+}
+
+// The map as the launch shows it, against its committed image: the floor
+// plan, the points' icons, the bars and buttons. The demo museum's booking
+// bubbles are today's sessions by the wall clock, so none are asked for.
+TEST_F(MapTest, TheMapLooksAsItsReferenceImage)
+{
+    withoutTheMuseumsBookings();
+    showMap();
+    ASSERT_TRUE(testsupport::waitFor([&] { return map->floorMap()->loadVisibleTiles(); }));
+    pass(1.0);
+    EXPECT_TRUE(testsupport::looksLikeReference(window->snapshot(), QStringLiteral("map")));
 }
 
 // Points of every sort a server might send: odd places and no title are
