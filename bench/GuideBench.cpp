@@ -3,13 +3,18 @@
 // and without booking bubbles counting down), the
 // map following one fix a second, the opening of the screens the visitors
 // use most (CPU up to the first frame after the tap, the slowest frame of the
-// opening), and the resident memory after rounds of those screens and the
-// five floors. CPU time is the work itself; wall time includes waiting for a
-// core on a busy machine.
+// opening), the resident memory after rounds of those screens and the
+// five floors, and web pages (the exhibit panel with its article and the
+// video page: the browser's start ahead of them, tap to the first changed
+// frame and to the page shown, the longest stall of the main thread, the
+// memory of the guide and of the browser's processes over rounds of pages,
+// and pages that try the browser). CPU time is the work itself; wall time
+// includes waiting for a core on a busy machine.
 //
 //   build/bench/guide_bench [seconds of each idle/follow run, default 30] [rounds, default 20]
-//                           [sections: idle,follow,open,memory; default all]
+//                           [sections: idle,follow,open,memory,pages; default all]
 //                           [screens of the open section: a part of their names; default all]
+// GUIDE_BENCH_COLD=1 leaves out the browser's start ahead of the first page.
 // One section alone (and one screen) is what a profiler is pointed at;
 // GUIDE_BENCH_FRAMES=1 prints the CPU of each opening frame.
 #include "BenchSupport.h"
@@ -18,8 +23,13 @@
 #include "ViewTestSupport.h"
 
 #include "app/CustomNavigationController.h"
+#include "app/Help.h"
+#include "app/WebViewController.h"
 #include "community/DiscussResultViewController.h"
 #include "community/DiscussViewController.h"
+#include "exhibits/ExhibitInfoViewController.h"
+#include "exhibits/RemoteMoviePlayer.h"
+#include "map/MapIconView.h"
 #include "map/MapViewController.h"
 #include "map/MenuList.h"
 #include "platform/Clock.h"
@@ -28,6 +38,7 @@
 #include "platform/TableView.h"
 #include "platform/TiledImageView.h"
 #include "platform/UserDefaults.h"
+#include "platform/WebView.h"
 #include "platform/Window.h"
 #include "service/DataManager.h"
 
@@ -153,6 +164,67 @@ bool writeComingSessions(const QString& folder)
     return out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(booking).toJson()) > 0;
 }
 
+// The browser's helper processes: this program's descendants, their number,
+// how many are renderers, their resident memory and CPU time so far.
+struct Helpers {
+    int count = 0;
+    int renderers = 0;
+    double residentMB = 0;
+    double cpuMs = 0;
+};
+
+Helpers browserHelpers()
+{
+    struct Process {
+        int parent = 0;
+        double residentMB = 0, cpuMs = 0;
+        bool renderer = false;
+    };
+    std::map<int, Process> all;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    const double pageMB = double(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 22 || fields.at(0) == "Z")
+            continue;
+        Process process;
+        process.parent = fields.at(1).toInt();
+        process.cpuMs = double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000.0 / double(ticks);
+        process.residentMB = fields.at(21).toDouble() * pageMB;
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        process.renderer = command.open(QIODevice::ReadOnly) && command.readAll().contains("--type=renderer");
+        all[pid] = process;
+    }
+    Helpers helpers;
+    const int self = int(getpid());
+    for (const auto& [pid, process] : all) {
+        bool descendant = false;
+        for (int up = process.parent; up > 1 && !descendant; up = all.count(up) ? all[up].parent : 0)
+            descendant = up == self;
+        if (!descendant)
+            continue;
+        ++helpers.count;
+        helpers.renderers += process.renderer ? 1 : 0;
+        helpers.residentMB += process.residentMB;
+        helpers.cpuMs += process.cpuMs;
+    }
+    return helpers;
+}
+
+void printMemory(const char* when)
+{
+    const Helpers helpers = browserHelpers();
+    std::printf("  %s: the guide %.1f MB resident; %d browser processes (%d renderers) %.1f MB; in all %.1f MB\n", when,
+                residentMegabytes(), helpers.count, helpers.renderers, helpers.residentMB,
+                residentMegabytes() + helpers.residentMB);
+}
+
 struct Screen {
     const char* name;
     int menuRow;
@@ -171,7 +243,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const double runSeconds = argc > 1 ? std::max(1.0, QByteArray(argv[1]).toDouble()) : 30.0;
     const int rounds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 20;
-    const QByteArrayList sections = QByteArray(argc > 3 ? argv[3] : "idle,follow,open,memory").split(',');
+    const QByteArrayList sections = QByteArray(argc > 3 ? argv[3] : "idle,follow,open,memory,pages").split(',');
     const auto runs = [&](const char* section) { return sections.contains(section); };
     const QByteArray screenFilter = argc > 4 ? QByteArray(argv[4]) : QByteArray();
     const bool printFrames = qEnvironmentVariableIntValue("GUIDE_BENCH_FRAMES") != 0;
@@ -426,6 +498,182 @@ int main(int argc, char** argv)
         live(1.0);
         report("  resident memory after the rounds", residentMegabytes(), "MB", 200);
     }
+    // ---- web pages ----
+    if (runs("pages")) {
+        std::printf("\nweb pages (the exhibit panel of 霸王龙 with its article, the video page of 宇宙的诞生):\n");
+        printMemory("before the browser starts");
+        if (!qEnvironmentVariableIsSet("GUIDE_BENCH_COLD")) {
+            // As the program does once the map has settled.
+            const double cpu = threadCpuMs(), processCpu = processCpuMs(), resident = residentMegabytes();
+            QElapsedTimer wall;
+            wall.start();
+            platform::WebView::startEngineWhenIdle(0);
+            waitFor([] { return platform::WebView::isEngineStarted(); }, 60000);
+            const double took = ms(wall);
+            live(2.0);
+            const Helpers helpers = browserHelpers();
+            std::printf("  the browser's start ahead (when idle): %.0f ms wall, main thread %.1f ms CPU, the guide's "
+                        "process %.1f ms CPU, its helper processes %.1f ms CPU; the guide +%.1f MB, %d helper "
+                        "processes %.1f MB\n",
+                        took, threadCpuMs() - cpu, processCpuMs() - processCpu, helpers.cpuMs,
+                        residentMegabytes() - resident, helpers.count, helpers.residentMB);
+        }
+        const auto iconOf = [&](int floor, const QString& title) -> std::shared_ptr<MapIconView> {
+            bool done = false;
+            map.clickFloorBtWithFloorType(floor, false, [&](bool) { done = true; });
+            waitFor([&] { return done; });
+            for (const auto& icon : map.mapIconViews())
+                if (icon->infoItem() && icon->infoItem()->title() == title)
+                    return icon;
+            return nullptr;
+        };
+        // Taps the point's card, then paints as the display does until
+        // `opened` holds: the main thread's CPU from the tap to that first
+        // changed frame, the wall time to `shown`, and the longest turn of
+        // the event loop (a stall) until it and for 1 s more.
+        struct Opening {
+            double firstFrameCpu = -1, shownWall = -1, longestTurn = 0;
+        };
+        const auto openFromCard = [&](const std::shared_ptr<MapIconView>& icon, const std::function<bool()>& opened,
+                                      const std::function<bool()>& shown) {
+            Opening result;
+            map.showOneItemInMap(icon->infoItem());
+            live(1.0);
+            testsupport::tap(*icon);
+            live(0.4);
+            guide.paint();
+            const double cpu = threadCpuMs();
+            QElapsedTimer wall, turn;
+            wall.start();
+            testsupport::tap(*icon->cardView());
+            double afterShown = -1;
+            while (wall.elapsed() < 30000 && (afterShown < 0 || ms(wall) - afterShown < 1000)) {
+                turn.start();
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                guide.paint();
+                result.longestTurn = std::max(result.longestTurn, ms(turn));
+                if (result.firstFrameCpu < 0 && opened())
+                    result.firstFrameCpu = threadCpuMs() - cpu;
+                if (afterShown < 0 && result.firstFrameCpu >= 0 && shown())
+                    afterShown = result.shownWall = ms(wall);
+                QThread::msleep(std::max<qint64>(0, 16 - (wall.elapsed() % 16)));
+            }
+            return result;
+        };
+        const auto panel = [&] {
+            return map.childViewControllers().empty()
+                       ? nullptr
+                       : std::dynamic_pointer_cast<ExhibitInfoViewController>(map.childViewControllers().back());
+        };
+        const auto player = [&] { return std::dynamic_pointer_cast<RemoteMoviePlayer>(guide.navigation->topViewController()); };
+        const auto pageShown = [](const std::shared_ptr<platform::WebView>& page) {
+            return page && !page->isLoading() && page->pageWidget() && !page->url().isEmpty();
+        };
+        const auto article = iconOf(1, QStringLiteral("霸王龙"));
+        const auto video = iconOf(1, QStringLiteral("宇宙的诞生"));
+        if (!article || !video) {
+            std::fprintf(stderr, "guide_bench: the points 霸王龙 and 宇宙的诞生 are not on the first floor\n");
+            return 1;
+        }
+        const auto openArticle = [&] {
+            return openFromCard(article, [&] { return panel() != nullptr; },
+                                [&] { return panel() && pageShown(panel()->webView()); });
+        };
+        const auto closeArticle = [&] {
+            if (auto shown = panel())
+                Help::dismissViewController(shown);
+            live(0.8);
+        };
+        const auto openVideo = [&] {
+            return openFromCard(video, [&] { return player() != nullptr; },
+                                [&] { return player() && pageShown(player()->webView()); });
+        };
+        const auto closeVideo = [&] {
+            guide.navigation->popToRootViewControllerAnimated(false);
+            live(0.5);
+        };
+        const auto reportOpening = [](const char* name, const Opening& opening) {
+            char figure[128];
+            std::snprintf(figure, sizeof figure, "  %s: tap to the first changed frame (CPU)", name);
+            report(figure, opening.firstFrameCpu, "ms", 100);
+            std::snprintf(figure, sizeof figure, "  %s: the longest stall of the main thread", name);
+            report(figure, opening.longestTurn, "ms", 100);
+            std::printf("    tap to the page loaded: %.0f ms wall\n", opening.shownWall);
+        };
+        // Renderers end a moment after their page: the figures are taken
+        // once they have (or after 10 s).
+        const auto helpersSettled = [] {
+            waitFor([] { return browserHelpers().renderers == 0; }, 10000);
+            live(0.5);
+        };
+        reportOpening("first exhibit panel", openArticle());
+        printMemory("with the first article");
+        closeArticle();
+        reportOpening("first video page", openVideo());
+        closeVideo();
+        reportOpening("second exhibit panel", openArticle());
+        closeArticle();
+        reportOpening("second video page", openVideo());
+        closeVideo();
+        helpersSettled();
+        printMemory("after 2 articles and 2 video pages, closed");
+        const double afterTwo = residentMegabytes() + browserHelpers().residentMB;
+        double slowestFrame = 0, longestStall = 0;
+        for (int round = 3; round <= 20; ++round) {
+            const Opening articleOpening = openArticle();
+            closeArticle();
+            const Opening videoOpening = openVideo();
+            closeVideo();
+            for (const Opening& opening : {articleOpening, videoOpening}) {
+                slowestFrame = std::max(slowestFrame, opening.firstFrameCpu);
+                longestStall = std::max(longestStall, opening.longestTurn);
+            }
+        }
+        helpersSettled();
+        printMemory("after 20 articles and 20 video pages, closed");
+        const double afterTwenty = residentMegabytes() + browserHelpers().residentMB;
+        report("  later pages: the slowest tap to the first changed frame (CPU)", slowestFrame, "ms", 100);
+        report("  later pages: the longest stall of the main thread", longestStall, "ms", 100);
+        report("  memory after 20 rounds / 1.1 x after 2 (guide and browser)", afterTwenty, "MB", 1.1 * afterTwo);
+
+        // Pages that try the browser, each in the web screen, closed after 3 s.
+        const struct {
+            const char* name;
+            QString path;
+        } trials[] = {{"a long article", QStringLiteral("museum/pages/trial/long.html")},
+                      {"a 50 MB page", QStringLiteral("museum/pages/trial/huge.html")},
+                      {"a page whose script never ends", QStringLiteral("museum/pages/trial/loop.html")},
+                      {"a page that never finishes", QStringLiteral("museum/pages/trial/never.html")}};
+        museum.setFault(QStringLiteral("museum/pages/trial/never.html"), museumserver::Fault::hold());
+        std::printf("\n  pages that try the browser (the web screen, closed after 3 s):\n");
+        for (const auto& trial : trials) {
+            auto screen = std::make_shared<WebViewController>();
+            screen->setUrlString(museum.baseUrl() + trial.path);
+            QElapsedTimer wall, turn;
+            wall.start();
+            guide.navigation->pushViewController(screen, true);
+            double longest = 0;
+            while (wall.elapsed() < 3000) {
+                turn.start();
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                guide.paint();
+                longest = std::max(longest, ms(turn));
+                QThread::msleep(std::max<qint64>(0, 16 - (wall.elapsed() % 16)));
+            }
+            const bool loading = screen->myWebView()->isLoading();
+            screen.reset();
+            closeVideo();
+            helpersSettled();
+            char figure[128];
+            std::snprintf(figure, sizeof figure, "  %s: the longest stall of the main thread", trial.name);
+            report(figure, longest, "ms", 100);
+            std::printf("    %s after 3 s; ", loading ? "still loading" : "loaded");
+            printMemory("closed");
+        }
+        museum.releaseHeld();
+        museum.clearFault(QStringLiteral("museum/pages/trial/never.html"));
+    }
+
     if (runs("idle") && sections.size() > 1) {
         guide.navigation->popToRootViewControllerAnimated(false);
         if (menuOpen())

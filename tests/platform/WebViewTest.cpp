@@ -6,6 +6,8 @@
 #include "platform/Window.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTcpServer>
 #include <QGraphicsView>
 #include <QTest>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -55,6 +58,39 @@ std::set<std::string> environmentNames()
     return names;
 }
 
+// The browser's renderer processes of this program: descendants of it (the
+// engine's zygote starts them) whose command line names their type.
+int rendererCount()
+{
+    std::map<int, int> parents;
+    std::vector<int> renderers;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields.at(0) == "Z")
+            continue;
+        parents[pid] = fields.at(1).toInt();
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (command.open(QIODevice::ReadOnly) && command.readAll().contains("--type=renderer"))
+            renderers.push_back(pid);
+    }
+    const int self = int(::getpid());
+    return int(std::count_if(renderers.begin(), renderers.end(), [&](int pid) {
+        for (int up = parents[pid]; up > 1; up = parents.count(up) ? parents[up] : 0) {
+            if (up == self)
+                return true;
+        }
+        return false;
+    }));
+}
+
 TestHttpServer::Reply html(const QByteArray& body)
 {
     TestHttpServer::Reply reply;
@@ -76,6 +112,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!webView)
+            return;
         webView->stopLoading();
         webView->setDelegate(nullptr);
         webView->removeFromSuperview();
@@ -208,6 +246,112 @@ TEST_F(WebViewTest, AWidePageIsZoomedOutToTheViewsWidthAndANarrowOneKeepsItsSize
     EXPECT_TRUE(settleUntil([&] { return webView->contentSize().width() > 2000; }))
         << webView->contentSize().width();
     EXPECT_DOUBLE_EQ(webView->zoomFactor(), 1.0);
+}
+
+// A page cannot leave for an about: address, which the browser shows without
+// asking where a page may go: a link, a script setting its location, a
+// script replacing it. The page is back in place, and a plain link still
+// leads on.
+TEST_F(WebViewTest, AnAboutAddressLeavesThePageInPlace)
+{
+    const struct {
+        const char* name;
+        QByteArray body;
+    } leaving[] = {
+        {"link to about:blank", "<a href=\"about:blank\" style=\"display:block;height:600px\">away</a>"},
+        {"location = about:blank", "<div onclick=\"location = 'about:blank'\" style=\"height:600px\">away</div>"},
+        {"location.replace(about:version)",
+         "<div onclick=\"location.replace('about:version')\" style=\"height:600px\">away</div>"},
+    };
+    int number = 0;
+    for (const auto& [name, body] : leaving) {
+        SCOPED_TRACE(name);
+        const QByteArray path = "/leave-" + QByteArray::number(++number) + ".html";
+        server.setReply(path, html("<body style=\"margin:0\"><h1>Stays</h1>" + body + "</body>"));
+        ASSERT_TRUE(webView->loadRequest(server.url(QString::fromLatin1(path))));
+        ASSERT_TRUE(loaded(QString::fromLatin1(path)));
+        const int started = loads.started;
+        click({100, 300});
+        // The page went, and came back.
+        EXPECT_TRUE(settleUntil([&] { return loads.started > started; }));
+        EXPECT_TRUE(loaded(QString::fromLatin1(path))) << webView->url().toString().toStdString();
+        EXPECT_TRUE(settleUntil([&] { return webView->url() == server.url(QString::fromLatin1(path)); }));
+    }
+    EXPECT_EQ(loads.failed, 0);
+}
+
+// A long article with tables and pictures wider than the view is fitted
+// beside its vertical scroll bar: nothing lies beyond the right edge, no
+// horizontal scroll bar shows at the bottom, and neither Shift + wheel nor a
+// sideways wheel moves the page, while the wheel still scrolls it down.
+TEST_F(WebViewTest, ALongPageWithAWideTableFitsAndNeverScrollsSideways)
+{
+    QByteArray body = "<body style=\"margin:0;font-size:24px\">";
+    for (int section = 0; section < 6; ++section)
+        body += "<h2>Section</h2><table border=\"1\" style=\"width:1800px\"><tr><td>wide</td></tr></table>"
+                "<p>" + QByteArray("Fossils and strata. ").repeated(40) + "</p>"
+                "<div style=\"width:1500px;height:100px;background:#9ab\"></div>";
+    // A white end: the bottom of the page area shows only a scroll bar there.
+    body += "<div style=\"height:3000px\"></div></body>";
+    server.setReply("/long.html", html(body));
+    webView->setScalesPageToFit(true);
+    ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/long.html"))));
+    ASSERT_TRUE(loaded(QStringLiteral("/long.html")));
+    const auto fitsWithNoSidewaysBar = [&] {
+        const QSizeF content = webView->contentSize();
+        if (content.isEmpty() || content.width() > webView->pageRect().width() + 0.5)
+            return false;
+        QImage shot = window->snapshot().copy(webView->convertRect(webView->pageRect(), nullptr).toAlignedRect());
+        // The bottom band, left of where the vertical scroll bar runs.
+        shot = shot.copy(0, shot.height() - 24, shot.width() - 24, 24).convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) != shot.pixel(0, 0))
+                    return false;
+        return true;
+    };
+    ASSERT_TRUE(settleUntil(fitsWithNoSidewaysBar)) << webView->zoomFactor() << " " << webView->contentSize().width();
+    EXPECT_LT(webView->zoomFactor(), 0.6);
+
+    QGraphicsView* graphics = window->graphicsView();
+    const QPointF middle = webView->convertPoint(webView->pageRect().center(), nullptr);
+    const QPointF pixel = graphics->viewport()->mapTo(graphics->window(), graphics->mapFromScene(middle));
+    QWindow* native = graphics->window()->windowHandle();
+    ASSERT_NE(native, nullptr);
+    const auto wheel = [&](QPoint angle, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(pixel, native->mapToGlobal(pixel), QPoint(), angle, Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(native, &event);
+    };
+    for (int turn = 0; turn < 3; ++turn) {
+        wheel(QPoint(0, -360), Qt::ShiftModifier);
+        wheel(QPoint(-360, 0), Qt::NoModifier);
+    }
+    wheel(QPoint(0, -360), Qt::NoModifier);
+    EXPECT_TRUE(settleUntil([&] { return webView->scrollPosition().y() > 0; }));
+    EXPECT_EQ(webView->scrollPosition().x(), 0);
+}
+
+// The renderer process of a page ends once no page is left, and the next
+// page starts one again.
+TEST_F(WebViewTest, TheRendererEndsWithTheLastPageAndANewPageStartsOneAgain)
+{
+    server.setReply("/page.html", html("<body><h1>Page</h1></body>"));
+    ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/page.html"))));
+    ASSERT_TRUE(loaded(QStringLiteral("/page.html")));
+    EXPECT_GE(rendererCount(), 1);
+
+    webView->setDelegate(nullptr);
+    webView->removeFromSuperview();
+    webView.reset();
+    EXPECT_TRUE(settleUntil([] { return rendererCount() == 0; })) << rendererCount();
+
+    webView = std::make_shared<WebView>(QRectF(0, 100, 1024, 600));
+    webView->setDelegate(&loads);
+    window->addSubview(webView);
+    ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/page.html"))));
+    ASSERT_TRUE(loaded(QStringLiteral("/page.html")));
+    EXPECT_GE(rendererCount(), 1);
 }
 
 // A page that cannot be had fails and shows nothing: no message of the
