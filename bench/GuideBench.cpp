@@ -28,6 +28,7 @@
 #include "community/DiscussResultViewController.h"
 #include "community/DiscussViewController.h"
 #include "exhibits/ExhibitInfoViewController.h"
+#include "exhibits/ExhibitsCommon.h"
 #include "exhibits/RemoteMoviePlayer.h"
 #include "map/MapIconView.h"
 #include "map/MapViewController.h"
@@ -238,6 +239,7 @@ struct Screen {
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir storage;
     qputenv("MUSEUM_STORAGE_DIR", storage.path().toUtf8());
     QApplication app(argc, argv);
@@ -501,6 +503,8 @@ int main(int argc, char** argv)
     // ---- web pages ----
     if (runs("pages")) {
         std::printf("\nweb pages (the exhibit panel of 霸王龙 with its article, the video page of 宇宙的诞生):\n");
+        // The demo museum's articles, as the run command points the guide there.
+        defaults.setObject(museum.baseUrl() + QStringLiteral("wiki/"), QString::fromLatin1(exhibits::kEncyclopaediaBaseKey));
         printMemory("before the browser starts");
         if (!qEnvironmentVariableIsSet("GUIDE_BENCH_COLD")) {
             // As the program does once the map has settled.

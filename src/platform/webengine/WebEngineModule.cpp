@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QQuickWidget>
 #include <QQuickWindow>
+#include <QWidget>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -226,7 +227,19 @@ private:
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT void museumStartWebEngine() { profile(); }
+extern "C" Q_DECL_EXPORT void museumStartWebEngine()
+{
+    profile();
+    // The first page widget loads and starts Qt Quick's scene graph, a few
+    // hundred milliseconds more: one is made here, shown nowhere, and dropped.
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(64, 64);
+    auto* view = new QWebEngineView(&host);
+    view->setPage(new GuardedPage(profile(), view));
+    view->resize(64, 64);
+    host.show();
+}
 
 extern "C" Q_DECL_EXPORT platform::detail::WebPageEngine*
 museumMakeWebPageEngine(QWidget* parent, platform::detail::WebPageEngine::Callbacks callbacks)
