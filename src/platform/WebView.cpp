@@ -11,7 +11,6 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
-#include <QGuiApplication>
 #include <QLibrary>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
@@ -62,26 +61,6 @@ void dropShareContext()
     s_shareContext = nullptr;
 }
 
-// Whether windows of Qt's platform `platform` show on a display through X11
-// or Wayland (offscreen and the like have no OpenGL for a window).
-bool isDisplayPlatform(const QByteArray& platform)
-{
-    return platform.startsWith("xcb") || platform.startsWith("wayland");
-}
-
-// Whether the program will show its window on a display, as far as the
-// environment tells before main.
-bool showsOnDisplay()
-{
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty())
-        return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-    return isDisplayPlatform(platform);
-}
-
-// QT_WIDGETS_RHI was set here, not by the environment.
-bool s_openGLWindowsChosen = false;
-
 // What the engine reads from the environment is put there before main, while
 // the program has no other thread: adding a variable makes the C library move
 // its table of the environment, and a thread reading the environment at that
@@ -109,21 +88,14 @@ void prepareEngineEnvironment()
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (ours + flags).trimmed());
     if (!qEnvironmentVariableIsSet("force_s3tc_enable"))
         qputenv("force_s3tc_enable", "true");
-    // A page's widget composes its window through OpenGL. Added to a window
-    // that Qt shows through the raster engine, it makes Qt destroy and make
-    // the window again, and the whole screen shows black for a second; a
-    // window made for OpenGL from the start takes the page as it is.
-    // (QT_WIDGETS_RHI=0 in the environment keeps the raster window.)
-    if (!qEnvironmentVariableIsSet("QT_WIDGETS_RHI") && showsOnDisplay()) {
-        qputenv("QT_WIDGETS_RHI", "1");
-        s_openGLWindowsChosen = true;
-    }
 }
 Q_CONSTRUCTOR_FUNCTION(prepareEngineEnvironment)
 
-// The engine wants a context to share before it is loaded. Qt makes one
-// at start-up when asked to (Qt::AA_ShareOpenGLContexts), which costs every
-// start of the guide; made here, only a guide that shows a page pays.
+// The engine wants a context to share before it is loaded, even though its
+// pages compose in software (without one it warns on the console as it
+// starts, and on a display its set-up looks for the context's kind). Qt makes
+// one at start-up when asked to (Qt::AA_ShareOpenGLContexts), which costs
+// every start of the guide; made here, only a guide that shows a page pays.
 void prepareEngine()
 {
     if (qt_gl_global_share_context())
@@ -421,17 +393,6 @@ void WebView::startEngineWhenIdle(double seconds)
 }
 
 bool WebView::isEngineStarted() { return s_engineStarted; }
-
-void WebView::prepareWindowSurface()
-{
-    // A program that picks the offscreen platform in main (a benchmark, a
-    // test program) has no OpenGL windows: Qt reads the variable as the first
-    // window is made, and replacing its value leaves the environment's table
-    // in place.
-    if (std::exchange(s_openGLWindowsChosen, false) &&
-        !isDisplayPlatform(QGuiApplication::platformName().toLatin1()))
-        qputenv("QT_WIDGETS_RHI", "0");
-}
 
 WebView::WebView(const QRectF& frame) : View(frame), tracker_(std::make_unique<detail::WebPageTracker>(this))
 {

@@ -59,10 +59,6 @@ public:
     // which a first page would otherwise pay after its tap.
     static void startEngineWhenIdle(double seconds);
     static bool isEngineStarted();
-    // Settles the surface of the program's windows before the first is made:
-    // on a display they compose through OpenGL from the start, so that a
-    // page's widget added later changes nothing of the window.
-    static void prepareWindowSurface();
 
     void setDelegate(WebViewDelegate* delegate) { delegate_.set(delegate); }
     void setDelegate(const std::weak_ptr<WebViewDelegate>& delegate) { delegate_.set(delegate); }

@@ -348,7 +348,6 @@ Window::Window(const QRectF& frame) : View(frame)
 {
     limitPaintingThreads();
     (void)heapArenasShared;
-    WebView::prepareWindowSurface();
     scene_ = std::make_unique<QGraphicsScene>(QRectF(0, 0, frame.width(), frame.height()));
     // Views move all the time (scrolling moves every item of the content):
     // keeping a spatial index of the items up to date costs more than it saves.

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QGraphicsView>
+#include <QPlatformSurfaceEvent>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -90,6 +91,22 @@ int rendererCount()
         return false;
     }));
 }
+
+// Counts the surfaces a window destroys.
+class SurfaceEvents : public QObject {
+public:
+    int destroyed = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+            ++destroyed;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 TestHttpServer::Reply html(const QByteArray& body)
 {
@@ -400,8 +417,39 @@ TEST_F(WebViewTest, APagePartlyCoveredStaysLiveAroundWhatLiesOverIt)
     EXPECT_TRUE(settleUntil([&] { return webView->isPageLive() && widget->mask().isEmpty(); }));
 }
 
-// The browser's first start, in a process of its own (the suite's).
+// The browser's first start, in a process of its own (each suite's).
 class WebViewStartTest : public WebViewTest {};
+class WebViewFirstPageTest : public WebViewTest {};
+
+bool browserLoaded()
+{
+    void* engine = ::dlopen("libQt6WebEngineCore.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (engine)
+        ::dlclose(engine);
+    return engine != nullptr;
+}
+
+// The first page's widget joins the window as it is: the window's surface is
+// neither destroyed nor made again (which shows the whole screen black for a
+// moment). Only a platform with OpenGL windows can fail it: run the suite
+// with QT_QPA_PLATFORM=xcb on a display to try it there.
+TEST_F(WebViewFirstPageTest, TheFirstPageKeepsTheWindowsSurface)
+{
+    if (browserLoaded())
+        GTEST_SKIP() << "the browser has started earlier in this process";
+    QWindow* native = window->graphicsView()->window()->windowHandle();
+    ASSERT_NE(native, nullptr);
+    const WId id = native->winId();
+    SurfaceEvents surface;
+    native->installEventFilter(&surface);
+    server.setReply("/page.html", html("<body><h1>Page</h1></body>"));
+    ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/page.html"))));
+    ASSERT_TRUE(loaded(QStringLiteral("/page.html")));
+    EXPECT_EQ(window->graphicsView()->window()->windowHandle(), native);
+    EXPECT_EQ(native->winId(), id);
+    EXPECT_EQ(surface.destroyed, 0);
+    native->removeEventFilter(&surface);
+}
 
 // A variable added to the environment while other threads run moves the C
 // library's table of it under any of them reading it (decoding a picture, as
@@ -409,10 +457,8 @@ class WebViewStartTest : public WebViewTest {};
 // adds none.
 TEST_F(WebViewStartTest, TheBrowsersStartAddsNothingToTheEnvironment)
 {
-    if (void* engine = ::dlopen("libQt6WebEngineCore.so.6", RTLD_LAZY | RTLD_NOLOAD)) {
-        ::dlclose(engine);
+    if (browserLoaded())
         GTEST_SKIP() << "the browser has started earlier in this process";
-    }
     const auto before = environmentNames();
     server.setReply("/page.html", html("<body><h1>Page</h1></body>"));
     ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/page.html"))));

@@ -59,6 +59,13 @@ protected:
 QWebEngineProfile* profile()
 {
     static QWebEngineProfile* shared = [] {
+        // Pages compose in software, into the widget's own image. Composed
+        // through OpenGL, a page's widget made Qt destroy and make again the
+        // raster window it was added to: the whole screen went black for a
+        // second at the first page. (An OpenGL window from the start avoided
+        // that but doubled the CPU of the launch and of the map's frames with
+        // a software OpenGL driver.) Read as the engine starts.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         auto* made = new QWebEngineProfile();
         QWebEngineSettings* settings = made->settings();
         settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
