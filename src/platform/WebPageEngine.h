@@ -39,7 +39,7 @@ public:
     virtual void readContentWidth(std::function<void(double width, double room)> done) = 0;
     // The page no longer scrolls sideways, by the wheel or otherwise.
     virtual void keepFromScrollingSideways() = 0;
-    // How far the page is scrolled, in CSS pixels.
+    // How far the page is scrolled, in the widget's pixels.
     virtual QPointF scrollPosition() const = 0;
     // The size of the page's content in the last frame the browser showed,
     // in the widget's pixels: at least the widget's size (empty before the

@@ -80,7 +80,7 @@ public:
     // scrolls sideways (empty before the first frame). The browser takes a
     // moment after a zoom to show the page at it.
     QSizeF contentSize() const;
-    // How far the page is scrolled, in the page's own (CSS) pixels.
+    // How far the page is scrolled, in the widget's pixels (as contentSize).
     QPointF scrollPosition() const;
 
     // A load that has not ended after this many seconds (wall time, as the

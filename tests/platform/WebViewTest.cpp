@@ -6,6 +6,7 @@
 #include "platform/Window.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
@@ -274,25 +275,37 @@ TEST_F(WebViewTest, AnAboutAddressLeavesThePageInPlace)
     const struct {
         const char* name;
         QByteArray body;
+        QColor colour;
     } leaving[] = {
-        {"link to about:blank", "<a href=\"about:blank\" style=\"display:block;height:600px\">away</a>"},
-        {"location = about:blank", "<div onclick=\"location = 'about:blank'\" style=\"height:600px\">away</div>"},
+        {"link to about:blank", "<a href=\"about:blank\" style=\"display:block;height:600px\">away</a>", "#d8e8f8"},
+        {"location = about:blank", "<div onclick=\"location = 'about:blank'\" style=\"height:600px\">away</div>",
+         "#f8d8e8"},
         {"location.replace(about:version)",
-         "<div onclick=\"location.replace('about:version')\" style=\"height:600px\">away</div>"},
+         "<div onclick=\"location.replace('about:version')\" style=\"height:600px\">away</div>", "#e8f8d8"},
+    };
+    // Each page has a colour of its own, so that it is clicked once the
+    // browser shows it rather than the page before, which looks alike: the
+    // browser drops input aimed at a page it has not shown yet.
+    const QPointF at(100, 300);
+    const auto shows = [&](const QColor& colour) {
+        const QPointF inWindow = webView->convertPoint(webView->pageRect().topLeft() + at, nullptr);
+        return window->snapshot().pixelColor(inWindow.toPoint()) == colour;
     };
     int number = 0;
-    for (const auto& [name, body] : leaving) {
+    for (const auto& [name, body, colour] : leaving) {
         SCOPED_TRACE(name);
         const QByteArray path = "/leave-" + QByteArray::number(++number) + ".html";
-        server.setReply(path, html("<body style=\"margin:0\"><h1>Stays</h1>" + body + "</body>"));
+        server.setReply(path, html("<body style=\"margin:0;background:" + colour.name().toLatin1() + "\"><h1>Stays</h1>" +
+                                   body + "</body>"));
         ASSERT_TRUE(webView->loadRequest(server.url(QString::fromLatin1(path))));
         ASSERT_TRUE(loaded(QString::fromLatin1(path)));
+        ASSERT_TRUE(settleUntil([&] { return shows(colour); }));
         const int started = loads.started;
-        click({100, 300});
+        click(at);
         // The page went, and came back.
         EXPECT_TRUE(settleUntil([&] { return loads.started > started; }));
         EXPECT_TRUE(loaded(QString::fromLatin1(path))) << webView->url().toString().toStdString();
-        EXPECT_TRUE(settleUntil([&] { return webView->url() == server.url(QString::fromLatin1(path)); }));
+        EXPECT_TRUE(settleUntil([&] { return webView->url() == server.url(QString::fromLatin1(path)) && shows(colour); }));
     }
     EXPECT_EQ(loads.failed, 0);
 }
@@ -308,26 +321,18 @@ TEST_F(WebViewTest, ALongPageWithAWideTableFitsAndNeverScrollsSideways)
         body += "<h2>Section</h2><table border=\"1\" style=\"width:1800px\"><tr><td>wide</td></tr></table>"
                 "<p>" + QByteArray("Fossils and strata. ").repeated(40) + "</p>"
                 "<div style=\"width:1500px;height:100px;background:#9ab\"></div>";
-    // A white end: the bottom of the page area shows only a scroll bar there.
+    // A white end, taller than the page area at any zoom: scrolled to it, the
+    // page area shows nothing of the page but a scroll bar.
     body += "<div style=\"height:3000px\"></div></body>";
     server.setReply("/long.html", html(body));
     webView->setScalesPageToFit(true);
     ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/long.html"))));
     ASSERT_TRUE(loaded(QStringLiteral("/long.html")));
-    const auto fitsWithNoSidewaysBar = [&] {
+    const auto fits = [&] {
         const QSizeF content = webView->contentSize();
-        if (content.isEmpty() || content.width() > webView->pageRect().width() + 0.5)
-            return false;
-        QImage shot = window->snapshot().copy(webView->convertRect(webView->pageRect(), nullptr).toAlignedRect());
-        // The bottom band, left of where the vertical scroll bar runs.
-        shot = shot.copy(0, shot.height() - 24, shot.width() - 24, 24).convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x)
-                if (shot.pixel(x, y) != shot.pixel(0, 0))
-                    return false;
-        return true;
+        return !content.isEmpty() && content.width() <= webView->pageRect().width() + 0.5;
     };
-    ASSERT_TRUE(settleUntil(fitsWithNoSidewaysBar)) << webView->zoomFactor() << " " << webView->contentSize().width();
+    ASSERT_TRUE(settleUntil(fits)) << webView->zoomFactor() << " " << webView->contentSize().width();
     EXPECT_LT(webView->zoomFactor(), 0.6);
 
     QGraphicsView* graphics = window->graphicsView();
@@ -346,6 +351,26 @@ TEST_F(WebViewTest, ALongPageWithAWideTableFitsAndNeverScrollsSideways)
     }
     wheel(QPoint(0, -360), Qt::NoModifier);
     EXPECT_TRUE(settleUntil([&] { return webView->scrollPosition().y() > 0; }));
+    EXPECT_EQ(webView->scrollPosition().x(), 0);
+
+    // At the white end, the bottom band of the page area (left of the
+    // vertical scroll bar) is all one colour: no horizontal scroll bar.
+    const auto atTheEnd = [&] {
+        return webView->scrollPosition().y() + webView->pageRect().height() >= webView->contentSize().height() - 2;
+    };
+    for (int turn = 0; turn < 40 && !atTheEnd(); ++turn) {
+        const double before = webView->scrollPosition().y();
+        wheel(QPoint(0, -2400), Qt::NoModifier);
+        ASSERT_TRUE(settleUntil([&] { return atTheEnd() || webView->scrollPosition().y() > before; }));
+    }
+    const auto atTheEndWithNoSidewaysBar = [&] {
+        if (!fits() || !atTheEnd())
+            return false;
+        const QImage shot = window->snapshot().copy(webView->convertRect(webView->pageRect(), nullptr).toAlignedRect());
+        return testsupport::isUniform(shot.copy(0, shot.height() - 24, shot.width() - 24, 24));
+    };
+    EXPECT_TRUE(settleUntil(atTheEndWithNoSidewaysBar))
+        << webView->scrollPosition().y() << " " << webView->zoomFactor() << " " << webView->contentSize().height();
     EXPECT_EQ(webView->scrollPosition().x(), 0);
 }
 
