@@ -226,6 +226,24 @@ void printMemory(const char* when)
                 residentMegabytes() + helpers.residentMB);
 }
 
+// The longest turn of the event loop with the frame painted after it, as the
+// display does: in the main thread's CPU (what the guide itself holds the
+// thread for; on a loaded machine the wall time adds the wait for a core)
+// and in wall time.
+struct LongestTurn {
+    double cpu = 0, wall = 0;
+    void turn(Guide& guide)
+    {
+        QElapsedTimer took;
+        took.start();
+        const double cpuBefore = threadCpuMs();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        guide.paint();
+        cpu = std::max(cpu, threadCpuMs() - cpuBefore);
+        wall = std::max(wall, ms(took));
+    }
+};
+
 struct Screen {
     const char* name;
     int menuRow;
@@ -532,11 +550,14 @@ int main(int argc, char** argv)
             return nullptr;
         };
         // Taps the point's card, then paints as the display does until
-        // `opened` holds: the main thread's CPU from the tap to that first
-        // changed frame, the wall time to `shown`, and the longest turn of
-        // the event loop (a stall) until it and for 1 s more.
+        // `opened` holds: the main thread's CPU and the wall time from the tap
+        // to that first changed frame and to `shown`, the longest turn of the
+        // event loop (a stall) until it and for 1 s more, and the CPU of the
+        // guide's process and of the browser's over that time.
         struct Opening {
-            double firstFrameCpu = -1, shownWall = -1, longestTurn = 0;
+            double firstFrameCpu = -1, firstFrameWall = -1, shownCpu = -1, shownWall = -1;
+            double processCpu = 0, helpersCpu = 0;
+            LongestTurn longest;
         };
         const auto openFromCard = [&](const std::shared_ptr<MapIconView>& icon, const std::function<bool()>& opened,
                                       const std::function<bool()>& shown) {
@@ -546,22 +567,24 @@ int main(int argc, char** argv)
             testsupport::tap(*icon);
             live(0.4);
             guide.paint();
-            const double cpu = threadCpuMs();
-            QElapsedTimer wall, turn;
+            const double cpu = threadCpuMs(), processCpu = processCpuMs(), helpersCpu = browserHelpers().cpuMs;
+            QElapsedTimer wall;
             wall.start();
             testsupport::tap(*icon->cardView());
-            double afterShown = -1;
-            while (wall.elapsed() < 30000 && (afterShown < 0 || ms(wall) - afterShown < 1000)) {
-                turn.start();
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
-                guide.paint();
-                result.longestTurn = std::max(result.longestTurn, ms(turn));
-                if (result.firstFrameCpu < 0 && opened())
+            while (wall.elapsed() < 30000 && (result.shownWall < 0 || ms(wall) - result.shownWall < 1000)) {
+                result.longest.turn(guide);
+                if (result.firstFrameCpu < 0 && opened()) {
                     result.firstFrameCpu = threadCpuMs() - cpu;
-                if (afterShown < 0 && result.firstFrameCpu >= 0 && shown())
-                    afterShown = result.shownWall = ms(wall);
+                    result.firstFrameWall = ms(wall);
+                }
+                if (result.shownWall < 0 && result.firstFrameCpu >= 0 && shown()) {
+                    result.shownCpu = threadCpuMs() - cpu;
+                    result.shownWall = ms(wall);
+                }
                 QThread::msleep(std::max<qint64>(0, 16 - (wall.elapsed() % 16)));
             }
+            result.processCpu = processCpuMs() - processCpu;
+            result.helpersCpu = browserHelpers().cpuMs - helpersCpu;
             return result;
         };
         const auto panel = [&] {
@@ -600,14 +623,26 @@ int main(int argc, char** argv)
             char figure[128];
             std::snprintf(figure, sizeof figure, "  %s: tap to the first changed frame (CPU)", name);
             report(figure, opening.firstFrameCpu, "ms", 100);
-            std::snprintf(figure, sizeof figure, "  %s: the longest stall of the main thread", name);
-            report(figure, opening.longestTurn, "ms", 100);
-            std::printf("    tap to the page loaded: %.0f ms wall\n", opening.shownWall);
+            std::printf("    %.0f ms wall\n", opening.firstFrameWall);
+            std::snprintf(figure, sizeof figure, "  %s: the longest stall of the main thread (CPU)", name);
+            report(figure, opening.longest.cpu, "ms", 100);
+            std::printf("    the longest stall in wall time %.0f ms; tap to the page shown: %.0f ms wall, %.0f ms of "
+                        "the main thread; over it and 1 s more the guide's process %.0f ms CPU, the browser's "
+                        "helpers %.0f ms CPU\n",
+                        opening.longest.wall, opening.shownWall, opening.shownCpu, opening.processCpu,
+                        opening.helpersCpu);
         };
         // Renderers end a moment after their page: the figures are taken
-        // once they have (or after 10 s).
+        // once they have (or after 10 s), and how long that took is told.
         const auto helpersSettled = [] {
-            waitFor([] { return browserHelpers().renderers == 0; }, 10000);
+            QElapsedTimer wall;
+            wall.start();
+            const bool ended = waitFor([] { return browserHelpers().renderers == 0; }, 10000);
+            if (ended)
+                std::printf("  the renderers ended %.0f ms after the last page closed\n", ms(wall));
+            else
+                std::printf("  FAIL: %d renderers still run 10 s after the last page closed\n",
+                            browserHelpers().renderers);
             live(0.5);
         };
         reportOpening("first exhibit panel", openArticle());
@@ -622,7 +657,8 @@ int main(int argc, char** argv)
         helpersSettled();
         printMemory("after 2 articles and 2 video pages, closed");
         const double afterTwo = residentMegabytes() + browserHelpers().residentMB;
-        double slowestFrame = 0, longestStall = 0;
+        double slowestFrame = 0, slowestFrameWall = 0, slowestShown = 0;
+        LongestTurn longestStall;
         for (int round = 3; round <= 20; ++round) {
             const Opening articleOpening = openArticle();
             closeArticle();
@@ -630,14 +666,19 @@ int main(int argc, char** argv)
             closeVideo();
             for (const Opening& opening : {articleOpening, videoOpening}) {
                 slowestFrame = std::max(slowestFrame, opening.firstFrameCpu);
-                longestStall = std::max(longestStall, opening.longestTurn);
+                slowestFrameWall = std::max(slowestFrameWall, opening.firstFrameWall);
+                slowestShown = std::max(slowestShown, opening.shownWall);
+                longestStall.cpu = std::max(longestStall.cpu, opening.longest.cpu);
+                longestStall.wall = std::max(longestStall.wall, opening.longest.wall);
             }
         }
         helpersSettled();
         printMemory("after 20 articles and 20 video pages, closed");
         const double afterTwenty = residentMegabytes() + browserHelpers().residentMB;
         report("  later pages: the slowest tap to the first changed frame (CPU)", slowestFrame, "ms", 100);
-        report("  later pages: the longest stall of the main thread", longestStall, "ms", 100);
+        std::printf("    %.0f ms wall; the slowest tap to the page shown %.0f ms wall\n", slowestFrameWall, slowestShown);
+        report("  later pages: the longest stall of the main thread (CPU)", longestStall.cpu, "ms", 100);
+        std::printf("    the longest stall in wall time %.0f ms\n", longestStall.wall);
         report("  memory after 20 rounds / 1.1 x after 2 (guide and browser)", afterTwenty, "MB", 1.1 * afterTwo);
 
         // Pages that try the browser, each in the web screen, closed after 3 s.
@@ -653,15 +694,12 @@ int main(int argc, char** argv)
         for (const auto& trial : trials) {
             auto screen = std::make_shared<WebViewController>();
             screen->setUrlString(museum.baseUrl() + trial.path);
-            QElapsedTimer wall, turn;
+            QElapsedTimer wall;
             wall.start();
             guide.navigation->pushViewController(screen, true);
-            double longest = 0;
+            LongestTurn longest;
             while (wall.elapsed() < 3000) {
-                turn.start();
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
-                guide.paint();
-                longest = std::max(longest, ms(turn));
+                longest.turn(guide);
                 QThread::msleep(std::max<qint64>(0, 16 - (wall.elapsed() % 16)));
             }
             const bool loading = screen->myWebView()->isLoading();
@@ -669,9 +707,10 @@ int main(int argc, char** argv)
             closeVideo();
             helpersSettled();
             char figure[128];
-            std::snprintf(figure, sizeof figure, "  %s: the longest stall of the main thread", trial.name);
-            report(figure, longest, "ms", 100);
-            std::printf("    %s after 3 s; ", loading ? "still loading" : "loaded");
+            std::snprintf(figure, sizeof figure, "  %s: the longest stall of the main thread (CPU)", trial.name);
+            report(figure, longest.cpu, "ms", 100);
+            std::printf("    the longest stall in wall time %.0f ms; %s after 3 s; ", longest.wall,
+                        loading ? "still loading" : "loaded");
             printMemory("closed");
         }
         museum.releaseHeld();
