@@ -18,6 +18,7 @@
 // One section alone (and one screen) is what a profiler is pointed at;
 // GUIDE_BENCH_FRAMES=1 prints the CPU of each opening frame.
 #include "BenchSupport.h"
+#include "BrowserProcesses.h"
 #include "MuseumServer.h"
 #include "PositioningSupport.h"
 #include "ViewTestSupport.h"
@@ -165,62 +166,9 @@ bool writeComingSessions(const QString& folder)
     return out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(booking).toJson()) > 0;
 }
 
-// The browser's helper processes: this program's descendants, their number,
-// how many are renderers, their resident memory and CPU time so far.
-struct Helpers {
-    int count = 0;
-    int renderers = 0;
-    double residentMB = 0;
-    double cpuMs = 0;
-};
-
-Helpers browserHelpers()
-{
-    struct Process {
-        int parent = 0;
-        double residentMB = 0, cpuMs = 0;
-        bool renderer = false;
-    };
-    std::map<int, Process> all;
-    const long ticks = sysconf(_SC_CLK_TCK);
-    const double pageMB = double(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const int pid = entry.toInt(&number);
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!number || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 22 || fields.at(0) == "Z")
-            continue;
-        Process process;
-        process.parent = fields.at(1).toInt();
-        process.cpuMs = double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000.0 / double(ticks);
-        process.residentMB = fields.at(21).toDouble() * pageMB;
-        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        process.renderer = command.open(QIODevice::ReadOnly) && command.readAll().contains("--type=renderer");
-        all[pid] = process;
-    }
-    Helpers helpers;
-    const int self = int(getpid());
-    for (const auto& [pid, process] : all) {
-        bool descendant = false;
-        for (int up = process.parent; up > 1 && !descendant; up = all.count(up) ? all[up].parent : 0)
-            descendant = up == self;
-        if (!descendant)
-            continue;
-        ++helpers.count;
-        helpers.renderers += process.renderer ? 1 : 0;
-        helpers.residentMB += process.residentMB;
-        helpers.cpuMs += process.cpuMs;
-    }
-    return helpers;
-}
-
 void printMemory(const char* when)
 {
-    const Helpers helpers = browserHelpers();
+    const testsupport::BrowserProcesses helpers = testsupport::browserProcesses();
     std::printf("  %s: the guide %.1f MB resident; %d browser processes (%d renderers) %.1f MB; in all %.1f MB\n", when,
                 residentMegabytes(), helpers.count, helpers.renderers, helpers.residentMB,
                 residentMegabytes() + helpers.residentMB);
@@ -533,7 +481,7 @@ int main(int argc, char** argv)
             waitFor([] { return platform::WebView::isEngineStarted(); }, 60000);
             const double took = ms(wall);
             live(2.0);
-            const Helpers helpers = browserHelpers();
+            const testsupport::BrowserProcesses helpers = testsupport::browserProcesses();
             std::printf("  the browser's start ahead (when idle): %.0f ms wall, main thread %.1f ms CPU, the guide's "
                         "process %.1f ms CPU, its helper processes %.1f ms CPU; the guide +%.1f MB, %d helper "
                         "processes %.1f MB\n",
@@ -567,7 +515,7 @@ int main(int argc, char** argv)
             testsupport::tap(*icon);
             live(0.4);
             guide.paint();
-            const double cpu = threadCpuMs(), processCpu = processCpuMs(), helpersCpu = browserHelpers().cpuMs;
+            const double cpu = threadCpuMs(), processCpu = processCpuMs(), helpersCpu = testsupport::browserProcesses().cpuMs;
             QElapsedTimer wall;
             wall.start();
             testsupport::tap(*icon->cardView());
@@ -584,7 +532,7 @@ int main(int argc, char** argv)
                 QThread::msleep(std::max<qint64>(0, 16 - (wall.elapsed() % 16)));
             }
             result.processCpu = processCpuMs() - processCpu;
-            result.helpersCpu = browserHelpers().cpuMs - helpersCpu;
+            result.helpersCpu = testsupport::browserProcesses().cpuMs - helpersCpu;
             return result;
         };
         const auto panel = [&] {
@@ -633,16 +581,17 @@ int main(int argc, char** argv)
                         opening.helpersCpu);
         };
         // Renderers end a moment after their page: the figures are taken
-        // once they have (or after 10 s), and how long that took is told.
+        // once they have (or after 10 s), and how long that took is told
+        // (the last page closed half a second before, as the screen went).
         const auto helpersSettled = [] {
             QElapsedTimer wall;
             wall.start();
-            const bool ended = waitFor([] { return browserHelpers().renderers == 0; }, 10000);
+            const bool ended = waitFor([] { return testsupport::browserProcesses().renderers == 0; }, 10000);
             if (ended)
-                std::printf("  the renderers ended %.0f ms after the last page closed\n", ms(wall));
+                std::printf("  no renderer left %.0f ms after the last page closed and 0.5 s more\n", ms(wall));
             else
                 std::printf("  FAIL: %d renderers still run 10 s after the last page closed\n",
-                            browserHelpers().renderers);
+                            testsupport::browserProcesses().renderers);
             live(0.5);
         };
         reportOpening("first exhibit panel", openArticle());
@@ -656,7 +605,7 @@ int main(int argc, char** argv)
         closeVideo();
         helpersSettled();
         printMemory("after 2 articles and 2 video pages, closed");
-        const double afterTwo = residentMegabytes() + browserHelpers().residentMB;
+        const double afterTwo = residentMegabytes() + testsupport::browserProcesses().residentMB;
         double slowestFrame = 0, slowestFrameWall = 0, slowestShown = 0;
         LongestTurn longestStall;
         for (int round = 3; round <= 20; ++round) {
@@ -674,7 +623,7 @@ int main(int argc, char** argv)
         }
         helpersSettled();
         printMemory("after 20 articles and 20 video pages, closed");
-        const double afterTwenty = residentMegabytes() + browserHelpers().residentMB;
+        const double afterTwenty = residentMegabytes() + testsupport::browserProcesses().residentMB;
         report("  later pages: the slowest tap to the first changed frame (CPU)", slowestFrame, "ms", 100);
         std::printf("    %.0f ms wall; the slowest tap to the page shown %.0f ms wall\n", slowestFrameWall, slowestShown);
         report("  later pages: the longest stall of the main thread (CPU)", longestStall.cpu, "ms", 100);

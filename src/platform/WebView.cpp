@@ -205,9 +205,12 @@ protected:
     }
 
 private:
-    static constexpr int kQuietMs = 1500;
+    // A visitor who tapped a point taps its bubble a second or two later:
+    // a start then would hold that tap for the whole start.
+    static constexpr int kQuietMs = 4000;
     static constexpr int kLongestAnimationMs = 10000;
     static constexpr int kPollMs = 250;
+    static constexpr int kInputSettleMs = 50;
 
     explicit EngineWarmUp(QObject* parent) : QObject(parent)
     {
@@ -230,10 +233,13 @@ private:
             return;
         }
         // The module's loading and the engine's start are two turns of the
-        // event loop: input that came meanwhile goes first.
+        // event loop: input that came meanwhile goes first. The start waits
+        // a moment rather than a bare turn: a tap that arrived during the
+        // loading may still be queued by the display's connection, behind a
+        // zero timer, and it would then wait for the whole start.
         if (!engineModule().start)
             return;
-        QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(kInputSettleMs, this, [this] {
             if (sinceInput_.elapsed() < kPollMs)
                 poll_.start(kPollMs);
             else
@@ -339,6 +345,7 @@ public:
     void cancel()
     {
         waiting_ = false;
+        painted_ = false;
         frameWait_.stop();
     }
 

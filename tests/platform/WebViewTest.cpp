@@ -1,4 +1,5 @@
 #include "../service/TestHttpServer.h"
+#include "BrowserProcesses.h"
 #include "TestSupport.h"
 #include "ViewTestSupport.h"
 
@@ -7,8 +8,6 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QDir>
-#include <QFile>
 #include <QTcpServer>
 #include <QGraphicsView>
 #include <QPlatformSurfaceEvent>
@@ -22,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -60,38 +58,7 @@ std::set<std::string> environmentNames()
     return names;
 }
 
-// The browser's renderer processes of this program: descendants of it (the
-// engine's zygote starts them) whose command line names their type.
-int rendererCount()
-{
-    std::map<int, int> parents;
-    std::vector<int> renderers;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const int pid = entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 2 || fields.at(0) == "Z")
-            continue;
-        parents[pid] = fields.at(1).toInt();
-        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (command.open(QIODevice::ReadOnly) && command.readAll().contains("--type=renderer"))
-            renderers.push_back(pid);
-    }
-    const int self = int(::getpid());
-    return int(std::count_if(renderers.begin(), renderers.end(), [&](int pid) {
-        for (int up = parents[pid]; up > 1; up = parents.count(up) ? parents[up] : 0) {
-            if (up == self)
-                return true;
-        }
-        return false;
-    }));
-}
+int rendererCount() { return testsupport::browserProcesses().renderers; }
 
 // Counts the surfaces a window destroys.
 class SurfaceEvents : public QObject {
