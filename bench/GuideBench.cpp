@@ -3,23 +3,35 @@
 // and without booking bubbles counting down), the
 // map following one fix a second, the opening of the screens the visitors
 // use most (CPU up to the first frame after the tap, the slowest frame of the
-// opening), and the resident memory after rounds of those screens and the
-// five floors. CPU time is the work itself; wall time includes waiting for a
-// core on a busy machine.
+// opening), the resident memory after rounds of those screens and the
+// five floors, and web pages (the exhibit panel with its article and the
+// video page: the browser's start ahead of them, tap to the first changed
+// frame and to the page shown, the longest stall of the main thread, the
+// memory of the guide and of the browser's processes over rounds of pages,
+// and pages that try the browser). CPU time is the work itself; wall time
+// includes waiting for a core on a busy machine.
 //
 //   build/bench/guide_bench [seconds of each idle/follow run, default 30] [rounds, default 20]
-//                           [sections: idle,follow,open,memory; default all]
+//                           [sections: idle,follow,open,memory,pages; default all]
 //                           [screens of the open section: a part of their names; default all]
+// GUIDE_BENCH_COLD=1 leaves out the browser's start ahead of the first page.
 // One section alone (and one screen) is what a profiler is pointed at;
 // GUIDE_BENCH_FRAMES=1 prints the CPU of each opening frame.
 #include "BenchSupport.h"
+#include "BrowserProcesses.h"
 #include "MuseumServer.h"
 #include "PositioningSupport.h"
 #include "ViewTestSupport.h"
 
 #include "app/CustomNavigationController.h"
+#include "app/Help.h"
+#include "app/WebViewController.h"
 #include "community/DiscussResultViewController.h"
 #include "community/DiscussViewController.h"
+#include "exhibits/ExhibitInfoViewController.h"
+#include "exhibits/ExhibitsCommon.h"
+#include "exhibits/RemoteMoviePlayer.h"
+#include "map/MapIconView.h"
 #include "map/MapViewController.h"
 #include "map/MenuList.h"
 #include "platform/Clock.h"
@@ -28,6 +40,7 @@
 #include "platform/TableView.h"
 #include "platform/TiledImageView.h"
 #include "platform/UserDefaults.h"
+#include "platform/WebView.h"
 #include "platform/Window.h"
 #include "service/DataManager.h"
 
@@ -153,6 +166,32 @@ bool writeComingSessions(const QString& folder)
     return out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(booking).toJson()) > 0;
 }
 
+void printMemory(const char* when)
+{
+    const testsupport::BrowserProcesses helpers = testsupport::browserProcesses();
+    std::printf("  %s: the guide %.1f MB resident; %d browser processes (%d renderers) %.1f MB; in all %.1f MB\n", when,
+                residentMegabytes(), helpers.count, helpers.renderers, helpers.residentMB,
+                residentMegabytes() + helpers.residentMB);
+}
+
+// The longest turn of the event loop with the frame painted after it, as the
+// display does: in the main thread's CPU (what the guide itself holds the
+// thread for; on a loaded machine the wall time adds the wait for a core)
+// and in wall time.
+struct LongestTurn {
+    double cpu = 0, wall = 0;
+    void turn(Guide& guide)
+    {
+        QElapsedTimer took;
+        took.start();
+        const double cpuBefore = threadCpuMs();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        guide.paint();
+        cpu = std::max(cpu, threadCpuMs() - cpuBefore);
+        wall = std::max(wall, ms(took));
+    }
+};
+
 struct Screen {
     const char* name;
     int menuRow;
@@ -166,12 +205,13 @@ struct Screen {
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir storage;
     qputenv("MUSEUM_STORAGE_DIR", storage.path().toUtf8());
     QApplication app(argc, argv);
     const double runSeconds = argc > 1 ? std::max(1.0, QByteArray(argv[1]).toDouble()) : 30.0;
     const int rounds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 20;
-    const QByteArrayList sections = QByteArray(argc > 3 ? argv[3] : "idle,follow,open,memory").split(',');
+    const QByteArrayList sections = QByteArray(argc > 3 ? argv[3] : "idle,follow,open,memory,pages").split(',');
     const auto runs = [&](const char* section) { return sections.contains(section); };
     const QByteArray screenFilter = argc > 4 ? QByteArray(argv[4]) : QByteArray();
     const bool printFrames = qEnvironmentVariableIntValue("GUIDE_BENCH_FRAMES") != 0;
@@ -436,6 +476,206 @@ int main(int argc, char** argv)
         live(1.0);
         report("  resident memory after the rounds", residentMegabytes(), "MB", 200);
     }
+    // ---- web pages ----
+    if (runs("pages")) {
+        std::printf("\nweb pages (the exhibit panel of 霸王龙 with its article, the video page of 宇宙的诞生):\n");
+        // The demo museum's articles, as the run command points the guide there.
+        defaults.setObject(museum.baseUrl() + QStringLiteral("wiki/"), QString::fromLatin1(exhibits::kEncyclopaediaBaseKey));
+        printMemory("before the browser starts");
+        if (!qEnvironmentVariableIsSet("GUIDE_BENCH_COLD")) {
+            // As the program does once the map has settled.
+            const double cpu = threadCpuMs(), processCpu = processCpuMs(), resident = residentMegabytes();
+            QElapsedTimer wall;
+            wall.start();
+            platform::WebView::startEngineWhenIdle(0);
+            waitFor([] { return platform::WebView::isEngineStarted(); }, 60000);
+            const double took = ms(wall);
+            live(2.0);
+            const testsupport::BrowserProcesses helpers = testsupport::browserProcesses();
+            std::printf("  the browser's start ahead (when idle): %.0f ms wall, main thread %.1f ms CPU, the guide's "
+                        "process %.1f ms CPU, its helper processes %.1f ms CPU; the guide +%.1f MB, %d helper "
+                        "processes %.1f MB\n",
+                        took, threadCpuMs() - cpu, processCpuMs() - processCpu, helpers.cpuMs,
+                        residentMegabytes() - resident, helpers.count, helpers.residentMB);
+        }
+        const auto iconOf = [&](int floor, const QString& title) -> std::shared_ptr<MapIconView> {
+            bool done = false;
+            map.clickFloorBtWithFloorType(floor, false, [&](bool) { done = true; });
+            waitFor([&] { return done; });
+            for (const auto& icon : map.mapIconViews())
+                if (icon->infoItem() && icon->infoItem()->title() == title)
+                    return icon;
+            return nullptr;
+        };
+        // Taps the point's card, then paints as the display does until
+        // `opened` holds: the main thread's CPU and the wall time from the tap
+        // to that first changed frame and to `shown`, the longest turn of the
+        // event loop (a stall) until it and for 1 s more, and the CPU of the
+        // guide's process and of the browser's over that time.
+        struct Opening {
+            double firstFrameCpu = -1, firstFrameWall = -1, shownCpu = -1, shownWall = -1;
+            double processCpu = 0, helpersCpu = 0;
+            LongestTurn longest;
+        };
+        const auto openFromCard = [&](const std::shared_ptr<MapIconView>& icon, const std::function<bool()>& opened,
+                                      const std::function<bool()>& shown) {
+            Opening result;
+            map.showOneItemInMap(icon->infoItem());
+            live(1.0);
+            testsupport::tap(*icon);
+            live(0.4);
+            guide.paint();
+            const double cpu = threadCpuMs(), processCpu = processCpuMs(), helpersCpu = testsupport::browserProcesses().cpuMs;
+            QElapsedTimer wall;
+            wall.start();
+            testsupport::tap(*icon->cardView());
+            while (wall.elapsed() < 30000 && (result.shownWall < 0 || ms(wall) - result.shownWall < 1000)) {
+                result.longest.turn(guide);
+                if (result.firstFrameCpu < 0 && opened()) {
+                    result.firstFrameCpu = threadCpuMs() - cpu;
+                    result.firstFrameWall = ms(wall);
+                }
+                if (result.shownWall < 0 && result.firstFrameCpu >= 0 && shown()) {
+                    result.shownCpu = threadCpuMs() - cpu;
+                    result.shownWall = ms(wall);
+                }
+                QThread::msleep(std::max<qint64>(0, 16 - (wall.elapsed() % 16)));
+            }
+            result.processCpu = processCpuMs() - processCpu;
+            result.helpersCpu = testsupport::browserProcesses().cpuMs - helpersCpu;
+            return result;
+        };
+        const auto panel = [&] {
+            return map.childViewControllers().empty()
+                       ? nullptr
+                       : std::dynamic_pointer_cast<ExhibitInfoViewController>(map.childViewControllers().back());
+        };
+        const auto player = [&] { return std::dynamic_pointer_cast<RemoteMoviePlayer>(guide.navigation->topViewController()); };
+        const auto pageShown = [](const std::shared_ptr<platform::WebView>& page) {
+            return page && !page->isLoading() && page->pageWidget() && !page->url().isEmpty();
+        };
+        const auto article = iconOf(1, QStringLiteral("霸王龙"));
+        const auto video = iconOf(1, QStringLiteral("宇宙的诞生"));
+        if (!article || !video) {
+            std::fprintf(stderr, "guide_bench: the points 霸王龙 and 宇宙的诞生 are not on the first floor\n");
+            return 1;
+        }
+        const auto openArticle = [&] {
+            return openFromCard(article, [&] { return panel() != nullptr; },
+                                [&] { return panel() && pageShown(panel()->webView()); });
+        };
+        const auto closeArticle = [&] {
+            if (auto shown = panel())
+                Help::dismissViewController(shown);
+            live(0.8);
+        };
+        const auto openVideo = [&] {
+            return openFromCard(video, [&] { return player() != nullptr; },
+                                [&] { return player() && pageShown(player()->webView()); });
+        };
+        const auto closeVideo = [&] {
+            guide.navigation->popToRootViewControllerAnimated(false);
+            live(0.5);
+        };
+        const auto reportOpening = [](const char* name, const Opening& opening) {
+            char figure[128];
+            std::snprintf(figure, sizeof figure, "  %s: tap to the first changed frame (CPU)", name);
+            report(figure, opening.firstFrameCpu, "ms", 100);
+            std::printf("    %.0f ms wall\n", opening.firstFrameWall);
+            std::snprintf(figure, sizeof figure, "  %s: the longest stall of the main thread (CPU)", name);
+            report(figure, opening.longest.cpu, "ms", 100);
+            std::printf("    the longest stall in wall time %.0f ms; tap to the page shown: %.0f ms wall, %.0f ms of "
+                        "the main thread; over it and 1 s more the guide's process %.0f ms CPU, the browser's "
+                        "helpers %.0f ms CPU\n",
+                        opening.longest.wall, opening.shownWall, opening.shownCpu, opening.processCpu,
+                        opening.helpersCpu);
+        };
+        // Renderers end a moment after their page: the figures are taken
+        // once they have (or after 10 s), and how long that took is told
+        // (the last page closed half a second before, as the screen went).
+        const auto helpersSettled = [] {
+            QElapsedTimer wall;
+            wall.start();
+            const bool ended = waitFor([] { return testsupport::browserProcesses().renderers == 0; }, 10000);
+            if (ended)
+                std::printf("  no renderer left %.0f ms after the last page closed and 0.5 s more\n", ms(wall));
+            else
+                std::printf("  FAIL: %d renderers still run 10 s after the last page closed\n",
+                            testsupport::browserProcesses().renderers);
+            live(0.5);
+        };
+        reportOpening("first exhibit panel", openArticle());
+        printMemory("with the first article");
+        closeArticle();
+        reportOpening("first video page", openVideo());
+        closeVideo();
+        reportOpening("second exhibit panel", openArticle());
+        closeArticle();
+        reportOpening("second video page", openVideo());
+        closeVideo();
+        helpersSettled();
+        printMemory("after 2 articles and 2 video pages, closed");
+        const double afterTwo = residentMegabytes() + testsupport::browserProcesses().residentMB;
+        double slowestFrame = 0, slowestFrameWall = 0, slowestShown = 0;
+        LongestTurn longestStall;
+        for (int round = 3; round <= 20; ++round) {
+            const Opening articleOpening = openArticle();
+            closeArticle();
+            const Opening videoOpening = openVideo();
+            closeVideo();
+            for (const Opening& opening : {articleOpening, videoOpening}) {
+                slowestFrame = std::max(slowestFrame, opening.firstFrameCpu);
+                slowestFrameWall = std::max(slowestFrameWall, opening.firstFrameWall);
+                slowestShown = std::max(slowestShown, opening.shownWall);
+                longestStall.cpu = std::max(longestStall.cpu, opening.longest.cpu);
+                longestStall.wall = std::max(longestStall.wall, opening.longest.wall);
+            }
+        }
+        helpersSettled();
+        printMemory("after 20 articles and 20 video pages, closed");
+        const double afterTwenty = residentMegabytes() + testsupport::browserProcesses().residentMB;
+        report("  later pages: the slowest tap to the first changed frame (CPU)", slowestFrame, "ms", 100);
+        std::printf("    %.0f ms wall; the slowest tap to the page shown %.0f ms wall\n", slowestFrameWall, slowestShown);
+        report("  later pages: the longest stall of the main thread (CPU)", longestStall.cpu, "ms", 100);
+        std::printf("    the longest stall in wall time %.0f ms\n", longestStall.wall);
+        report("  memory after 20 rounds / 1.1 x after 2 (guide and browser)", afterTwenty, "MB", 1.1 * afterTwo);
+
+        // Pages that try the browser, each in the web screen, closed after 3 s.
+        const struct {
+            const char* name;
+            QString path;
+        } trials[] = {{"a long article", QStringLiteral("museum/pages/trial/long.html")},
+                      {"a 50 MB page", QStringLiteral("museum/pages/trial/huge.html")},
+                      {"a page whose script never ends", QStringLiteral("museum/pages/trial/loop.html")},
+                      {"a page that never finishes", QStringLiteral("museum/pages/trial/never.html")}};
+        museum.setFault(QStringLiteral("museum/pages/trial/never.html"), museumserver::Fault::hold());
+        std::printf("\n  pages that try the browser (the web screen, closed after 3 s):\n");
+        for (const auto& trial : trials) {
+            auto screen = std::make_shared<WebViewController>();
+            screen->setUrlString(museum.baseUrl() + trial.path);
+            QElapsedTimer wall;
+            wall.start();
+            guide.navigation->pushViewController(screen, true);
+            LongestTurn longest;
+            while (wall.elapsed() < 3000) {
+                longest.turn(guide);
+                QThread::msleep(std::max<qint64>(0, 16 - (wall.elapsed() % 16)));
+            }
+            const bool loading = screen->myWebView()->isLoading();
+            screen.reset();
+            closeVideo();
+            helpersSettled();
+            char figure[128];
+            std::snprintf(figure, sizeof figure, "  %s: the longest stall of the main thread (CPU)", trial.name);
+            report(figure, longest.cpu, "ms", 100);
+            std::printf("    the longest stall in wall time %.0f ms; %s after 3 s; ", longest.wall,
+                        loading ? "still loading" : "loaded");
+            printMemory("closed");
+        }
+        museum.releaseHeld();
+        museum.clearFault(QStringLiteral("museum/pages/trial/never.html"));
+    }
+
     if (runs("idle") && sections.size() > 1) {
         guide.navigation->popToRootViewControllerAnimated(false);
         if (menuOpen())

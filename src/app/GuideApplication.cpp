@@ -5,6 +5,7 @@
 #include "platform/OnScreenKeyboard.h"
 #include "platform/UserDefaults.h"
 #include "platform/ViewController.h"
+#include "platform/WebView.h"
 #include "platform/Window.h"
 #include "service/DataManager.h"
 #include "service/DataManagerTest.h"
@@ -76,6 +77,9 @@ void configureInstalledApplications()
     }
     platform::Application::shared().setRegisteredURLSchemes(schemes);
 }
+
+// The map's start-up zoom and its icons' entrance have played by then.
+constexpr double kEngineStartAfterSeconds = 2.0;
 
 } // namespace
 
@@ -149,6 +153,11 @@ int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
 
     if (parser.isSet(screenshot)) {
         writeScreenshotWhenSettled(app, window, root, parser.value(screenshot));
+    } else if (delegate) {
+        // The browser's start holds the main thread for a second or more: it
+        // is done while the visitor looks at the settled map, not after the
+        // tap on the first exhibit.
+        platform::WebView::startEngineWhenIdle(kEngineStartAfterSeconds);
     }
     const int result = app.exec();
     window->setRootViewController(nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointF>
 #include <QSizeF>
 #include <QUrl>
 
@@ -32,8 +33,14 @@ public:
     // Off: the page takes no mouse, touch or key (events go to the parent).
     virtual void setInteractive(bool interactive) = 0;
     // The width of the page's content in CSS pixels, at least the width of
-    // the page area at the current zoom (0 when unknown).
-    virtual void readContentWidth(std::function<void(double width)> done) = 0;
+    // the page area at the current zoom, and the width that the page area
+    // leaves for it beside a vertical scroll bar, in the widget's pixels (0
+    // when unknown).
+    virtual void readContentWidth(std::function<void(double width, double room)> done) = 0;
+    // The page no longer scrolls sideways, by the wheel or otherwise.
+    virtual void keepFromScrollingSideways() = 0;
+    // How far the page is scrolled, in the widget's pixels.
+    virtual QPointF scrollPosition() const = 0;
     // The size of the page's content in the last frame the browser showed,
     // in the widget's pixels: at least the widget's size (empty before the
     // first frame).
@@ -42,8 +49,13 @@ public:
     virtual QImage grab() = 0;
 };
 
-// The module's one entry point: extern "C" WebPageEngine* <kMakeWebPageEngine>(QWidget*, Callbacks).
+// The module's entry points: extern "C" WebPageEngine* <kMakeWebPageEngine>(QWidget*, Callbacks),
+// and extern "C" void <kStartWebEngine>(), which starts the browser's own side
+// (its threads and helper processes) ahead of the first page: the one long
+// step of a first page, a second or more on the main thread.
 using MakeWebPageEngine = WebPageEngine* (*)(QWidget* parent, WebPageEngine::Callbacks callbacks);
 inline constexpr const char* kMakeWebPageEngine = "museumMakeWebPageEngine";
+using StartWebEngine = void (*)();
+inline constexpr const char* kStartWebEngine = "museumStartWebEngine";
 
 } // namespace platform::detail

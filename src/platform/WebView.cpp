@@ -1,11 +1,13 @@
 #include "platform/WebView.h"
 
+#include "platform/Clock.h"
 #include "platform/ProgramFiles.h"
 #include "platform/WebPageEngine.h"
 #include "platform/WebURL.h"
 #include "platform/Window.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -70,17 +72,31 @@ void dropShareContext()
 // the environment sets already is kept.
 void prepareEngineEnvironment()
 {
-    // The browser's sandbox refuses to run as root; the README says so.
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The browser's own switches, before any the environment gives (which
+    // win): its log lines below fatal are off (a transient GPU channel
+    // message at the first page; a page's renderer that ends abnormally is
+    // reported by the guide itself), and the sandbox, which refuses to run
+    // as root, is off for root (the README says so). The switch rather than
+    // QTWEBENGINE_DISABLE_SANDBOX: with the variable, the engine announces
+    // on the console that the user disabled it.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    QByteArray ours;
+    if (!flags.contains("--log-level"))
+        ours += "--log-level=3 ";
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") && !flags.contains("--no-sandbox"))
+        ours += "--no-sandbox ";
+    if (!ours.isEmpty())
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (ours + flags).trimmed());
     if (!qEnvironmentVariableIsSet("force_s3tc_enable"))
         qputenv("force_s3tc_enable", "true");
 }
 Q_CONSTRUCTOR_FUNCTION(prepareEngineEnvironment)
 
-// The engine wants a context to share before it is loaded. Qt makes one
-// at start-up when asked to (Qt::AA_ShareOpenGLContexts), which costs every
-// start of the guide; made here, only a guide that shows a page pays.
+// The engine wants a context to share before it is loaded, even though its
+// pages compose in software (without one it warns on the console as it
+// starts, and on a display its set-up looks for the context's kind). Qt makes
+// one at start-up when asked to (Qt::AA_ShareOpenGLContexts), which costs
+// every start of the guide; made here, only a guide that shows a page pays.
 void prepareEngine()
 {
     if (qt_gl_global_share_context())
@@ -94,21 +110,148 @@ void prepareEngine()
     qAddPostRoutine(dropShareContext);
 }
 
-platform::detail::MakeWebPageEngine engineMaker()
+QLoggingCategory::CategoryFilter s_previousFilter = nullptr;
+
+// The engine describes its OpenGL set-up under "qt.webenginecontext" at info
+// level as it starts; the console is for warnings. QT_LOGGING_RULES naming the
+// category still decides.
+void quietEngineCategories(QLoggingCategory* category)
 {
-    static const platform::detail::MakeWebPageEngine make = []() -> platform::detail::MakeWebPageEngine {
+    if (s_previousFilter)
+        s_previousFilter(category);
+    if (qstrcmp(category->categoryName(), "qt.webenginecontext") == 0 &&
+        !qgetenv("QT_LOGGING_RULES").contains("qt.webenginecontext")) {
+        category->setEnabled(QtInfoMsg, false);
+        category->setEnabled(QtDebugMsg, false);
+    }
+}
+
+struct EngineModule {
+    platform::detail::MakeWebPageEngine make = nullptr;
+    platform::detail::StartWebEngine start = nullptr;
+};
+
+const EngineModule& engineModule()
+{
+    static const EngineModule module = [] {
+        EngineModule found;
         prepareEngine();
-        QLibrary module(platform::programFiles::webEngineModule());
-        if (!module.load()) {
-            qCWarning(lcWeb) << "no browser engine:" << module.errorString();
-            return nullptr;
+        s_previousFilter = QLoggingCategory::installFilter(quietEngineCategories);
+        QLibrary library(platform::programFiles::webEngineModule());
+        if (!library.load()) {
+            qCWarning(lcWeb) << "no browser engine:" << library.errorString();
+            return found;
         }
         // Never unloaded: the engine lives as long as the application.
-        return reinterpret_cast<platform::detail::MakeWebPageEngine>(
-            module.resolve(platform::detail::kMakeWebPageEngine));
+        found.make = reinterpret_cast<platform::detail::MakeWebPageEngine>(
+            library.resolve(platform::detail::kMakeWebPageEngine));
+        found.start = reinterpret_cast<platform::detail::StartWebEngine>(
+            library.resolve(platform::detail::kStartWebEngine));
+        if (!found.make || !found.start)
+            found = {};
+        return found;
     }();
-    return make;
+    return module;
 }
+
+platform::detail::MakeWebPageEngine engineMaker() { return engineModule().make; }
+
+bool s_engineStarted = false;
+
+// Starts the browser's own side: loading the module, then its threads and
+// helper processes, a second or more of the main thread.
+bool startEngine()
+{
+    if (s_engineStarted)
+        return true;
+    if (!engineModule().start)
+        return false;
+    QElapsedTimer took;
+    took.start();
+    engineModule().start();
+    s_engineStarted = true;
+    qCDebug(lcWeb) << "the browser engine started in" << took.elapsed() << "ms";
+    return true;
+}
+
+// Starts the engine once the guide has been idle a moment: no input, and no
+// animation unless one runs for long (a pulsing marker).
+class EngineWarmUp : public QObject {
+public:
+    static void schedule(double seconds)
+    {
+        static EngineWarmUp* warmUp = new EngineWarmUp(QCoreApplication::instance());
+        warmUp->waiting_.invalidate();
+        warmUp->poll_.start(std::max(0, int(seconds * 1000)));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+            sinceInput_.start();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // A visitor who tapped a point taps its bubble a second or two later:
+    // a start then would hold that tap for the whole start.
+    static constexpr int kQuietMs = 4000;
+    static constexpr int kLongestAnimationMs = 10000;
+    static constexpr int kPollMs = 250;
+    static constexpr int kInputSettleMs = 50;
+
+    explicit EngineWarmUp(QObject* parent) : QObject(parent)
+    {
+        poll_.setSingleShot(true);
+        connect(&poll_, &QTimer::timeout, this, [this] { check(); });
+        QCoreApplication::instance()->installEventFilter(this);
+        sinceInput_.start();
+    }
+
+    void check()
+    {
+        if (s_engineStarted)
+            return;
+        if (!waiting_.isValid())
+            waiting_.start();
+        const bool quiet = sinceInput_.elapsed() >= kQuietMs;
+        const bool still = !platform::Clock::shared().hasFrameHandlers() || waiting_.elapsed() >= kLongestAnimationMs;
+        if (!quiet || !still) {
+            poll_.start(kPollMs);
+            return;
+        }
+        // The module's loading and the engine's start are two turns of the
+        // event loop: input that came meanwhile goes first. The start waits
+        // a moment rather than a bare turn: a tap that arrived during the
+        // loading may still be queued by the display's connection, behind a
+        // zero timer, and it would then wait for the whole start.
+        if (!engineModule().start)
+            return;
+        QTimer::singleShot(kInputSettleMs, this, [this] {
+            if (sinceInput_.elapsed() < kPollMs)
+                poll_.start(kPollMs);
+            else
+                startEngine();
+        });
+    }
+
+    QTimer poll_;
+    QElapsedTimer sinceInput_;
+    QElapsedTimer waiting_;
+};
 
 // Whether a view draws anything of its own over what lies below: a plain
 // view with no background, picture or border only holds others.
@@ -153,13 +296,16 @@ namespace platform {
 namespace detail {
 
 // Follows what moves the page: every change of the scene, the window's
-// resizing, and the load's time-out.
+// resizing, and the load's time-out; and makes the page once the window has
+// shown the frame that asked for it.
 class WebPageTracker : public QObject {
 public:
     explicit WebPageTracker(WebView* view) : view_(view)
     {
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] { view_->timedOut(); });
+        frameWait_.setSingleShot(true);
+        connect(&frameWait_, &QTimer::timeout, this, [this] { proceed(); });
     }
 
     void watch(Window* window)
@@ -175,6 +321,28 @@ public:
         viewport_->installEventFilter(this);
     }
 
+    // Making a page takes a few hundred milliseconds of the main thread, the
+    // browser's first start a second or more: what asked for the page (a
+    // panel coming in) shows its first frame before, and the first start
+    // waits for its animations too (a second at most).
+    void makePageAfterNextFrame()
+    {
+        if (waiting_)
+            return;
+        waiting_ = true;
+        since_.start();
+        if (viewport_)
+            viewport_->update(QRect(0, 0, 1, 1));
+        // A window that does not paint (hidden) makes the page all the same.
+        frameWait_.start(kFrameWaitMs);
+    }
+    void cancel()
+    {
+        waiting_ = false;
+        painted_ = false;
+        frameWait_.stop();
+    }
+
     QTimer timer_;
 
 protected:
@@ -182,16 +350,50 @@ protected:
     {
         if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
             view_->place();
+        // Posted from the paint: it runs once the frame is on the screen.
+        if (event->type() == QEvent::Paint && waiting_ && !painted_) {
+            painted_ = true;
+            QMetaObject::invokeMethod(this, [this] { proceed(); }, Qt::QueuedConnection);
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    static constexpr int kFrameWaitMs = 100;
+    static constexpr int kAnimationWaitMs = 1000;
+    static constexpr int kPollMs = 50;
+
+    void proceed()
+    {
+        if (!waiting_)
+            return;
+        if (!s_engineStarted && Clock::shared().hasFrameHandlers() && since_.elapsed() < kAnimationWaitMs) {
+            frameWait_.start(kPollMs);
+            return;
+        }
+        waiting_ = false;
+        painted_ = false;
+        frameWait_.stop();
+        view_->makePageAndLoad();
+    }
+
     WebView* view_;
     QMetaObject::Connection changed_;
     QPointer<QWidget> viewport_;
+    QTimer frameWait_;
+    QElapsedTimer since_;
+    bool waiting_ = false;
+    bool painted_ = false;
 };
 
 } // namespace detail
+
+void WebView::startEngineWhenIdle(double seconds)
+{
+    Window::afterFirstFrame([seconds] { EngineWarmUp::schedule(seconds); });
+}
+
+bool WebView::isEngineStarted() { return s_engineStarted; }
 
 WebView::WebView(const QRectF& frame) : View(frame), tracker_(std::make_unique<detail::WebPageTracker>(this))
 {
@@ -234,24 +436,54 @@ bool WebView::loadRequest(const QUrl& url)
     ++loadNumber_;
     if (timeout_ > 0)
         tracker_->timer_.start(int(timeout_ * 1000));
+    if (!engine_ || !engine_->widget()) {
+        // The page is made a moment later (below): its start is told now, so
+        // that a spinner shows with the first frame of what asked for it.
+        announced_ = true;
+        auto keep = sharedView();
+        if (auto* delegate = delegate_.get())
+            delegate->webViewDidStartLoad(*this);
+    }
     startPendingLoad();
     return true;
 }
 
 void WebView::startPendingLoad()
 {
-    // The page is made on the window, already of its size, so that it is
-    // laid out at its width from the start.
-    if (pendingURL_.isEmpty() || !window() || !makeEngine())
+    if (pendingURL_.isEmpty() || !window())
         return;
+    if (!engine_ || !engine_->widget()) {
+        tracker_->makePageAfterNextFrame();
+        return;
+    }
     place();
     engine_->load(std::exchange(pendingURL_, QUrl()));
+}
+
+void WebView::makePageAndLoad()
+{
+    if (pendingURL_.isEmpty() || !window())
+        return;
+    // The page is made on the window, already of its size, so that it is
+    // laid out at its width from the start.
+    if (!startEngine() || !makeEngine()) {
+        pendingURL_.clear();
+        pageFinished(false);
+        return;
+    }
+    startPendingLoad();
 }
 
 void WebView::stopLoading()
 {
     if (engine_)
         engine_->stop();
+    // A page not made yet is not made; its load fails as a stopped one does.
+    if (!pendingURL_.isEmpty()) {
+        pendingURL_.clear();
+        tracker_->cancel();
+        pageFinished(false);
+    }
 }
 
 QUrl WebView::url() const { return engine_ ? engine_->url() : pendingURL_; }
@@ -268,6 +500,8 @@ QSizeF WebView::contentSize() const
 }
 
 QWidget* WebView::pageWidget() const { return engine_ ? engine_->widget() : nullptr; }
+
+QPointF WebView::scrollPosition() const { return engine_ ? engine_->scrollPosition() : QPointF(); }
 
 void WebView::setPageInsets(const EdgeInsets& insets)
 {
@@ -292,6 +526,9 @@ void WebView::pageStarted()
     // view no longer fitting shows its next page unzoomed.
     if (engine_)
         engine_->setZoomFactor(1.0);
+    // The start of the load asked for before the page was made was told then.
+    if (std::exchange(announced_, false))
+        return;
     auto keep = sharedView();
     if (auto* delegate = delegate_.get())
         delegate->webViewDidStartLoad(*this);
@@ -303,6 +540,7 @@ void WebView::pageFinished(bool ok)
     if (!loading_)
         return;
     loading_ = false;
+    announced_ = false;
     tracker_->timer_.stop();
     fitted_ = ok && scalesPageToFit_;
     if (fitted_)
@@ -331,16 +569,22 @@ void WebView::fitPage()
     if (!widget)
         return;
     fittedWidth_ = widget->width();
+    // However long or wide the page, it never scrolls sideways once fitted
+    // (content that grows wider later, a picture without a size, is cut).
+    engine_->keepFromScrollingSideways();
     const std::weak_ptr<View> weak = weak_from_this();
     const int load = loadNumber_;
-    engine_->readContentWidth([weak, load](double width) {
+    engine_->readContentWidth([weak, load](double width, double room) {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
-        if (!self || !self->engine_ || self->loadNumber_ != load || width <= 0 || !self->engine_->widget())
+        if (!self || !self->engine_ || self->loadNumber_ != load || width <= 0 || room <= 0 ||
+            !self->engine_->widget())
             return;
-        // Rounded down: the browser keeps the zoom as a level and turns it
-        // back into a factor, and the least overflow brings the page's
-        // horizontal scroll bar back.
-        const double zoom = std::floor(self->engine_->widget()->width() / width * 1000) / 1000;
+        // The room beside the page's vertical scroll bar, which a long page
+        // has at any zoom. Rounded down: the browser keeps the zoom as a
+        // level and turns it back into a factor, and the least overflow
+        // would cut the page's right edge.
+        room = std::min(room, double(self->engine_->widget()->width()));
+        const double zoom = std::floor(room / width * 1000) / 1000;
         self->engine_->setZoomFactor(std::clamp(zoom, kMinZoom, kMaxZoom));
     });
 }

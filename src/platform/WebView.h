@@ -42,12 +42,23 @@ public:
 // picture in the scene instead. The window's snapshot takes a fresh picture
 // of every page in sight.
 //
-// The browser engine is loaded with the first page: a guide that shows no
-// page starts no web process.
+// The browser engine is loaded with the first page, or ahead of it when the
+// program asks: a guide that shows no page starts no web process. A page is
+// made a moment after it is asked for, once the window has shown the frame
+// that asked (and, at the engine's first start, that frame's animations):
+// its start is told to the delegate at once.
 class WebView : public View {
 public:
     explicit WebView(const QRectF& frame = {});
     ~WebView() override;
+
+    // Starts the browser engine ahead of the first page, once `seconds`
+    // have passed after the first frame of the launch's window and the guide
+    // is idle (no input for a moment, no animation for up to ten seconds
+    // more): the engine's start holds the main thread for a second or more,
+    // which a first page would otherwise pay after its tap.
+    static void startEngineWhenIdle(double seconds);
+    static bool isEngineStarted();
 
     void setDelegate(WebViewDelegate* delegate) { delegate_.set(delegate); }
     void setDelegate(const std::weak_ptr<WebViewDelegate>& delegate) { delegate_.set(delegate); }
@@ -69,6 +80,8 @@ public:
     // scrolls sideways (empty before the first frame). The browser takes a
     // moment after a zoom to show the page at it.
     QSizeF contentSize() const;
+    // How far the page is scrolled, in the widget's pixels (as contentSize).
+    QPointF scrollPosition() const;
 
     // A load that has not ended after this many seconds (wall time, as the
     // bytes come) is stopped and fails; 0 waits for ever.
@@ -104,6 +117,7 @@ private:
 
     bool makeEngine();
     void startPendingLoad();
+    void makePageAndLoad();
     void pageStarted();
     void pageFinished(bool ok);
     void fitPage();
@@ -123,6 +137,8 @@ private:
     std::unique_ptr<detail::WebPageEngine> engine_;
     std::unique_ptr<detail::WebPageTracker> tracker_;
     bool loading_ = false;
+    // The start of the load was told before the page was made.
+    bool announced_ = false;
     bool scalesPageToFit_ = false;
     double timeout_ = 0;
     int loadNumber_ = 0;

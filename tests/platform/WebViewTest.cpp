@@ -1,4 +1,5 @@
 #include "../service/TestHttpServer.h"
+#include "BrowserProcesses.h"
 #include "TestSupport.h"
 #include "ViewTestSupport.h"
 
@@ -6,8 +7,10 @@
 #include "platform/Window.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QTcpServer>
 #include <QGraphicsView>
+#include <QPlatformSurfaceEvent>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -55,6 +58,24 @@ std::set<std::string> environmentNames()
     return names;
 }
 
+int rendererCount() { return testsupport::browserProcesses().renderers; }
+
+// Counts the surfaces a window destroys.
+class SurfaceEvents : public QObject {
+public:
+    int destroyed = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+            ++destroyed;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 TestHttpServer::Reply html(const QByteArray& body)
 {
     TestHttpServer::Reply reply;
@@ -76,6 +97,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!webView)
+            return;
         webView->stopLoading();
         webView->setDelegate(nullptr);
         webView->removeFromSuperview();
@@ -210,6 +233,136 @@ TEST_F(WebViewTest, AWidePageIsZoomedOutToTheViewsWidthAndANarrowOneKeepsItsSize
     EXPECT_DOUBLE_EQ(webView->zoomFactor(), 1.0);
 }
 
+// A page cannot leave for an about: address, which the browser shows without
+// asking where a page may go: a link, a script setting its location, a
+// script replacing it. The page is back in place, and a plain link still
+// leads on.
+TEST_F(WebViewTest, AnAboutAddressLeavesThePageInPlace)
+{
+    const struct {
+        const char* name;
+        QByteArray body;
+        QColor colour;
+    } leaving[] = {
+        {"link to about:blank", "<a href=\"about:blank\" style=\"display:block;height:600px\">away</a>", "#d8e8f8"},
+        {"location = about:blank", "<div onclick=\"location = 'about:blank'\" style=\"height:600px\">away</div>",
+         "#f8d8e8"},
+        {"location.replace(about:version)",
+         "<div onclick=\"location.replace('about:version')\" style=\"height:600px\">away</div>", "#e8f8d8"},
+    };
+    // Each page has a colour of its own, so that it is clicked once the
+    // browser shows it rather than the page before, which looks alike: the
+    // browser drops input aimed at a page it has not shown yet.
+    const QPointF at(100, 300);
+    const auto shows = [&](const QColor& colour) {
+        const QPointF inWindow = webView->convertPoint(webView->pageRect().topLeft() + at, nullptr);
+        return window->snapshot().pixelColor(inWindow.toPoint()) == colour;
+    };
+    int number = 0;
+    for (const auto& [name, body, colour] : leaving) {
+        SCOPED_TRACE(name);
+        const QByteArray path = "/leave-" + QByteArray::number(++number) + ".html";
+        server.setReply(path, html("<body style=\"margin:0;background:" + colour.name().toLatin1() + "\"><h1>Stays</h1>" +
+                                   body + "</body>"));
+        ASSERT_TRUE(webView->loadRequest(server.url(QString::fromLatin1(path))));
+        ASSERT_TRUE(loaded(QString::fromLatin1(path)));
+        ASSERT_TRUE(settleUntil([&] { return shows(colour); }));
+        const int started = loads.started;
+        click(at);
+        // The page went, and came back.
+        EXPECT_TRUE(settleUntil([&] { return loads.started > started; }));
+        EXPECT_TRUE(loaded(QString::fromLatin1(path))) << webView->url().toString().toStdString();
+        EXPECT_TRUE(settleUntil([&] { return webView->url() == server.url(QString::fromLatin1(path)) && shows(colour); }));
+    }
+    EXPECT_EQ(loads.failed, 0);
+}
+
+// A long article with tables and pictures wider than the view is fitted
+// beside its vertical scroll bar: nothing lies beyond the right edge, no
+// horizontal scroll bar shows at the bottom, and neither Shift + wheel nor a
+// sideways wheel moves the page, while the wheel still scrolls it down.
+TEST_F(WebViewTest, ALongPageWithAWideTableFitsAndNeverScrollsSideways)
+{
+    QByteArray body = "<body style=\"margin:0;font-size:24px\">";
+    for (int section = 0; section < 6; ++section)
+        body += "<h2>Section</h2><table border=\"1\" style=\"width:1800px\"><tr><td>wide</td></tr></table>"
+                "<p>" + QByteArray("Fossils and strata. ").repeated(40) + "</p>"
+                "<div style=\"width:1500px;height:100px;background:#9ab\"></div>";
+    // A white end, taller than the page area at any zoom: scrolled to it, the
+    // page area shows nothing of the page but a scroll bar.
+    body += "<div style=\"height:3000px\"></div></body>";
+    server.setReply("/long.html", html(body));
+    webView->setScalesPageToFit(true);
+    ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/long.html"))));
+    ASSERT_TRUE(loaded(QStringLiteral("/long.html")));
+    const auto fits = [&] {
+        const QSizeF content = webView->contentSize();
+        return !content.isEmpty() && content.width() <= webView->pageRect().width() + 0.5;
+    };
+    ASSERT_TRUE(settleUntil(fits)) << webView->zoomFactor() << " " << webView->contentSize().width();
+    EXPECT_LT(webView->zoomFactor(), 0.6);
+
+    QGraphicsView* graphics = window->graphicsView();
+    const QPointF middle = webView->convertPoint(webView->pageRect().center(), nullptr);
+    const QPointF pixel = graphics->viewport()->mapTo(graphics->window(), graphics->mapFromScene(middle));
+    QWindow* native = graphics->window()->windowHandle();
+    ASSERT_NE(native, nullptr);
+    const auto wheel = [&](QPoint angle, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(pixel, native->mapToGlobal(pixel), QPoint(), angle, Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(native, &event);
+    };
+    for (int turn = 0; turn < 3; ++turn) {
+        wheel(QPoint(0, -360), Qt::ShiftModifier);
+        wheel(QPoint(-360, 0), Qt::NoModifier);
+    }
+    wheel(QPoint(0, -360), Qt::NoModifier);
+    EXPECT_TRUE(settleUntil([&] { return webView->scrollPosition().y() > 0; }));
+    EXPECT_EQ(webView->scrollPosition().x(), 0);
+
+    // At the white end, the bottom band of the page area (left of the
+    // vertical scroll bar) is all one colour: no horizontal scroll bar.
+    const auto atTheEnd = [&] {
+        return webView->scrollPosition().y() + webView->pageRect().height() >= webView->contentSize().height() - 2;
+    };
+    for (int turn = 0; turn < 40 && !atTheEnd(); ++turn) {
+        const double before = webView->scrollPosition().y();
+        wheel(QPoint(0, -2400), Qt::NoModifier);
+        ASSERT_TRUE(settleUntil([&] { return atTheEnd() || webView->scrollPosition().y() > before; }));
+    }
+    const auto atTheEndWithNoSidewaysBar = [&] {
+        if (!fits() || !atTheEnd())
+            return false;
+        const QImage shot = window->snapshot().copy(webView->convertRect(webView->pageRect(), nullptr).toAlignedRect());
+        return testsupport::isUniform(shot.copy(0, shot.height() - 24, shot.width() - 24, 24));
+    };
+    EXPECT_TRUE(settleUntil(atTheEndWithNoSidewaysBar))
+        << webView->scrollPosition().y() << " " << webView->zoomFactor() << " " << webView->contentSize().height();
+    EXPECT_EQ(webView->scrollPosition().x(), 0);
+}
+
+// The renderer process of a page ends once no page is left, and the next
+// page starts one again.
+TEST_F(WebViewTest, TheRendererEndsWithTheLastPageAndANewPageStartsOneAgain)
+{
+    server.setReply("/page.html", html("<body><h1>Page</h1></body>"));
+    ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/page.html"))));
+    ASSERT_TRUE(loaded(QStringLiteral("/page.html")));
+    EXPECT_GE(rendererCount(), 1);
+
+    webView->setDelegate(nullptr);
+    webView->removeFromSuperview();
+    webView.reset();
+    EXPECT_TRUE(settleUntil([] { return rendererCount() == 0; })) << rendererCount();
+
+    webView = std::make_shared<WebView>(QRectF(0, 100, 1024, 600));
+    webView->setDelegate(&loads);
+    window->addSubview(webView);
+    ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/page.html"))));
+    ASSERT_TRUE(loaded(QStringLiteral("/page.html")));
+    EXPECT_GE(rendererCount(), 1);
+}
+
 // A page that cannot be had fails and shows nothing: no message of the
 // browser's own (which, when it is shown, is mostly there by the time the
 // failure is told).
@@ -256,8 +409,39 @@ TEST_F(WebViewTest, APagePartlyCoveredStaysLiveAroundWhatLiesOverIt)
     EXPECT_TRUE(settleUntil([&] { return webView->isPageLive() && widget->mask().isEmpty(); }));
 }
 
-// The browser's first start, in a process of its own (the suite's).
+// The browser's first start, in a process of its own (each suite's).
 class WebViewStartTest : public WebViewTest {};
+class WebViewFirstPageTest : public WebViewTest {};
+
+bool browserLoaded()
+{
+    void* engine = ::dlopen("libQt6WebEngineCore.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (engine)
+        ::dlclose(engine);
+    return engine != nullptr;
+}
+
+// The first page's widget joins the window as it is: the window's surface is
+// neither destroyed nor made again (which shows the whole screen black for a
+// moment). Only a platform with OpenGL windows can fail it: run the suite
+// with QT_QPA_PLATFORM=xcb on a display to try it there.
+TEST_F(WebViewFirstPageTest, TheFirstPageKeepsTheWindowsSurface)
+{
+    if (browserLoaded())
+        GTEST_SKIP() << "the browser has started earlier in this process";
+    QWindow* native = window->graphicsView()->window()->windowHandle();
+    ASSERT_NE(native, nullptr);
+    const WId id = native->winId();
+    SurfaceEvents surface;
+    native->installEventFilter(&surface);
+    server.setReply("/page.html", html("<body><h1>Page</h1></body>"));
+    ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/page.html"))));
+    ASSERT_TRUE(loaded(QStringLiteral("/page.html")));
+    EXPECT_EQ(window->graphicsView()->window()->windowHandle(), native);
+    EXPECT_EQ(native->winId(), id);
+    EXPECT_EQ(surface.destroyed, 0);
+    native->removeEventFilter(&surface);
+}
 
 // A variable added to the environment while other threads run moves the C
 // library's table of it under any of them reading it (decoding a picture, as
@@ -265,10 +449,8 @@ class WebViewStartTest : public WebViewTest {};
 // adds none.
 TEST_F(WebViewStartTest, TheBrowsersStartAddsNothingToTheEnvironment)
 {
-    if (void* engine = ::dlopen("libQt6WebEngineCore.so.6", RTLD_LAZY | RTLD_NOLOAD)) {
-        ::dlclose(engine);
+    if (browserLoaded())
         GTEST_SKIP() << "the browser has started earlier in this process";
-    }
     const auto before = environmentNames();
     server.setReply("/page.html", html("<body><h1>Page</h1></body>"));
     ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/page.html"))));

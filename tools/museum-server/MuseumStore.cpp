@@ -2027,6 +2027,34 @@ ApiReply MuseumStore::articlePage(const QString& name) const
     return reply;
 }
 
+QByteArray MuseumStore::trialPage(const QString& name)
+{
+    const QByteArray head = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>trial</title></head>";
+    if (name == QLatin1String("long.html")) {
+        // A long article: sections of text, each with a table wider than any
+        // screen and a picture, and a wide preformatted line at the end.
+        QByteArray body = "<body style=\"font-size:24px\"><h1>长条目</h1>";
+        for (int section = 1; section <= 40; ++section) {
+            body += "<h2>第" + QByteArray::number(section) + "节</h2><p>" + QByteArray("化石记录与地层年代。").repeated(30) +
+                    "</p><table border=\"1\" style=\"width:1800px\"><tr>";
+            for (int cell = 0; cell < 12; ++cell)
+                body += "<td>列" + QByteArray::number(cell) + "</td>";
+            body += "</tr></table><img src=\"/museum/upload/none.png\" width=\"1400\" height=\"200\">";
+        }
+        return head + body + "<pre>" + QByteArray("wide-line-").repeated(300) + "</pre></body></html>";
+    }
+    if (name == QLatin1String("huge.html")) {
+        // About 50 MB of paragraphs.
+        const QByteArray paragraph = "<p>" + QByteArray("大型页面的文字。").repeated(40) + "</p>\n";
+        return head + "<body>" + paragraph.repeated(int(50 * 1024 * 1024 / paragraph.size())) + "</body></html>";
+    }
+    if (name == QLatin1String("loop.html")) {
+        // A page whose script never gives the browser back its thread.
+        return head + "<body><h1>循环</h1><script>for (;;) {}</script></body></html>";
+    }
+    return {};
+}
+
 ApiReply MuseumStore::handle(const ApiRequest& request)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -2092,6 +2120,9 @@ ApiReply MuseumStore::handle(const ApiRequest& request)
             bytes = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>增强现实应用</title></head>"
                                    "<body><h1>自然博物馆增强现实应用</h1><p>在馆内的平板上由工作人员安装。</p></body></html>")
                         .toUtf8();
+        } else if (inner.startsWith(QLatin1String("pages/trial/"))) {
+            bytes = trialPage(inner.mid(12));
+            if (bytes.isEmpty()) return jsonReply(404, failure(0, QStringLiteral("页面不存在")));
         } else if (inner.startsWith(QLatin1String("pages/video/")) && inner.endsWith(QLatin1String(".html"))) {
             bool ok = false;
             const int id = inner.mid(12, inner.size() - 17).toInt(&ok);

@@ -68,6 +68,10 @@ public:
 private:
     // The encyclopaedia page about `name`.
     ApiReply articlePage(const QString& name) const;
+    // Pages that try the guide's browser: "long.html" (a long article with
+    // wide tables and pictures), "huge.html" (about 50 MB), "loop.html" (a
+    // script that never ends); empty for any other name.
+    static QByteArray trialPage(const QString& name);
     std::mutex m_mutex;
     std::unique_ptr<Data> d;
     std::unique_ptr<PictureMaker> m_pictures;

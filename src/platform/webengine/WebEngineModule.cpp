@@ -1,15 +1,24 @@
 #include "platform/WebPageEngine.h"
 #include "platform/WebURL.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QQuickWidget>
 #include <QQuickWindow>
+#include <QWidget>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcWebEngine, "museum.platform.web", QtWarningMsg)
+
+// A page taken back to its address more often than this since the guide last
+// asked for a page (one that sends itself to about:blank as it loads) is
+// stopped where it is instead.
+constexpr int kMostRestores = 2;
 
 // A page that stays where the guide put it: it navigates only to web
 // addresses (no files, no other programs through their schemes), opens no
@@ -45,6 +54,13 @@ protected:
 QWebEngineProfile* profile()
 {
     static QWebEngineProfile* shared = [] {
+        // Pages compose in software, into the widget's own image. Composed
+        // through OpenGL, a page's widget made Qt destroy and make again the
+        // raster window it was added to: the whole screen went black for a
+        // second at the first page. (An OpenGL window from the start avoided
+        // that but doubled the CPU of the launch and of the map's frames with
+        // a software OpenGL driver.) Read as the engine starts.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         auto* made = new QWebEngineProfile();
         QWebEngineSettings* settings = made->settings();
         settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -63,7 +79,8 @@ class Engine : public platform::detail::WebPageEngine {
 public:
     Engine(QWidget* parent, Callbacks callbacks) : view_(new QWebEngineView(parent)), callbacks_(std::move(callbacks))
     {
-        view_->setPage(new GuardedPage(profile(), view_));
+        auto* page = new GuardedPage(profile(), view_);
+        view_->setPage(page);
         view_->setContextMenuPolicy(Qt::NoContextMenu);
         view_->hide();
         QObject::connect(view_, &QWebEngineView::loadStarted, view_, [this] {
@@ -76,14 +93,33 @@ public:
             if (callbacks_.finished)
                 callbacks_.finished(ok);
         });
+        // The engine does not ask the guard before it shows an about: address
+        // in the main frame (a page setting its location to about:blank, a
+        // link to about:version): such a page is taken back to the last web
+        // address it showed, as the guard stops a file: or javascript: one.
+        QObject::connect(view_, &QWebEngineView::urlChanged, view_, [this](const QUrl& url) {
+            if (platform::isWebScheme(url.scheme()))
+                shown_ = url;
+            else if (!url.isEmpty())
+                QMetaObject::invokeMethod(view_, [this] { restore(); }, Qt::QueuedConnection);
+        });
+        // The helper process that lays a page out and runs its scripts ends
+        // with the page; one that ends otherwise is a real fault.
+        QObject::connect(page, &QWebEnginePage::renderProcessTerminated, view_,
+                         [](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
+                             if (status != QWebEnginePage::NormalTerminationStatus)
+                                 qCWarning(lcWebEngine) << "a page's renderer ended:" << status << "exit code" << code;
+                         });
     }
     ~Engine() override { delete view_.data(); }
 
     QWidget* widget() const override { return view_.data(); }
     void load(const QUrl& url) override
     {
-        if (view_ && platform::isWebScheme(url.scheme()))
+        if (view_ && platform::isWebScheme(url.scheme())) {
+            restores_ = 0;
             view_->load(url);
+        }
     }
     void stop() override
     {
@@ -102,17 +138,37 @@ public:
         interactive_ = interactive;
         applyInteraction();
     }
-    void readContentWidth(std::function<void(double)> done) override
+    void readContentWidth(std::function<void(double, double)> done) override
     {
         if (!view_) {
-            done(0);
+            done(0, 0);
             return;
         }
+        // The page area's own width (clientWidth) leaves out a vertical scroll
+        // bar, which a long page has and which keeps its size at any zoom.
+        const double zoom = view_->zoomFactor();
         view_->page()->runJavaScript(
-            QStringLiteral("Math.max(document.documentElement.scrollWidth,"
-                           " document.body ? document.body.scrollWidth : 0)"),
-            [done = std::move(done)](const QVariant& width) { done(width.toDouble()); });
+            QStringLiteral("[Math.max(document.documentElement.scrollWidth,"
+                           " document.body ? document.body.scrollWidth : 0),"
+                           " document.documentElement.clientWidth]"),
+            [done = std::move(done), zoom](const QVariant& answer) {
+                const QVariantList widths = answer.toList();
+                if (widths.size() != 2)
+                    done(0, 0);
+                else
+                    done(widths.at(0).toDouble(), widths.at(1).toDouble() * zoom);
+            });
     }
+    void keepFromScrollingSideways() override
+    {
+        // The page area is the root element's overflow: hidden, the page
+        // shows no horizontal scroll bar, and neither Shift + wheel nor a
+        // sideways drag moves it.
+        if (view_)
+            view_->page()->runJavaScript(
+                QStringLiteral("document.documentElement.style.setProperty('overflow-x', 'hidden', 'important')"));
+    }
+    QPointF scrollPosition() const override { return view_ ? view_->page()->scrollPosition() : QPointF(); }
     QSizeF contentsSize() const override { return view_ ? view_->page()->contentsSize() : QSizeF(); }
     QImage grab() override
     {
@@ -131,6 +187,21 @@ public:
     }
 
 private:
+    void restore()
+    {
+        // A page that never showed a web address has nothing to go back to
+        // (and its first load is on its way).
+        if (!view_ || shown_.isEmpty() || platform::isWebScheme(view_->url().scheme()))
+            return;
+        view_->stop();
+        if (++restores_ > kMostRestores) {
+            qCDebug(lcWebEngine) << "stopped a page that keeps leaving for" << view_->url();
+            return;
+        }
+        qCDebug(lcWebEngine) << "took a page back from" << view_->url() << "to" << shown_;
+        view_->load(shown_);
+    }
+
     // The page's input widget comes and goes with the page, so the rule is
     // applied again at every load.
     void applyInteraction()
@@ -150,9 +221,27 @@ private:
     QPointer<QWebEngineView> view_;
     Callbacks callbacks_;
     bool interactive_ = true;
+    // The last web address the page showed, and how often it was taken back
+    // there since the guide last asked for a page.
+    QUrl shown_;
+    int restores_ = 0;
 };
 
 } // namespace
+
+extern "C" Q_DECL_EXPORT void museumStartWebEngine()
+{
+    profile();
+    // The first page widget loads and starts Qt Quick's scene graph, a few
+    // hundred milliseconds more: one is made here, shown nowhere, and dropped.
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(64, 64);
+    auto* view = new QWebEngineView(&host);
+    view->setPage(new GuardedPage(profile(), view));
+    view->resize(64, 64);
+    host.show();
+}
 
 extern "C" Q_DECL_EXPORT platform::detail::WebPageEngine*
 museumMakeWebPageEngine(QWidget* parent, platform::detail::WebPageEngine::Callbacks callbacks)
