@@ -399,6 +399,12 @@ WebView::WebView(const QRectF& frame) : View(frame), tracker_(std::make_unique<d
 {
     setBackgroundColor(Qt::white);
     pages().insert(this);
+    // Pages are widgets over the scene: a snapshot shows their pictures.
+    static const bool hooked = [] {
+        Window::addBeforeSnapshot(&WebView::refreshPictures);
+        return true;
+    }();
+    (void)hooked;
 }
 
 WebView::~WebView()

@@ -104,9 +104,6 @@ public:
     QWidget* pageWidget() const;
     bool isPageLive() const { return live_; }
 
-    // Takes fresh pictures of the live pages of `window`, for a snapshot.
-    static void refreshPictures(const Window& window);
-
     // View
     void draw(QPainter& painter, const QRectF& rect) override;
     void willMoveToWindow(Window* newWindow) override;
@@ -114,6 +111,9 @@ public:
 
 private:
     friend class detail::WebPageTracker;
+
+    // Takes fresh pictures of the live pages of `window`, for a snapshot.
+    static void refreshPictures(const Window& window);
 
     bool makeEngine();
     void startPendingLoad();

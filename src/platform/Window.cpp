@@ -4,7 +4,6 @@
 #include "platform/FreshPages.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/ViewController.h"
-#include "platform/WebView.h"
 #include "platform/WheelEvent.h"
 
 #include <QAbstractScrollArea>
@@ -41,6 +40,12 @@ namespace platform {
 
 namespace {
 Window* s_keyWindow = nullptr;
+
+std::vector<std::function<void(const Window&)>>& beforeSnapshotHooks()
+{
+    static std::vector<std::function<void(const Window&)>> hooks;
+    return hooks;
+}
 
 double cpuMs(clockid_t clock)
 {
@@ -453,13 +458,18 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller)
     }
 }
 
+void Window::addBeforeSnapshot(std::function<void(const Window&)> hook)
+{
+    beforeSnapshotHooks().push_back(std::move(hook));
+}
+
 QImage Window::snapshot(double scale)
 {
     View::runLayoutPass();
     // A window not shown yet paints its animations where their time says.
     View::catchUpAnimations();
-    // Pages are widgets over the scene: the scene shows their pictures.
-    WebView::refreshPictures(*this);
+    for (const auto& hook : beforeSnapshotHooks())
+        hook(*this);
     const QRectF b = bounds();
     QImage image(int(b.width() * scale), int(b.height() * scale), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);

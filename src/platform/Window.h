@@ -58,6 +58,10 @@ public:
     // A picture of the window as shown (presentation values), scale pixels
     // per point. Pending layout runs first.
     QImage snapshot(double scale = 1.0);
+    // Work a kind of view has done before every snapshot (a widget shown over
+    // the scene hands the scene a fresh picture of itself), so that the window
+    // takes its picture knowing no such kind. Hooks run in the order added.
+    static void addBeforeSnapshot(std::function<void(const Window&)> hook);
 
     QGraphicsScene* scene() const { return scene_.get(); }
     QGraphicsView* graphicsView() const;
