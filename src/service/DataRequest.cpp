@@ -326,6 +326,23 @@ void DataRequest::sendToNetwork()
     });
 }
 
+// A connection can close before a byte of the answer came for reasons that
+// have nothing to do with this request: the server ended an idle connection
+// just as it was reused, or the network layer failed every request still
+// waiting for a connection along with a neighbour whose connection broke.
+// A read that got no answer at all may safely go out once more; anything
+// with a body, or an answer that had begun, reports the failure as it is.
+bool DataRequest::mayAskAgain() const
+{
+    if (resent_ || timedOut_ || cancelled_) {
+        return false;
+    }
+    if (!postValues_.isEmpty() || !fileParts_.isEmpty()) {
+        return false;
+    }
+    return method_ == QLatin1String("GET") || method_ == QLatin1String("HEAD");
+}
+
 void DataRequest::onReplyFinished()
 {
     QNetworkReply* reply = reply_;
@@ -341,6 +358,12 @@ void DataRequest::onReplyFinished()
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!isAnswer(error, status)) {
+        const bool closedUnanswered = error == QNetworkReply::RemoteHostClosedError && !status.isValid();
+        if (closedUnanswered && mayAskAgain()) {
+            resent_ = true;
+            sendToNetwork();
+            return;
+        }
         const bool timedOut = timedOut_ || error == QNetworkReply::TimeoutError;
         const int code = timedOut ? RequestTimedOutErrorType : ConnectionFailureErrorType;
         const QString description =

@@ -157,6 +157,7 @@ private:
     void start(Send send);
     void sendToNetwork();
     void onReplyFinished();
+    bool mayAskAgain() const;
     void answerFromCache();
     void completeNow();
     void failNow(int code, const QString& description);
@@ -172,6 +173,7 @@ private:
     State state_ = State::Unstarted;
     bool cancelled_ = false;
     bool timedOut_ = false; // no bytes moved for the request time-out
+    bool resent_ = false;   // asked once more after a connection closed unanswered
     bool complete_ = false;
     int errorCode_ = 0;
     QString errorDescription_;

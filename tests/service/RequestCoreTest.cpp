@@ -181,6 +181,45 @@ TEST_F(RequestCoreTest, TruncatedBodyIsATransportFailure)
     EXPECT_EQ(messages(), std::vector<QString>{kNetworkError});
 }
 
+TEST_F(RequestCoreTest, AConnectionThatFailsDoesNotTakeTheRequestsWaitingBesideIt)
+{
+    // Every connection the network layer may open to the server is busy:
+    // five held answers and one whose body is cut. The last request waits
+    // for a connection and must not share the cut one's failure.
+    server.setReply("/slow", held());
+    TestHttpServer::Reply cut;
+    cut.body = R"({"code":1,"result":[1,2,3]})";
+    cut.truncate = true;
+    server.setReply("/cut", cut);
+    server.setJson("/late", R"({"code":1})");
+    std::vector<DataRequestPtr> slow;
+    for (int i = 0; i < 5; ++i) {
+        slow.push_back(DataManager::requestWithURL(server.url("/slow"), nullptr));
+        slow.back()->startAsynchronous();
+    }
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 5; }));
+    Calls cutCalls;
+    Calls lateCalls;
+    auto cutRequest = DataManager::requestWithURL(server.url("/cut"), [&](const DataRequestPtr&, bool ok) {
+        cutCalls.oks.push_back(ok);
+    });
+    auto late = DataManager::requestWithURL(server.url("/late"), [&](const DataRequestPtr&, bool ok) {
+        lateCalls.oks.push_back(ok);
+    });
+    cutRequest->startAsynchronous();
+    late->startAsynchronous();
+    ASSERT_TRUE(cutCalls.waitFor());
+    ASSERT_TRUE(lateCalls.waitFor());
+    EXPECT_EQ(cutCalls.oks, std::vector<bool>{false});
+    EXPECT_EQ(lateCalls.oks, std::vector<bool>{true});
+    // An answer that had begun is never asked for again.
+    EXPECT_EQ(server.count("GET", "/cut"), 1);
+    EXPECT_EQ(server.count("GET", "/late"), 1);
+    server.release();
+    for (const auto& request : slow) request->cancel();
+    settle();
+}
+
 TEST_F(RequestCoreTest, HugeNonJsonBodyIsAnInterfaceError)
 {
     server.setJson("/huge", QByteArray(4 * 1024 * 1024, 'x'));
