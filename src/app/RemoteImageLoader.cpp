@@ -225,6 +225,15 @@ void RemoteImageConnection::start()
         if (answered) {
             self->connectionDidReceiveData(reply->readAll());
             self->connectionDidFinishLoading();
+        } else if (reply->error() == QNetworkReply::RemoteHostClosedError && !self->askedAgain_ &&
+                   self->data_.isEmpty()) {
+            // The network layer fails the downloads still waiting for a
+            // connection together with a neighbour whose connection broke:
+            // one that got no byte of answer goes out once more.
+            self->askedAgain_ = true;
+            self->dropConnection();
+            self->loading_ = false;
+            self->start();
         } else {
             self->connectionDidFailWithError(
                 RemoteImageError{QStringLiteral("QNetworkReply"), int(reply->error()), reply->errorString()});

@@ -125,6 +125,7 @@ private:
     RemoteImageSuccess success_ = nullptr;
     RemoteImageFailure failure_ = nullptr;
     bool loading_ = false;
+    bool askedAgain_ = false; // sent once more after its connection closed unanswered
     // Read by the decoding thread.
     std::atomic<bool> cancelled_{false};
     platform::Clock::Id timeout_ = 0;

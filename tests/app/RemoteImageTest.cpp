@@ -373,6 +373,42 @@ TEST_F(RemoteImageTest, NetworkFailureRemovesEveryLoadOfTheUrl)
     EXPECT_TRUE(recorder->images.empty());
 }
 
+TEST_F(RemoteImageTest, ADownloadCutShortDoesNotFailThePicturesWaitingBesideIt)
+{
+    // Every connection the network layer opens to one server is busy: five
+    // held pictures and one whose body is cut. The last picture waits for a
+    // connection and must not share the cut one's failure.
+    std::vector<std::shared_ptr<Recorder>> held;
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray path = "/held" + QByteArray::number(i) + ".png";
+        serve(path, red, true);
+        held.push_back(std::make_shared<Recorder>());
+        loader->loadImageWithURL(server.url(QString::fromLatin1(path)), held.back(), &Recorder::success,
+                                 &Recorder::failure);
+    }
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 5; }));
+    TestHttpServer::Reply cut;
+    cut.body = red;
+    cut.truncate = true;
+    server.setReply("/cut.png", cut);
+    auto cutRecorder = std::make_shared<Recorder>();
+    auto late = std::make_shared<Recorder>();
+    loader->loadImageWithURL(server.url("/cut.png"), cutRecorder, &Recorder::success, &Recorder::failure);
+    loader->loadImageWithURL(server.url("/b.png"), late, &Recorder::success, &Recorder::failure);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return !(cutRecorder->errors.empty() && cutRecorder->images.empty()) &&
+               !(late->errors.empty() && late->images.empty());
+    }));
+    EXPECT_TRUE(late->errors.empty());
+    ASSERT_EQ(late->images.size(), 1u);
+    EXPECT_EQ(late->images.front().first, platform::Image::imageWithData(blue));
+    // An answer that had begun is never asked for again.
+    EXPECT_EQ(server.count("GET", "/cut.png"), 1);
+    EXPECT_EQ(server.count("GET", "/b.png"), 1);
+    server.release();
+    ASSERT_TRUE(queueDrained());
+}
+
 TEST_F(RemoteImageTest, DownloadTimesOutAfterSixtyIdleSeconds)
 {
     testsupport::VirtualClock clock;
