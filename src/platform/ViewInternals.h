@@ -1,8 +1,9 @@
 #pragma once
 
-// What the files of a view share (View.cpp, ViewAnimation.cpp): its layer's
-// graphics item, the pictures of a zoom, the state of its transitions and
-// animation blocks, and the animator. Only those files include it.
+// What the files of a view share (View.cpp, ViewAnimation.cpp,
+// ViewZoomPictures.cpp): its layer's graphics item, the pictures of a zoom,
+// the state of its transitions and animation blocks, and the animator. Only
+// those files include it.
 
 #include "platform/View.h"
 
@@ -101,6 +102,18 @@ public:
     QRectF oldRect;
     double progress = 0;
 };
+
+// Views that a transform animation scales or turns now: while there are
+// none, no view looks for one among its ancestors.
+extern int zoomingViews;
+
+template <class Fn> void forEachInSubtree(View* v, const Fn& fn)
+{
+    fn(v);
+    for (const auto& s : v->subviews()) {
+        forEachInSubtree(s.get(), fn);
+    }
+}
 
 // What a view's layer showed when it was last drawn in a zoom.
 struct LayerPicturePart {
