@@ -377,7 +377,7 @@ private:
     void applyPresentationToItem();
     void syncItemGeometry();
     // While a transform animation scales or turns a view, the view and those
-    // in it draw their own layers from pictures of them (see View.cpp).
+    // in it draw their own layers from pictures of them (see ViewZoomPictures.cpp).
     void syncZoom();
     bool isInZoom() const;
     bool paintFromPicture(QPainter& painter);

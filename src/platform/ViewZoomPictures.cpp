@@ -1,0 +1,254 @@
+#include "platform/View.h"
+
+#include "platform/RasterBands.h"
+#include "platform/ViewInternals.h"
+
+#include <QBrush>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace platform {
+
+namespace detail {
+
+int zoomingViews = 0;
+
+} // namespace detail
+
+using detail::forEachInSubtree;
+using detail::LayerPicture;
+using detail::LayerPicturePart;
+using detail::zoomingViews;
+
+namespace {
+
+// A small rectangle filled scaled (a picture through a brush) is filled in
+// bands of whole device lines (RasterBands.h), without a clip: each pixel is
+// covered once, as by one fill.
+using rasterbands::kLinesPerBand;
+
+void fillInBands(QPainter& painter, const QRectF& rect, const QBrush& brush)
+{
+    const QTransform device = painter.deviceTransform();
+    const QRectF shown = device.mapRect(rect);
+    if (device.type() > QTransform::TxScale || device.m22() <= 0 || shown.height() <= kLinesPerBand ||
+        shown.width() * shown.height() > rasterbands::kSmallArea) {
+        painter.fillRect(rect, brush);
+        return;
+    }
+    const QTransform back = device.inverted();
+    double top = rect.top();
+    for (int line = int(std::floor(shown.top())) + kLinesPerBand;; line += kLinesPerBand) {
+        const bool last = line >= shown.bottom();
+        // A hair below the line, so that the engine's fixed point, which
+        // truncates, puts the edge on the line and not a 65536th above it.
+        const double bottom = last ? rect.bottom() : back.map(QPointF(shown.left(), line + 1e-6)).y();
+        painter.fillRect(QRectF(QPointF(rect.left(), top), QPointF(rect.right(), bottom)), brush);
+        if (last) {
+            return;
+        }
+        top = bottom;
+    }
+}
+
+} // namespace
+
+// ---- pictures in a zoom ----
+//
+// A view that a transform animation scales or turns is drawn at a new scale
+// at every frame: the text in it rasterized again for each scale, and drawn
+// faded, a fill of spans for every glyph (Qt blits glyphs straight only at
+// full opacity) that Qt's raster engine hands to its thread pool from 96
+// spans on; its pictures scaled and its rounded clips made again. While it
+// lasts, the view and every view in it draw their own layer (background,
+// content, drawing) from a picture of it made at the scale it shows at, a
+// faded picture a frame. The picture is made again when the scale leaves its
+// range or the layer changes, and dropped when the animation ends: at rest
+// every layer is drawn as always. Each view keeps its own item and a picture
+// of each part of its layer (faded, parts drawn one by one blend one by one),
+// so the subviews, their opacity and their clips are composed as always.
+
+namespace {
+// A picture serves from the scale it was made at down to this factor
+// smaller; a larger scale makes it again.
+constexpr double kPictureRange = 1.25;
+// Layers that cover more of the screen are drawn as always: a large view
+// draws only what is exposed of it (a map), its picture would hold all.
+constexpr double kMaxPictureShare = 0.25;
+// Around the bounds, for drawing that reaches out of them (text taller than
+// its label): the picture keeps only the part that was painted.
+constexpr double kPictureMargin = 8; // points
+constexpr int kPictureEdge = 1;      // pixels
+
+bool scalesOrTurns(const QVariant& transform) { return transform.value<QTransform>().type() > QTransform::TxTranslate; }
+
+// The smallest rectangle holding the pixels that are not fully transparent.
+QRect paintedRect(const QImage& image)
+{
+    // Premultiplied: a fully transparent pixel is all zero.
+    const int width = image.width();
+    int left = width, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        int first = 0;
+        while (first < width && line[first] == 0) {
+            ++first;
+        }
+        if (first == width) {
+            continue;
+        }
+        int last = width - 1;
+        while (line[last] == 0) {
+            --last;
+        }
+        left = std::min(left, first);
+        right = std::max(right, last);
+        if (top < 0) {
+            top = y;
+        }
+        bottom = y;
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+} // namespace
+
+void View::syncZoom()
+{
+    const auto t = propertyAnimations_.find(Property::Transform);
+    const bool zooms = t != propertyAnimations_.end() && (scalesOrTurns(t->second.from) || scalesOrTurns(t->second.to));
+    if (zooms == zooms_) {
+        return;
+    }
+    zooms_ = zooms;
+    zoomingViews += zooms ? 1 : -1;
+    if (!zooms) {
+        forEachInSubtree(this, [](View* v) { v->picture_.reset(); });
+    }
+}
+
+bool View::isInZoom() const
+{
+    if (zoomingViews == 0) {
+        return false;
+    }
+    for (const View* v = this; v; v = v->superview_) {
+        if (v->zooms_) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void View::pictureIsStale()
+{
+    if (!picture_ || !picture_->made) {
+        return;
+    }
+    LayerPicture& p = *picture_;
+    if (p.drawsSinceMade < 2 && ++p.churn >= 3) {
+        p.givenUp = true;
+    }
+    p.made = false;
+    p.parts.clear();
+}
+
+bool View::paintFromPicture(QPainter& painter)
+{
+    // A shadow's faint copies overlap, and a mask is applied to the whole
+    // layer: faded, neither blends part by part.
+    if (!isInZoom() || shadowOpacity_ > 0 || mask_) {
+        picture_.reset();
+        return false;
+    }
+    const QTransform device = painter.deviceTransform();
+    const double sx = std::hypot(device.m11(), device.m12());
+    const double sy = std::hypot(device.m21(), device.m22());
+    // Scaled to nothing (a zoom that starts or ends at scale 0): nothing
+    // shows, and a picture at that scale would have no pixel to paint into.
+    if (!(sx > 0) || !(sy > 0)) {
+        return true;
+    }
+    const QRectF rect = item_->boundingRect();
+    const QPaintDevice* target = painter.device();
+    const double screen = target ? double(target->width()) * target->height() * target->devicePixelRatio() *
+                                       target->devicePixelRatio()
+                                 : 0;
+    if (rect.width() * sx * rect.height() * sy > kMaxPictureShare * screen) {
+        picture_.reset();
+        return false;
+    }
+    if (!picture_) {
+        picture_ = std::make_unique<LayerPicture>();
+    }
+    LayerPicture& p = *picture_;
+    if (p.givenUp) {
+        return false;
+    }
+    const auto serves = [](double made, double now) { return now <= made * 1.001 && now * kPictureRange >= made; };
+    if (!p.made || !serves(p.scaleX, sx) || !serves(p.scaleY, sy)) {
+        makePicture(p, painter, sx, sy);
+    }
+    ++p.drawsSinceMade;
+    for (const LayerPicturePart& part : p.parts) {
+        drawPicture(painter, part);
+    }
+    return true;
+}
+
+void View::drawPicture(QPainter& painter, const LayerPicturePart& p)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // Through a brush: each band of the fill samples the whole picture, as
+    // one drawing would.
+    QBrush picture(p.image);
+    picture.setTransform(QTransform::fromScale(p.rect.width() / p.image.width(), p.rect.height() / p.image.height()) *
+                         QTransform::fromTranslate(p.rect.left(), p.rect.top()));
+    fillInBands(painter, p.rect, picture);
+    painter.restore();
+}
+
+void View::makePicture(LayerPicture& p, const QPainter& painter, double scaleX, double scaleY)
+{
+    p.made = true;
+    p.scaleX = scaleX;
+    p.scaleY = scaleY;
+    p.drawsSinceMade = 0;
+    p.parts.clear();
+    const QRectF area = item_->boundingRect().adjusted(-kPictureMargin, -kPictureMargin, kPictureMargin, kPictureMargin);
+    const QSize size(int(std::ceil(area.width() * scaleX)), int(std::ceil(area.height() * scaleY)));
+    const bool hasBackground = presentation_.backgroundColor.isValid() && presentation_.backgroundColor.alpha() > 0;
+    const int present = (hasBackground ? kBackground : 0) | (backgroundPattern_.isNull() ? 0 : kPattern) |
+                        (contents_.isNull() ? 0 : kContents) | kDrawing;
+    for (const int part : {int(kBackground), int(kPattern), int(kContents), int(kDrawing)}) {
+        if (!(present & part)) {
+            continue;
+        }
+        QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter on(&canvas);
+        on.setRenderHints(painter.renderHints());
+        on.scale(scaleX, scaleY);
+        on.translate(-area.topLeft());
+        paintOwnLayer(on, part);
+        on.end();
+        QRect painted = paintedRect(canvas);
+        if (painted.isNull()) {
+            continue;
+        }
+        // With a transparent edge: a brush repeats the picture, and smoothing
+        // at one side would take in the other.
+        painted = painted.adjusted(-kPictureEdge, -kPictureEdge, kPictureEdge, kPictureEdge) & canvas.rect();
+        p.parts.push_back({canvas.copy(painted),
+                           QRectF(area.left() + painted.left() / scaleX, area.top() + painted.top() / scaleY,
+                                  painted.width() / scaleX, painted.height() / scaleY)});
+    }
+}
+
+} // namespace platform
