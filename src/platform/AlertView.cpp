@@ -205,9 +205,9 @@ void AlertView::dismissWithClickedButtonIndex(int buttonIndex, bool animated)
         self->visible_ = false;
         self->dismissing_ = false;
         auto& alerts = shownAlerts();
-        alerts.erase(std::remove_if(alerts.begin(), alerts.end(),
-                                    [&](auto& w) { return w.expired() || w.lock() == self; }),
-                     alerts.end());
+        alerts.erase(
+            std::remove_if(alerts.begin(), alerts.end(), [&](auto& w) { return w.expired() || w.lock() == self; }),
+            alerts.end());
         self->removeFromSuperview();
         if (auto* d = self->delegate()) {
             auto hold = self->delegate_.lock();
@@ -216,10 +216,12 @@ void AlertView::dismissWithClickedButtonIndex(int buttonIndex, bool animated)
     };
     if (animated) {
         setUserInteractionEnabled(false);
-        View::animate(kFadeDuration, [this] { setAlpha(0.0); }, [this, finish](bool) {
-            setUserInteractionEnabled(true);
-            finish();
-        });
+        View::animate(
+            kFadeDuration, [this] { setAlpha(0.0); },
+            [this, finish](bool) {
+                setUserInteractionEnabled(true);
+                finish();
+            });
     } else {
         finish();
     }

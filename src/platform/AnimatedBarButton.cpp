@@ -30,8 +30,7 @@ AnimatedBarButton::AnimatedBarButton(const QRectF& frame, BarButtonStyle style)
     : Control(frame)
     , style_(style)
     , from_(sign(style))
-{
-}
+{}
 
 AnimatedBarButton::~AnimatedBarButton() = default;
 

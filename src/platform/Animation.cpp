@@ -10,9 +10,11 @@ namespace platform {
 TimingFunction::TimingFunction() = default;
 
 TimingFunction::TimingFunction(double c1x, double c1y, double c2x, double c2y)
-    : c1x_(std::clamp(c1x, 0.0, 1.0)), c1y_(c1y), c2x_(std::clamp(c2x, 0.0, 1.0)), c2y_(c2y)
-{
-}
+    : c1x_(std::clamp(c1x, 0.0, 1.0))
+    , c1y_(c1y)
+    , c2x_(std::clamp(c2x, 0.0, 1.0))
+    , c2y_(c2y)
+{}
 
 TimingFunction TimingFunction::linear() { return TimingFunction(0, 0, 1, 1); }
 TimingFunction TimingFunction::easeIn() { return TimingFunction(0.42, 0, 1, 1); }
@@ -104,7 +106,9 @@ TimingFunction timingFunctionForCurve(AnimationCurve curve)
     return TimingFunction::easeInEaseOut();
 }
 
-BasicAnimation::BasicAnimation(QString keyPath) : keyPath_(std::move(keyPath)) {}
+BasicAnimation::BasicAnimation(QString keyPath)
+    : keyPath_(std::move(keyPath))
+{}
 
 double BasicAnimation::activeDuration() const
 {
@@ -175,8 +179,8 @@ QVariant interpolateValues(const QVariant& from, const QVariant& to, double p)
     const int ft = from.metaType().id();
     const int tt = to.metaType().id();
     auto isNumber = [](int t) {
-        return t == QMetaType::Double || t == QMetaType::Float || t == QMetaType::Int ||
-               t == QMetaType::LongLong || t == QMetaType::UInt;
+        return t == QMetaType::Double || t == QMetaType::Float || t == QMetaType::Int || t == QMetaType::LongLong ||
+               t == QMetaType::UInt;
     };
     if (isNumber(ft) && isNumber(tt)) {
         return lerp(from.toDouble(), to.toDouble(), p);
@@ -200,11 +204,10 @@ QVariant interpolateValues(const QVariant& from, const QVariant& to, double p)
     }
     case QMetaType::QTransform: {
         const QTransform a = from.value<QTransform>(), b = to.value<QTransform>();
-        return QVariant::fromValue(QTransform(lerp(a.m11(), b.m11(), p), lerp(a.m12(), b.m12(), p),
-                                              lerp(a.m13(), b.m13(), p), lerp(a.m21(), b.m21(), p),
-                                              lerp(a.m22(), b.m22(), p), lerp(a.m23(), b.m23(), p),
-                                              lerp(a.m31(), b.m31(), p), lerp(a.m32(), b.m32(), p),
-                                              lerp(a.m33(), b.m33(), p)));
+        return QVariant::fromValue(
+            QTransform(lerp(a.m11(), b.m11(), p), lerp(a.m12(), b.m12(), p), lerp(a.m13(), b.m13(), p),
+                       lerp(a.m21(), b.m21(), p), lerp(a.m22(), b.m22(), p), lerp(a.m23(), b.m23(), p),
+                       lerp(a.m31(), b.m31(), p), lerp(a.m32(), b.m32(), p), lerp(a.m33(), b.m33(), p)));
     }
     case QMetaType::QColor: {
         QColor a = from.value<QColor>(), b = to.value<QColor>();

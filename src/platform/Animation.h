@@ -2,11 +2,11 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QTransform>
-#include <QList>
 #include <QVariant>
 
 #include <functional>
@@ -159,7 +159,9 @@ private:
 // values are not used.
 class KeyframeAnimation : public BasicAnimation {
 public:
-    explicit KeyframeAnimation(QString keyPath = {}) : BasicAnimation(std::move(keyPath)) {}
+    explicit KeyframeAnimation(QString keyPath = {})
+        : BasicAnimation(std::move(keyPath))
+    {}
     QVariantList values() const { return values_; }
     void setValues(const QVariantList& values) { values_ = values; }
     QList<double> keyTimes() const { return keyTimes_; }
@@ -173,7 +175,9 @@ public:
 // group's). Removing the group's key stops every member.
 class AnimationGroup : public BasicAnimation {
 public:
-    AnimationGroup() : BasicAnimation(QString()) {}
+    AnimationGroup()
+        : BasicAnimation(QString())
+    {}
     std::vector<BasicAnimation> animations() const { return members_ ? *members_ : std::vector<BasicAnimation>(); }
     void setAnimations(std::vector<BasicAnimation> animations)
     {

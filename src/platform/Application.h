@@ -33,10 +33,7 @@ public:
     virtual void willResignActive() {}
     virtual void didReceiveMemoryWarning() {}
     virtual void didReceiveLocalNotification(const LocalNotification& notification) { Q_UNUSED(notification); }
-    virtual void didRegisterUserNotificationSettings(const UserNotificationSettings& settings)
-    {
-        Q_UNUSED(settings);
-    }
+    virtual void didRegisterUserNotificationSettings(const UserNotificationSettings& settings) { Q_UNUSED(settings); }
 };
 
 // The running application: life cycle, badge, status bar, local reminders,

@@ -29,17 +29,14 @@ Image tinted(const Image& image, const QColor& overlay)
 constexpr QColor kDarker(0, 0, 0, 85);
 constexpr QColor kLighter(255, 255, 255, 128);
 
-QRectF inset(const QRectF& r, const EdgeInsets& e)
-{
-    return r.adjusted(e.left, e.top, -e.right, -e.bottom);
-}
+QRectF inset(const QRectF& r, const EdgeInsets& e) { return r.adjusted(e.left, e.top, -e.right, -e.bottom); }
 
 } // namespace
 
 Button::Button(const QRectF& frame)
-    : Control(frame),
-      titleLabel_(std::make_shared<Label>()),
-      imageView_(std::make_shared<ImageView>())
+    : Control(frame)
+    , titleLabel_(std::make_shared<Label>())
+    , imageView_(std::make_shared<ImageView>())
 {
     setOpaque(false);
     titleLabel_->setFont(Font::systemFontOfSize(15));
@@ -54,8 +51,7 @@ Button::Button(const QRectF& frame)
 
 Button::~Button() = default;
 
-template <typename T>
-T Button::lookup(const std::map<unsigned, T>& values, ControlStates state)
+template <typename T> T Button::lookup(const std::map<unsigned, T>& values, ControlStates state)
 {
     auto it = values.find(unsigned(state.toInt()));
     if (it != values.end())
@@ -126,10 +122,7 @@ void Button::setAdjustsImageWhenDisabled(bool adjusts)
     updateContent();
 }
 
-void Button::stateDidChange()
-{
-    updateContent();
-}
+void Button::stateDidChange() { updateContent(); }
 
 bool Button::dimsForState() const
 {
@@ -171,8 +164,8 @@ QRectF Button::imageRectForContentRect(const QRectF& content) const
     const double titleWidth = std::clamp(title.width(), 0.0, std::max(0.0, content.width() - image.width()));
     const QRectF avail = inset(content, imageInsets_);
     const double groupWidth = image.width() + titleWidth;
-    return QRectF(avail.center().x() - groupWidth / 2, avail.center().y() - image.height() / 2,
-                  image.width(), image.height());
+    return QRectF(avail.center().x() - groupWidth / 2, avail.center().y() - image.height() / 2, image.width(),
+                  image.height());
 }
 
 QRectF Button::titleRectForContentRect(const QRectF& content) const

@@ -73,8 +73,7 @@ protected:
     void stateDidChange() override;
 
 private:
-    template <typename T>
-    static T lookup(const std::map<unsigned, T>& values, ControlStates state);
+    template <typename T> static T lookup(const std::map<unsigned, T>& values, ControlStates state);
     void updateContent();
     QSizeF titleSize() const;
     bool dimsForState() const;

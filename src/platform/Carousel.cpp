@@ -262,7 +262,8 @@ void Carousel::layoutItems()
         const QTransform projected = projectedTransform(transform);
         bool inFront = true;
         QPolygonF corners;
-        for (const QPointF& p : {itemRect.topLeft(), itemRect.topRight(), itemRect.bottomRight(), itemRect.bottomLeft()}) {
+        for (const QPointF& p :
+             {itemRect.topLeft(), itemRect.topRight(), itemRect.bottomRight(), itemRect.bottomLeft()}) {
             inFront = inFront && projected.m13() * p.x() + projected.m23() * p.y() + projected.m33() > 0;
             corners << projected.map(p);
         }
@@ -273,7 +274,8 @@ void Carousel::layoutItems()
     }
 
     for (auto it = items_.begin(); it != items_.end();) {
-        const bool keep = std::any_of(shown.begin(), shown.end(), [&](const Placement& p) { return p.index == it->first; });
+        const bool keep =
+            std::any_of(shown.begin(), shown.end(), [&](const Placement& p) { return p.index == it->first; });
         if (keep) {
             ++it;
         } else {

@@ -23,16 +23,13 @@ void showCellSelected(CollectionViewCell& cell, bool selected, bool animated)
 template <class Cell>
 CellScrollView<Cell>::CellScrollView(const QRectF& frame)
     : ScrollView(frame)
-{
-}
+{}
 
-template <class Cell>
-CellScrollView<Cell>::~CellScrollView() = default;
+template <class Cell> CellScrollView<Cell>::~CellScrollView() = default;
 
 // ---- cells in view ----
 
-template <class Cell>
-std::optional<IndexPath> CellScrollView<Cell>::indexPathForCell(const Cell* cell) const
+template <class Cell> std::optional<IndexPath> CellScrollView<Cell>::indexPathForCell(const Cell* cell) const
 {
     for (auto& [ip, c] : visible_) {
         if (c.get() == cell) {
@@ -42,8 +39,7 @@ std::optional<IndexPath> CellScrollView<Cell>::indexPathForCell(const Cell* cell
     return std::nullopt;
 }
 
-template <class Cell>
-std::shared_ptr<Cell> CellScrollView<Cell>::visibleCell(const IndexPath& indexPath)
+template <class Cell> std::shared_ptr<Cell> CellScrollView<Cell>::visibleCell(const IndexPath& indexPath)
 {
     ensureLoaded();
     tile();
@@ -51,8 +47,7 @@ std::shared_ptr<Cell> CellScrollView<Cell>::visibleCell(const IndexPath& indexPa
     return it == visible_.end() ? nullptr : it->second;
 }
 
-template <class Cell>
-std::vector<std::shared_ptr<Cell>> CellScrollView<Cell>::visibleCells()
+template <class Cell> std::vector<std::shared_ptr<Cell>> CellScrollView<Cell>::visibleCells()
 {
     ensureLoaded();
     tile();
@@ -63,8 +58,7 @@ std::vector<std::shared_ptr<Cell>> CellScrollView<Cell>::visibleCells()
     return out;
 }
 
-template <class Cell>
-std::vector<IndexPath> CellScrollView<Cell>::visibleIndexPaths()
+template <class Cell> std::vector<IndexPath> CellScrollView<Cell>::visibleIndexPaths()
 {
     ensureLoaded();
     tile();
@@ -75,8 +69,7 @@ std::vector<IndexPath> CellScrollView<Cell>::visibleIndexPaths()
     return out;
 }
 
-template <class Cell>
-std::set<IndexPath> CellScrollView<Cell>::shownIndexPaths() const
+template <class Cell> std::set<IndexPath> CellScrollView<Cell>::shownIndexPaths() const
 {
     std::set<IndexPath> out;
     for (auto& [ip, c] : visible_) {
@@ -85,8 +78,7 @@ std::set<IndexPath> CellScrollView<Cell>::shownIndexPaths() const
     return out;
 }
 
-template <class Cell>
-bool CellScrollView<Cell>::isShown(const std::shared_ptr<Cell>& cell) const
+template <class Cell> bool CellScrollView<Cell>::isShown(const std::shared_ptr<Cell>& cell) const
 {
     for (auto& [ip, c] : visible_) {
         if (c == cell) {
@@ -117,8 +109,7 @@ void CellScrollView<Cell>::followMoves(const std::map<IndexPath, IndexPath>& mov
     highlighted_.reset();
 }
 
-template <class Cell>
-void CellScrollView<Cell>::clampContentOffset()
+template <class Cell> void CellScrollView<Cell>::clampContentOffset()
 {
     if (isDragging() || isDecelerating()) {
         return;
@@ -143,8 +134,7 @@ void CellScrollView<Cell>::setCellSelected(const IndexPath& indexPath, bool sele
     }
 }
 
-template <class Cell>
-bool CellScrollView<Cell>::selectIndexPath(const IndexPath& indexPath, bool animated)
+template <class Cell> bool CellScrollView<Cell>::selectIndexPath(const IndexPath& indexPath, bool animated)
 {
     ensureLoaded();
     if (!isValid(indexPath)) {
@@ -158,8 +148,7 @@ bool CellScrollView<Cell>::selectIndexPath(const IndexPath& indexPath, bool anim
     return true;
 }
 
-template <class Cell>
-void CellScrollView<Cell>::deselectIndexPath(const IndexPath& indexPath, bool animated)
+template <class Cell> void CellScrollView<Cell>::deselectIndexPath(const IndexPath& indexPath, bool animated)
 {
     if (selected_ && *selected_ == indexPath) {
         selected_.reset();
@@ -167,8 +156,7 @@ void CellScrollView<Cell>::deselectIndexPath(const IndexPath& indexPath, bool an
     setCellSelected(indexPath, false, animated);
 }
 
-template <class Cell>
-void CellScrollView<Cell>::touchesBegan(const TouchList& touches)
+template <class Cell> void CellScrollView<Cell>::touchesBegan(const TouchList& touches)
 {
     if (!allowsSelection_ || touches.empty() || isDecelerating()) {
         return;
@@ -181,8 +169,7 @@ void CellScrollView<Cell>::touchesBegan(const TouchList& touches)
     }
 }
 
-template <class Cell>
-void CellScrollView<Cell>::touchesMoved(const TouchList& touches)
+template <class Cell> void CellScrollView<Cell>::touchesMoved(const TouchList& touches)
 {
     if (!highlighted_ || touches.empty()) {
         return;
@@ -192,8 +179,7 @@ void CellScrollView<Cell>::touchesMoved(const TouchList& touches)
     }
 }
 
-template <class Cell>
-void CellScrollView<Cell>::touchesEnded(const TouchList& touches)
+template <class Cell> void CellScrollView<Cell>::touchesEnded(const TouchList& touches)
 {
     if (!highlighted_ || touches.empty()) {
         return;
@@ -218,8 +204,7 @@ void CellScrollView<Cell>::touchesEnded(const TouchList& touches)
     tellDelegateSelected(ip);
 }
 
-template <class Cell>
-void CellScrollView<Cell>::touchesCancelled(const TouchList& touches)
+template <class Cell> void CellScrollView<Cell>::touchesCancelled(const TouchList& touches)
 {
     (void)touches;
     if (highlighted_) {

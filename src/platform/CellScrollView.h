@@ -16,8 +16,7 @@ namespace platform {
 
 // Views a list keeps for reuse, by key. A view taken out is prepared for
 // reuse first; a view without a key is not kept.
-template <class V>
-class ReusePool {
+template <class V> class ReusePool {
 public:
     std::shared_ptr<V> take(const QString& key)
     {
@@ -45,8 +44,7 @@ private:
 // the one selected index path, and the touch that highlights a cell while it
 // rests on it and selects it when it lifts there. A subclass says where its
 // index paths are, makes and places the cells, and tells its delegate.
-template <class Cell>
-class CellScrollView : public ScrollView {
+template <class Cell> class CellScrollView : public ScrollView {
 public:
     ~CellScrollView() override;
 

@@ -226,9 +226,11 @@ void RunLoop::hold(const std::weak_ptr<Timer>& timer) { runLoopState().held.push
 // ---- Timer ----
 
 Timer::Timer(double interval, bool repeats, Action action, RunLoopMode mode)
-    : interval_(std::max(0.0001, interval)), repeats_(repeats), action_(std::move(action)), mode_(mode)
-{
-}
+    : interval_(std::max(0.0001, interval))
+    , repeats_(repeats)
+    , action_(std::move(action))
+    , mode_(mode)
+{}
 
 Timer::~Timer()
 {

@@ -14,8 +14,7 @@ namespace platform {
 
 CollectionReusableView::CollectionReusableView(const QRectF& frame)
     : View(frame)
-{
-}
+{}
 
 CollectionReusableView::~CollectionReusableView() = default;
 
@@ -503,8 +502,8 @@ void CollectionView::layoutSubviews()
             }
         }
         for (auto& [key, view] : visibleSupplementary_) {
-            if (auto a = layout_ ? layout_->layoutAttributesForSupplementaryView(key.first, key.second)
-                                 : std::nullopt) {
+            if (auto a =
+                    layout_ ? layout_->layoutAttributesForSupplementaryView(key.first, key.second) : std::nullopt) {
                 view->setFrame(a->frame);
             }
         }
@@ -522,8 +521,8 @@ void CollectionView::contentOffsetDidChange()
 
 // ---- geometry ----
 
-std::optional<CollectionViewLayoutAttributes> CollectionView::layoutAttributesForItemAtIndexPath(
-    const IndexPath& indexPath)
+std::optional<CollectionViewLayoutAttributes>
+CollectionView::layoutAttributesForItemAtIndexPath(const IndexPath& indexPath)
 {
     ensureLoaded();
     return layout_ ? layout_->layoutAttributesForItemAtIndexPath(indexPath) : std::nullopt;
@@ -544,7 +543,7 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(const QPointF& 
 }
 
 std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElementKind(const QString& kind,
-                                                                                       const IndexPath& indexPath)
+                                                                                        const IndexPath& indexPath)
 {
     ensureLoaded();
     tile();
@@ -591,8 +590,7 @@ void CollectionView::scrollToItemAtIndexPath(const IndexPath& indexPath, Collect
     }
     const QPointF lo = minimumContentOffset();
     const QPointF hi = maximumContentOffset();
-    setContentOffset(QPointF(std::clamp(target.x(), lo.x(), hi.x()), std::clamp(target.y(), lo.y(), hi.y())),
-                     animated);
+    setContentOffset(QPointF(std::clamp(target.x(), lo.x(), hi.x()), std::clamp(target.y(), lo.y(), hi.y())), animated);
 }
 
 // ---- selection ----

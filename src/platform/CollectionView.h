@@ -77,9 +77,8 @@ public:
                                                                        const IndexPath& indexPath) = 0;
     // A header (kind CollectionView::elementKindSectionHeader()) the layout
     // asks for; none leaves its place empty.
-    virtual std::shared_ptr<CollectionReusableView> viewForSupplementaryElementOfKind(CollectionView& collectionView,
-                                                                                      const QString& kind,
-                                                                                      const IndexPath& indexPath)
+    virtual std::shared_ptr<CollectionReusableView>
+    viewForSupplementaryElementOfKind(CollectionView& collectionView, const QString& kind, const IndexPath& indexPath)
     {
         (void)collectionView;
         (void)kind;
@@ -184,23 +183,20 @@ public:
     using CellFactory = std::function<std::shared_ptr<CollectionViewCell>()>;
     using SupplementaryFactory = std::function<std::shared_ptr<CollectionReusableView>()>;
     void registerCell(const QString& identifier, CellFactory factory);
-    template <class Cell>
-    void registerClass(const QString& identifier)
+    template <class Cell> void registerClass(const QString& identifier)
     {
         registerCell(identifier, [] { return std::make_shared<Cell>(); });
     }
     void registerSupplementaryView(const QString& kind, const QString& identifier, SupplementaryFactory factory);
-    template <class Supplementary>
-    void registerSupplementaryClass(const QString& kind, const QString& identifier)
+    template <class Supplementary> void registerSupplementaryClass(const QString& kind, const QString& identifier)
     {
         registerSupplementaryView(kind, identifier, [] { return std::make_shared<Supplementary>(); });
     }
     // A cell waiting for reuse, else a new one of the registered kind (an
     // empty cell, with a warning, when nothing is registered).
     std::shared_ptr<CollectionViewCell> dequeueReusableCell(const QString& identifier, const IndexPath& indexPath);
-    std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryView(const QString& kind,
-                                                                             const QString& identifier,
-                                                                             const IndexPath& indexPath);
+    std::shared_ptr<CollectionReusableView>
+    dequeueReusableSupplementaryView(const QString& kind, const QString& identifier, const IndexPath& indexPath);
 
     // ---- data ----
     void reloadData();
@@ -228,7 +224,7 @@ public:
     std::vector<IndexPath> indexPathsForVisibleItems() { return visibleIndexPaths(); }
     // The supplementary view in view, else none.
     std::shared_ptr<CollectionReusableView> supplementaryViewForElementKind(const QString& kind,
-                                                                           const IndexPath& indexPath);
+                                                                            const IndexPath& indexPath);
     void scrollToItemAtIndexPath(const IndexPath& indexPath, CollectionViewScrollPosition position, bool animated);
 
     // ---- selection (from code: no delegate calls) ----

@@ -15,8 +15,8 @@ void CollectionViewLayout::setPrepared(std::vector<CollectionViewLayoutAttribute
     contentSize_ = contentSize;
 }
 
-std::vector<CollectionViewLayoutAttributes> CollectionViewLayout::layoutAttributesForElementsInRect(
-    const QRectF& rect) const
+std::vector<CollectionViewLayoutAttributes>
+CollectionViewLayout::layoutAttributesForElementsInRect(const QRectF& rect) const
 {
     std::vector<CollectionViewLayoutAttributes> out;
     for (const auto& a : attributes_) {
@@ -27,8 +27,8 @@ std::vector<CollectionViewLayoutAttributes> CollectionViewLayout::layoutAttribut
     return out;
 }
 
-std::optional<CollectionViewLayoutAttributes> CollectionViewLayout::layoutAttributesForItemAtIndexPath(
-    const IndexPath& indexPath) const
+std::optional<CollectionViewLayoutAttributes>
+CollectionViewLayout::layoutAttributesForItemAtIndexPath(const IndexPath& indexPath) const
 {
     for (const auto& a : attributes_) {
         if (a.isCell() && a.indexPath == indexPath) {
@@ -38,8 +38,8 @@ std::optional<CollectionViewLayoutAttributes> CollectionViewLayout::layoutAttrib
     return std::nullopt;
 }
 
-std::optional<CollectionViewLayoutAttributes> CollectionViewLayout::layoutAttributesForSupplementaryView(
-    const QString& kind, const IndexPath& indexPath) const
+std::optional<CollectionViewLayoutAttributes>
+CollectionViewLayout::layoutAttributesForSupplementaryView(const QString& kind, const IndexPath& indexPath) const
 {
     for (const auto& a : attributes_) {
         if (a.elementKind == kind && a.indexPath == indexPath) {
@@ -112,16 +112,16 @@ void CollectionViewFlowLayout::prepareLayout()
     const EdgeInsets inset = d ? d->insetForSectionAtIndex(*cv, *this, 0).value_or(sectionInset_) : sectionInset_;
     const double lineSpacing =
         d ? d->minimumLineSpacingForSectionAtIndex(*cv, *this, 0).value_or(minimumLineSpacing_) : minimumLineSpacing_;
-    const double interitemSpacing = d ? d->minimumInteritemSpacingForSectionAtIndex(*cv, *this, 0)
-                                            .value_or(minimumInteritemSpacing_)
-                                      : minimumInteritemSpacing_;
+    const double interitemSpacing =
+        d ? d->minimumInteritemSpacingForSectionAtIndex(*cv, *this, 0).value_or(minimumInteritemSpacing_)
+          : minimumInteritemSpacing_;
     const QSizeF header =
         d ? d->referenceSizeForHeaderInSection(*cv, *this, 0).value_or(headerReferenceSize_) : headerReferenceSize_;
     const int n = itemCount();
     std::vector<QSizeF> sizes(size_t(std::max(0, n)));
     for (int i = 0; i < n; ++i) {
-        sizes[size_t(i)] = d ? d->sizeForItemAtIndexPath(*cv, *this, IndexPath::forItem(i, 0)).value_or(itemSize_)
-                             : itemSize_;
+        sizes[size_t(i)] =
+            d ? d->sizeForItemAtIndexPath(*cv, *this, IndexPath::forItem(i, 0)).value_or(itemSize_) : itemSize_;
     }
 
     // Worked out along a line ("along") and across the lines ("across"):
@@ -233,8 +233,8 @@ void CollectionViewWaterfallLayout::prepareLayout()
     std::vector<CollectionViewLayoutAttributes> out;
     for (int i = 0; i < n; ++i) {
         const IndexPath ip = IndexPath::forItem(i, 0);
-        const QSizeF size = d ? d->sizeForItemAtIndexPath(*cv, *this, ip).value_or(QSizeF(width, width))
-                              : QSizeF(width, width);
+        const QSizeF size =
+            d ? d->sizeForItemAtIndexPath(*cv, *this, ip).value_or(QSizeF(width, width)) : QSizeF(width, width);
         const double height = size.height();
         // An item narrower than its column keeps its own width, at the
         // column's left edge; a wider one (or one of no width) fills it.

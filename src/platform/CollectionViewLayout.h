@@ -40,8 +40,8 @@ public:
     virtual QSizeF collectionViewContentSize() const { return contentSize_; }
     std::vector<CollectionViewLayoutAttributes> layoutAttributesForElementsInRect(const QRectF& rect) const;
     std::optional<CollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(const IndexPath& indexPath) const;
-    std::optional<CollectionViewLayoutAttributes> layoutAttributesForSupplementaryView(const QString& kind,
-                                                                                       const IndexPath& indexPath) const;
+    std::optional<CollectionViewLayoutAttributes>
+    layoutAttributesForSupplementaryView(const QString& kind, const IndexPath& indexPath) const;
     // Asks the collection view to lay out again on its next layout pass.
     void invalidateLayout();
 

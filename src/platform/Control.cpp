@@ -18,7 +18,9 @@ const Touch* findTouch(const TouchList& touches, int identifier)
 
 } // namespace
 
-Control::Control(const QRectF& frame) : View(frame) {}
+Control::Control(const QRectF& frame)
+    : View(frame)
+{}
 
 Control::~Control() = default;
 
@@ -94,9 +96,9 @@ void Control::removeTargets(ControlEvents events)
     for (auto& t : targets_) {
         t.events &= ~events;
     }
-    targets_.erase(std::remove_if(targets_.begin(), targets_.end(),
-                                  [](const Target& t) { return t.events == ControlEvents(); }),
-                   targets_.end());
+    targets_.erase(
+        std::remove_if(targets_.begin(), targets_.end(), [](const Target& t) { return t.events == ControlEvents(); }),
+        targets_.end());
 }
 
 void Control::removeAllTargets() { targets_.clear(); }
@@ -155,9 +157,9 @@ void Control::touchesBegan(const TouchList& touches)
     touchInside_ = true;
     tracking_ = beginTracking(touch);
     setHighlighted(true);
-    sendActionsForControlEvents(touch.tapCount() > 1 ? ControlEvents(ControlEvent::TouchDown) |
-                                                           ControlEvent::TouchDownRepeat
-                                                     : ControlEvents(ControlEvent::TouchDown));
+    sendActionsForControlEvents(touch.tapCount() > 1
+                                    ? ControlEvents(ControlEvent::TouchDown) | ControlEvent::TouchDownRepeat
+                                    : ControlEvents(ControlEvent::TouchDown));
 }
 
 void Control::touchesMoved(const TouchList& touches)

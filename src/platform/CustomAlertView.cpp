@@ -138,12 +138,14 @@ void CustomAlertView::close()
     closing_ = true;
     auto self = sharedView();
     setUserInteractionEnabled(false);
-    View::animate(kFadeDuration, [this] { setAlpha(0.0); }, [self, this](bool) {
-        visible_ = false;
-        closing_ = false;
-        setUserInteractionEnabled(true);
-        removeFromSuperview();
-    });
+    View::animate(
+        kFadeDuration, [this] { setAlpha(0.0); },
+        [self, this](bool) {
+            visible_ = false;
+            closing_ = false;
+            setUserInteractionEnabled(true);
+            removeFromSuperview();
+        });
 }
 
 void CustomAlertView::pressButtonAtIndex(int index)

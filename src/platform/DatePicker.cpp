@@ -30,7 +30,8 @@ QDate withDayKept(int year, int month, int day)
 
 } // namespace
 
-DatePicker::DatePicker(const QRectF& frame) : Control(frame)
+DatePicker::DatePicker(const QRectF& frame)
+    : Control(frame)
 {
     setOpaque(false);
     const QDateTime now = Clock::toDateTime(Clock::shared().now()).toTimeZone(DateFormat::timeZone());

@@ -57,7 +57,8 @@ void DesktopNotifier::useConnectionForTesting(const QDBusConnection& connection)
 void DesktopNotifier::resetSharedForTesting() { sharedNotifierSlot().reset(); }
 
 DesktopNotifier::DesktopNotifier(const QDBusConnection& connection, QObject* parent)
-    : QObject(parent), connection_(connection)
+    : QObject(parent)
+    , connection_(connection)
 {
     if (!connection_.isConnected()) {
         return;

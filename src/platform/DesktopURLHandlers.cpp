@@ -32,10 +32,7 @@ bool findsProgram(const QString& name, const QStringList& path)
 }
 
 // The program a browser variable's entry runs ("firefox %s" runs firefox).
-QString programOf(const QString& command)
-{
-    return command.trimmed().section(QLatin1Char(' '), 0, 0);
-}
+QString programOf(const QString& command) { return command.trimmed().section(QLatin1Char(' '), 0, 0); }
 
 bool findsAnyProgram(std::initializer_list<const char*> names, const QStringList& path)
 {
@@ -113,10 +110,11 @@ bool desktopTakesScheme(const QString& scheme, const DesktopLookup& lookup)
     if (findsProgram(QStringLiteral("xdg-open"), lookup.path)) {
         // xdg-open's own choice for a web address when no entry declares it:
         // the graphical browsers it tries (the text ones would show nothing).
-        const bool browser = web && (namedBrowser || findsAnyProgram({"x-www-browser", "firefox", "iceweasel", "seamonkey",
-                                                                      "mozilla", "epiphany", "konqueror", "chromium",
-                                                                      "chromium-browser", "google-chrome"},
-                                                                     lookup.path));
+        const bool browser =
+            web &&
+            (namedBrowser || findsAnyProgram({"x-www-browser", "firefox", "iceweasel", "seamonkey", "mozilla",
+                                              "epiphany", "konqueror", "chromium", "chromium-browser", "google-chrome"},
+                                             lookup.path));
         return browser || someEntryTakes(scheme, lookup);
     }
     // Without xdg-open Qt starts a browser itself, and only for web addresses.

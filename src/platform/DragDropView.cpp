@@ -24,14 +24,12 @@ void DragDropView::layoutSubviews() { imageView_->setFrame(bounds()); }
 
 const Touch* DragDropView::trackedTouch(const TouchList& touches) const
 {
-    auto it = std::find_if(touches.begin(), touches.end(), [this](const auto& t) { return t->identifier() == finger_; });
+    auto it =
+        std::find_if(touches.begin(), touches.end(), [this](const auto& t) { return t->identifier() == finger_; });
     return it == touches.end() ? nullptr : it->get();
 }
 
-QPointF DragDropView::fingerInSuperview(const Touch& touch) const
-{
-    return touch.locationInView(superview());
-}
+QPointF DragDropView::fingerInSuperview(const Touch& touch) const { return touch.locationInView(superview()); }
 
 void DragDropView::touchesBegan(const TouchList& touches)
 {

@@ -65,12 +65,15 @@ void warnUnknownOnce(const QString& name)
 
 } // namespace
 
-Font::Font() : Font(systemFontOfSize(17)) {}
+Font::Font()
+    : Font(systemFontOfSize(17))
+{}
 
 Font::Font(QString name, double pointSize, QFont qfont)
-    : name_(std::move(name)), pointSize_(pointSize), qfont_(std::move(qfont))
-{
-}
+    : name_(std::move(name))
+    , pointSize_(pointSize)
+    , qfont_(std::move(qfont))
+{}
 
 QFont Font::makeQFont(const QString& name, double pointSize)
 {
@@ -112,19 +115,13 @@ Font Font::boldSystemFontOfSize(double pointSize)
     return Font(kBoldSystemName, pointSize, makeQFont(kBoldSystemName, pointSize));
 }
 
-Font Font::defaultAttributedTextFont()
-{
-    return fontWithName(QStringLiteral("Helvetica"), 12);
-}
+Font Font::defaultAttributedTextFont() { return fontWithName(QStringLiteral("Helvetica"), 12); }
 
 bool Font::isKnownName(const QString& name) { return faceTable().contains(name); }
 
 QStringList fontTableNames() { return faceTable().keys(); }
 
-Font Font::fontWithSize(double pointSize) const
-{
-    return Font(name_, pointSize, makeQFont(name_, pointSize));
-}
+Font Font::fontWithSize(double pointSize) const { return Font(name_, pointSize, makeQFont(name_, pointSize)); }
 
 double Font::ascender() const { return QFontMetricsF(qfont_).ascent(); }
 
@@ -136,9 +133,6 @@ double Font::lineHeight() const
     return fm.ascent() + fm.descent();
 }
 
-bool Font::operator==(const Font& other) const
-{
-    return name_ == other.name_ && pointSize_ == other.pointSize_;
-}
+bool Font::operator==(const Font& other) const { return name_ == other.name_ && pointSize_ == other.pointSize_; }
 
 } // namespace platform

@@ -29,10 +29,7 @@ inline QRectF integralRect(const QRectF& r)
     return QRectF(l, t, std::ceil(r.right()) - l, std::ceil(r.bottom()) - t);
 }
 
-inline double pointDistance(const QPointF& a, const QPointF& b)
-{
-    return std::hypot(a.x() - b.x(), a.y() - b.y());
-}
+inline double pointDistance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
 // Transforms with the platform's argument conventions: angles in radians.
 inline QTransform makeScale(double sx, double sy) { return QTransform::fromScale(sx, sy); }

@@ -153,8 +153,8 @@ bool GestureRecognizer::shouldBegin()
 void GestureRecognizer::setState(GestureState state)
 {
     auto keep = shared_from_this();
-    const bool starting = state_ == GestureState::Possible &&
-                          (state == GestureState::Began || state == GestureState::Recognized);
+    const bool starting =
+        state_ == GestureState::Possible && (state == GestureState::Began || state == GestureState::Recognized);
     if (starting) {
         auto failInstead = [this] {
             state_ = GestureState::Failed;
@@ -319,10 +319,7 @@ void TapGestureRecognizer::failLater()
     });
 }
 
-void TapGestureRecognizer::touchesCancelled(const TouchList& touches)
-{
-    GestureRecognizer::touchesCancelled(touches);
-}
+void TapGestureRecognizer::touchesCancelled(const TouchList& touches) { GestureRecognizer::touchesCancelled(touches); }
 
 void TapGestureRecognizer::reset()
 {
@@ -494,10 +491,7 @@ void PanGestureRecognizer::touchesEnded(const TouchList& touches)
     }
 }
 
-void PanGestureRecognizer::touchesCancelled(const TouchList& touches)
-{
-    GestureRecognizer::touchesCancelled(touches);
-}
+void PanGestureRecognizer::touchesCancelled(const TouchList& touches) { GestureRecognizer::touchesCancelled(touches); }
 
 void PanGestureRecognizer::reset()
 {

@@ -29,8 +29,7 @@ public:
         (void)touch;
         return true;
     }
-    virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer& recognizer,
-                                                                GestureRecognizer& other)
+    virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer& recognizer, GestureRecognizer& other)
     {
         (void)recognizer;
         (void)other;
@@ -191,7 +190,7 @@ private:
     QPointF centroid() const;
     int minTouches_ = 1;
     int maxTouches_ = 1 << 20;
-    QPointF origin_;   // window points where translation is zero
+    QPointF origin_; // window points where translation is zero
     QPointF current_;
     QPointF velocity_; // window points per second
     double lastTime_ = 0;

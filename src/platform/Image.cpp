@@ -15,10 +15,10 @@
 #include <QPainter>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <list>
-#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcImage, "museum.platform.image", QtWarningMsg)
 
@@ -96,8 +96,7 @@ public:
     // The picture stretched over `device` (whole pixels), drawn with the same
     // transform as on the device so that it is sampled the same way; null the
     // first time this stretch is asked for.
-    QImage rendering(const QImage& picture, const QRectF& device, const QTransform& world,
-                     QPainter::RenderHints hints)
+    QImage rendering(const QImage& picture, const QRectF& device, const QTransform& world, QPainter::RenderHints hints)
     {
         QMutexLocker lock(&mutex_);
         for (auto it = kept_.begin(); it != kept_.end(); ++it) {
@@ -246,8 +245,9 @@ bool pictureFitsInMemory(const QSize& pixels)
 
 void warnPictureTooLarge(const QString& origin, const QSize& pixels)
 {
-    qCWarning(lcImage).noquote() << QStringLiteral("%1 declares %2 x %3 pixels, more than the %4 MB a picture may take: "
-                                                   "not read")
+    qCWarning(lcImage).noquote() << QStringLiteral(
+                                        "%1 declares %2 x %3 pixels, more than the %4 MB a picture may take: "
+                                        "not read")
                                         .arg(origin)
                                         .arg(pixels.width())
                                         .arg(pixels.height())
@@ -447,8 +447,8 @@ Image Image::readFile(const QString& path, bool quiet, QSize* tooLarge)
     data->path = QFileInfo(path).absoluteFilePath();
     if (size.isEmpty()) { // a reader that cannot tell the size first
         file.seek(0);
-        data->pixels = readPicture(&file, path, PictureReading{PictureReading::Format::Premultiplied, {}, quiet},
-                                   tooLarge);
+        data->pixels =
+            readPicture(&file, path, PictureReading{PictureReading::Format::Premultiplied, {}, quiet}, tooLarge);
         std::call_once(data->decoding, [] {});
         size = data->pixels.size();
     }
@@ -480,8 +480,8 @@ Image Image::fromQImage(const QImage& pixels, double scale)
         return image;
     auto data = std::make_shared<Data>();
     data->pixels = pixels.format() == QImage::Format_ARGB32_Premultiplied
-        ? pixels
-        : pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                       ? pixels
+                       : pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     std::call_once(data->decoding, [] {});
     data->pixelSize = data->pixels.size();
     data->scale = scale > 0 ? scale : 1.0;
@@ -580,8 +580,9 @@ bool Image::operator==(const Image& other) const
 {
     if (isNull() || other.isNull())
         return isNull() == other.isNull();
-    return (data_ == other.data_ || (data_->scale == other.data_->scale && data_->decoded() == other.data_->decoded()))
-        && resizable_ == other.resizable_ && capInsets_ == other.capInsets_;
+    return (data_ == other.data_ ||
+            (data_->scale == other.data_->scale && data_->decoded() == other.data_->decoded())) &&
+           resizable_ == other.resizable_ && capInsets_ == other.capInsets_;
 }
 
 } // namespace platform

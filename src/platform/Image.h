@@ -38,9 +38,9 @@ void warnPictureTooLarge(const QString& origin, const QSize& pixels);
 
 struct PictureReading {
     enum class Format {
-        Premultiplied,          // QImage::Format_ARGB32_Premultiplied, what Image holds
-        OpaqueOrPremultiplied,  // an opaque picture stays QImage::Format_RGB32 (the map's tiles)
-        AsRead,                 // whatever the reader gives
+        Premultiplied,         // QImage::Format_ARGB32_Premultiplied, what Image holds
+        OpaqueOrPremultiplied, // an opaque picture stays QImage::Format_RGB32 (the map's tiles)
+        AsRead,                // whatever the reader gives
     };
     Format format = Format::Premultiplied;
     // Decoded to this size (thumbnails); empty: the picture's own size. The
@@ -56,8 +56,7 @@ struct PictureReading {
 // found in `tooLarge`).
 // Ordinary pictures are decoded straight into pixels whose pages are there
 // already.
-QImage readPicture(QIODevice* device, const QString& origin, const PictureReading& how = {},
-                   QSize* tooLarge = nullptr);
+QImage readPicture(QIODevice* device, const QString& origin, const PictureReading& how = {}, QSize* tooLarge = nullptr);
 
 // A picture with a size in points. A picture made for the tablet's double
 // density screen ("name@2x.png") has scale 2: its point size is half its pixel
@@ -85,7 +84,7 @@ public:
 
     bool isNull() const { return !data_ || data_->pixelSize.isEmpty(); }
     explicit operator bool() const { return !isNull(); }
-    QSizeF size() const;          // points
+    QSizeF size() const; // points
     double scale() const { return data_ ? data_->scale : 1.0; }
     QImage qimage() const { return data_ ? data_->decoded() : QImage(); }
     // The file the picture came from, if any.

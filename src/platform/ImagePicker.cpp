@@ -38,7 +38,7 @@ struct ImagePickerStyle {
     int columns = 8;
     double spacing = 4;
     double thumbnailPoints = 124; // about a column's width
-    double thumbnailScale = 2; // pixels a point, sharp on a screen larger than the window
+    double thumbnailScale = 2;    // pixels a point, sharp on a screen larger than the window
     QColor placeholder{229, 229, 234};
     // Where the grid is empty.
     QRectF emptyTitle{0, 330, 1024, 40};
@@ -109,8 +109,7 @@ std::shared_ptr<Button> makePickerButton(const QRectF& frame, const QString& tit
     return button;
 }
 
-std::shared_ptr<Label> makePickerLabel(const QRectF& frame, const QString& text, const Font& font,
-                                       const QColor& color)
+std::shared_ptr<Label> makePickerLabel(const QRectF& frame, const QString& text, const Font& font, const QColor& color)
 {
     auto label = std::make_shared<Label>(frame);
     label->setText(text);
@@ -215,7 +214,8 @@ public:
         library_ = std::move(library);
         library_->setOnListed([this] { listed(); });
         library_->setOnThumbnail([this](int index) {
-            if (auto cell = std::static_pointer_cast<PictureCell>(grid_->cellForItemAtIndexPath(IndexPath::forItem(index, 0))))
+            if (auto cell =
+                    std::static_pointer_cast<PictureCell>(grid_->cellForItemAtIndexPath(IndexPath::forItem(index, 0))))
                 cell->setThumbnail(library_->thumbnailAt(index));
         });
     }
@@ -365,10 +365,7 @@ public:
         const int y = std::clamp(int(std::floor(corner.y() * toPixels + 1e-6)), 0, pixels.height() - side);
         return QRect(x, y, side, side);
     }
-    Image editedPicture() const
-    {
-        return Image::fromQImage(picture_.qimage().copy(editedRect()), picture_.scale());
-    }
+    Image editedPicture() const { return Image::fromQImage(picture_.qimage().copy(editedRect()), picture_.scale()); }
 
     // ScrollViewDelegate
     std::shared_ptr<View> viewForZoomingInScrollView(ScrollView&) override { return pictureView_; }
@@ -384,8 +381,7 @@ private:
 
 ImagePickerController::ImagePickerController()
     : ViewController(QStringLiteral("ImagePickerController"))
-{
-}
+{}
 
 ImagePickerController::~ImagePickerController() = default;
 
@@ -425,8 +421,9 @@ void ImagePickerController::setPicturesFolderForTesting(std::optional<QString> f
 
 QString ImagePickerController::picturesFolder()
 {
-    const QString folder = picturesFolderOverride() ? *picturesFolderOverride()
-                                                    : QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString folder = picturesFolderOverride()
+                               ? *picturesFolderOverride()
+                               : QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     // Where the desktop names no Pictures folder, Qt names one that may not
     // exist: then there is none.
     return !folder.isEmpty() && QDir(folder).exists() ? folder : QString();
@@ -508,8 +505,8 @@ void ImagePickerController::choose(int index)
 
 void ImagePickerController::edit(const Image& picture)
 {
-    editorView_ = std::make_shared<EditorView>(std::static_pointer_cast<ImagePickerController>(shared_from_this()),
-                                               picture);
+    editorView_ =
+        std::make_shared<EditorView>(std::static_pointer_cast<ImagePickerController>(shared_from_this()), picture);
     view()->addSubview(editorView_);
 }
 

@@ -115,7 +115,9 @@ private:
 // Reaches into a picker for tests: its library, its grid and its editor.
 class ImagePickerTestApi {
 public:
-    explicit ImagePickerTestApi(ImagePickerController& picker) : picker_(picker) {}
+    explicit ImagePickerTestApi(ImagePickerController& picker)
+        : picker_(picker)
+    {}
     // Null before the picker's view loads, and for a scripted pick.
     PictureLibrary* library() const;
     CollectionView& grid() const;

@@ -46,13 +46,15 @@ QRectF contentModeRect(ContentMode mode, const QSizeF& contentSize, const QRectF
     return b;
 }
 
-ImageView::ImageView(const QRectF& frame) : View(frame)
+ImageView::ImageView(const QRectF& frame)
+    : View(frame)
 {
     setUserInteractionEnabled(false);
     setOpaque(false);
 }
 
-ImageView::ImageView(const Image& image) : ImageView(QRectF(QPointF(0, 0), image.size()))
+ImageView::ImageView(const Image& image)
+    : ImageView(QRectF(QPointF(0, 0), image.size()))
 {
     image_ = image;
 }
@@ -94,10 +96,7 @@ void ImageView::setAnimationImages(const std::vector<Image>& images)
     setNeedsDisplay();
 }
 
-void ImageView::setAnimationDuration(double seconds)
-{
-    animationDuration_ = std::max(0.0, seconds);
-}
+void ImageView::setAnimationDuration(double seconds) { animationDuration_ = std::max(0.0, seconds); }
 
 void ImageView::setAnimationRepeatCount(int count) { animationRepeatCount_ = std::max(0, count); }
 

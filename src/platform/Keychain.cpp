@@ -36,7 +36,11 @@ Keychain& Keychain::shared()
 
 void Keychain::resetSharedForTesting() { sharedKeychainSlot().reset(); }
 
-Keychain::Keychain(const QString& filePath) : filePath_(filePath) { load(); }
+Keychain::Keychain(const QString& filePath)
+    : filePath_(filePath)
+{
+    load();
+}
 
 void Keychain::load()
 {

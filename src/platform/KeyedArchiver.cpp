@@ -181,10 +181,7 @@ bool ArchiveValue::isObject() const
     return body.isMap() && body[kClassKey].isString() && body[kKeysKey].isMap();
 }
 
-QString ArchiveValue::className() const
-{
-    return isObject() ? cbor_.taggedValue()[kClassKey].toString() : QString();
-}
+QString ArchiveValue::className() const { return isObject() ? cbor_.taggedValue()[kClassKey].toString() : QString(); }
 
 qint64 ArchiveValue::toInteger() const
 {
@@ -206,10 +203,7 @@ bool ArchiveValue::toBool() const
 
 QString ArchiveValue::toString() const { return cbor_.isString() ? cbor_.toString() : QString(); }
 
-QByteArray ArchiveValue::toData() const
-{
-    return cbor_.isByteArray() ? cbor_.toByteArray() : QByteArray();
-}
+QByteArray ArchiveValue::toData() const { return cbor_.isByteArray() ? cbor_.toByteArray() : QByteArray(); }
 
 QDateTime ArchiveValue::toDate() const { return cbor_.isDateTime() ? cbor_.toDateTime() : QDateTime(); }
 
@@ -295,7 +289,9 @@ QStringList ArchiveValue::objectKeys() const { return Unarchiver(*this).allKeys(
 
 // ---- Archiver ----
 
-Archiver::Archiver(const QString& className) : className_(className) {}
+Archiver::Archiver(const QString& className)
+    : className_(className)
+{}
 
 void Archiver::put(const QString& key, const QCborValue& value) { properties_.insert(key, value); }
 
@@ -303,35 +299,17 @@ void Archiver::encode(const QString& key, bool value) { put(key, QCborValue(valu
 
 void Archiver::encode(const QString& key, double value) { put(key, QCborValue(value)); }
 
-void Archiver::encode(const QString& key, const QString& value)
-{
-    put(key, ArchiveValue::fromString(value).cbor_);
-}
+void Archiver::encode(const QString& key, const QString& value) { put(key, ArchiveValue::fromString(value).cbor_); }
 
-void Archiver::encode(const QString& key, const QByteArray& value)
-{
-    put(key, ArchiveValue::fromData(value).cbor_);
-}
+void Archiver::encode(const QString& key, const QByteArray& value) { put(key, ArchiveValue::fromData(value).cbor_); }
 
-void Archiver::encode(const QString& key, const QDateTime& value)
-{
-    put(key, ArchiveValue::fromDate(value).cbor_);
-}
+void Archiver::encode(const QString& key, const QDateTime& value) { put(key, ArchiveValue::fromDate(value).cbor_); }
 
-void Archiver::encode(const QString& key, const QPointF& value)
-{
-    put(key, ArchiveValue::fromPoint(value).cbor_);
-}
+void Archiver::encode(const QString& key, const QPointF& value) { put(key, ArchiveValue::fromPoint(value).cbor_); }
 
-void Archiver::encode(const QString& key, const QImage& value)
-{
-    put(key, ArchiveValue::fromImage(value).cbor_);
-}
+void Archiver::encode(const QString& key, const QImage& value) { put(key, ArchiveValue::fromImage(value).cbor_); }
 
-void Archiver::encode(const QString& key, const QVariant& value)
-{
-    put(key, ArchiveValue::fromVariant(value).cbor_);
-}
+void Archiver::encode(const QString& key, const QVariant& value) { put(key, ArchiveValue::fromVariant(value).cbor_); }
 
 ArchiveValue Archiver::result() const
 {
@@ -363,10 +341,7 @@ QStringList Unarchiver::allKeys() const
     return keys;
 }
 
-ArchiveValue Unarchiver::decodeValue(const QString& key) const
-{
-    return ArchiveValue(properties_.value(key));
-}
+ArchiveValue Unarchiver::decodeValue(const QString& key) const { return ArchiveValue(properties_.value(key)); }
 
 bool Unarchiver::decodeBool(const QString& key) const { return decodeValue(key).toBool(); }
 qint64 Unarchiver::decodeInteger(const QString& key) const { return decodeValue(key).toInteger(); }

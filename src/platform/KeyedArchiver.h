@@ -34,9 +34,11 @@ class Unarchiver;
 // names are the stored format. The class name travels with every object, so
 // a decoder refuses an archive of another class instead of misreading it.
 template <class T>
-concept Archivable = std::default_initializable<T> && requires(const T& c, T& m, Archiver& a,
-                                                               const Unarchiver& u) {
-    { T::archiveClassName() } -> std::convertible_to<QString>;
+concept Archivable = std::default_initializable<T> && requires(const T& c, T& m, Archiver& a, const Unarchiver& u)
+{
+    {
+        T::archiveClassName()
+        } -> std::convertible_to<QString>;
     c.encodeWithCoder(a);
     m.initWithCoder(u);
 };
@@ -61,16 +63,14 @@ public:
     static ArchiveValue fromVariant(const QVariant& v);
     static ArchiveValue fromArray(const QList<ArchiveValue>& values);
 
-    template <Archivable T>
-    static ArchiveValue fromObject(const T& object);
-    template <Archivable T>
-    static ArchiveValue fromObject(const std::shared_ptr<T>& object)
+    template <Archivable T> static ArchiveValue fromObject(const T& object);
+    template <Archivable T> static ArchiveValue fromObject(const std::shared_ptr<T>& object)
     {
         return object ? fromObject(*object) : ArchiveValue();
     }
     // Any range of shared pointers to records (QList, std::vector, ...).
     template <class Range>
-        requires Archivable<typename std::remove_cvref_t<Range>::value_type::element_type>
+    requires Archivable<typename std::remove_cvref_t<Range>::value_type::element_type>
     static ArchiveValue fromObjects(const Range& objects)
     {
         QCborArray array;
@@ -99,11 +99,9 @@ public:
 
     // The record when this is an archived object of T's class; null otherwise
     // (a warning is logged for a wrong class or a record that fails to read).
-    template <Archivable T>
-    std::shared_ptr<T> toObject() const;
+    template <Archivable T> std::shared_ptr<T> toObject() const;
     // The records of an array; entries that are not T objects are skipped.
-    template <Archivable T, class Container = QList<std::shared_ptr<T>>>
-    Container toObjects() const
+    template <Archivable T, class Container = QList<std::shared_ptr<T>>> Container toObjects() const
     {
         Container out;
         for (const ArchiveValue& entry : toArray()) {
@@ -121,7 +119,9 @@ public:
     static ArchiveValue fromCbor(const QCborValue& v) { return ArchiveValue(v); }
 
 private:
-    explicit ArchiveValue(QCborValue v) : cbor_(std::move(v)) {}
+    explicit ArchiveValue(QCborValue v)
+        : cbor_(std::move(v))
+    {}
     friend class Archiver;
     friend class Unarchiver;
     QCborValue cbor_;
@@ -137,11 +137,7 @@ public:
 
     void encode(const QString& key, bool value);
     template <std::integral I>
-        requires(!std::same_as<I, bool>)
-    void encode(const QString& key, I value)
-    {
-        put(key, QCborValue(qint64(value)));
-    }
+    requires(!std::same_as<I, bool>) void encode(const QString& key, I value) { put(key, QCborValue(qint64(value))); }
     void encode(const QString& key, double value);
     void encode(const QString& key, const QString& value);
     void encode(const QString& key, const char* value) { encode(key, QString::fromUtf8(value)); }
@@ -151,18 +147,15 @@ public:
     void encode(const QString& key, const QImage& value);
     void encode(const QString& key, const QVariant& value);
     void encode(const QString& key, const ArchiveValue& value) { put(key, value.cbor_); }
-    template <Archivable T>
-    void encode(const QString& key, const std::shared_ptr<T>& object)
+    template <Archivable T> void encode(const QString& key, const std::shared_ptr<T>& object)
     {
         put(key, ArchiveValue::fromObject(object).cbor_);
     }
-    template <Archivable T>
-    void encode(const QString& key, const QList<std::shared_ptr<T>>& objects)
+    template <Archivable T> void encode(const QString& key, const QList<std::shared_ptr<T>>& objects)
     {
         put(key, ArchiveValue::fromObjects(objects).cbor_);
     }
-    template <Archivable T>
-    void encode(const QString& key, const std::vector<std::shared_ptr<T>>& objects)
+    template <Archivable T> void encode(const QString& key, const std::vector<std::shared_ptr<T>>& objects)
     {
         put(key, ArchiveValue::fromObjects(objects).cbor_);
     }
@@ -199,8 +192,7 @@ public:
     QImage decodeImage(const QString& key) const;
     QVariant decodeVariant(const QString& key) const;
     ArchiveValue decodeValue(const QString& key) const;
-    template <Archivable T>
-    std::shared_ptr<T> decodeObject(const QString& key) const
+    template <Archivable T> std::shared_ptr<T> decodeObject(const QString& key) const
     {
         return decodeValue(key).toObject<T>();
     }
@@ -220,13 +212,11 @@ class KeyedArchiver {
 public:
     static QByteArray archivedDataWithRootObject(const ArchiveValue& root);
     static QByteArray archivedDataWithRootObject(std::nullptr_t) { return archivedDataWithRootObject(ArchiveValue()); }
-    template <Archivable T>
-    static QByteArray archivedDataWithRootObject(const std::shared_ptr<T>& root)
+    template <Archivable T> static QByteArray archivedDataWithRootObject(const std::shared_ptr<T>& root)
     {
         return archivedDataWithRootObject(ArchiveValue::fromObject(root));
     }
-    template <Archivable T>
-    static QByteArray archivedDataWithRootObject(const T& root)
+    template <Archivable T> static QByteArray archivedDataWithRootObject(const T& root)
     {
         return archivedDataWithRootObject(ArchiveValue::fromObject(root));
     }
@@ -239,8 +229,7 @@ public:
     static ArchiveValue unarchiveRootWithData(const QByteArray& data);
     // The root record when it is a T; null for nothing, another class, or
     // unreadable data.
-    template <Archivable T>
-    static std::shared_ptr<T> unarchiveObjectWithData(const QByteArray& data)
+    template <Archivable T> static std::shared_ptr<T> unarchiveObjectWithData(const QByteArray& data)
     {
         return unarchiveRootWithData(data).toObject<T>();
     }
@@ -251,16 +240,14 @@ void warnWrongClass(const QString& expected, const QString& found);
 void warnReadFailure(const QString& className, const char* what);
 } // namespace archive_detail
 
-template <Archivable T>
-ArchiveValue ArchiveValue::fromObject(const T& object)
+template <Archivable T> ArchiveValue ArchiveValue::fromObject(const T& object)
 {
     Archiver coder(T::archiveClassName());
     object.encodeWithCoder(coder);
     return coder.result();
 }
 
-template <Archivable T>
-std::shared_ptr<T> ArchiveValue::toObject() const
+template <Archivable T> std::shared_ptr<T> ArchiveValue::toObject() const
 {
     if (!isObject()) {
         return nullptr;

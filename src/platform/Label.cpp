@@ -10,8 +10,7 @@ namespace {
 
 // Changes the paragraph styles that the attributed text sets itself; runs
 // without one follow the label's own values anyway.
-template <typename Fn>
-void editParagraphStyles(AttributedString& text, Fn&& fn)
+template <typename Fn> void editParagraphStyles(AttributedString& text, Fn&& fn)
 {
     const auto runs = text.runs();
     for (const auto& run : runs) {
@@ -26,7 +25,8 @@ void editParagraphStyles(AttributedString& text, Fn&& fn)
 
 } // namespace
 
-Label::Label(const QRectF& frame) : View(frame)
+Label::Label(const QRectF& frame)
+    : View(frame)
 {
     setUserInteractionEnabled(false);
     setOpaque(false);

@@ -78,7 +78,8 @@ LocalNotificationCenter& LocalNotificationCenter::shared()
 void LocalNotificationCenter::resetSharedForTesting() { sharedCenterSlot().reset(); }
 
 LocalNotificationCenter::LocalNotificationCenter(const QString& filePath, QObject* parent)
-    : QObject(parent), filePath_(filePath)
+    : QObject(parent)
+    , filePath_(filePath)
 {
     load();
     arm();

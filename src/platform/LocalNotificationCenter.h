@@ -16,11 +16,11 @@ namespace platform {
 
 // A reminder the application asks the system to show at a given time.
 struct LocalNotification {
-    QDateTime fireDate;      // invalid: not schedulable
-    QTimeZone timeZone;      // the zone the fire date was meant in (informational)
+    QDateTime fireDate; // invalid: not schedulable
+    QTimeZone timeZone; // the zone the fire date was meant in (informational)
     QString alertBody;
     QString alertAction;
-    QString soundName;       // empty: silent
+    QString soundName; // empty: silent
     int applicationIconBadgeNumber = 0;
     QVariantMap userInfo;
     // Given by the centre when the notification is scheduled; the identity by

@@ -239,7 +239,8 @@ void MoviePlayerController::onStatusChanged()
 void MoviePlayerController::onError()
 {
     error_ = player_->errorString();
-    qCWarning(lcFilm).noquote() << "the film" << contentURL_.toDisplayString(QUrl::RemoveQuery) << "does not play:" << error_;
+    qCWarning(lcFilm).noquote() << "the film" << contentURL_.toDisplayString(QUrl::RemoveQuery)
+                                << "does not play:" << error_;
     loaded_ = false;
     setReadyForDisplay(false);
     finish(PlaybackError);
@@ -251,9 +252,8 @@ void MoviePlayerController::setReadyForDisplay(bool ready)
         return;
     readyForDisplay_ = ready;
     // Observers may drop the player: they hear of it once Qt's own signal is over.
-    QTimer::singleShot(0, this, [this] {
-        NotificationCenter::defaultCenter().post(readyForDisplayDidChangeNotification(), this);
-    });
+    QTimer::singleShot(
+        0, this, [this] { NotificationCenter::defaultCenter().post(readyForDisplayDidChangeNotification(), this); });
 }
 
 void MoviePlayerController::finish(FinishReason reason)

@@ -35,7 +35,10 @@ public:
     {
         return QStringLiteral("MoviePlayerReadyForDisplayDidChangeNotification");
     }
-    static QString playbackDidFinishNotification() { return QStringLiteral("MoviePlayerPlaybackDidFinishNotification"); }
+    static QString playbackDidFinishNotification()
+    {
+        return QStringLiteral("MoviePlayerPlaybackDidFinishNotification");
+    }
     static QString finishReasonKey() { return QStringLiteral("reason"); }
     static QString errorKey() { return QStringLiteral("error"); }
 

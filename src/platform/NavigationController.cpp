@@ -27,8 +27,7 @@ public:
     NavigationView(const QRectF& frame, NavigationController* navigation)
         : View(frame)
         , navigation_(navigation)
-    {
-    }
+    {}
     void layoutSubviews() override
     {
         if (navigation_->isTransitioning()) {
@@ -103,9 +102,8 @@ void NavigationController::runOrQueue(std::function<void()> op)
     }
 }
 
-void NavigationController::show(const std::shared_ptr<ViewController>& from,
-                                const std::shared_ptr<ViewController>& to, Direction direction, bool animated,
-                                std::function<void()> done)
+void NavigationController::show(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
+                                Direction direction, bool animated, std::function<void()> done)
 {
     auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
     if (!isViewLoaded()) {
@@ -201,8 +199,7 @@ void NavigationController::show(const std::shared_ptr<ViewController>& from,
         [=] {
             toView->setFrame(full);
             if (fromShared) {
-                fromShared->setFrame(direction == Direction::Push ? full.translated(-w / 3, 0)
-                                                                  : full.translated(w, 0));
+                fromShared->setFrame(direction == Direction::Push ? full.translated(-w / 3, 0) : full.translated(w, 0));
             }
         },
         finish);
@@ -248,8 +245,8 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootView
     return popToViewController(stack_.front().get(), animated);
 }
 
-std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(
-    const ViewController* controller, bool animated)
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(const ViewController* controller,
+                                                                                       bool animated)
 {
     auto it = std::find_if(stack_.begin(), stack_.end(), [&](const auto& c) { return c.get() == controller; });
     if (it == stack_.end() || it + 1 == stack_.end()) {

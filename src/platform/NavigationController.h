@@ -46,8 +46,7 @@ public:
     std::shared_ptr<ViewController> popViewControllerAnimated(bool animated);
     std::vector<std::shared_ptr<ViewController>> popToRootViewControllerAnimated(bool animated);
     // Pops every screen above `controller`; nothing when it is not on the stack.
-    std::vector<std::shared_ptr<ViewController>> popToViewController(const ViewController* controller,
-                                                                     bool animated);
+    std::vector<std::shared_ptr<ViewController>> popToViewController(const ViewController* controller, bool animated);
     void setViewControllers(const std::vector<std::shared_ptr<ViewController>>& controllers, bool animated);
 
     std::shared_ptr<ViewController> topViewController() const;

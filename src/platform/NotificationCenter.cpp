@@ -17,8 +17,7 @@ NotificationCenter::Token NotificationCenter::add(Observer observer)
     return observers_.back().token;
 }
 
-NotificationCenter::Token NotificationCenter::addObserver(const QString& name, Callback callback,
-                                                          const void* owner)
+NotificationCenter::Token NotificationCenter::addObserver(const QString& name, Callback callback, const void* owner)
 {
     return add(Observer{0, name, std::move(callback), owner, false, {}});
 }
@@ -32,8 +31,7 @@ NotificationCenter::Token NotificationCenter::addObserver(const QString& name, C
 
 std::vector<NotificationCenter::Observer>::iterator NotificationCenter::find(Token token)
 {
-    return std::find_if(observers_.begin(), observers_.end(),
-                        [token](const Observer& o) { return o.token == token; });
+    return std::find_if(observers_.begin(), observers_.end(), [token](const Observer& o) { return o.token == token; });
 }
 
 void NotificationCenter::removeObserver(Token token)
@@ -57,14 +55,13 @@ void NotificationCenter::removeObserver(const void* owner, const QString& name)
     if (!owner) {
         return;
     }
-    std::erase_if(observers_,
-                  [owner, &name](const Observer& o) { return o.owner == owner && o.name == name; });
+    std::erase_if(observers_, [owner, &name](const Observer& o) { return o.owner == owner && o.name == name; });
 }
 
 int NotificationCenter::observerCount(const QString& name) const
 {
-    return int(std::count_if(observers_.begin(), observers_.end(),
-                             [&name](const Observer& o) { return o.name == name; }));
+    return int(
+        std::count_if(observers_.begin(), observers_.end(), [&name](const Observer& o) { return o.name == name; }));
 }
 
 void NotificationCenter::post(const QString& name, const void* object, const QVariantMap& userInfo)

@@ -40,7 +40,7 @@ struct OnScreenKeyboardStyle {
     Font compositionFont = Font::systemFontOfSize(18);
     double candidatePadding = 14;
     double compositionMostWidth = 300;
-    double slide = 0.25; // seconds, as the keyboard notifications say
+    double slide = 0.25;    // seconds, as the keyboard notifications say
     double barSlide = 0.15; // seconds, the candidate bar coming and going
 };
 
@@ -123,10 +123,7 @@ QString chineseSign(const QString& sign)
 
 bool OnScreenKeyboard::isEnabled() { return UserDefaults::standardUserDefaults().boolForKey(kSettingKey); }
 
-QRectF OnScreenKeyboard::shownFrame()
-{
-    return QRectF(0, Window::kHeight - kKeysHeight, Window::kWidth, kKeysHeight);
-}
+QRectF OnScreenKeyboard::shownFrame() { return QRectF(0, Window::kHeight - kKeysHeight, Window::kWidth, kKeysHeight); }
 
 QRectF OnScreenKeyboard::upFrame() const
 {
@@ -138,8 +135,7 @@ std::shared_ptr<OnScreenKeyboard> OnScreenKeyboard::current() { return currentKe
 
 OnScreenKeyboard::OnScreenKeyboard()
     : View(shownFrame())
-{
-}
+{}
 
 OnScreenKeyboard::~OnScreenKeyboard() { QObject::disconnect(editorWatch_); }
 
@@ -206,8 +202,7 @@ void OnScreenKeyboard::buildKeys()
             const bool character = !spec.character.isEmpty();
             auto button = std::make_shared<KeyButton>(character ? s.characterKey : s.functionKey,
                                                       character ? s.functionKey : s.characterKey);
-            button->setFrame(QRectF(x, top + double(r) * pitch + s.gap / 2, spec.width * unit - s.gap,
-                                    pitch - s.gap));
+            button->setFrame(QRectF(x, top + double(r) * pitch + s.gap / 2, spec.width * unit - s.gap, pitch - s.gap));
             button->titleLabel()->setFont(character ? s.keyFont : s.wordFont);
             button->setTitleColor(s.title);
             const size_t index = specs_.size();
@@ -544,9 +539,10 @@ void OnScreenKeyboard::updateCandidateBar()
     const double compositionWidth =
         composition.isEmpty()
             ? 0
-            : std::min(s.compositionMostWidth,
-                       std::ceil(measureText(composition, s.compositionFont, QSizeF(1e6, s.candidateBarHeight), 1)
-                                     .size.width()));
+            : std::min(
+                  s.compositionMostWidth,
+                  std::ceil(
+                      measureText(composition, s.compositionFont, QSizeF(1e6, s.candidateBarHeight), 1).size.width()));
     compositionLabel_->setFrame(QRectF(12, 0, compositionWidth, s.candidateBarHeight));
     const double left = composition.isEmpty() ? 0 : 12 + compositionWidth + 12;
     candidateScroll_->setFrame(QRectF(left, 0, Window::kWidth - left, s.candidateBarHeight));

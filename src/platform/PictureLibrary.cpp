@@ -116,8 +116,8 @@ Reading wholePicture(const QString& root, const QString& path)
 {
     Reading out;
     if (auto file = openInside(root, path))
-        out.image = platform::readPicture(file.get(), path, {PictureReading::Format::Premultiplied, {}, true},
-                                          &out.tooLarge);
+        out.image =
+            platform::readPicture(file.get(), path, {PictureReading::Format::Premultiplied, {}, true}, &out.tooLarge);
     return out;
 }
 
@@ -143,8 +143,7 @@ std::shared_ptr<PictureLibrary> PictureLibrary::open(const QString& folder, int 
 PictureLibrary::PictureLibrary(const QString& root, int thumbnailPixels)
     : root_(root)
     , thumbnailPixels_(thumbnailPixels)
-{
-}
+{}
 
 PictureLibrary::~PictureLibrary() = default;
 
@@ -175,8 +174,7 @@ void PictureLibrary::list()
         // thread.
         const QSet<QString> suffixes = pictureSuffixes();
         std::vector<QString> paths;
-        const QFileInfoList entries =
-            QDir(root).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Time);
+        const QFileInfoList entries = QDir(root).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Time);
         for (const QFileInfo& entry : entries) {
             if (suffixes.contains(entry.suffix().toLower()) && isInside(root, entry.canonicalFilePath()))
                 paths.push_back(entry.absoluteFilePath());
@@ -210,8 +208,9 @@ void PictureLibrary::requestThumbnail(int index)
 
 void PictureLibrary::keepOnlyWanted(const QSet<int>& indices)
 {
-    waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), [&](int index) { return !indices.contains(index); }),
-                   waiting_.end());
+    waiting_.erase(
+        std::remove_if(waiting_.begin(), waiting_.end(), [&](int index) { return !indices.contains(index); }),
+        waiting_.end());
 }
 
 void PictureLibrary::startWaiting()

@@ -183,8 +183,7 @@ void PinyinComposer::refresh()
         lookup_candidate_t* candidate = nullptr;
         lookup_candidate_type_t type = NORMAL_CANDIDATE;
         const gchar* text = nullptr;
-        if (!pinyin_get_candidate(instance, i, &candidate) ||
-            !pinyin_get_candidate_type(instance, candidate, &type) ||
+        if (!pinyin_get_candidate(instance, i, &candidate) || !pinyin_get_candidate_type(instance, candidate, &type) ||
             !pinyin_get_candidate_string(instance, candidate, &text) || !text) {
             continue;
         }

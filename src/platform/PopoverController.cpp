@@ -55,7 +55,8 @@ void PopoverBackgroundView::draw(QPainter& painter, const QRectF& rect)
         break;
     case PopoverArrowDirection::Left:
         body.setLeft(body.left() + a);
-        arrow << QPointF(body.left(), c.y() + arrowOffset() - base / 2) << QPointF(body.left() - a, c.y() + arrowOffset())
+        arrow << QPointF(body.left(), c.y() + arrowOffset() - base / 2)
+              << QPointF(body.left() - a, c.y() + arrowOffset())
               << QPointF(body.left(), c.y() + arrowOffset() + base / 2);
         break;
     case PopoverArrowDirection::Right:
@@ -182,8 +183,7 @@ View* outlinedView(View& view, const QRectF& rect)
 
 PopoverController::PopoverController(std::shared_ptr<ViewController> contentViewController)
     : content_(std::move(contentViewController))
-{
-}
+{}
 
 PopoverController::~PopoverController()
 {
@@ -279,12 +279,13 @@ void PopoverController::presentPopoverFromRect(const QRectF& rect, View* view, P
         if (animated) {
             View::performWithoutAnimation([this] { container_->setAlpha(0.0); });
             std::weak_ptr<PopoverController> weak = weak_from_this();
-            View::animate(kFadeDuration, [this] { container_->setAlpha(1.0); },
-                          [weak](bool) {
-                              if (auto self = weak.lock(); self && self->visible_ && self->content_) {
-                                  self->content_->endAppearanceTransition();
-                              }
-                          });
+            View::animate(
+                kFadeDuration, [this] { container_->setAlpha(1.0); },
+                [weak](bool) {
+                    if (auto self = weak.lock(); self && self->visible_ && self->content_) {
+                        self->content_->endAppearanceTransition();
+                    }
+                });
         } else {
             content_->endAppearanceTransition();
         }
@@ -421,8 +422,8 @@ PopoverController::Placement PopoverController::place(const QRectF& screen, cons
         candidates.push_back(PopoverArrowDirection::Up);
     }
     PopoverArrowDirection side = candidates.front();
-    const auto fitting = std::find_if(candidates.begin(), candidates.end(),
-                                      [&](PopoverArrowDirection d) { return spare(d) >= 0; });
+    const auto fitting =
+        std::find_if(candidates.begin(), candidates.end(), [&](PopoverArrowDirection d) { return spare(d) >= 0; });
     if (fitting != candidates.end()) {
         side = *fitting;
     } else {
@@ -439,8 +440,8 @@ PopoverController::Placement PopoverController::place(const QRectF& screen, cons
         p.direction = side;
         p.arrow = withArrow;
         p.contentSize = fitContent(side);
-        const QSizeF size = panelSize(side, p.contentSize) -
-                            QSizeF(isVertical(side) ? 0 : a - arrow, isVertical(side) ? a - arrow : 0);
+        const QSizeF size =
+            panelSize(side, p.contentSize) - QSizeF(isVertical(side) ? 0 : a - arrow, isVertical(side) ? a - arrow : 0);
         auto clampInto = [](double v, double lo, double hi) { return std::clamp(v, lo, std::max(lo, hi)); };
         const double x = clampInto(ac.x() - size.width() / 2, area.left(), area.right() - size.width());
         const double y = clampInto(ac.y() - size.height() / 2, area.top(), area.bottom() - size.height());
@@ -453,8 +454,7 @@ PopoverController::Placement PopoverController::place(const QRectF& screen, cons
         case PopoverArrowDirection::Left:
             p.frame = QRectF(clampInto(anchor.right(), area.left(), area.right() - size.width()), y, size.width(),
                              size.height());
-            p.contentFrame =
-                QRectF(arrow + insets.left, insets.top, p.contentSize.width(), p.contentSize.height());
+            p.contentFrame = QRectF(arrow + insets.left, insets.top, p.contentSize.width(), p.contentSize.height());
             break;
         case PopoverArrowDirection::Right:
             p.frame = QRectF(clampInto(anchor.left() - size.width(), area.left(), area.right() - size.width()), y,
@@ -464,8 +464,7 @@ PopoverController::Placement PopoverController::place(const QRectF& screen, cons
         default:
             p.frame = QRectF(x, clampInto(anchor.bottom(), area.top(), area.bottom() - size.height()), size.width(),
                              size.height());
-            p.contentFrame =
-                QRectF(insets.left, arrow + insets.top, p.contentSize.width(), p.contentSize.height());
+            p.contentFrame = QRectF(insets.left, arrow + insets.top, p.contentSize.width(), p.contentSize.height());
             break;
         }
         // The arrow slides along its side towards the anchor's centre, as far
@@ -594,7 +593,8 @@ void PopoverController::tearDown(bool animated, std::function<void()> done)
     };
     if (animated) {
         auto container = container_;
-        View::animate(kFadeDuration, [container] { container->setAlpha(0.0); }, [finish](bool) { finish(); });
+        View::animate(
+            kFadeDuration, [container] { container->setAlpha(0.0); }, [finish](bool) { finish(); });
     } else {
         finish();
     }

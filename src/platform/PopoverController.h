@@ -83,8 +83,7 @@ public:
     using BackgroundFactory = std::function<std::shared_ptr<PopoverBackgroundView>()>;
     // The class of the panel's background: a factory of its views.
     void setPopoverBackgroundViewClass(BackgroundFactory factory) { backgroundFactory_ = std::move(factory); }
-    template <class Background>
-    void setPopoverBackgroundViewClass()
+    template <class Background> void setPopoverBackgroundViewClass()
     {
         backgroundFactory_ = [] { return std::make_shared<Background>(); };
     }

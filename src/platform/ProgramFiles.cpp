@@ -12,7 +12,8 @@ namespace {
 // is known before the application object exists.
 QString runningProgramDir()
 {
-    static const QString dir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    static const QString dir =
+        QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
     return dir;
 }
 
@@ -28,8 +29,8 @@ QString besideProgram(const QString& programDir, const QString& relative, const 
 
 QString resourcesDir()
 {
-    static const QString dir =
-        besideProgram(runningProgramDir(), QStringLiteral(MUSEUM_INSTALLED_RESOURCES), QStringLiteral(MUSEUM_RESOURCES_DIR));
+    static const QString dir = besideProgram(runningProgramDir(), QStringLiteral(MUSEUM_INSTALLED_RESOURCES),
+                                             QStringLiteral(MUSEUM_RESOURCES_DIR));
     return dir;
 }
 

@@ -37,7 +37,8 @@ bool showsIndicator(int mode) { return mode >= ProgressHUD::Indeterminate && mod
 
 } // namespace
 
-ProgressHUD::ProgressHUD(const QRectF& frame) : View(frame)
+ProgressHUD::ProgressHUD(const QRectF& frame)
+    : View(frame)
 {
     setOpaque(false);
     setBackgroundColor(QColor());
@@ -164,12 +165,14 @@ void ProgressHUD::hide(bool animated)
     const quint64 generation = ++generation_;
     if (animated && alpha() > 0) {
         std::weak_ptr<View> weak = weak_from_this();
-        View::animate(kFadeDuration, [this] { setAlpha(0); }, [weak, generation](bool) {
-            auto self = std::static_pointer_cast<ProgressHUD>(weak.lock());
-            if (self && self->generation_ == generation) {
-                self->done();
-            }
-        });
+        View::animate(
+            kFadeDuration, [this] { setAlpha(0); },
+            [weak, generation](bool) {
+                auto self = std::static_pointer_cast<ProgressHUD>(weak.lock());
+                if (self && self->generation_ == generation) {
+                    self->done();
+                }
+            });
     } else {
         View::performWithoutAnimation([this] { setAlpha(0); });
         done();
@@ -202,10 +205,7 @@ void ProgressHUD::done()
     }
 }
 
-void ProgressHUD::layoutSubviews()
-{
-    setNeedsDisplay();
-}
+void ProgressHUD::layoutSubviews() { setNeedsDisplay(); }
 
 QSizeF ProgressHUD::textSize(const QString& text, bool details, double width) const
 {

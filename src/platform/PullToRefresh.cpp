@@ -93,10 +93,7 @@ std::shared_ptr<Label> makeLabel(const QRectF& frame, double pointSize)
     return label;
 }
 
-void setRing(const std::shared_ptr<View>& ring, bool turning)
-{
-    static_cast<LoadingRing&>(*ring).setTurning(turning);
-}
+void setRing(const std::shared_ptr<View>& ring, bool turning) { static_cast<LoadingRing&>(*ring).setTurning(turning); }
 
 } // namespace
 
@@ -228,9 +225,10 @@ QDateTime PullToRefresh::lastRefreshDate() const
 void PullToRefresh::updateLastUpdated()
 {
     const QDateTime date = lastRefreshDate();
-    lastUpdatedLabel_->setText(date.isValid() ? QStringLiteral("最后更新: %1")
-                                                    .arg(DateFormat::format(date, QStringLiteral("yyyy-MM-dd HH:mm")))
-                                              : QString());
+    lastUpdatedLabel_->setText(
+        date.isValid()
+            ? QStringLiteral("最后更新: %1").arg(DateFormat::format(date, QStringLiteral("yyyy-MM-dd HH:mm")))
+            : QString());
     setNeedsLayout();
 }
 

@@ -141,10 +141,7 @@ void ScrollView::flashIndicators()
 
 // ---- observers ----
 
-void ScrollView::addObserver(const std::weak_ptr<ScrollViewObserver>& observer)
-{
-    observers_.push_back(observer);
-}
+void ScrollView::addObserver(const std::weak_ptr<ScrollViewObserver>& observer) { observers_.push_back(observer); }
 
 void ScrollView::removeObserver(const ScrollViewObserver* observer)
 {
@@ -154,8 +151,7 @@ void ScrollView::removeObserver(const ScrollViewObserver* observer)
     });
 }
 
-template <class Call>
-void ScrollView::notifyObservers(Call call)
+template <class Call> void ScrollView::notifyObservers(Call call)
 {
     if (observers_.empty()) {
         return;
@@ -668,10 +664,7 @@ void ScrollView::scrollByWheel(Qt::Orientation orientation, double distance, dou
     }
 }
 
-bool ScrollView::canZoomByWheel()
-{
-    return maximumZoomScale_ > minimumZoomScale_ && zoomView() != nullptr;
-}
+bool ScrollView::canZoomByWheel() { return maximumZoomScale_ > minimumZoomScale_ && zoomView() != nullptr; }
 
 void ScrollView::zoomByWheel(double factor, const QPointF& point)
 {
@@ -755,9 +748,8 @@ void ScrollView::onFrame(double now)
     auto self = sharedView();
     const double elapsed = now - motionStart_;
     // Clock times are large numbers: allow for their rounding at the end.
-    const double t = motionDuration_ > 0 && elapsed < motionDuration_ - 1e-6
-                         ? std::clamp(elapsed / motionDuration_, 0.0, 1.0)
-                         : 1.0;
+    const double t =
+        motionDuration_ > 0 && elapsed < motionDuration_ - 1e-6 ? std::clamp(elapsed / motionDuration_, 0.0, 1.0) : 1.0;
     const Motion motion = motion_;
     switch (motion) {
     case Motion::ScrollAnimation: {

@@ -31,8 +31,7 @@ struct EdgeInsets {
 // A delegate held without ownership, either by plain pointer (the owner
 // promises to clear it before it goes) or by weak pointer (it expires on its
 // own).
-template <class T>
-class DelegateRef {
+template <class T> class DelegateRef {
 public:
     void set(T* raw)
     {
@@ -257,8 +256,7 @@ private:
     void setTracking(bool tracking);
     void endDragging(const QPointF& velocity);
 
-    template <class Call>
-    void notifyObservers(Call call);
+    template <class Call> void notifyObservers(Call call);
 
     void flashIndicators();
     void startMotion(Motion motion, double duration);

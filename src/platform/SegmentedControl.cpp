@@ -13,7 +13,8 @@ constexpr double kLineWidth = 1;
 } // namespace
 
 SegmentedControl::SegmentedControl(const QStringList& titles, const QRectF& frame)
-    : Control(frame), titles_(titles)
+    : Control(frame)
+    , titles_(titles)
 {
     setOpaque(false);
 }

@@ -123,8 +123,7 @@ private:
 
 ShapeLayer::ShapeLayer(ShapeView* view)
     : view_(view)
-{
-}
+{}
 
 QPainterPath ShapeLayer::polyline(const std::vector<QPointF>& points)
 {

@@ -36,8 +36,7 @@ public:
         : ViewController(QStringLiteral("ShareViewController"))
         , content_(std::move(content))
         , services_(std::move(services))
-    {
-    }
+    {}
 
     double preferredHeight() const { return headerHeight() + kRowHeight * double(services_.size() + 1) + kMargin; }
 
@@ -117,7 +116,8 @@ void ShareService::registerApp(const QString& appKey) { appKey_ = appKey; }
 void ShareService::connect(ShareType type, const QString& key, const QString& secret, const QString& redirectUri)
 {
     // Connecting again replaces the earlier keys of the service.
-    auto it = std::find_if(connections_.begin(), connections_.end(), [&](const Connection& c) { return c.type == type; });
+    auto it =
+        std::find_if(connections_.begin(), connections_.end(), [&](const Connection& c) { return c.type == type; });
     if (it != connections_.end()) {
         *it = Connection{type, key, secret, redirectUri};
     } else {

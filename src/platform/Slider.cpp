@@ -11,9 +11,9 @@ namespace platform {
 
 namespace {
 
-constexpr double kSlide = 0.25;            // seconds, an animated setValue
-constexpr double kPlainTrackHeight = 2.0;  // points, a track without pictures
-constexpr double kPlainThumbSide = 28.0;   // points, the drawn thumb
+constexpr double kSlide = 0.25;           // seconds, an animated setValue
+constexpr double kPlainTrackHeight = 2.0; // points, a track without pictures
+constexpr double kPlainThumbSide = 28.0;  // points, the drawn thumb
 const QColor kPlainMinimumTrack{0, 122, 255};
 const QColor kPlainMaximumTrack{183, 183, 183};
 

@@ -266,8 +266,8 @@ void TableView::applyGeometry(std::vector<Section> sections)
 
 bool TableView::isValid(const IndexPath& ip) const
 {
-    return ip.section >= 0 && ip.section < int(sections_.size()) && ip.row >= 0
-           && ip.row < int(sections_[size_t(ip.section)].rowHeights.size());
+    return ip.section >= 0 && ip.section < int(sections_.size()) && ip.row >= 0 &&
+           ip.row < int(sections_[size_t(ip.section)].rowHeights.size());
 }
 
 // ---- tiling ----
@@ -412,7 +412,8 @@ void TableView::placeSectionHeaders()
             if (style_ == TableViewStyle::Plain) {
                 // Plain headers stay at the top while their section scrolls
                 // under them, and are pushed away by the next one.
-                y = std::clamp(visibleTop, sec.top, std::max(sec.top, sec.bottom - sec.footerHeight - sec.headerHeight));
+                y = std::clamp(visibleTop, sec.top,
+                               std::max(sec.top, sec.bottom - sec.footerHeight - sec.headerHeight));
             }
             view->setFrame(QRectF(0, y, width, sec.headerHeight));
             bringSubviewToFront(view.get());
@@ -569,7 +570,8 @@ void TableView::applyUpdates(std::vector<IndexPath> deletions, std::vector<Index
     const QPointF clamped(std::clamp(o.x(), lo.x(), hi.x()), std::clamp(o.y(), lo.y(), hi.y()));
 
     // The cells already shown slide to their new rows.
-    const bool animated = insertAnimation != TableViewRowAnimation::None || deleteAnimation != TableViewRowAnimation::None;
+    const bool animated =
+        insertAnimation != TableViewRowAnimation::None || deleteAnimation != TableViewRowAnimation::None;
     auto moveCells = [&] {
         for (auto& [ip, cell] : visible_) {
             const QRectF f = rectForRowAtIndexPath(ip);
@@ -618,9 +620,9 @@ QRectF displaced(const QRectF& f, TableViewRowAnimation animation)
 
 bool fades(TableViewRowAnimation animation)
 {
-    return animation == TableViewRowAnimation::Fade || animation == TableViewRowAnimation::Middle
-           || animation == TableViewRowAnimation::Automatic || animation == TableViewRowAnimation::Top
-           || animation == TableViewRowAnimation::Bottom;
+    return animation == TableViewRowAnimation::Fade || animation == TableViewRowAnimation::Middle ||
+           animation == TableViewRowAnimation::Automatic || animation == TableViewRowAnimation::Top ||
+           animation == TableViewRowAnimation::Bottom;
 }
 
 } // namespace

@@ -178,12 +178,10 @@ public:
     // The cells dequeued under `identifier` are made by `factory` when none
     // waits for reuse (a registered class or layout).
     void registerCell(const QString& identifier, CellFactory factory);
-    template <class Cell>
-    void registerClass(const QString& identifier)
+    template <class Cell> void registerClass(const QString& identifier)
     {
-        registerCell(identifier, [](const QString& id) {
-            return std::make_shared<Cell>(TableViewCellStyle::Default, id);
-        });
+        registerCell(identifier,
+                     [](const QString& id) { return std::make_shared<Cell>(TableViewCellStyle::Default, id); });
     }
     // A cell waiting for reuse, else a new one of the registered kind, else
     // none.
@@ -236,9 +234,9 @@ private:
         double headerHeight = 0;
         double footerHeight = 0;
         std::vector<double> rowHeights;
-        double top = 0;               // y of the header
-        std::vector<double> rowTops;  // y of each row
-        double bottom = 0;            // y below the footer
+        double top = 0;              // y of the header
+        std::vector<double> rowTops; // y of each row
+        double bottom = 0;           // y below the footer
     };
 
     void ensureLoaded() override;

@@ -192,7 +192,8 @@ void TableViewCell::hideDeleteConfirmation(bool animated)
         self->setClipsToBounds(self->clipsBeforeConfirmation_);
     };
     if (animated) {
-        View::animate(kDeleteConfirmationDuration, [this] { layoutSubviews(); }, done);
+        View::animate(
+            kDeleteConfirmationDuration, [this] { layoutSubviews(); }, done);
     } else {
         View::performWithoutAnimation([this] { layoutSubviews(); });
         done(true);

@@ -5,8 +5,7 @@ namespace platform {
 TableViewController::TableViewController(TableViewStyle style, QString nibName)
     : ViewController(std::move(nibName))
     , style_(style)
-{
-}
+{}
 
 TableViewController::~TableViewController() = default;
 

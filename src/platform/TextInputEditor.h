@@ -11,13 +11,11 @@ namespace platform::detail {
 // as its owner's first responder: a click that reaches it under an overlay,
 // or before the touch made the owner the first responder, gives it neither
 // the caret nor the focus.
-template <class QtEditor, class Owner>
-class TextInputEditor : public QtEditor {
+template <class QtEditor, class Owner> class TextInputEditor : public QtEditor {
 public:
     explicit TextInputEditor(Owner* owner)
         : owner_(owner)
-    {
-    }
+    {}
     Owner* owner_;
 
     // Gives up the keyboard focus, and with it the caret. The proxy in the

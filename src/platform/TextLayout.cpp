@@ -76,8 +76,7 @@ void AttributedString::coalesce()
     runs_ = std::move(merged);
 }
 
-template <typename Fn>
-void AttributedString::applyToRange(int start, int length, Fn&& fn)
+template <typename Fn> void AttributedString::applyToRange(int start, int length, Fn&& fn)
 {
     const int begin = std::clamp(start, 0, this->length());
     const int end = std::clamp(start + std::max(length, 0), begin, this->length());
@@ -138,8 +137,8 @@ QTextCharFormat charFormat(const TextAttributes& a, const TextLayoutOptions& opt
     QTextCharFormat format;
     format.setFont((a.font ? *a.font : options.font).qfont());
     format.setForeground(options.overrideColor ? *options.overrideColor
-                         : a.foregroundColor ? *a.foregroundColor
-                                             : options.color);
+                         : a.foregroundColor   ? *a.foregroundColor
+                                               : options.color);
     format.setFontUnderline(a.underline.value_or(false));
     return format;
 }
@@ -192,8 +191,7 @@ struct TextLayout::Line {
 
 TextLayout::~TextLayout() = default;
 
-TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& options,
-                       const QSizeF& box)
+TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& options, const QSizeF& box)
 {
     const QString& s = text.string();
     const double maxWidth = bounded(box.width()) ? box.width() : kUnboundedTextExtent;
@@ -224,8 +222,8 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
     for (size_t p = 0; p < paragraphs.size() && !stopped; ++p) {
         const Paragraph& para = paragraphs[p];
         const TextAttributes first = text.attributesAt(para.start < s.size() ? para.start : 0);
-        const ParagraphStyle style = first.paragraphStyle.value_or(
-            ParagraphStyle{options.alignment, 0, 0, options.lineBreakMode});
+        const ParagraphStyle style =
+            first.paragraphStyle.value_or(ParagraphStyle{options.alignment, 0, 0, options.lineBreakMode});
         const Font paraFont = first.font ? *first.font : options.font;
 
         auto layout = std::make_unique<QTextLayout>(s.mid(para.start, para.length), paraFont.qfont());
@@ -246,8 +244,7 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
         for (size_t i = 0; i < made.size(); ++i) {
             const QTextLine& line = made[i];
             const double natural = line.ascent() + line.descent();
-            const double height =
-                style.lineHeightMultiple > 0 ? natural * style.lineHeightMultiple : natural;
+            const double height = style.lineHeightMultiple > 0 ? natural * style.lineHeightMultiple : natural;
             const double top = y + (lines_.empty() ? 0 : lastSpacing);
             if (!lines_.empty() && (int(lines_.size()) >= lineLimit || top + height > maxHeight + 1e-6)) {
                 stopped = true;
@@ -294,8 +291,8 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
             whole.setLineWidth(kUnboundedTextExtent);
         probe.endLayout();
         int keep = whole.isValid()
-            ? whole.xToCursor(std::max(0.0, maxWidth - ellipsisWidth), QTextLine::CursorOnCharacter)
-            : 0;
+                       ? whole.xToCursor(std::max(0.0, maxWidth - ellipsisWidth), QTextLine::CursorOnCharacter)
+                       : 0;
         keep = std::clamp(keep, 0, count);
         if (keep < count && whole.isValid() && whole.cursorToX(keep) > maxWidth - ellipsisWidth)
             --keep;
@@ -357,14 +354,13 @@ void TextLayout::draw(QPainter& painter, const QRectF& rect) const
     }
 }
 
-TextMeasurement measureText(const AttributedString& text, const QSizeF& box,
-                            const TextLayoutOptions& options)
+TextMeasurement measureText(const AttributedString& text, const QSizeF& box, const TextLayoutOptions& options)
 {
     return TextLayout(text, options, box).measurement();
 }
 
-TextMeasurement measureText(const QString& text, const Font& font, const QSizeF& box,
-                            int numberOfLines, LineBreakMode lineBreakMode)
+TextMeasurement measureText(const QString& text, const Font& font, const QSizeF& box, int numberOfLines,
+                            LineBreakMode lineBreakMode)
 {
     TextLayoutOptions options;
     options.font = font;

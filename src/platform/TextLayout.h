@@ -43,9 +43,9 @@ struct ParagraphStyle {
 struct TextAttributes {
     TextAttributes() = default;
     TextAttributes(std::optional<Font> font, std::optional<QColor> color = std::nullopt)
-        : font(std::move(font)), foregroundColor(std::move(color))
-    {
-    }
+        : font(std::move(font))
+        , foregroundColor(std::move(color))
+    {}
 
     std::optional<Font> font;
     std::optional<QColor> foregroundColor;
@@ -89,8 +89,7 @@ public:
     bool operator==(const AttributedString&) const = default;
 
 private:
-    template <typename Fn>
-    void applyToRange(int start, int length, Fn&& fn);
+    template <typename Fn> void applyToRange(int start, int length, Fn&& fn);
     void splitAt(int position);
     void coalesce();
 
@@ -101,17 +100,17 @@ private:
 // What the layout of a text needs besides the text: the defaults for runs
 // that leave attributes unset, the line limit and the box.
 struct TextLayoutOptions {
-    Font font;                                   // runs without a font
-    QColor color = Qt::black;                    // runs without a colour
-    TextAlignment alignment = TextAlignment::Natural; // paragraphs without a style
+    Font font;                                             // runs without a font
+    QColor color = Qt::black;                              // runs without a colour
+    TextAlignment alignment = TextAlignment::Natural;      // paragraphs without a style
     LineBreakMode lineBreakMode = LineBreakMode::WordWrap; // paragraphs without a style
-    int numberOfLines = 0;                       // 0: no limit
+    int numberOfLines = 0;                                 // 0: no limit
     // Paints every run in this colour (text shadows, highlighted labels).
     std::optional<QColor> overrideColor;
 };
 
 struct TextMeasurement {
-    QSizeF size{0, 0};     // width of the widest line, height of all lines
+    QSizeF size{0, 0}; // width of the widest line, height of all lines
     int lineCount = 0;
     bool truncated = false; // text was left out (line limit or box height)
 
@@ -149,10 +148,8 @@ private:
 // THE text measurement: the size of text laid out in a box (see TextLayout).
 // Every size that depends on text (labels' sizeThatFits, heights of cells and
 // panels) comes from here.
-TextMeasurement measureText(const AttributedString& text, const QSizeF& box,
-                            const TextLayoutOptions& options = {});
-TextMeasurement measureText(const QString& text, const Font& font, const QSizeF& box,
-                            int numberOfLines = 0,
+TextMeasurement measureText(const AttributedString& text, const QSizeF& box, const TextLayoutOptions& options = {});
+TextMeasurement measureText(const QString& text, const Font& font, const QSizeF& box, int numberOfLines = 0,
                             LineBreakMode lineBreakMode = LineBreakMode::WordWrap);
 
 } // namespace platform

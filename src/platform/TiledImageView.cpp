@@ -110,9 +110,9 @@ void drawTile(QPainter& painter, const QRectF& place, const QImage& tile, bool o
 {
     if (onDevice) {
         const QRect device = place.toAlignedRect();
-        if (std::abs(device.width() - tile.width()) <= 1 && std::abs(device.height() - tile.height()) <= 1
-            && (outer.testFlag(Qt::RightEdge) || device.left() + tile.width() >= place.right())
-            && (outer.testFlag(Qt::BottomEdge) || device.top() + tile.height() >= place.bottom())) {
+        if (std::abs(device.width() - tile.width()) <= 1 && std::abs(device.height() - tile.height()) <= 1 &&
+            (outer.testFlag(Qt::RightEdge) || device.left() + tile.width() >= place.right()) &&
+            (outer.testFlag(Qt::BottomEdge) || device.top() + tile.height() >= place.bottom())) {
             painter.drawImage(device.topLeft(), tile);
             return;
         }
@@ -271,10 +271,7 @@ QImage TiledImage::overviewTile(int row, int column) const
 
 // ---- TileCache ----
 
-size_t qHash(const TileKey& key, size_t seed)
-{
-    return qHashMulti(seed, key.folder, key.level, key.row, key.column);
-}
+size_t qHash(const TileKey& key, size_t seed) { return qHashMulti(seed, key.folder, key.level, key.row, key.column); }
 
 TileCache& TileCache::shared()
 {
@@ -286,8 +283,8 @@ TileCache::TileCache()
     : pool_(std::make_unique<QThreadPool>())
 {
     pool_->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
-    NotificationCenter::defaultCenter().addObserver(Application::didReceiveMemoryWarningNotification(),
-                                                    [this](const Notification&) { clear(); }, this);
+    NotificationCenter::defaultCenter().addObserver(
+        Application::didReceiveMemoryWarningNotification(), [this](const Notification&) { clear(); }, this);
 }
 
 TileCache::~TileCache()
@@ -408,8 +405,7 @@ void TileCache::start(std::function<void()> job) { startAfterFirstFrame(std::mov
 
 TiledImageView::TiledImageView(const QRectF& frame)
     : View(frame)
-{
-}
+{}
 
 TiledImageView::~TiledImageView() { QObject::disconnect(ready_); }
 

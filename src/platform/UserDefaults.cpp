@@ -66,7 +66,8 @@ UserDefaults& UserDefaults::standardUserDefaults()
 void UserDefaults::resetStandardForTesting() { standardDefaultsSlot().reset(); }
 
 UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
-    : QObject(parent), filePath_(filePath)
+    : QObject(parent)
+    , filePath_(filePath)
 {
     load();
     if (auto* app = QCoreApplication::instance()) {

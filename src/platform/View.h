@@ -258,8 +258,7 @@ public:
     // animatable change) sets everything at once and calls the completion on
     // the next clock pass.
     static void animate(double duration, double delay, const AnimationOptions& options,
-                        const std::function<void()>& changes,
-                        std::function<void(bool finished)> completion = {});
+                        const std::function<void()>& changes, std::function<void(bool finished)> completion = {});
     static void animate(double duration, const std::function<void()>& changes,
                         std::function<void(bool finished)> completion = {});
     // The same with a damped spring instead of a curve.
@@ -347,7 +346,7 @@ private:
         QString key;
         BasicAnimation animation;
         double begin = 0;
-        QVariant from; // resolved when added
+        QVariant from;                    // resolved when added
         std::vector<QVariant> memberFrom; // the same for a group's members
         bool started = false;
         bool done = false;

@@ -305,8 +305,8 @@ void View::propertyWillChange(Property p, const QVariant& oldValue)
         updatePresentation(Clock::shared().now());
         return;
     }
-    anim.from = (ctx->options.beginFromCurrentState && existing != propertyAnimations_.end()) ? shownValue(p)
-                                                                                               : oldValue;
+    anim.from =
+        (ctx->options.beginFromCurrentState && existing != propertyAnimations_.end()) ? shownValue(p) : oldValue;
     cancelPropertyAnimation(p);
     anim.to = modelValue(p);
     const double now = Clock::shared().now();
@@ -510,11 +510,10 @@ void View::updatePresentation(double now)
         }
         applyAt(a.progressAt(local));
     }
-    keyedAnimations_.erase(std::remove_if(keyedAnimations_.begin(), keyedAnimations_.end(),
-                                          [](const KeyedAnimation& k) {
-                                              return k.done && k.animation.isRemovedOnCompletion();
-                                          }),
-                           keyedAnimations_.end());
+    keyedAnimations_.erase(
+        std::remove_if(keyedAnimations_.begin(), keyedAnimations_.end(),
+                       [](const KeyedAnimation& k) { return k.done && k.animation.isRemovedOnCompletion(); }),
+        keyedAnimations_.end());
     std::vector<QString> changedCustom;
     for (const auto& [key, v] : custom) {
         auto it = customAnimatedValues_.find(key);
@@ -662,8 +661,8 @@ bool View::hasRunningAnimations() const
 
 // ---- animation blocks ----
 
-void View::animate(double duration, double delay, const AnimationOptions& options,
-                   const std::function<void()>& changes, std::function<void(bool)> completion)
+void View::animate(double duration, double delay, const AnimationOptions& options, const std::function<void()>& changes,
+                   std::function<void(bool)> completion)
 {
     Animator::Context ctx;
     ctx.duration = duration;
@@ -860,11 +859,11 @@ void View::addAnimation(const QString& key, const BasicAnimation& animation)
     k.begin = animation.beginTime() > 0 ? animation.beginTime() : now;
     const LayerState shown = presentation();
     k.from = animation.fromValue().isValid() ? animation.fromValue()
-                                              : restingValue(shown, animation.keyPath(), customAnimatedValues_);
+                                             : restingValue(shown, animation.keyPath(), customAnimatedValues_);
     if (const std::vector<BasicAnimation>* members = animation.groupMembers()) {
         for (const BasicAnimation& m : *members) {
             k.memberFrom.push_back(m.fromValue().isValid() ? m.fromValue()
-                                                          : restingValue(shown, m.keyPath(), customAnimatedValues_));
+                                                           : restingValue(shown, m.keyPath(), customAnimatedValues_));
         }
     }
     const double begin = k.begin;
@@ -911,8 +910,8 @@ void View::removeAllAnimations()
         stopKeyed(k, false);
     }
     keyedAnimations_.clear();
-    for (auto p : {Property::Center, Property::Bounds, Property::Transform, Property::Alpha,
-                   Property::BackgroundColor}) {
+    for (auto p :
+         {Property::Center, Property::Bounds, Property::Transform, Property::Alpha, Property::BackgroundColor}) {
         cancelPropertyAnimation(p);
     }
     updatePresentation(Clock::shared().now());

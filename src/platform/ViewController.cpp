@@ -11,7 +11,9 @@ namespace {
 constexpr double kPresentDuration = 0.3;
 }
 
-ViewController::ViewController(QString nibName) : nibName_(std::move(nibName)) {}
+ViewController::ViewController(QString nibName)
+    : nibName_(std::move(nibName))
+{}
 
 ViewController::~ViewController()
 {
@@ -191,12 +193,13 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     if (animated) {
         v->setFrame(full.translated(0, full.height()));
         window->addSubview(v);
-        View::animate(kPresentDuration, 0, AnimationOptions{}, [v, full] { v->setFrame(full); },
-                      [completion](bool) {
-                          if (completion) {
-                              completion();
-                          }
-                      });
+        View::animate(
+            kPresentDuration, 0, AnimationOptions{}, [v, full] { v->setFrame(full); },
+            [completion](bool) {
+                if (completion) {
+                    completion();
+                }
+            });
     } else {
         v->setFrame(full);
         window->addSubview(v);
@@ -228,8 +231,9 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     };
     if (animated && v) {
         const QRectF f = v->frame();
-        View::animate(kPresentDuration, 0, AnimationOptions{}, [v, f] { v->setFrame(f.translated(0, f.height())); },
-                      [finish](bool) { finish(); });
+        View::animate(
+            kPresentDuration, 0, AnimationOptions{}, [v, f] { v->setFrame(f.translated(0, f.height())); },
+            [finish](bool) { finish(); });
     } else {
         finish();
     }

@@ -25,7 +25,8 @@ namespace platform::detail {
 // the view sets its transform and opacity.
 class LayerItem : public QGraphicsItem {
 public:
-    explicit LayerItem(View* view) : view_(view)
+    explicit LayerItem(View* view)
+        : view_(view)
     {
         setAcceptedMouseButtons(Qt::NoButton);
         setAcceptHoverEvents(false);
@@ -128,7 +129,7 @@ struct LayerPicture {
     std::vector<LayerPicturePart> parts;
     double scaleX = 0, scaleY = 0; // device pixels per point it was made at
     int drawsSinceMade = 0;
-    int churn = 0;       // pictures dropped before they were drawn twice
+    int churn = 0;        // pictures dropped before they were drawn twice
     bool givenUp = false; // until the zoom ends: the layer changes as often as it shows
 };
 
@@ -204,7 +205,11 @@ public:
     // below them: what they held can go at their end.
     class Step {
     public:
-        explicit Step(Animator& a) : a_(a) { ++a_.steps_; }
+        explicit Step(Animator& a)
+            : a_(a)
+        {
+            ++a_.steps_;
+        }
         ~Step()
         {
             if (--a_.steps_ == 0) {

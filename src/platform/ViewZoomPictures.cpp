@@ -176,9 +176,9 @@ bool View::paintFromPicture(QPainter& painter)
     }
     const QRectF rect = item_->boundingRect();
     const QPaintDevice* target = painter.device();
-    const double screen = target ? double(target->width()) * target->height() * target->devicePixelRatio() *
-                                       target->devicePixelRatio()
-                                 : 0;
+    const double screen =
+        target ? double(target->width()) * target->height() * target->devicePixelRatio() * target->devicePixelRatio()
+               : 0;
     if (rect.width() * sx * rect.height() * sy > kMaxPictureShare * screen) {
         picture_.reset();
         return false;
@@ -221,7 +221,8 @@ void View::makePicture(LayerPicture& p, const QPainter& painter, double scaleX, 
     p.scaleY = scaleY;
     p.drawsSinceMade = 0;
     p.parts.clear();
-    const QRectF area = item_->boundingRect().adjusted(-kPictureMargin, -kPictureMargin, kPictureMargin, kPictureMargin);
+    const QRectF area =
+        item_->boundingRect().adjusted(-kPictureMargin, -kPictureMargin, kPictureMargin, kPictureMargin);
     const QSize size(int(std::ceil(area.width() * scaleX)), int(std::ceil(area.height() * scaleY)));
     const bool hasBackground = presentation_.backgroundColor.isValid() && presentation_.backgroundColor.alpha() > 0;
     const int present = (hasBackground ? kBackground : 0) | (backgroundPattern_.isNull() ? 0 : kPattern) |
@@ -245,9 +246,9 @@ void View::makePicture(LayerPicture& p, const QPainter& painter, double scaleX, 
         // With a transparent edge: a brush repeats the picture, and smoothing
         // at one side would take in the other.
         painted = painted.adjusted(-kPictureEdge, -kPictureEdge, kPictureEdge, kPictureEdge) & canvas.rect();
-        p.parts.push_back({canvas.copy(painted),
-                           QRectF(area.left() + painted.left() / scaleX, area.top() + painted.top() / scaleY,
-                                  painted.width() / scaleX, painted.height() / scaleY)});
+        p.parts.push_back(
+            {canvas.copy(painted), QRectF(area.left() + painted.left() / scaleX, area.top() + painted.top() / scaleY,
+                                          painted.width() / scaleX, painted.height() / scaleY)});
     }
 }
 

@@ -83,7 +83,8 @@ void prepareEngineEnvironment()
     QByteArray ours;
     if (!flags.contains("--log-level"))
         ours += "--log-level=3 ";
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") && !flags.contains("--no-sandbox"))
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") &&
+        !flags.contains("--no-sandbox"))
         ours += "--no-sandbox ";
     if (!ours.isEmpty())
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (ours + flags).trimmed());
@@ -145,8 +146,8 @@ const EngineModule& engineModule()
         // Never unloaded: the engine lives as long as the application.
         found.make = reinterpret_cast<platform::detail::MakeWebPageEngine>(
             library.resolve(platform::detail::kMakeWebPageEngine));
-        found.start = reinterpret_cast<platform::detail::StartWebEngine>(
-            library.resolve(platform::detail::kStartWebEngine));
+        found.start =
+            reinterpret_cast<platform::detail::StartWebEngine>(library.resolve(platform::detail::kStartWebEngine));
         if (!found.make || !found.start)
             found = {};
         return found;
@@ -213,7 +214,8 @@ private:
     static constexpr int kPollMs = 250;
     static constexpr int kInputSettleMs = 50;
 
-    explicit EngineWarmUp(QObject* parent) : QObject(parent)
+    explicit EngineWarmUp(QObject* parent)
+        : QObject(parent)
     {
         poll_.setSingleShot(true);
         connect(&poll_, &QTimer::timeout, this, [this] { check(); });
@@ -300,7 +302,8 @@ namespace detail {
 // shown the frame that asked for it.
 class WebPageTracker : public QObject {
 public:
-    explicit WebPageTracker(WebView* view) : view_(view)
+    explicit WebPageTracker(WebView* view)
+        : view_(view)
     {
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] { view_->timedOut(); });
@@ -353,7 +356,8 @@ protected:
         // Posted from the paint: it runs once the frame is on the screen.
         if (event->type() == QEvent::Paint && waiting_ && !painted_) {
             painted_ = true;
-            QMetaObject::invokeMethod(this, [this] { proceed(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { proceed(); }, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -395,7 +399,9 @@ void WebView::startEngineWhenIdle(double seconds)
 
 bool WebView::isEngineStarted() { return s_engineStarted; }
 
-WebView::WebView(const QRectF& frame) : View(frame), tracker_(std::make_unique<detail::WebPageTracker>(this))
+WebView::WebView(const QRectF& frame)
+    : View(frame)
+    , tracker_(std::make_unique<detail::WebPageTracker>(this))
 {
     setBackgroundColor(Qt::white);
     pages().insert(this);
@@ -582,8 +588,7 @@ void WebView::fitPage()
     const int load = loadNumber_;
     engine_->readContentWidth([weak, load](double width, double room) {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
-        if (!self || !self->engine_ || self->loadNumber_ != load || width <= 0 || room <= 0 ||
-            !self->engine_->widget())
+        if (!self || !self->engine_ || self->loadNumber_ != load || width <= 0 || room <= 0 || !self->engine_->widget())
             return;
         // The room beside the page's vertical scroll bar, which a long page
         // has at any zoom. Rounded down: the browser keeps the zoom as a

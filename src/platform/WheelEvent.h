@@ -69,9 +69,10 @@ public:
 
 private:
     WheelEvent(Kind kind, const QPointF& location, Qt::KeyboardModifiers modifiers)
-        : kind_(kind), location_(location), modifiers_(modifiers)
-    {
-    }
+        : kind_(kind)
+        , location_(location)
+        , modifiers_(modifiers)
+    {}
 
     Kind kind_;
     QPointF location_;

@@ -12,8 +12,8 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
-#include <QLoggingCategory>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -131,7 +131,11 @@ void firstFrameDone(const void* window)
 // Tells the application once that the window is on screen, then goes.
 class ExposureWatcher : public QObject {
 public:
-    explicit ExposureWatcher(QWindow* window) : QObject(window) { window->installEventFilter(this); }
+    explicit ExposureWatcher(QWindow* window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -153,7 +157,9 @@ public:
 // embedded editors work.
 class Window::GraphicsView : public QGraphicsView {
 public:
-    GraphicsView(Window* window, QGraphicsScene* scene) : QGraphicsView(scene), window_(window)
+    GraphicsView(Window* window, QGraphicsScene* scene)
+        : QGraphicsView(scene)
+        , window_(window)
     {
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -349,7 +355,8 @@ private:
     bool touchActive_ = false;
 };
 
-Window::Window(const QRectF& frame) : View(frame)
+Window::Window(const QRectF& frame)
+    : View(frame)
 {
     limitPaintingThreads();
     (void)heapArenasShared;
@@ -668,8 +675,9 @@ void Window::recognizerDidChangeState(GestureRecognizer& recognizer, bool starte
                 continue;
             }
             auto theirs = other->delegate();
-            const bool together = (mine && mine->gestureRecognizerShouldRecognizeSimultaneously(recognizer, *other)) ||
-                                  (theirs && theirs->gestureRecognizerShouldRecognizeSimultaneously(*other, recognizer));
+            const bool together =
+                (mine && mine->gestureRecognizerShouldRecognizeSimultaneously(recognizer, *other)) ||
+                (theirs && theirs->gestureRecognizerShouldRecognizeSimultaneously(*other, recognizer));
             if (together) {
                 continue;
             }

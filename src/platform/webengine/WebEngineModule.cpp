@@ -5,11 +5,11 @@
 #include <QPointer>
 #include <QQuickWidget>
 #include <QQuickWindow>
-#include <QWidget>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QWidget>
 
 namespace {
 
@@ -25,7 +25,9 @@ constexpr int kMostRestores = 2;
 // windows, dialogs or file choosers.
 class GuardedPage : public QWebEnginePage {
 public:
-    explicit GuardedPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+    explicit GuardedPage(QWebEngineProfile* profile, QObject* parent)
+        : QWebEnginePage(profile, parent)
+    {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
@@ -77,7 +79,9 @@ QWebEngineProfile* profile()
 
 class Engine : public platform::detail::WebPageEngine {
 public:
-    Engine(QWidget* parent, Callbacks callbacks) : view_(new QWebEngineView(parent)), callbacks_(std::move(callbacks))
+    Engine(QWidget* parent, Callbacks callbacks)
+        : view_(new QWebEngineView(parent))
+        , callbacks_(std::move(callbacks))
     {
         auto* page = new GuardedPage(profile(), view_);
         view_->setPage(page);
@@ -101,7 +105,8 @@ public:
             if (platform::isWebScheme(url.scheme()))
                 shown_ = url;
             else if (!url.isEmpty())
-                QMetaObject::invokeMethod(view_, [this] { restore(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    view_, [this] { restore(); }, Qt::QueuedConnection);
         });
         // The helper process that lays a page out and runs its scripts ends
         // with the page; one that ends otherwise is a real fault.
@@ -147,17 +152,16 @@ public:
         // The page area's own width (clientWidth) leaves out a vertical scroll
         // bar, which a long page has and which keeps its size at any zoom.
         const double zoom = view_->zoomFactor();
-        view_->page()->runJavaScript(
-            QStringLiteral("[Math.max(document.documentElement.scrollWidth,"
-                           " document.body ? document.body.scrollWidth : 0),"
-                           " document.documentElement.clientWidth]"),
-            [done = std::move(done), zoom](const QVariant& answer) {
-                const QVariantList widths = answer.toList();
-                if (widths.size() != 2)
-                    done(0, 0);
-                else
-                    done(widths.at(0).toDouble(), widths.at(1).toDouble() * zoom);
-            });
+        view_->page()->runJavaScript(QStringLiteral("[Math.max(document.documentElement.scrollWidth,"
+                                                    " document.body ? document.body.scrollWidth : 0),"
+                                                    " document.documentElement.clientWidth]"),
+                                     [done = std::move(done), zoom](const QVariant& answer) {
+                                         const QVariantList widths = answer.toList();
+                                         if (widths.size() != 2)
+                                             done(0, 0);
+                                         else
+                                             done(widths.at(0).toDouble(), widths.at(1).toDouble() * zoom);
+                                     });
     }
     void keepFromScrollingSideways() override
     {
