@@ -2,7 +2,6 @@
 
 #include "account/SystemManagerViewController.h"
 #include "app/CustomNavigationController.h"
-#include "app/GuideLook.h"
 #include "app/PublicMethod.h"
 #include "model/CustomRouteItem.h"
 #include "model/LearnBookItem.h" // model::sameId
@@ -10,10 +9,7 @@
 #include "service/DataManager.h"
 
 #include "platform/Font.h"
-#include "platform/GestureRecognizer.h"
-#include "platform/KeyboardObservation.h"
 #include "platform/NavigationController.h"
-#include "platform/TextField.h"
 
 #include <utility>
 
@@ -31,26 +27,9 @@ struct VisitRouteViewControllerStyle {
     // bar's area badge, which hangs over the strip's top between x 476 and
     // 548.
     QRectF strip{258, 0, 482, 658};
-    QRectF rightView{748, 0, 276, 658};
-    QColor rightBackground{58, 58, 58};
-    QRectF rightLabel1{24, 40, 228, 34};
-    QString rightText1 = QStringLiteral("定制我的路线");
-    platform::Font rightFont1 = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 24);
-    QRectF rightLabel2{24, 78, 228, 44};
-    QString rightText2 = QStringLiteral("搜索展品或选择公共设施，保存为您自己的参观路线");
-    platform::Font rightFont2 = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 14);
-    QRectF segment{24, 140, 228, 36};
-    QStringList segmentTitles{QStringLiteral("目标搜索"), QStringLiteral("公共设施")};
-    platform::Font segmentFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 15);
-    QRectF createRouteBtn{38, 572, 200, 46};
-    QString saveTitle = QStringLiteral("保存路线");
-    platform::Font saveFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 18);
     QRectF doneButton{469, 598, 100, 40};
     QString doneTitle = QStringLiteral("完成");
     platform::Font doneFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 14);
-    QColor orange = guidelook::kOrange;
-    double buttonCorner = 6;
-    QColor lightText{200, 200, 200};
 
     // Cards.
     QRectF mostPopular{21, 0, 247, -10}; // height: the left panel's less 10
@@ -62,18 +41,7 @@ struct VisitRouteViewControllerStyle {
     double contentTail = 11; // the content ends this far inside the last card
     int ownRouteLimit = 3;
     QString ownMark = QStringLiteral("我的");
-
-    // Builder.
-    QRectF tipList{495, 0, 253, 0}; // height: the right panel's
-    double tipListHiddenGap = 2;    // hidden: shifted right by its width + this
-    QRectF builderList{0, 202, 0, 333}; // width: the right panel's
-    double slide = 0.25;
-    int inputRowStep = 35; // the panel rises 35 points more for each row the input row is lower
-    int inputRowBase = 140;
-    int panelRest = 3; // moveInputBarWithKeyboardHeight(3) puts the panel at y 0
-    double typingListBlockedY = 110;
-    int fallbackFloor = 2;
-    QPointF fallbackPoint{2672, 2504};
+    double slide = 0.25; // cards fly off and close up, show buttons fade
 
     // Saving.
     QStringList ownNames{QStringLiteral("我的路线1"), QStringLiteral("我的路线2"), QStringLiteral("我的路线3")};
@@ -85,10 +53,6 @@ struct VisitRouteViewControllerStyle {
     QString stripFull = QStringLiteral("您已保存3条自定义路线，请删除至少一条来保存新的路线。");
     QString uploadFailed = QStringLiteral("无法上传自定义线路，请稍后再试");
     QString notSaved = QStringLiteral("无法生成线路，获取的数据为空");
-    QString alreadyAdded = QStringLiteral("该目标已添加");
-    QString oneFacility = QStringLiteral("最多只能添加一个公共设施");
-    QString noFacility = QStringLiteral("无公共设施");
-    QString noMore = QStringLiteral("没有更多了");
 };
 
 const VisitRouteViewControllerStyle& visitRouteViewControllerStyle()
@@ -99,14 +63,6 @@ const VisitRouteViewControllerStyle& visitRouteViewControllerStyle()
 
 const QString kDidLoginMyRoute = QStringLiteral("didLoginMyRoute");
 
-// Cancels the request kept in `slot`. The slot is empty while the cancelled
-// request calls back, so that its handler can tell it was let go.
-void cancelRequest(DataRequestPtr& slot)
-{
-    if (auto request = std::exchange(slot, nullptr))
-        request->cancel();
-}
-
 // Removes a route without stops from the server; the answer is not needed.
 void deleteQuietly(const CustomRouteItemPtr& route)
 {
@@ -115,7 +71,8 @@ void deleteQuietly(const CustomRouteItemPtr& route)
 
 } // namespace
 
-VisitRouteViewController::VisitRouteViewController(QString nibName) : platform::ViewController(std::move(nibName))
+VisitRouteViewController::VisitRouteViewController(QString nibName)
+    : platform::ViewController(std::move(nibName)), builder_(std::make_shared<RouteBuilderViewController>())
 {
     // From creation on: the personal screen posts it after a sign-in that this
     // screen asked for, possibly before the screen's view has been shown again.
@@ -126,7 +83,6 @@ VisitRouteViewController::VisitRouteViewController(QString nibName) : platform::
 VisitRouteViewController::~VisitRouteViewController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    removeKeyboard();
 }
 
 std::shared_ptr<VisitRouteViewController> VisitRouteViewController::self()
@@ -158,8 +114,6 @@ void VisitRouteViewController::viewDidLoad()
     });
     requestRecommend_->setShowHUD(false);
     requestRecommend_->startAsynchronous();
-
-    buildBuilder();
 }
 
 void VisitRouteViewController::buildContent()
@@ -182,116 +136,44 @@ void VisitRouteViewController::buildContent()
     myRouteScrollView_->setAlwaysBounceHorizontal(true);
     contentView_->addSubview(myRouteScrollView_);
 
-    buildRightPanel();
+    addBuilder();
 
-    doneButton_ = actionButton(s.doneButton, kDoneButtonTag, s.doneTitle, s.doneFont);
+    doneButton_ = routeActionButton(s.doneButton, kDoneButtonTag, s.doneTitle, s.doneFont);
+    wireButton(*doneButton_);
     doneButton_->setHidden(true);
     contentView_->addSubview(doneButton_);
 }
 
-std::shared_ptr<platform::Button> VisitRouteViewController::actionButton(const QRectF& frame, int tag,
-                                                                        const QString& title,
-                                                                        const platform::Font& font)
+void VisitRouteViewController::wireButton(platform::Button& button)
 {
-    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
-    auto button = std::make_shared<platform::Button>(frame);
-    button->setTag(tag);
-    button->setTitle(title);
-    button->setTitleColor(Qt::white);
-    button->titleLabel()->setFont(font);
-    button->setBackgroundColor(s.orange);
-    button->setCornerRadius(s.buttonCorner);
     const std::weak_ptr<VisitRouteViewController> weak = self();
-    button->addTarget(weak, platform::ControlEvent::TouchUpInside, [weak](platform::Control& sender) {
+    button.addTarget(weak, platform::ControlEvent::TouchUpInside, [weak](platform::Control& sender) {
         if (auto self = weak.lock())
             self->didClickBtn(sender);
     });
-    return button;
 }
 
-void VisitRouteViewController::buildRightPanel()
+void VisitRouteViewController::addBuilder()
 {
-    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
-    const std::weak_ptr<VisitRouteViewController> weak = self();
-    rightView_ = std::make_shared<platform::View>(s.rightView);
-    rightView_->setBackgroundColor(s.rightBackground);
-    contentView_->addSubview(rightView_);
-    // A tap on the panel outside its controls puts the keyboard away.
-    auto tap = std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
-        if (auto self = weak.lock())
-            self->BackgroundTaped();
-    });
-    tap->setCancelsTouchesInView(false);
-    rightView_->addGestureRecognizer(tap);
-
-    rightLabel1_ = std::make_shared<platform::Label>(s.rightLabel1);
-    rightLabel1_->setText(s.rightText1);
-    rightLabel1_->setTextColor(Qt::white);
-    rightLabel1_->setFont(s.rightFont1);
-    rightView_->addSubview(rightLabel1_);
-
-    rightLabel2_ = std::make_shared<platform::Label>(s.rightLabel2);
-    rightLabel2_->setText(s.rightText2);
-    rightLabel2_->setTextColor(s.lightText);
-    rightLabel2_->setNumberOfLines(2);
-    rightLabel2_->setLineBreakMode(platform::LineBreakMode::WordWrap);
-    rightLabel2_->setFont(s.rightFont2);
-    rightView_->addSubview(rightLabel2_);
-
-    segment_ = std::make_shared<platform::SegmentedControl>(s.segmentTitles, s.segment);
-    segment_->setTintColor(s.orange);
-    segment_->setFont(s.segmentFont);
-    segment_->setSelectedSegmentIndex(0);
-    segment_->addTarget(weak, platform::ControlEvent::ValueChanged, [weak](platform::Control& sender) {
-        if (auto self = weak.lock())
-            self->didClickSegment(sender);
-    });
-    rightView_->addSubview(segment_);
-
-    createRouteBtn_ = actionButton(s.createRouteBtn, kSaveButtonTag, s.saveTitle, s.saveFont);
-    createRouteBtn_->setTitleColor(s.lightText, platform::ControlState::Disabled);
-    rightView_->addSubview(createRouteBtn_);
-}
-
-void VisitRouteViewController::buildBuilder()
-{
-    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
-    const std::shared_ptr<VisitRouteViewController> me = self();
-
-    srTableView_ = std::make_shared<SearchRouteTableView>(
-        QRectF(s.tipList.x(), s.tipList.y(), s.tipList.width(), rightView_->frame().height()));
-    srTableView_->setDelegate1(std::weak_ptr<SearchRouteTableViewDelegate>(me));
-    contentView_->addSubview(srTableView_);
-
-    const QRectF list(s.builderList.x(), s.builderList.y(), rightView_->frame().width(), s.builderList.height());
-    crTableView_ = std::make_shared<CreateRouteTableView>(list);
-    crTableView_->setBackgroundColor(Qt::transparent);
-    crTableView_->setDelegate1(std::weak_ptr<CreateRouteTableViewDelegate>(me));
-    crTableView_->setDataArray({CreateRouteTableView::startRow(), CreateRouteTableView::inputRow()});
-    rightView_->addSubview(crTableView_);
-
-    facilityTableView_ = std::make_shared<CreateRouteTableView>(list);
-    facilityTableView_->setDataArray({CreateRouteTableView::startRow()});
-    facilityTableView_->setDelegate1(std::weak_ptr<CreateRouteTableViewDelegate>(me));
-    facilityTableView_->setTag(CreateRouteTableView::FacilityList);
-    facilityTableView_->setHidden(true);
-    rightView_->addSubview(facilityTableView_);
-
-    contentView_->sendSubviewToBack(srTableView_.get());
-    hideTipListWithAnimaition(false);
+    // The builder's panel stands between the strip and the done button; its
+    // suggestion list goes behind the content when the builder has moved in.
+    addChildViewController(builder_);
+    contentView_->addSubview(builder_->view());
+    wireButton(*builder_->createRouteBtn());
+    builder_->didMoveToParentViewController(this);
 }
 
 void VisitRouteViewController::viewWillAppear(bool animated)
 {
     (void)animated;
     configNavigationBar();
-    addKeyboard();
+    builder_->addKeyboard();
 }
 
 void VisitRouteViewController::viewWillDisappear(bool animated)
 {
     (void)animated;
-    removeKeyboard();
+    builder_->removeKeyboard();
 }
 
 void VisitRouteViewController::viewDidDisappear(bool animated)
@@ -299,9 +181,10 @@ void VisitRouteViewController::viewDidDisappear(bool animated)
     (void)animated;
     // Also when the personal screen is pushed over it for a sign-in: nothing
     // reloads on return but "didLoginMyRoute".
-    for (DataRequestPtr* slot : {&request_, &requestRecommend_, &requestFacility_, &requestKeyWord_,
-                                 &requestPraise_, &requestInfoPraise_, &requestInfoRecommend_})
-        cancelRequest(*slot);
+    for (DataRequestPtr* slot : {&request_, &requestRecommend_, &requestPraise_, &requestInfoPraise_,
+                                 &requestInfoRecommend_})
+        cancelRouteRequest(*slot);
+    builder_->cancelRequests();
 }
 
 void VisitRouteViewController::configNavigationBar()
@@ -383,7 +266,7 @@ void VisitRouteViewController::loadMyRouteFromUserDefault()
     const UserPtr user = DataManager::getUser();
     if (!user || !isViewLoaded())
         return;
-    cancelRequest(request_);
+    cancelRouteRequest(request_);
     const std::weak_ptr<VisitRouteViewController> weak = self();
     request_ = DataManager::loadUserCustomRouteWithUser(user, [weak](QList<CustomRouteItemPtr> routes, bool ok) {
         auto self = weak.lock();
@@ -429,7 +312,7 @@ void VisitRouteViewController::willShowRouteForData(const QList<InfoItemPtr>& st
         self->onMenuBt();
     };
     if (routeView.tag() == kMostPopularTag) {
-        cancelRequest(requestInfoPraise_);
+        cancelRouteRequest(requestInfoPraise_);
         requestInfoPraise_ = DataManager::loadPraiseRouteInfoItems(handOver);
         startOnContent(requestInfoPraise_);
         return;
@@ -438,7 +321,7 @@ void VisitRouteViewController::willShowRouteForData(const QList<InfoItemPtr>& st
     // other is drawn from the visitor's position.
     const int tag = routeView.tag();
     if (!title.contains(s.ownMark) && tag >= 0 && tag < twoRecommendRouteItems_.size()) {
-        cancelRequest(requestInfoRecommend_);
+        cancelRouteRequest(requestInfoRecommend_);
         requestInfoRecommend_ = DataManager::loadInfoItemsWithRecommendRoute(twoRecommendRouteItems_.at(tag), handOver);
         startOnContent(requestInfoRecommend_);
         return;
@@ -453,228 +336,6 @@ void VisitRouteViewController::startOnContent(const DataRequestPtr& request)
     request->setHudSuperView(contentView_);
     request->startAsynchronous();
 }
-
-// ---- the builder ----
-
-void VisitRouteViewController::didClickSegment(platform::Control& sender)
-{
-    (void)sender;
-    if (segment_->selectedSegmentIndex() == CreateRouteTableView::FacilityList)
-        searchFacilities(false);
-    else
-        showKeywordList();
-}
-
-void VisitRouteViewController::showKeywordList()
-{
-    hideTipListWithAnimaition(true);
-    crTableView_->setHidden(false);
-    facilityTableView_->setHidden(true);
-}
-
-void VisitRouteViewController::showFacilityList()
-{
-    showTipList();
-    crTableView_->setHidden(true);
-    facilityTableView_->setHidden(false);
-}
-
-int VisitRouteViewController::getUserCurrentFloor() const
-{
-    const LocateItemPtr fix = locateUser_ ? locateUser_() : nullptr;
-    return fix && fix->isIn ? fix->floorType : visitRouteViewControllerStyle().fallbackFloor;
-}
-
-QPointF VisitRouteViewController::getUserCurrentPoint() const
-{
-    const LocateItemPtr fix = locateUser_ ? locateUser_() : nullptr;
-    return fix && fix->isIn ? fix->pt : visitRouteViewControllerStyle().fallbackPoint;
-}
-
-void VisitRouteViewController::searchFacilities(bool more)
-{
-    BackgroundTaped();
-    // "More" asks without a position, which lists the whole floor.
-    const QPointF point = more ? QPointF(0, 0) : getUserCurrentPoint();
-    cancelRequest(requestFacility_);
-    const std::weak_ptr<VisitRouteViewController> weak = self();
-    requestFacility_ = DataManager::loadFacilityWithFloor(getUserCurrentFloor(), point,
-        [weak, more](QList<InfoItemPtr> points, bool ok) {
-            auto self = weak.lock();
-            // A search that was let go (replaced, or the screen left) shows nothing.
-            if (self && self->requestFacility_)
-                self->showFacilities(points, ok, more);
-        });
-    requestFacility_->setCache(true);
-    startOnContent(requestFacility_);
-}
-
-void VisitRouteViewController::showFacilities(const QList<InfoItemPtr>& points, bool ok, bool more)
-{
-    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
-    if (!ok || points.isEmpty()) {
-        if (more) {
-            message(s.noMore);
-        } else {
-            // Back to the keyword mode's index without its action: the keyword
-            // list is still the one shown.
-            segment_->setSelectedSegmentIndex(0);
-            message(s.noFacility);
-        }
-        return;
-    }
-    QList<InfoItemPtr> listed = more ? srTableView_->dataArray() : QList<InfoItemPtr>();
-    for (const auto& point : points) {
-        if (point->sid())
-            listed.append(point);
-    }
-    srTableView_->setDataArray(listed);
-    srTableView_->setNeedShowMoreBtn(!more);
-    srTableView_->reloadData();
-    showFacilityList();
-}
-
-void VisitRouteViewController::searchKeyword(const QString& keyword, bool typing)
-{
-    // A newer word's suggestions must not be replaced by an older word's.
-    cancelRequest(requestKeyWord_);
-    const std::weak_ptr<VisitRouteViewController> weak = self();
-    requestKeyWord_ = DataManager::loadRouteWithKeyword(keyword, [weak, typing](QList<InfoItemPtr> points, bool ok) {
-        auto self = weak.lock();
-        if (!self || !ok || points.isEmpty())
-            return;
-        self->srTableView_->setDataArray(points);
-        self->srTableView_->setNeedShowMoreBtn(false);
-        self->srTableView_->reloadData();
-        if (!typing || self->rightView_->frame().y() != visitRouteViewControllerStyle().typingListBlockedY)
-            self->showTipList();
-    });
-    requestKeyWord_->setShowHUD(false);
-    requestKeyWord_->startAsynchronous();
-}
-
-void VisitRouteViewController::nameTextFieldDidBeginEditing(platform::TextField& textField)
-{
-    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
-    // The field's tag is its row less one: lower input rows lift the panel further.
-    moveInputBarWithKeyboardHeight(-s.inputRowStep * textField.tag() - s.inputRowBase);
-    if (!textField.text().isEmpty())
-        searchKeyword(textField.text(), false);
-    else
-        hideTipListWithAnimaition(true);
-}
-
-void VisitRouteViewController::nameTextFieldDidInput(platform::TextField& textField)
-{
-    if (!textField.text().isEmpty())
-        searchKeyword(textField.text(), true);
-    else
-        hideTipListWithAnimaition(true);
-}
-
-void VisitRouteViewController::nameTextFieldDidEndEditing(platform::TextField& textField)
-{
-    (void)textField;
-    moveInputBarWithKeyboardHeight(visitRouteViewControllerStyle().panelRest);
-    hideTipListWithAnimaition(true);
-}
-
-void VisitRouteViewController::moveInputBarWithKeyboardHeight(int height)
-{
-    QRectF frame = rightView_->frame();
-    frame.moveTop(height - visitRouteViewControllerStyle().panelRest);
-    auto panel = rightView_;
-    platform::View::animate(visitRouteViewControllerStyle().slide, [panel, frame] { panel->setFrame(frame); });
-}
-
-void VisitRouteViewController::showTipList()
-{
-    // The list slides out from under the right panel.
-    contentView_->bringSubviewToFront(srTableView_.get());
-    contentView_->bringSubviewToFront(rightView_.get());
-    QRectF frame = srTableView_->frame();
-    frame.moveLeft(visitRouteViewControllerStyle().tipList.x());
-    auto list = srTableView_;
-    platform::View::animate(visitRouteViewControllerStyle().slide, [list, frame] { list->setFrame(frame); });
-}
-
-void VisitRouteViewController::hideTipListWithAnimaition(bool animated)
-{
-    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
-    QRectF frame = srTableView_->frame();
-    frame.moveLeft(s.tipList.x() + s.tipList.width() + s.tipListHiddenGap);
-    auto list = srTableView_;
-    if (animated)
-        platform::View::animate(s.slide, [list, frame] { list->setFrame(frame); });
-    else
-        list->setFrame(frame);
-}
-
-void VisitRouteViewController::BackgroundTaped()
-{
-    PublicMethod::resignKeyBoardInView(contentView_);
-    moveInputBarWithKeyboardHeight(visitRouteViewControllerStyle().panelRest);
-}
-
-void VisitRouteViewController::didSelectPlaceWithTableView(SearchRouteTableView& tableView,
-                                                            const InfoItemPtr& infoItem)
-{
-    (void)tableView;
-    const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
-    auto listed = [&infoItem](const CreateRouteTableView& list) {
-        for (const auto& row : list.dataArray()) {
-            if (row->title() == infoItem->title())
-                return true;
-        }
-        return false;
-    };
-    if (segment_->selectedSegmentIndex() != CreateRouteTableView::FacilityList) {
-        if (listed(*crTableView_)) {
-            BackgroundTaped();
-            message(s.alreadyAdded);
-            return;
-        }
-        PublicMethod::resignKeyBoardInView(contentView_);
-        moveInputBarWithKeyboardHeight(s.panelRest);
-        hideTipListWithAnimaition(true);
-        crTableView_->setNeedAddInfo(infoItem);
-        crTableView_->commitEditingStyle(*crTableView_, platform::TableViewCellEditingStyle::Insert,
-                                         platform::IndexPath::forRow(int(crTableView_->dataArray().size()) - 1, 0));
-        return;
-    }
-    if (facilityTableView_->dataArray().size() >= 2) {
-        message(s.oneFacility);
-    } else if (listed(*facilityTableView_)) {
-        message(s.alreadyAdded);
-    } else {
-        facilityTableView_->setNeedAddInfo(infoItem);
-        facilityTableView_->commitEditingStyle(*facilityTableView_, platform::TableViewCellEditingStyle::Insert,
-                                               platform::IndexPath::forRow(int(facilityTableView_->dataArray().size()), 0));
-    }
-}
-
-void VisitRouteViewController::didSelectShowMoreWithTableView(SearchRouteTableView& tableView)
-{
-    (void)tableView;
-    searchFacilities(true);
-}
-
-void VisitRouteViewController::addKeyboard()
-{
-    platform::observeKeyboard(self(), &VisitRouteViewController::onKeyboardShow,
-                              &VisitRouteViewController::onKeyboardHide);
-}
-
-void VisitRouteViewController::removeKeyboard() { platform::stopObservingKeyboard(this); }
-
-void VisitRouteViewController::onKeyboardShow(const QRectF& keyboardBounds)
-{
-    platform::EdgeInsets insets = srTableView_->contentInset();
-    insets.bottom = keyboardBounds.height();
-    srTableView_->setContentInset(insets);
-}
-
-void VisitRouteViewController::onKeyboardHide() { srTableView_->setContentInset(platform::EdgeInsets{}); }
 
 // ---- saving ----
 
@@ -700,18 +361,13 @@ void VisitRouteViewController::saveRoute()
         return;
     }
 
-    const auto& list = segment_->selectedSegmentIndex() == CreateRouteTableView::FacilityList ? facilityTableView_
-                                                                                             : crTableView_;
-    QList<InfoItemPtr> stops = list->dataArray().mid(1);
-    if (!stops.isEmpty() && stops.last()->title() == CreateRouteTableView::kInputTitle)
-        stops.removeLast();
+    const QList<InfoItemPtr> stops = builder_->targets();
     if (stops.isEmpty()) {
         BackgroundTaped();
         message(s.noTarget);
         return;
     }
-    segment_->setSelectedSegmentIndex(0);
-    showKeywordList();
+    builder_->showKeywordMode();
 
     // Without the recommended routes the strip's limit is unknown.
     if (allowedRouteCount_ == 0) {
@@ -729,7 +385,7 @@ void VisitRouteViewController::saveRoute()
         return;
     }
 
-    createRouteBtn_->setEnabled(false);
+    createRouteBtn()->setEnabled(false);
     QStringList titles;
     for (const auto& card : stripCards())
         titles.append(card->title());
@@ -752,7 +408,7 @@ void VisitRouteViewController::postRoute(const QList<InfoItemPtr>& stops, const 
             return;
         const UserPtr user = DataManager::getUser();
         if (ok && success && user) {
-            cancelRequest(self->request_);
+            cancelRouteRequest(self->request_);
             self->request_ = DataManager::loadUserCustomRouteWithUser(user,
                 [weak, name](QList<CustomRouteItemPtr> routes, bool ok) {
                     auto self = weak.lock();
@@ -763,7 +419,7 @@ void VisitRouteViewController::postRoute(const QList<InfoItemPtr>& stops, const 
         } else {
             self->message(visitRouteViewControllerStyle().uploadFailed);
         }
-        self->createRouteBtn_->setEnabled(true);
+        self->createRouteBtn()->setEnabled(true);
     });
 }
 
@@ -821,18 +477,14 @@ void VisitRouteViewController::disableTouch()
 {
     doneButton_->setHidden(false);
     contentView_->bringSubviewToFront(doneButton_.get());
-    for (const auto& view : {rightView_, std::shared_ptr<platform::View>(srTableView_),
-                             std::shared_ptr<platform::View>(crTableView_)})
-        view->setUserInteractionEnabled(false);
+    builder_->setInteractive(false);
     fadeShowButtons(0);
 }
 
 void VisitRouteViewController::enableTouch()
 {
     doneButton_->setHidden(true);
-    for (const auto& view : {rightView_, std::shared_ptr<platform::View>(srTableView_),
-                             std::shared_ptr<platform::View>(crTableView_)})
-        view->setUserInteractionEnabled(true);
+    builder_->setInteractive(true);
     fadeShowButtons(1);
 }
 
@@ -863,7 +515,7 @@ void VisitRouteViewController::willDeleteView(ShakeAndDeleteView& shakeView)
         view()->setUserInteractionEnabled(true);
         return;
     }
-    cancelRequest(request_);
+    cancelRouteRequest(request_);
     const std::weak_ptr<VisitRouteViewController> weak = self();
     const std::weak_ptr<MyVisitRouteView> weakCard = card;
     request_ = DataManager::loadUserCustomRouteWithUser(user, [weak, weakCard](QList<CustomRouteItemPtr> routes, bool ok) {

@@ -128,7 +128,7 @@ TEST_F(RouteScreenTest, KeywordsTravelAsOneValue)
         SCOPED_TRACE(keyword);
         const int before = countSeen(kKeyword);
         screen->crTableView()->lastTextField()->setText(QString::fromUtf8(keyword));
-        screen->nameTextFieldDidInput(*screen->crTableView()->lastTextField());
+        screen->routeBuilder()->nameTextFieldDidInput(*screen->crTableView()->lastTextField());
         ASSERT_TRUE(testsupport::waitFor([&] { return countSeen(kKeyword) == before + 1; }));
         const auto request = seen(kKeyword);
         EXPECT_EQ(request.query.value(QStringLiteral("keyword")), QString::fromUtf8(keyword));
