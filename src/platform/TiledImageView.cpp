@@ -3,8 +3,8 @@
 #include "platform/Application.h"
 #include "platform/Image.h"
 #include "platform/NotificationCenter.h"
-#include "platform/ProgramFiles.h"
 #include "platform/PaintedArea.h"
+#include "platform/ProgramFiles.h"
 #include "platform/Window.h"
 
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
 // The window repaints only what changed. Views whose drawing leaves out what
 // such a repaint cannot change (picture bands, flip cards) must leave the
 // screen exactly as a whole repaint does.
+#include "TestSupport.h"
 #include "platform/FlipNumberView.h"
 #include "platform/Image.h"
 #include "platform/ImageView.h"
 #include "platform/View.h"
 #include "platform/Window.h"
-#include "TestSupport.h"
 
 #include <QBackingStore>
 #include <QCoreApplication>
