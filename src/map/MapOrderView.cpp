@@ -196,6 +196,8 @@ void MapOrderView::showTime()
     if (left() > 0)
         return;
     stopTimer();
+    if (countdownEnded_)
+        countdownEnded_();
     auto self = sharedView();
     platform::View::animate(
         kFade, [self] { self->setAlpha(0); }, [self](bool) { self->removeFromSuperview(); });

@@ -56,6 +56,10 @@ public:
 
     const std::function<void(OrderItemPtr)>& showMyOrder() const { return showMyOrder_; }
     void setShowMyOrder(std::function<void(OrderItemPtr)> callback) { showMyOrder_ = std::move(callback); }
+    // Called as the bubble's time comes, before it fades out.
+    void setCountdownEnded(std::function<void()> callback) { countdownEnded_ = std::move(callback); }
+    // Until its time comes and while it is on the map.
+    bool isCounting() const { return orderTimer_ != nullptr; }
 
     // The countdown held (the map is covered), and going on at once.
     void pause();
@@ -82,6 +86,7 @@ private:
     std::shared_ptr<platform::FlipNumberView> secNumberView_;
     OrderItemPtr order_;
     std::function<void(OrderItemPtr)> showMyOrder_;
+    std::function<void()> countdownEnded_;
     std::shared_ptr<platform::ImageView> pictureView_;
     std::shared_ptr<platform::Label> nameLabel_;
     std::shared_ptr<platform::Label> timeLabel_;

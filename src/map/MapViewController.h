@@ -298,6 +298,10 @@ private:
     // entrance until the first (which the route screen reads as it is).
     LocateItemPtr userFix() const { return user_ ? user_->locateItem() : nullptr; }
     void pauseOrderViews(bool paused);
+    // Bubbles of one place (the sessions of one room) lie exactly on one
+    // another: only the top one that still counts is shown, the others
+    // waiting under it until its time comes.
+    void stackOrderViews();
     void observeReminders(bool on);
     // A tapped route icon whose point is one of the stops selects its row.
     void selectRouteStop(const InfoItemPtr& item);

@@ -16,6 +16,7 @@
 #include "service/LocalNotificationScheduler.h"
 #include "treasurehunt/GameCheckViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -537,7 +538,26 @@ void MapViewController::showMyOrder(const OrderItemPtr& order, int floor, const 
         });
         map->pushScreen(screen);
     });
+    bubble->setCountdownEnded([weak] {
+        if (auto map = weak.lock())
+            map->stackOrderViews();
+    });
     floorMap_->insertSubview(bubble, 0);
+    stackOrderViews();
+}
+
+void MapViewController::stackOrderViews()
+{
+    // Shown, a covered bubble would be drawn again under the top one at
+    // every flip of its digits, only to be all but hidden by it.
+    std::vector<QRectF> covered;
+    const auto bubbles = orderViews();
+    for (auto bubble = bubbles.rbegin(); bubble != bubbles.rend(); ++bubble) {
+        const QRectF frame = (*bubble)->frame();
+        (*bubble)->setHidden(std::find(covered.begin(), covered.end(), frame) != covered.end());
+        if (!(*bubble)->isHidden() && (*bubble)->isCounting())
+            covered.push_back(frame);
+    }
 }
 
 void MapViewController::pauseOrderViews(bool paused)

@@ -2,6 +2,7 @@
 
 #include "platform/Animation.h"
 #include "platform/Clock.h"
+#include "platform/PaintedArea.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -185,10 +186,13 @@ QRectF FlipNumberView::cardRect(int index) const
 
 void FlipNumberView::draw(QPainter& painter, const QRectF& rect)
 {
-    (void)rect;
+    const QRectF painted = paintedPart(painter, rect);
     const double progress = flipProgress();
     for (int i = 0; i < digitCount(); ++i) {
-        drawCard(painter, i, progress);
+        // A flip repaints its turning card alone.
+        if (cardRect(i).intersects(painted)) {
+            drawCard(painter, i, progress);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Image.h"
 
 #include "platform/FreshPages.h"
+#include "platform/PaintedArea.h"
 #include "platform/ProgramFiles.h"
 #include "platform/RasterBands.h"
 
@@ -223,7 +224,11 @@ void drawInBands(QPainter& painter, const QRectF& rect, const std::function<void
     // A clip on whole device lines cuts the work, not the picture: each line
     // is drawn as one drawing on this thread draws it.
     const QRect across(int(std::floor(device.left())) - 1, top, int(std::ceil(device.width())) + 3, 0);
+    // Bands the paint under way cannot change would draw nothing.
+    const QRectF painted = world.mapRect(paintedPart(painter, rect));
     for (int line = top; line < bottom; line += kLinesPerBand) {
+        if (painted.isEmpty() || line + kLinesPerBand <= painted.top() || line >= painted.bottom())
+            continue;
         painter.save();
         painter.resetTransform();
         painter.setClipRect(QRect(across.left(), line, across.width(), std::min(kLinesPerBand, bottom - line)),

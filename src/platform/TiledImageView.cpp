@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/Image.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PaintedArea.h"
 #include "platform/ProgramFiles.h"
 #include "platform/Window.h"
 
@@ -503,9 +504,7 @@ void TiledImageView::draw(QPainter& painter, const QRectF& rect)
     (void)rect;
     if (!image_)
         return;
-    QRectF visible = visibleNow().rect;
-    if (painter.hasClipping())
-        visible = visible.intersected(painter.clipBoundingRect());
+    const QRectF visible = paintedPart(painter, visibleNow().rect);
     if (visible.isEmpty())
         return;
     const QTransform world = painter.worldTransform();

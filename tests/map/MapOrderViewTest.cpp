@@ -165,6 +165,48 @@ TEST_F(MapOrderTest, ALateHourCountsToOneMinuteToMidnightAndDaysAheadShowAtMost9
     clear();
 }
 
+TEST_F(MapOrderTest, OfTheBubblesOfOnePlaceOnlyTheComingOneShowsAndTheNextTakesOverAtItsTime)
+{
+    showQuietMap();
+    clock.advance(30 - std::fmod(now(), 60.0));
+    const QPointF elsewhere(2500, 1500);
+    map->willShowMyOrder({marker(1), marker(2), marker(3), marker(2, 0, elsewhere)});
+    const auto bubbleOf = [&](int minutes, QPointF pt = QPointF(1500, 1500)) -> MapOrderViewPtr {
+        for (const auto& bubble : map->orderViews())
+            if (bubble->order()->sid() == model::Value(qint64(100 + minutes)) && bubble->order()->pt() == pt)
+                return bubble;
+        return nullptr;
+    };
+    const auto shown = [&] {
+        std::vector<int> minutes;
+        for (const auto& bubble : map->orderViews())
+            if (!bubble->isHidden())
+                minutes.push_back(bubble->order()->sid().intValue() - 100);
+        std::sort(minutes.begin(), minutes.end());
+        return minutes;
+    };
+    ASSERT_EQ(map->orderViews().size(), 4u);
+    EXPECT_EQ(shown(), std::vector<int>({1, 2})); // the first of the place, and the one elsewhere
+    ASSERT_TRUE(bubbleOf(2, elsewhere) && !bubbleOf(2, elsewhere)->isHidden());
+
+    // A booking shown later at the place goes under the others, unseen.
+    map->showMyOrder(marker(4), 1, QPointF(1500, 1500));
+    EXPECT_EQ(shown(), std::vector<int>({1, 2}));
+
+    // At its time the first fades over the next one, which has counted all along.
+    clock.advance(30);
+    const auto first = bubbleOf(1), next = bubbleOf(2);
+    ASSERT_TRUE(first && next);
+    EXPECT_FALSE(first->isCounting());
+    EXPECT_FALSE(next->isHidden());
+    EXPECT_TRUE(bubbleOf(3)->isHidden());
+    EXPECT_EQ(countersOf(*next), Counters({0, 1, 0}));
+    clock.advance(0.3);
+    EXPECT_FALSE(bubbleOf(1));
+    EXPECT_EQ(shown(), std::vector<int>({2, 2}));
+    clear();
+}
+
 TEST_F(MapOrderTest, BubblesHoldWhileTheMapIsCoveredAndCatchUpAtOnce)
 {
     showQuietMap();
