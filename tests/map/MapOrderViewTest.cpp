@@ -4,7 +4,9 @@
 #include "platform/DateFormat.h"
 #include "service/LocalNotificationScheduler.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -195,11 +197,11 @@ TEST_F(MapOrderTest, OfTheBubblesOfOnePlaceOnlyTheComingOneShowsAndTheNextTakesO
 
     // At its time the first fades over the next one, which has counted all along.
     clock.advance(30);
-    const auto first = bubbleOf(1), next = bubbleOf(2);
-    ASSERT_TRUE(first && next);
+    const auto first = bubbleOf(1), next = bubbleOf(2), third = bubbleOf(3);
+    ASSERT_TRUE(first && next && third);
     EXPECT_FALSE(first->isCounting());
     EXPECT_FALSE(next->isHidden());
-    EXPECT_TRUE(bubbleOf(3)->isHidden());
+    EXPECT_TRUE(third->isHidden());
     EXPECT_EQ(countersOf(*next), Counters({0, 1, 0}));
     clock.advance(0.3);
     EXPECT_FALSE(bubbleOf(1));
