@@ -33,10 +33,7 @@ const AccountFormStyle& accountFormStyle()
 
 namespace accountform {
 
-platform::Font font(double points)
-{
-    return platform::Font::fontWithName(platform::facenames::kHeitiSCLight, points);
-}
+platform::Font font(double points) { return platform::Font::fontWithName(platform::facenames::kHeitiSCLight, points); }
 
 Row makeRow(const QRectF& frame, const QString& title, const QString& placeholder, bool secure)
 {

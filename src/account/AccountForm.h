@@ -29,8 +29,7 @@ std::shared_ptr<platform::Button> makeButton(const QRectF& frame, const QString&
 
 // A text-only message in the middle of `view`, moved `yOffset` points down
 // (up when negative), gone after `seconds`.
-void showMessage(const std::shared_ptr<platform::View>& view, const QString& text, double seconds,
-                 double yOffset = 0);
+void showMessage(const std::shared_ptr<platform::View>& view, const QString& text, double seconds, double yOffset = 0);
 
 // The forms' face.
 platform::Font font(double points);

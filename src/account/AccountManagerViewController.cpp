@@ -61,8 +61,7 @@ QTransform away() { return QTransform::fromTranslate(0, accountManagerViewContro
 AccountManagerViewController::AccountManagerViewController(QString nibName, UserPtr user)
     : platform::ViewController(std::move(nibName))
     , user_(std::move(user))
-{
-}
+{}
 
 std::shared_ptr<AccountManagerViewController> AccountManagerViewController::sharedSelf()
 {
@@ -113,7 +112,8 @@ void AccountManagerViewController::viewDidLoad()
     passwordBt_ = accountform::makeButton(s.passwordBt, s.passwordTitle, false);
     saveBt_ = accountform::makeButton(s.saveBt, s.saveTitle, true);
     cancelBt_ = accountform::makeButton(s.cancelBt, s.cancelTitle, false);
-    const auto wire = [this](const std::shared_ptr<platform::Button>& button, void (AccountManagerViewController::*action)()) {
+    const auto wire = [this](const std::shared_ptr<platform::Button>& button,
+                             void (AccountManagerViewController::*action)()) {
         button->addTarget(weak_from_this(), platform::ControlEvent::TouchUpInside,
                           [this, action](platform::Control&) { (this->*action)(); });
         sv_->addSubview(button);
@@ -136,12 +136,13 @@ void AccountManagerViewController::initializeUI()
 
     if (user_ && !user_->portraitPath.isEmpty()) {
         const std::weak_ptr<AccountManagerViewController> weak = sharedSelf();
-        DataRequestPtr request = DataManager::loadPicWithPath(user_->portraitPath, [weak](platform::Image picture, bool ok) {
-            auto self = weak.lock();
-            if (!self || !ok || picture.isNull())
-                return;
-            self->portraitBt_->setImage(picture);
-        });
+        DataRequestPtr request =
+            DataManager::loadPicWithPath(user_->portraitPath, [weak](platform::Image picture, bool ok) {
+                auto self = weak.lock();
+                if (!self || !ok || picture.isNull())
+                    return;
+                self->portraitBt_->setImage(picture);
+            });
         request->setShowError(false);
         request->setShowHUD(false);
         request->startAsynchronous();
@@ -217,10 +218,7 @@ void AccountManagerViewController::addKeyboard()
                               &AccountManagerViewController::onKeyboardHide);
 }
 
-void AccountManagerViewController::removeKeyboard()
-{
-    platform::stopObservingKeyboard(this);
-}
+void AccountManagerViewController::removeKeyboard() { platform::stopObservingKeyboard(this); }
 
 void AccountManagerViewController::hideKeyboard()
 {
@@ -248,8 +246,8 @@ void AccountManagerViewController::dismissPopover(bool animated)
 void AccountManagerViewController::onPortrartBt()
 {
     const AccountManagerViewControllerStyle& s = accountManagerViewControllerStyle();
-    auto picker = std::make_shared<PictureSelectViewController>(QStringLiteral("PictureSelectViewController"),
-                                                                sharedSelf());
+    auto picker =
+        std::make_shared<PictureSelectViewController>(QStringLiteral("PictureSelectViewController"), sharedSelf());
     const std::weak_ptr<AccountManagerViewController> weak = sharedSelf();
     picker->setOnComplete([weak](platform::Image picture) {
         auto self = weak.lock();

@@ -37,13 +37,9 @@ const FindPasswordVCStyle& findPasswordVCStyle()
 
 FindPasswordVC::FindPasswordVC(QString nibName)
     : platform::ViewController(std::move(nibName))
-{
-}
+{}
 
-void FindPasswordVC::loadView()
-{
-    setView(std::make_shared<platform::View>(findPasswordVCStyle().view));
-}
+void FindPasswordVC::loadView() { setView(std::make_shared<platform::View>(findPasswordVCStyle().view)); }
 
 void FindPasswordVC::viewDidLoad()
 {

@@ -76,8 +76,8 @@ struct LoginViewControllerStyle {
     QString noAccount = QStringLiteral("请输入用户名");
     QString noPassword = QStringLiteral("请输入密码");
     double messageSeconds = 1.5;
-    double pushedUpBeyond = 5;   // points of content offset
-    double messageLift = -170;   // points, while the form is pushed up
+    double pushedUpBeyond = 5; // points of content offset
+    double messageLift = -170; // points, while the form is pushed up
 
     QPointF keyboardOffset{0, 208};
     double loginInset = 216;
@@ -117,10 +117,8 @@ struct LoginViewControllerStyle {
                                    {Control::Submit, {0, 300}, 0.05},
                                    {Control::Cancel, {0, 300}, 0}}};
     Control registOutLast = Control::Cancel;
-    std::array<Move, 4> loginIn{{{Control::Forget, {}, 0},
-                                 {Control::Check, {}, 0.1},
-                                 {Control::Login, {}, 0.2},
-                                 {Control::Regist, {}, 0.3}}};
+    std::array<Move, 4> loginIn{
+        {{Control::Forget, {}, 0}, {Control::Check, {}, 0.1}, {Control::Login, {}, 0.2}, {Control::Regist, {}, 0.3}}};
 };
 
 const LoginViewControllerStyle& loginViewControllerStyle()
@@ -140,18 +138,30 @@ platform::AnimationOptions curve(platform::AnimationCurve c)
 std::vector<std::shared_ptr<platform::View>> viewsOf(const LoginViewController& panel, Control control)
 {
     switch (control) {
-    case Control::Forget: return {panel.forgetBt()};
-    case Control::Check: return {panel.checkBt(), panel.checkLabel()};
-    case Control::Login: return {panel.loginBt()};
-    case Control::Regist: return {panel.registBt()};
-    case Control::Portrait: return {panel.portraitBt()};
-    case Control::PortraitLabel: return {panel.portraitLabel()};
-    case Control::P2: return {panel.p2()};
-    case Control::Nick: return {panel.nickView()};
-    case Control::Email: return {panel.emailView()};
-    case Control::Mobile: return {panel.mobileView()};
-    case Control::Submit: return {panel.submitBt()};
-    case Control::Cancel: return {panel.cancelBt()};
+    case Control::Forget:
+        return {panel.forgetBt()};
+    case Control::Check:
+        return {panel.checkBt(), panel.checkLabel()};
+    case Control::Login:
+        return {panel.loginBt()};
+    case Control::Regist:
+        return {panel.registBt()};
+    case Control::Portrait:
+        return {panel.portraitBt()};
+    case Control::PortraitLabel:
+        return {panel.portraitLabel()};
+    case Control::P2:
+        return {panel.p2()};
+    case Control::Nick:
+        return {panel.nickView()};
+    case Control::Email:
+        return {panel.emailView()};
+    case Control::Mobile:
+        return {panel.mobileView()};
+    case Control::Submit:
+        return {panel.submitBt()};
+    case Control::Cancel:
+        return {panel.cancelBt()};
     }
     return {};
 }
@@ -175,18 +185,14 @@ void moveViews(const std::vector<std::shared_ptr<platform::View>>& views, QPoint
 
 LoginViewController::LoginViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
-{
-}
+{}
 
 std::shared_ptr<LoginViewController> LoginViewController::sharedSelf()
 {
     return std::static_pointer_cast<LoginViewController>(shared_from_this());
 }
 
-void LoginViewController::loadView()
-{
-    setView(std::make_shared<platform::View>(loginViewControllerStyle().view));
-}
+void LoginViewController::loadView() { setView(std::make_shared<platform::View>(loginViewControllerStyle().view)); }
 
 void LoginViewController::viewDidLoad()
 {
@@ -294,7 +300,8 @@ void LoginViewController::willMoveToParentViewController(platform::ViewControlle
     auto root = view();
     root->setTransform(QTransform::fromTranslate(0, loginViewControllerStyle().slideDistance));
     root->layoutIfNeeded();
-    platform::View::animate(animated_ ? loginViewControllerStyle().slide : 0, [root] { root->setTransform(QTransform()); });
+    platform::View::animate(animated_ ? loginViewControllerStyle().slide : 0,
+                            [root] { root->setTransform(QTransform()); });
 }
 
 void LoginViewController::didMoveToParentViewController(platform::ViewController* parent)
@@ -312,13 +319,11 @@ void LoginViewController::didMoveToParentViewController(platform::ViewController
 void LoginViewController::setBoxTicked(bool ticked)
 {
     checkBt_->setSelected(ticked);
-    checkBt_->setImage(platform::Image::named(ticked ? loginViewControllerStyle().boxTicked : loginViewControllerStyle().boxEmpty));
+    checkBt_->setImage(
+        platform::Image::named(ticked ? loginViewControllerStyle().boxTicked : loginViewControllerStyle().boxEmpty));
 }
 
-void LoginViewController::onAutoLoginBt()
-{
-    setBoxTicked(!checkBt_->isSelected());
-}
+void LoginViewController::onAutoLoginBt() { setBoxTicked(!checkBt_->isSelected()); }
 
 void LoginViewController::showMessage(const QString& text)
 {
@@ -414,8 +419,8 @@ void LoginViewController::onForgetBt()
 
 void LoginViewController::onPortraitBt(platform::Control& sender)
 {
-    auto picker = std::make_shared<PictureSelectViewController>(QStringLiteral("PictureSelectViewController"),
-                                                                sharedSelf());
+    auto picker =
+        std::make_shared<PictureSelectViewController>(QStringLiteral("PictureSelectViewController"), sharedSelf());
     const std::weak_ptr<LoginViewController> weak = sharedSelf();
     picker->setOnComplete([weak](platform::Image picture) {
         auto self = weak.lock();
@@ -440,15 +445,12 @@ void LoginViewController::addKeyboard()
     platform::observeKeyboard(sharedSelf(), &LoginViewController::onKeyboardShow, &LoginViewController::onKeyboardHide);
 }
 
-void LoginViewController::removeKeyboard()
-{
-    platform::stopObservingKeyboard(this);
-}
+void LoginViewController::removeKeyboard() { platform::stopObservingKeyboard(this); }
 
 void LoginViewController::hideKeyboard()
 {
-    for (const auto& field : {userTextField_, passwordTextField_, p2TextField_, nickNameTextField_, emailTextField_,
-                              mobileTextField_})
+    for (const auto& field :
+         {userTextField_, passwordTextField_, p2TextField_, nickNameTextField_, emailTextField_, mobileTextField_})
         field->resignFirstResponder();
 }
 
@@ -469,20 +471,11 @@ void LoginViewController::onKeyboardHide()
     });
 }
 
-void LoginViewController::cleanSVInsert()
-{
-    sv_->setContentInset({});
-}
+void LoginViewController::cleanSVInsert() { sv_->setContentInset({}); }
 
-void LoginViewController::onRegistBt()
-{
-    switchLoginToRegist();
-}
+void LoginViewController::onRegistBt() { switchLoginToRegist(); }
 
-void LoginViewController::onCancelBt()
-{
-    switchRegistToLogin();
-}
+void LoginViewController::onCancelBt() { switchRegistToLogin(); }
 
 void LoginViewController::switchLoginToRegist()
 {

@@ -27,8 +27,7 @@ PictureSelectViewController::PictureSelectViewController(QString nibName,
                                                          const std::shared_ptr<platform::ViewController>& contentVC)
     : platform::ViewController(std::move(nibName))
     , contentVC_(contentVC)
-{
-}
+{}
 
 void PictureSelectViewController::loadView()
 {

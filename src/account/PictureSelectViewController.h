@@ -13,8 +13,7 @@
 // form and the account editor: the photo library or the camera. It runs the
 // picture picker with editing on and hands the edited picture back, or
 // nothing when the visitor cancelled.
-class PictureSelectViewController : public platform::ViewController,
-                                    public platform::ImagePickerControllerDelegate {
+class PictureSelectViewController : public platform::ViewController, public platform::ImagePickerControllerDelegate {
 public:
     // `contentVC` is the screen that opened the chooser; without it no
     // picker starts.

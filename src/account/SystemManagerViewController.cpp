@@ -30,7 +30,7 @@ struct SystemManagerViewControllerStyle {
     QRectF scoreLabel{10, 266, 250, 28};
     QColor nameColour{51, 51, 51};
     QString scoreFormat = QStringLiteral("社区积分：%1");
-    int scoreTitleLength = 4;           // "社区积分"
+    int scoreTitleLength = 4; // "社区积分"
     QColor scoreTitle{102, 102, 102};
     QColor scoreNumber = guidelook::kBrand;
     QRectF manageBt{35, 330, 200, 46};
@@ -62,8 +62,7 @@ bool isSignedIn(const UserPtr& user) { return user && !user->sid.isNil(); }
 
 SystemManagerViewController::SystemManagerViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
-{
-}
+{}
 
 std::shared_ptr<SystemManagerViewController> SystemManagerViewController::sharedSelf()
 {
@@ -215,8 +214,8 @@ void SystemManagerViewController::showSystemInfo(const UserPtr& user, bool anima
 {
     const SystemManagerViewControllerStyle& s = systemManagerViewControllerStyle();
     if (!systemInfoVC_) {
-        systemInfoVC_ = std::make_shared<SystemInfoViewController>(QStringLiteral("SystemInfoViewController"), user,
-                                                                   alertItem_);
+        systemInfoVC_ =
+            std::make_shared<SystemInfoViewController>(QStringLiteral("SystemInfoViewController"), user, alertItem_);
         systemInfoVC_->setMessages(messages_);
         const std::weak_ptr<SystemManagerViewController> weak = sharedSelf();
         systemInfoVC_->setShowInMap([weak](InfoItemPtr place) {
@@ -283,12 +282,13 @@ void SystemManagerViewController::initializeUserInfo(const UserPtr& user)
         // No path, no picture: the placeholder stays without asking.
         if (!user->portraitPath.isEmpty()) {
             const std::weak_ptr<SystemManagerViewController> weak = sharedSelf();
-            requestPortrait_ = DataManager::loadPicWithPath(user->portraitPath, [weak](platform::Image picture, bool ok) {
-                auto self = weak.lock();
-                if (!self || !ok || picture.isNull() || !self->requestPortrait_)
-                    return;
-                self->showPortrait(picture, self->requestPortrait_->didUseCachedResponse());
-            });
+            requestPortrait_ =
+                DataManager::loadPicWithPath(user->portraitPath, [weak](platform::Image picture, bool ok) {
+                    auto self = weak.lock();
+                    if (!self || !ok || picture.isNull() || !self->requestPortrait_)
+                        return;
+                    self->showPortrait(picture, self->requestPortrait_->didUseCachedResponse());
+                });
             requestPortrait_->setShowHUD(false);
             requestPortrait_->setShowError(false);
             requestPortrait_->startAsynchronous();
@@ -349,7 +349,4 @@ void SystemManagerViewController::onManageBt()
         systemInfoVC_->showAccountManager();
 }
 
-void SystemManagerViewController::onClearCache()
-{
-    DataManager::clearCache();
-}
+void SystemManagerViewController::onClearCache() { DataManager::clearCache(); }

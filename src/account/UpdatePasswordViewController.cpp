@@ -39,8 +39,7 @@ const UpdatePasswordViewControllerStyle& updatePasswordViewControllerStyle()
 
 UpdatePasswordViewController::UpdatePasswordViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
-{
-}
+{}
 
 void UpdatePasswordViewController::loadView()
 {

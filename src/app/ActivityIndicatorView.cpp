@@ -14,7 +14,8 @@ double sideForStyle(int style) { return style == ActivityIndicatorView::WhiteLar
 } // namespace
 
 ActivityIndicatorView::ActivityIndicatorView(int style)
-    : View(QRectF(0, 0, sideForStyle(style), sideForStyle(style))), style_(style)
+    : View(QRectF(0, 0, sideForStyle(style), sideForStyle(style)))
+    , style_(style)
 {
     setOpaque(false);
     setUserInteractionEnabled(false);

@@ -36,8 +36,7 @@ QString serverSetting()
 
 AppDelegate::AppDelegate(RootScreenFactory makeMap)
     : makeMap_(std::move(makeMap))
-{
-}
+{}
 
 AppDelegate::~AppDelegate()
 {
@@ -131,8 +130,8 @@ void AppDelegate::didReceiveLocalNotification(const platform::LocalNotification&
     const QVariantMap& info = notification.userInfo;
     if (isActive_) {
         const AppDelegateStyle& s = appDelegateStyle();
-        const QString& wording = info.value(QStringLiteral("type")).toLongLong() != 0 ? s.activityReminder
-                                                                                        : s.filmReminder;
+        const QString& wording =
+            info.value(QStringLiteral("type")).toLongLong() != 0 ? s.activityReminder : s.filmReminder;
         const QString title = wording.arg(info.value(QStringLiteral("name")).toString(),
                                           info.value(QStringLiteral("beginTime")).toString());
         auto alert = std::make_shared<platform::AlertView>(title, QString(), nullptr, s.reminderButton);
@@ -146,5 +145,6 @@ void AppDelegate::didReceiveLocalNotification(const platform::LocalNotification&
 void AppDelegate::setNotiOrderId(const QVariantMap& userInfo)
 {
     if (auto* root = dynamic_cast<GuideRootScreen*>(mapVC_.get()))
-        root->setNotiOrderId(userInfo.value(QString::fromLatin1(LocalNotificationScheduler::kNotificationKey)).toString());
+        root->setNotiOrderId(
+            userInfo.value(QString::fromLatin1(LocalNotificationScheduler::kNotificationKey)).toString());
 }

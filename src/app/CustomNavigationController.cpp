@@ -49,11 +49,9 @@ QRectF centred(const QSizeF& size, const QPointF& center)
 
 } // namespace
 
-CustomNavigationController::CustomNavigationController(std::shared_ptr<platform::ViewController> root,
-                                                       QString nibName)
+CustomNavigationController::CustomNavigationController(std::shared_ptr<platform::ViewController> root, QString nibName)
     : platform::NavigationController(std::move(root), std::move(nibName))
-{
-}
+{}
 
 CustomNavigationController::~CustomNavigationController() { setDelegate(nullptr); }
 
@@ -62,9 +60,9 @@ CustomNavigationController* CustomNavigationController::of(const platform::ViewC
     return dynamic_cast<CustomNavigationController*>(screen.navigationController());
 }
 
-std::shared_ptr<platform::AnimatedBarButton> CustomNavigationController::installBarButton(
-    platform::ViewController& screen, platform::BarButtonStyle buttonStyle, std::function<void()> action,
-    bool animated)
+std::shared_ptr<platform::AnimatedBarButton>
+CustomNavigationController::installBarButton(platform::ViewController& screen, platform::BarButtonStyle buttonStyle,
+                                             std::function<void()> action, bool animated)
 {
     const CustomNavigationControllerStyle& s = customNavigationControllerStyle();
     auto button = std::make_shared<platform::AnimatedBarButton>(s.screenBarButton);
@@ -80,8 +78,8 @@ std::shared_ptr<platform::AnimatedBarButton> CustomNavigationController::install
     return button;
 }
 
-std::shared_ptr<platform::AnimatedBarButton> CustomNavigationController::installBackButton(
-    platform::ViewController& screen)
+std::shared_ptr<platform::AnimatedBarButton>
+CustomNavigationController::installBackButton(platform::ViewController& screen)
 {
     return installBarButton(screen, platform::BarButtonStyle::Back, [&screen] {
         if (auto* navigation = screen.navigationController())
@@ -249,8 +247,7 @@ void CustomNavigationController::initializeSubBottomTitleWithString(const QStrin
     fresh->setTextColor(s.subBottomTitleColor);
     fresh->sizeToFit();
     const QSizeF size = fresh->frame().size();
-    fresh->setFrame(
-        QRectF(QPointF(s.subBottomTitleTopRight.x() - size.width(), s.subBottomTitleTopRight.y()), size));
+    fresh->setFrame(QRectF(QPointF(s.subBottomTitleTopRight.x() - size.width(), s.subBottomTitleTopRight.y()), size));
     crossFade(subBottomTitleLabel_, fresh);
 }
 
@@ -287,8 +284,7 @@ void CustomNavigationController::initializeAreaNameWithString(const QString& nam
 void CustomNavigationController::initializeAreaEnNameWithString(const QString& name)
 {
     const CustomNavigationControllerStyle& s = customNavigationControllerStyle();
-    showAreaText(areaEnNameLabel_, *navBarView_, name, centred(s.areaEnName, s.areaEnNameCenter),
-                 s.areaEnNameFont);
+    showAreaText(areaEnNameLabel_, *navBarView_, name, centred(s.areaEnName, s.areaEnNameCenter), s.areaEnNameFont);
 }
 
 void CustomNavigationController::initializeAreaIconWithImage(const platform::Image& icon)
@@ -312,8 +308,7 @@ void CustomNavigationController::initializeAreaIconWithImage(const platform::Ima
 }
 
 void CustomNavigationController::navigationControllerWillShowViewController(platform::NavigationController&,
-                                                                            platform::ViewController&,
-                                                                            bool animated)
+                                                                            platform::ViewController&, bool animated)
 {
     // A tap while the screens slide would act on a screen that is half gone.
     if (animated && barButton_)
@@ -321,8 +316,7 @@ void CustomNavigationController::navigationControllerWillShowViewController(plat
 }
 
 void CustomNavigationController::navigationControllerDidShowViewController(platform::NavigationController&,
-                                                                           platform::ViewController&,
-                                                                           bool animated)
+                                                                           platform::ViewController&, bool animated)
 {
     if (animated && barButton_)
         barButton_->setUserInteractionEnabled(true);

@@ -24,8 +24,7 @@
 class CustomNavigationController : public platform::NavigationController,
                                    public platform::NavigationControllerDelegate {
 public:
-    explicit CustomNavigationController(std::shared_ptr<platform::ViewController> root = nullptr,
-                                        QString nibName = {});
+    explicit CustomNavigationController(std::shared_ptr<platform::ViewController> root = nullptr, QString nibName = {});
     ~CustomNavigationController() override;
 
     // The custom navigation controller that shows `screen` (directly, or as
@@ -78,11 +77,9 @@ public:
 
     // platform::NavigationControllerDelegate
     void navigationControllerWillShowViewController(platform::NavigationController& navigationController,
-                                                    platform::ViewController& viewController,
-                                                    bool animated) override;
+                                                    platform::ViewController& viewController, bool animated) override;
     void navigationControllerDidShowViewController(platform::NavigationController& navigationController,
-                                                   platform::ViewController& viewController,
-                                                   bool animated) override;
+                                                   platform::ViewController& viewController, bool animated) override;
 
 private:
     void initializeNavBar();

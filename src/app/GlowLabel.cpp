@@ -48,8 +48,7 @@ QImage withWhiteShadow(const QImage& text, QPointF offset, double blur, double s
 
 GlowLabel::GlowLabel(const QRectF& frame)
     : platform::Label(frame)
-{
-}
+{}
 
 void GlowLabel::drawTextInRect(QPainter& painter, const QRectF& rect)
 {

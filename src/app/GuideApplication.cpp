@@ -71,7 +71,8 @@ void writeScreenshotWhenSettled(QApplication& app, const std::shared_ptr<platfor
 void configureInstalledApplications()
 {
     QStringList schemes;
-    for (const QString& scheme : DataManager::settingForKey(QStringLiteral("InstalledURLSchemes")).split(QLatin1Char(','))) {
+    for (const QString& scheme :
+         DataManager::settingForKey(QStringLiteral("InstalledURLSchemes")).split(QLatin1Char(','))) {
         if (!scheme.trimmed().isEmpty())
             schemes.append(scheme.trimmed());
     }
@@ -103,9 +104,8 @@ int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
                               "url");
     QCommandLineOption inside("inside-server",
                               "In-museum server address (ends in /); wins over the settings for this run.", "url");
-    QCommandLineOption encyclopaedia("encyclopaedia",
-                                     "Encyclopaedia article base (ends in /wiki/); wins over the settings for this run.",
-                                     "url");
+    QCommandLineOption encyclopaedia(
+        "encyclopaedia", "Encyclopaedia article base (ends in /wiki/); wins over the settings for this run.", "url");
     QCommandLineOption keyboard("on-screen-keyboard",
                                 "Type with the guide's on-screen keyboard (a touch screen with no keyboard); wins "
                                 "over the settings for this run.");

@@ -29,8 +29,15 @@ public:
     Help() = delete;
 
     // How the device is held.
-    enum class DeviceOrientation { Unknown, Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, FaceUp,
-                                   FaceDown };
+    enum class DeviceOrientation {
+        Unknown,
+        Portrait,
+        PortraitUpsideDown,
+        LandscapeLeft,
+        LandscapeRight,
+        FaceUp,
+        FaceDown
+    };
 
     // Text attributes of the floor mark in the top bar (large) and on the
     // floor buttons (small): a light and an ultra-light face in the museum's

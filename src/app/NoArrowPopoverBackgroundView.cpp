@@ -2,8 +2,7 @@
 
 NoArrowPopoverBackgroundView::NoArrowPopoverBackgroundView(const QRectF& frame)
     : platform::PopoverBackgroundView(frame)
-{
-}
+{}
 
 void NoArrowPopoverBackgroundView::setArrowOffset(double offset)
 {

@@ -18,8 +18,7 @@ PopoverButton::PopoverButton(const QRectF& frame, const QString& title, const QS
     setBackgroundColor(Qt::transparent);
 }
 
-std::shared_ptr<PopoverButton> PopoverButton::create(const QRectF& frame, const QString& title,
-                                                     const QStringList& data)
+std::shared_ptr<PopoverButton> PopoverButton::create(const QRectF& frame, const QString& title, const QStringList& data)
 {
     auto button = std::make_shared<PopoverButton>(frame, title, data);
     button->setUp();
@@ -28,8 +27,7 @@ std::shared_ptr<PopoverButton> PopoverButton::create(const QRectF& frame, const 
 
 void PopoverButton::setUp()
 {
-    const std::weak_ptr<PopoverButton> weakSelf =
-        std::static_pointer_cast<PopoverButton>(sharedView());
+    const std::weak_ptr<PopoverButton> weakSelf = std::static_pointer_cast<PopoverButton>(sharedView());
     addTarget(platform::ControlEvent::TouchUpInside, [weakSelf](platform::Control&) {
         if (auto self = weakSelf.lock())
             self->clickBtn();
@@ -68,7 +66,4 @@ void PopoverButton::didSelectContentForItem(const QString& item)
         delegate->didSelectPopoverButtonForItem(item);
 }
 
-void PopoverButton::popoverControllerDidDismissPopover(platform::PopoverController& popover)
-{
-    (void)popover;
-}
+void PopoverButton::popoverControllerDidDismissPopover(platform::PopoverController& popover) { (void)popover; }

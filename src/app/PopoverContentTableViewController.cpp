@@ -8,8 +8,7 @@
 
 PopoverContentTableViewController::PopoverContentTableViewController(platform::TableViewStyle style)
     : platform::TableViewController(style)
-{
-}
+{}
 
 void PopoverContentTableViewController::viewDidLoad()
 {
@@ -46,8 +45,9 @@ int PopoverContentTableViewController::numberOfRowsInSection(platform::TableView
     return int(dataArray_.size());
 }
 
-std::shared_ptr<platform::TableViewCell> PopoverContentTableViewController::cellForRowAtIndexPath(
-    platform::TableView& tableView, const platform::IndexPath& indexPath)
+std::shared_ptr<platform::TableViewCell>
+PopoverContentTableViewController::cellForRowAtIndexPath(platform::TableView& tableView,
+                                                         const platform::IndexPath& indexPath)
 {
     auto cell = tableView.dequeueReusableCell(cellIdentifier());
     if (!cell) {

@@ -150,10 +150,14 @@ std::shared_ptr<RemoteImageConnection> RemoteImageConnection::initWithURL(const 
 
 RemoteImageConnection::RemoteImageConnection(const QUrl& url, RemoteImageCachePtr cache, std::shared_ptr<void> target,
                                              RemoteImageSuccess success, RemoteImageFailure failure)
-    : url_(url), cache_(std::move(cache)), target_(std::move(target)), weakTarget_(target_),
-      targetAddress_(target_.get()), success_(success), failure_(failure)
-{
-}
+    : url_(url)
+    , cache_(std::move(cache))
+    , target_(std::move(target))
+    , weakTarget_(target_)
+    , targetAddress_(target_.get())
+    , success_(success)
+    , failure_(failure)
+{}
 
 RemoteImageConnection::~RemoteImageConnection()
 {
@@ -211,9 +215,8 @@ void RemoteImageConnection::start()
     // The reply holds the download while it runs, as a connection holds its
     // delegate.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [self] { self->connectionDidReceiveResponse(); });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [self, reply] {
-        self->connectionDidReceiveData(reply->readAll());
-    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [self, reply] { self->connectionDidReceiveData(reply->readAll()); });
     QObject::connect(reply, &QNetworkReply::finished, reply, [self, reply] {
         if (self->connection_ != reply) {
             return;
@@ -438,11 +441,14 @@ RemoteImageCachePtr RemoteImageLoader::defaultCache()
     return cache;
 }
 
-RemoteImageLoader::RemoteImageLoader() : cache_(defaultCache())
+RemoteImageLoader::RemoteImageLoader()
+    : cache_(defaultCache())
 {
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(RemoteImageLoadDidFinish, [this](const platform::Notification& n) { imageLoaded(n); }, this);
-    center.addObserver(RemoteImageLoadDidFail, [this](const platform::Notification& n) { imageFailed(n); }, this);
+    center.addObserver(
+        RemoteImageLoadDidFinish, [this](const platform::Notification& n) { imageLoaded(n); }, this);
+    center.addObserver(
+        RemoteImageLoadDidFail, [this](const platform::Notification& n) { imageFailed(n); }, this);
 }
 
 RemoteImageLoader::~RemoteImageLoader() { platform::NotificationCenter::defaultCenter().removeObserver(this); }

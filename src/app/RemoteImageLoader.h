@@ -64,8 +64,7 @@ using RemoteImageFailure = void (*)(void* target, const RemoteImageError& error,
 class RemoteImageConnection : public std::enable_shared_from_this<RemoteImageConnection> {
 public:
     static std::shared_ptr<RemoteImageConnection> initWithURL(const QUrl& url, RemoteImageCachePtr cache,
-                                                              std::shared_ptr<void> target,
-                                                              RemoteImageSuccess success,
+                                                              std::shared_ptr<void> target, RemoteImageSuccess success,
                                                               RemoteImageFailure failure);
     ~RemoteImageConnection();
     RemoteImageConnection(const RemoteImageConnection&) = delete;

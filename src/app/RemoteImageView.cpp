@@ -47,7 +47,11 @@ void imageFromCache(void* imageView, const platform::Image& picture, const QUrl&
     }
 }
 
-RemoteImageView::RemoteImageView(const QRectF& frame) : ImageView(frame) { RemoteImageView::setUp(); }
+RemoteImageView::RemoteImageView(const QRectF& frame)
+    : ImageView(frame)
+{
+    RemoteImageView::setUp();
+}
 
 RemoteImageView::~RemoteImageView()
 {
@@ -129,7 +133,11 @@ void RemoteImageView::layoutSubviews()
     }
 }
 
-QVRemoteImageView::QVRemoteImageView(const QRectF& frame) : RemoteImageView(frame) { QVRemoteImageView::setUp(); }
+QVRemoteImageView::QVRemoteImageView(const QRectF& frame)
+    : RemoteImageView(frame)
+{
+    QVRemoteImageView::setUp();
+}
 
 void QVRemoteImageView::setUp()
 {

@@ -23,8 +23,7 @@ const WebViewControllerStyle& webViewControllerStyle()
 
 WebViewController::WebViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
-{
-}
+{}
 
 QUrl WebViewController::webURL(const QString& urlString)
 {

@@ -1,7 +1,7 @@
 #include "booking/BookingShared.h"
 
-#include "booking/DetailTextView.h"
 #include "account/SystemManagerViewController.h"
+#include "booking/DetailTextView.h"
 
 #include "app/RemoteImageLoader.h"
 #include "app/RemoteImageView.h"
@@ -96,10 +96,7 @@ std::optional<double> readTime(const QString& text)
     return platform::Clock::fromDateTime(at);
 }
 
-double readTimeOrNow(const QString& text)
-{
-    return readTime(text).value_or(platform::Clock::shared().now());
-}
+double readTimeOrNow(const QString& text) { return readTime(text).value_or(platform::Clock::shared().now()); }
 
 QString startTextOf(const OrderItem& order)
 {
@@ -148,9 +145,8 @@ DataRequestPtr loadDetail(int type, const model::Value& id, std::function<void(O
 {
     DataRequestPtr request;
     if (type == 0) {
-        request = DataManager::loadFilmDetailWithScheduleItemID(id, [arrived](FilmItemPtr film, bool ok) {
-            arrived(ok && film ? OrderDetail(film) : OrderDetail());
-        });
+        request = DataManager::loadFilmDetailWithScheduleItemID(
+            id, [arrived](FilmItemPtr film, bool ok) { arrived(ok && film ? OrderDetail(film) : OrderDetail()); });
     } else {
         request = DataManager::loadActivityDetailWithScheduleItemID(id, [arrived](ActivityItemPtr activity, bool ok) {
             arrived(ok && activity ? OrderDetail(activity) : OrderDetail());
@@ -209,8 +205,8 @@ OrderStatus orderStatus(const OrderItem& order, const OrderDetail& detail, doubl
     } else {
         const auto* activity = std::get_if<ActivityItemPtr>(&detail);
         const ActivityItem* item = activity ? activity->get() : nullptr;
-        start = readTime(fill(QStringLiteral("%@ 00:00:00"), {text(item ? item->beginTime() : QString())}))
-                    .value_or(now);
+        start =
+            readTime(fill(QStringLiteral("%@ 00:00:00"), {text(item ? item->beginTime() : QString())})).value_or(now);
         end = readTime(fill(QStringLiteral("%@ 23:59:00"), {text(item ? item->endTime() : QString())})).value_or(now);
     }
     if (now > end)

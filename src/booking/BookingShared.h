@@ -43,8 +43,8 @@ constexpr QColor kGrey{128, 128, 128};
 constexpr QColor kDarkGrey{85, 85, 85};
 constexpr QColor kLightGrey{170, 170, 170};
 
-platform::Font lightFont(double points);  // "STHeitiSC-Light"
-platform::Font digitFont(double points);  // "DINCondensed-Bold"
+platform::Font lightFont(double points); // "STHeitiSC-Light"
+platform::Font digitFont(double points); // "DINCondensed-Bold"
 
 // "%@" of a value or a text: "(null)" when it is missing.
 QString text(const model::Value& value);

@@ -30,8 +30,7 @@ void drawTopAligned(QPainter& painter, const platform::AttributedString& text, c
 
 DetailTextView::DetailTextView(const QRectF& frame)
     : platform::Label(frame)
-{
-}
+{}
 
 void DetailTextView::setShowShadow(const QString& yesOrNo)
 {

@@ -2,7 +2,6 @@
 
 #include "booking/BookingShared.h"
 
-
 namespace {
 
 struct EventTableViewCellStyle {
@@ -48,8 +47,8 @@ EventTableViewCell::EventTableViewCell(platform::TableViewCellStyle cellStyle, c
 
     auto bar = std::make_shared<platform::View>(s.bottomBar);
     bar->setBackgroundColor(s.bottomBarColour);
-    peopleLabel_ = std::make_shared<platform::Label>(
-        QRectF(s.peopleLabelX, 0, s.bottomBar.width(), s.bottomBar.height()));
+    peopleLabel_ =
+        std::make_shared<platform::Label>(QRectF(s.peopleLabelX, 0, s.bottomBar.width(), s.bottomBar.height()));
     peopleLabel_->setTextColor(booking::kGrey);
     peopleLabel_->setBackgroundColor(Qt::transparent);
     peopleLabel_->setFont(booking::lightFont(18));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "booking/DetailTextView.h"
 #include "app/RemoteImageView.h"
+#include "booking/DetailTextView.h"
 
 #include "platform/Label.h"
 #include "platform/ScrollView.h"

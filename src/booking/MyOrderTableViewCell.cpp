@@ -47,7 +47,8 @@ MyOrderTableViewCell::MyOrderTableViewCell(platform::TableViewCellStyle cellStyl
         auto button = std::make_shared<platform::Button>(frame);
         button->setImage(platform::Image::named(picture));
         button->setTag(tag);
-        button->addTarget(platform::ControlEvent::TouchUpInside, [this](platform::Control& sender) { clickBtn(sender); });
+        button->addTarget(platform::ControlEvent::TouchUpInside,
+                          [this](platform::Control& sender) { clickBtn(sender); });
         content->addSubview(button);
         return button;
     };

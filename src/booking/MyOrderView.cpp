@@ -16,7 +16,7 @@ struct MyOrderViewStyle {
     QRectF hours{81, 117, 30, 25};
     double minutesAfterHours = 40;
     double secondsAfterMinutes = 43;
-    double tick = 1.0; // seconds
+    double tick = 1.0;  // seconds
     double fade = 0.25; // seconds
 };
 
@@ -68,7 +68,7 @@ MyOrderView::MyOrderView(const QPointF& position, OrderItemPtr order)
 
     timeLabel_ = cardLabel(s.timeLabel, Qt::white, booking::digitFont(20));
     timeLabel_->setText(booking::fill(QStringLiteral("%@ %@"), {booking::text(hourString_.section(u':', 0, 0)),
-                                                              booking::text(hourString_.section(u':', 1, 1))}));
+                                                                booking::text(hourString_.section(u':', 1, 1))}));
     addSubview(timeLabel_);
 
     nameLabel_ = cardLabel(s.nameLabel, booking::kGreen, booking::lightFont(16));
@@ -110,14 +110,15 @@ void MyOrderView::stopTimer()
 double MyOrderView::target() const
 {
     const auto at = [this](const QString& day) {
-        return booking::readTime(booking::fill(QStringLiteral("%@ %@:00"), {booking::text(day), booking::text(hourString_)}));
+        return booking::readTime(
+            booking::fill(QStringLiteral("%@ %@:00"), {booking::text(day), booking::text(hourString_)}));
     };
     if (order_) {
         if (const auto own = at(order_->bookDate()))
             return *own;
     }
-    const QString today = platform::DateFormat::format(platform::Clock::shared().currentDateTime(),
-                                                       QStringLiteral("yyyy-MM-dd"));
+    const QString today =
+        platform::DateFormat::format(platform::Clock::shared().currentDateTime(), QStringLiteral("yyyy-MM-dd"));
     return at(today).value_or(platform::Clock::shared().now());
 }
 
@@ -125,7 +126,8 @@ void MyOrderView::showTime()
 {
     if (ended_)
         return;
-    booking::showCountdown(*hourNumberView_, *minNumberView_, *secNumberView_, target() - platform::Clock::shared().now());
+    booking::showCountdown(*hourNumberView_, *minNumberView_, *secNumberView_,
+                           target() - platform::Clock::shared().now());
     if (target() - platform::Clock::shared().now() > 0)
         return;
     ended_ = true;

@@ -123,8 +123,8 @@ OrderDetailView::OrderDetailView(const QRectF& frame)
     addSubview(successfulView_);
 
     const QRectF content = s.contentLabel;
-    unsuccessfulView_ = std::make_shared<platform::View>(
-        QRectF(content.x(), s.unsuccessfulTop, content.width(), s.unsuccessfulHeight));
+    unsuccessfulView_ =
+        std::make_shared<platform::View>(QRectF(content.x(), s.unsuccessfulTop, content.width(), s.unsuccessfulHeight));
     unsuccessfulView_->setBackgroundColor(Qt::transparent);
     unsuccessfulView_->addSubview(textLabel(s.caption, booking::kGreen, s.captionText));
     unsuccessfulPlaceLabel_ = detailText(QRectF(0, s.placeTwoRows, content.width(), s.placeHeight));
@@ -191,9 +191,10 @@ void OrderDetailView::setTimeAndPalceDic(const TimeAndPlaceTable& table)
     timeAndPalceDic_ = table;
     const int n = std::min(int(table.size()), kMaxTimeButtons);
     for (int i = 0; i < n; ++i) {
-        auto button = std::make_shared<platform::Button>(
-            QRectF(QPointF((i % kButtonsPerRow) * s.buttonStepX + s.buttonLeft, (i / kButtonsPerRow) * s.buttonStepY + s.buttonTop),
-                   s.button));
+        auto button =
+            std::make_shared<platform::Button>(QRectF(QPointF((i % kButtonsPerRow) * s.buttonStepX + s.buttonLeft,
+                                                              (i / kButtonsPerRow) * s.buttonStepY + s.buttonTop),
+                                                      s.button));
         button->setBorderWidth(s.buttonBorder);
         button->setCornerRadius(s.buttonCorner);
         button->setClipsToBounds(true);

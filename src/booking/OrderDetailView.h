@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/RemoteImageView.h"
 #include "booking/DetailTextView.h"
 #include "booking/OrderPeopleNumberView.h"
-#include "app/RemoteImageView.h"
 
 #include "platform/Button.h"
 #include "platform/ImageView.h"

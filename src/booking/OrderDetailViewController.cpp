@@ -83,7 +83,8 @@ OrderItemPtr orderOf(const OrderDetailViewController::Record& record)
 
 QString peopleLine(const model::Value& booked, const model::Value& browsed)
 {
-    return booking::fill(orderDetailViewControllerStyle().peopleFormat, {booking::text(booked), booking::text(browsed)});
+    return booking::fill(orderDetailViewControllerStyle().peopleFormat,
+                         {booking::text(booked), booking::text(browsed)});
 }
 
 void setFrame(platform::View& view, const QRectF& frame) { view.setFrame(frame); }
@@ -92,8 +93,7 @@ void setFrame(platform::View& view, const QRectF& frame) { view.setFrame(frame);
 
 OrderDetailViewController::OrderDetailViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
-{
-}
+{}
 
 OrderDetailViewController::~OrderDetailViewController()
 {
@@ -153,7 +153,8 @@ void OrderDetailViewController::scrollViewDidScroll(platform::ScrollView& scroll
 {
     tilePages();
     const double width = scrollView.bounds().width();
-    if (scrollView.contentOffset().x() > width * detailDataArray_.size() + orderDetailViewControllerStyle().recycleMargin)
+    if (scrollView.contentOffset().x() >
+        width * detailDataArray_.size() + orderDetailViewControllerStyle().recycleMargin)
         scrollView.setContentOffset(QPointF(0, 0));
 }
 
@@ -216,8 +217,9 @@ std::shared_ptr<OrderDetailView> OrderDetailViewController::makePage()
     auto page = std::make_shared<OrderDetailView>(detailScrollView_->bounds());
     // Each button acts for the page it lies on.
     const std::weak_ptr<OrderDetailView> weakPage = page;
-    const auto wire = [this, &weakPage](const std::shared_ptr<platform::Button>& button,
-                                        void (OrderDetailViewController::*action)(const std::shared_ptr<OrderDetailView>&)) {
+    const auto wire = [this,
+                       &weakPage](const std::shared_ptr<platform::Button>& button,
+                                  void (OrderDetailViewController::*action)(const std::shared_ptr<OrderDetailView>&)) {
         button->addTarget(weak_from_this(), platform::ControlEvent::TouchUpInside,
                           [this, weakPage, action](platform::Control&) {
                               if (auto page = weakPage.lock())
@@ -288,7 +290,8 @@ void OrderDetailViewController::configurePage(const std::shared_ptr<OrderDetailV
             }
             if (!ok || schedules.isEmpty()) {
                 const OrderDetailViewControllerStyle& s = orderDetailViewControllerStyle();
-                PublicMethod::HUDOnlyLabelForView(self->contentView(), filmOf(record) ? s.noFilmSlots : s.noActivitySlots);
+                PublicMethod::HUDOnlyLabelForView(self->contentView(),
+                                                  filmOf(record) ? s.noFilmSlots : s.noActivitySlots);
                 return;
             }
             self->showSchedules(page, record, schedules);
@@ -347,7 +350,8 @@ void OrderDetailViewController::showSchedules(const std::shared_ptr<OrderDetailV
     const auto arrived = [weak, weakPage, generation](booking::OrderDetail detail) {
         auto self = weak.lock();
         auto page = weakPage.lock();
-        if (!self || !page || !self->isCurrent(page.get(), generation) || std::holds_alternative<std::monostate>(detail))
+        if (!self || !page || !self->isCurrent(page.get(), generation) ||
+            std::holds_alternative<std::monostate>(detail))
             return;
         page->orderButton()->setHidden(false);
         page->loginButton()->setHidden(true);
@@ -391,8 +395,8 @@ void OrderDetailViewController::showBooking(const std::shared_ptr<OrderDetailVie
     if (order->preorderType() != 0) {
         page->successTipLabel()->setHidden(true);
         setFrame(*page->codeLabel(), QRectF(0, 56, width, 18));
-        page->codeLabel()->setText(code.replace(mark, s.codeMark.size(),
-                                                booking::fill(s.activityCode, {booking::text(order->bookCode())})));
+        page->codeLabel()->setText(
+            code.replace(mark, s.codeMark.size(), booking::fill(s.activityCode, {booking::text(order->bookCode())})));
         setFrame(*page->tipLabel(), QRectF(0, 84, width - s.tipNarrower, page->tipLabel()->frame().height()));
         page->tipLabel()->setText(s.activityTip);
         requestActivitesSchdule_ = booking::loadDetail(order->preorderType(), order->cid(), arrived);
@@ -407,11 +411,13 @@ void OrderDetailViewController::showBooking(const std::shared_ptr<OrderDetailVie
                                                                           : QString());
         requestFilmsSchdule_ = booking::loadDetail(0, order->cid(), arrived);
     }
-    booking::showCaptioned(*page->successfulTimeLabel(),
-                           booking::fill(QStringLiteral("时间： %@"), {booking::text(booked ? booked->beginTime() : QString())}),
-                           QStringLiteral("时间："));
+    booking::showCaptioned(
+        *page->successfulTimeLabel(),
+        booking::fill(QStringLiteral("时间： %@"), {booking::text(booked ? booked->beginTime() : QString())}),
+        QStringLiteral("时间："));
     booking::showCaptioned(*page->successfulPlaceLabel(),
-                           booking::fill(QStringLiteral("地点： %@"), {booking::text(address)}), QStringLiteral("地点："));
+                           booking::fill(QStringLiteral("地点： %@"), {booking::text(address)}),
+                           QStringLiteral("地点："));
     page->orderButton()->setHidden(true);
     page->loginButton()->setHidden(true);
     page->successfulView()->setHidden(false);
@@ -432,7 +438,8 @@ void OrderDetailViewController::showBookingDetail(const std::shared_ptr<OrderDet
     page->titleLabel()->setText(film ? film->name() : activity->name());
     booking::showContent(*page->contentLabel(), film ? film->introduction() : activity->contents());
     booking::showPicture(*page->iconImageView(), film ? film->titlePic() : activity->titlePic());
-    QString line = booking::withBrowseCount(peopleLine(order->bookNum(), film ? film->browseNum() : activity->browseNum()));
+    QString line =
+        booking::withBrowseCount(peopleLine(order->bookNum(), film ? film->browseNum() : activity->browseNum()));
     if (line.contains(QStringLiteral("已有(null)人预约")))
         line = QStringLiteral("浏览") + line.mid(line.indexOf(QStringLiteral("浏览")) + 2);
     page->peopleLabel()->setText(line);
@@ -455,7 +462,7 @@ QString OrderDetailViewController::getTrueBookCodeWithSchudule(const ScheduleIte
 }
 
 std::shared_ptr<platform::View> OrderDetailViewController::customViewForMessage(const QString& message,
-                                                                               const QString& title)
+                                                                                const QString& title)
 {
     const OrderDetailViewControllerStyle& s = orderDetailViewControllerStyle();
     auto container = std::make_shared<platform::View>();
@@ -493,7 +500,8 @@ void OrderDetailViewController::clickedOrderBtn(const std::shared_ptr<OrderDetai
     const OrderDetailViewControllerStyle& s = orderDetailViewControllerStyle();
     const PageState state = pageStates_[page.get()];
     const int slotIndex = page->orderButton()->tag();
-    if (state.index < 0 || state.index >= detailDataArray_.size() || slotIndex < 0 || slotIndex >= state.schedules.size())
+    if (state.index < 0 || state.index >= detailDataArray_.size() || slotIndex < 0 ||
+        slotIndex >= state.schedules.size())
         return;
     const Record record = detailDataArray_[state.index];
     const FilmItemPtr film = filmOf(record);
@@ -503,7 +511,8 @@ void OrderDetailViewController::clickedOrderBtn(const std::shared_ptr<OrderDetai
         return;
     const QString notice = film ? film->filmPrompt() : activity->activityPrompt();
     // Group time slots of an activity are not booked here.
-    const QStringList buttons = activity && slot->isGroup() ? QStringList{s.understood} : QStringList{s.cancel, s.confirm};
+    const QStringList buttons =
+        activity && slot->isGroup() ? QStringList{s.understood} : QStringList{s.cancel, s.confirm};
 
     auto alert = std::make_shared<platform::CustomAlertView>();
     alert->setContainerView(customViewForMessage(notice, s.noticeTitle));
@@ -536,8 +545,7 @@ void OrderDetailViewController::continueOrder(const std::shared_ptr<OrderDetailV
     const int num = int(page->orderNumView()->currentNumber());
     const QDateTime day = playDate_;
     DataRequestPtr request = DataManager::loadPreorderWithScheduleItem(
-        slot, DataManager::getUser(), num, day,
-        [weak, button, slot, num, day](QJsonValue code, bool ok) {
+        slot, DataManager::getUser(), num, day, [weak, button, slot, num, day](QJsonValue code, bool ok) {
             // The button works again whatever became of the panel.
             button->setUserInteractionEnabled(true);
             auto self = weak.lock();
@@ -604,8 +612,8 @@ void OrderDetailViewController::clickedMapBtn(const std::shared_ptr<OrderDetailV
                     self->showInMap_(item);
             };
             const int type = order->preorderType();
-            (type == 0 ? self->requestFilmsSchdule_ : self->requestActivitesSchdule_) = booking::loadDetail(
-                type, order->cid(), [show, place, sid](booking::OrderDetail detail) {
+            (type == 0 ? self->requestFilmsSchdule_ : self->requestActivitesSchdule_) =
+                booking::loadDetail(type, order->cid(), [show, place, sid](booking::OrderDetail detail) {
                     if (const auto* film = std::get_if<FilmItemPtr>(&detail))
                         show(place(InfoItem::TheatreType, (*film)->titlePic(), (*film)->name(), sid));
                     else if (const auto* activity = std::get_if<ActivityItemPtr>(&detail))

@@ -45,7 +45,8 @@ OrderPeopleNumberView::OrderPeopleNumberView(const QRectF& frame)
         auto button = std::make_shared<platform::Button>(frame);
         button->setImage(platform::Image::named(picture));
         button->setTag(tag);
-        button->addTarget(platform::ControlEvent::TouchUpInside, [this](platform::Control& sender) { clickBtn(sender); });
+        button->addTarget(platform::ControlEvent::TouchUpInside,
+                          [this](platform::Control& sender) { clickBtn(sender); });
         addSubview(button);
         return button;
     };

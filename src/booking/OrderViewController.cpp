@@ -51,7 +51,7 @@ struct OrderViewControllerStyle {
     QString refreshTimeKey = QStringLiteral("EventList");
     int days = 365;
     int pageSize = 1000;
-    double slide = 0.25;       // seconds: the strip, the detail's fade
+    double slide = 0.25;        // seconds: the strip, the detail's fade
     double loadMoreDelay = 2.0; // seconds
     double cancelDelay = 0.5;   // seconds after "是"
     QColor detailBackdrop = QColor::fromRgbF(0, 0, 0, 0.3);
@@ -92,8 +92,7 @@ QList<DataManager::BookingItem> recordsOf(const DataManager::FilmsOrActivities& 
     return records;
 }
 
-template <class T>
-QList<DataManager::BookingItem> recordsOf(const QList<T>& list)
+template <class T> QList<DataManager::BookingItem> recordsOf(const QList<T>& list)
 {
     QList<DataManager::BookingItem> records;
     for (const T& item : list)
@@ -294,8 +293,8 @@ void OrderViewController::viewDidLoad()
     leftContainerView_->addSubview(headerView_);
 
     const QRectF right = rightContainerView_->bounds();
-    rightTable_ = std::make_shared<RightTableView>(
-        QRectF(0, s.rightTableTop, right.width(), right.height() - s.rightTableTop));
+    rightTable_ =
+        std::make_shared<RightTableView>(QRectF(0, s.rightTableTop, right.width(), right.height() - s.rightTableTop));
     rightTable_->setDelegate1(weakAs<RightTableViewDelegate>());
     rightTable_->setNeedReloadTableView([weak] {
         if (auto self = weak.lock())
@@ -419,7 +418,8 @@ void OrderViewController::hideOrShowDatepicker()
     auto strip = datepicker();
     if (!strip || !orderTableView_)
         return;
-    const bool wanted = !headerView_ || !headerView_->movieBtn()->isSelected() || !headerView_->eventBtn()->isSelected();
+    const bool wanted =
+        !headerView_ || !headerView_->movieBtn()->isSelected() || !headerView_->eventBtn()->isSelected();
     const double stripHeight = strip->frame().height();
     auto table = orderTableView_;
     const double width = view()->bounds().width();
@@ -469,8 +469,8 @@ void OrderViewController::reloadTableViewForTag(int tag)
 void OrderViewController::loadMyOrders(quint64 load)
 {
     const std::weak_ptr<OrderViewController> weak = sharedSelf();
-    requestAppointment_ = DataManager::loadAppointmentWithUser(
-        DataManager::getUser(), [weak, load](QList<OrderItemPtr> orders, bool ok) {
+    requestAppointment_ =
+        DataManager::loadAppointmentWithUser(DataManager::getUser(), [weak, load](QList<OrderItemPtr> orders, bool ok) {
             auto self = weak.lock();
             if (!self || !self->isCurrentLoad(load))
                 return;
@@ -505,8 +505,8 @@ void OrderViewController::loadMyOrders(quint64 load)
                         const ScheduleItemPtr matching = booking::bookedSlotOf(*order, schedules);
                         const model::Value slotCid = matching ? matching->cid() : model::Value();
                         const int type = order->preorderType();
-                        (type == 0 ? self->requestFilmsSchdule_ : self->requestActivitesSchdule_) = booking::loadDetail(
-                            type, order->cid(), [weak, load, slotCid](booking::OrderDetail detail) {
+                        (type == 0 ? self->requestFilmsSchdule_ : self->requestActivitesSchdule_) =
+                            booking::loadDetail(type, order->cid(), [weak, load, slotCid](booking::OrderDetail detail) {
                                 auto self = weak.lock();
                                 if (!self || !self->isCurrentLoad(load))
                                     return;
@@ -618,7 +618,8 @@ void OrderViewController::openBubbleBooking()
     if (order->preorderType() != 0) {
         requestFilmsPerson_ = DataManager::loadFilmsOrActivitysForType(
             ActivitiesTag, 1, s.pageSize, day, [weak, order, findSlot](DataManager::FilmsOrActivities items, bool ok) {
-                const QList<DataManager::BookingItem> activities = ok ? recordsOf(items) : QList<DataManager::BookingItem>();
+                const QList<DataManager::BookingItem> activities =
+                    ok ? recordsOf(items) : QList<DataManager::BookingItem>();
                 for (int i = 0; i < activities.size(); ++i) {
                     if (nameOf(activities[i]) != order->name())
                         continue;
@@ -674,8 +675,8 @@ bool OrderViewController::canEditRowAtIndexPath(platform::TableView& tableView, 
     return false;
 }
 
-std::shared_ptr<platform::TableViewCell> OrderViewController::cellForRowAtIndexPath(platform::TableView& tableView,
-                                                                                    const platform::IndexPath& indexPath)
+std::shared_ptr<platform::TableViewCell>
+OrderViewController::cellForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath)
 {
     const DataManager::BookingItem record = orderDataArray_.value(indexPath.row);
     if (const auto* order = std::get_if<OrderItemPtr>(&record)) {
@@ -687,8 +688,8 @@ std::shared_ptr<platform::TableViewCell> OrderViewController::cellForRowAtIndexP
             fillOrderCell(*cell, *order);
         return cell;
     }
-    auto cell = std::dynamic_pointer_cast<EventTableViewCell>(
-        tableView.dequeueReusableCell(EventTableViewCell::identifier()));
+    auto cell =
+        std::dynamic_pointer_cast<EventTableViewCell>(tableView.dequeueReusableCell(EventTableViewCell::identifier()));
     if (!cell)
         cell = std::make_shared<EventTableViewCell>();
     fillEventCell(*cell, record);
@@ -708,7 +709,8 @@ void OrderViewController::fillEventCell(EventTableViewCell& cell, const DataMana
     cell.titleLabel()->setText(film ? film->name() : activity->name());
     booking::showContent(*cell.contentLabel(), film ? film->introduction() : activity->contents(), s.contentCut);
     if (film) {
-        booking::showCaptioned(*cell.filmTimeLabel(), booking::fill(QStringLiteral("片长：%@"), {booking::text(film->playTime())}),
+        booking::showCaptioned(*cell.filmTimeLabel(),
+                               booking::fill(QStringLiteral("片长：%@"), {booking::text(film->playTime())}),
                                QStringLiteral("片长："));
         cell.filmTimeLabel()->setHidden(false);
         cell.tagScrollView()->setHidden(true);
@@ -717,8 +719,8 @@ void OrderViewController::fillEventCell(EventTableViewCell& cell, const DataMana
         cell.tagScrollView()->setHidden(false);
         cell.setTagsArray(typeStringsForTypes(activity->perseonTypes()).value_or(QStringList()));
     }
-    cell.peopleLabel()->setText(booking::withBrowseCount(booking::fill(
-        QStringLiteral("浏览%@次"), {booking::text(film ? film->browseNum() : activity->browseNum())})));
+    cell.peopleLabel()->setText(booking::withBrowseCount(
+        booking::fill(QStringLiteral("浏览%@次"), {booking::text(film ? film->browseNum() : activity->browseNum())})));
 }
 
 void OrderViewController::fillOrderCell(MyOrderTableViewCell& cell, const OrderItemPtr& order)
@@ -729,9 +731,11 @@ void OrderViewController::fillOrderCell(MyOrderTableViewCell& cell, const OrderI
     const QString code = booking::fill(QStringLiteral("预约码：%@ %@"), {booking::text(order->bookCode()), check});
     booking::showCaptioned(*cell.orderCodeLabel(), code, QStringLiteral("预约码："));
     cell.orderCodeLabel()->setKeyWordTextString(check, booking::lightFont(18), booking::kGreen);
-    booking::showCaptioned(*cell.peopleLabel(), booking::fill(QStringLiteral("人数：%@"), {booking::text(order->bookNum())}),
+    booking::showCaptioned(*cell.peopleLabel(),
+                           booking::fill(QStringLiteral("人数：%@"), {booking::text(order->bookNum())}),
                            QStringLiteral("人数："));
-    booking::showCaptioned(*cell.timeLabel(), booking::fill(QStringLiteral("时间：%@"), {booking::text(order->beginTime())}),
+    booking::showCaptioned(*cell.timeLabel(),
+                           booking::fill(QStringLiteral("时间：%@"), {booking::text(order->beginTime())}),
                            QStringLiteral("时间："));
     cell.iconImageView()->setImage(platform::Image::named(QStringLiteral("order_placeholder_image.jpg")));
 
@@ -755,8 +759,9 @@ void OrderViewController::fillOrderCell(MyOrderTableViewCell& cell, const OrderI
         const OrderViewControllerStyle& s = orderViewControllerStyle();
         self->needCancelItem_ = order;
         self->cancelAlert_ = std::make_shared<platform::AlertView>(
-            QString(), booking::fill(s.cancelQuestion, {booking::text(order->beginTime()), booking::text(order->name())}),
-            nullptr, s.no, QStringList{s.yes});
+            QString(),
+            booking::fill(s.cancelQuestion, {booking::text(order->beginTime()), booking::text(order->name())}), nullptr,
+            s.no, QStringList{s.yes});
         self->cancelAlert_->setDelegate(self->weakAs<platform::AlertViewDelegate>());
         self->cancelAlert_->show();
     });
@@ -831,10 +836,11 @@ void OrderViewController::showDetailViewControllerForData(const QList<DataManage
         return;
     }
     const std::weak_ptr<OrderViewController> weak = sharedSelf();
-    requestAppointment_ = DataManager::loadAppointmentWithUser(user, [weak, records, index](QList<OrderItemPtr> orders, bool ok) {
-        if (auto self = weak.lock())
-            self->openDetail(records, index, ok ? std::optional<QList<OrderItemPtr>>(orders) : std::nullopt, false);
-    });
+    requestAppointment_ =
+        DataManager::loadAppointmentWithUser(user, [weak, records, index](QList<OrderItemPtr> orders, bool ok) {
+            if (auto self = weak.lock())
+                self->openDetail(records, index, ok ? std::optional<QList<OrderItemPtr>>(orders) : std::nullopt, false);
+        });
     if (platform::ProgressHUD::HUDForView(root.get()))
         requestAppointment_->setShowHUD(false);
     else
@@ -989,7 +995,8 @@ void OrderViewController::continueCancel()
         if (!ok)
             return;
         auto* window = self->view()->window();
-        PublicMethod::HUDOnlyLabelForView(window ? window->sharedView() : nullptr, orderViewControllerStyle().cancelled);
+        PublicMethod::HUDOnlyLabelForView(window ? window->sharedView() : nullptr,
+                                          orderViewControllerStyle().cancelled);
         self->reloadTableViewForTag(MyOrdersTag);
         self->reloadRight();
         DataManager::cancelOrderNotificationForItem(order);
@@ -1059,10 +1066,11 @@ void OrderViewController::didSelectRightTable(RightTableView& table, const platf
         return;
     }
     const std::weak_ptr<OrderViewController> weak = sharedSelf();
-    requestAppointment_ = DataManager::loadAppointmentWithUser(user, [weak, records, row](QList<OrderItemPtr> orders, bool ok) {
-        if (auto self = weak.lock())
-            self->openDetail(records, row, ok ? std::optional<QList<OrderItemPtr>>(orders) : std::nullopt, true);
-    });
+    requestAppointment_ =
+        DataManager::loadAppointmentWithUser(user, [weak, records, row](QList<OrderItemPtr> orders, bool ok) {
+            if (auto self = weak.lock())
+                self->openDetail(records, row, ok ? std::optional<QList<OrderItemPtr>>(orders) : std::nullopt, true);
+        });
     requestAppointment_->setHudSuperView(contentView());
     requestAppointment_->startAsynchronous();
 }

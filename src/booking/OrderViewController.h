@@ -144,18 +144,14 @@ private:
     void openBubbleBooking();
     void afterOrder(const ScheduleItemPtr& schedule, const OrderItemPtr& booked);
     void showPlace(const InfoItemPtr& item, const std::shared_ptr<platform::View>& messageView);
-    void openDetail(const QList<DataManager::BookingItem>& records, int index, std::optional<QList<OrderItemPtr>> orders,
-                    bool fromSideList);
+    void openDetail(const QList<DataManager::BookingItem>& records, int index,
+                    std::optional<QList<OrderItemPtr>> orders, bool fromSideList);
     void fillEventCell(EventTableViewCell& cell, const DataManager::BookingItem& record);
     void fillOrderCell(MyOrderTableViewCell& cell, const OrderItemPtr& order);
     void placeOfOrder(const OrderItemPtr& order, const booking::OrderDetail& detail);
     bool isCurrentLoad(quint64 load) const { return load == listLoad_; }
     std::shared_ptr<OrderViewController> sharedSelf();
-    template <class T>
-    std::weak_ptr<T> weakAs()
-    {
-        return std::shared_ptr<T>(sharedSelf(), static_cast<T*>(this));
-    }
+    template <class T> std::weak_ptr<T> weakAs() { return std::shared_ptr<T>(sharedSelf(), static_cast<T*>(this)); }
 
     bool hideSegmentBar_ = false;
     OrderItemPtr selectedOrderItem_;

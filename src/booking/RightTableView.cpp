@@ -29,7 +29,8 @@ std::shared_ptr<platform::TableViewCell> RightTableView::cellForRowAtIndexPath(p
                                                                                const platform::IndexPath& indexPath)
 {
     const OrderItemPtr order = rightDataArray_.value(indexPath.row);
-    auto reused = std::dynamic_pointer_cast<RightTableViewCell>(tableView.dequeueReusableCell(RightTableViewCell::identifier()));
+    auto reused =
+        std::dynamic_pointer_cast<RightTableViewCell>(tableView.dequeueReusableCell(RightTableViewCell::identifier()));
     auto cell = reused ? reused : std::make_shared<RightTableViewCell>();
     if (!reused) {
         cell->setBackgroundColor(Qt::transparent);

@@ -72,12 +72,14 @@ void ZuDatepicker::setupViews()
 
     rightButton_ = std::make_shared<platform::Button>(QRectF(w - s.arrowWidth, 0, s.arrowWidth, h));
     rightButton_->setImage(platform::Image::named(s.rightPicture));
-    rightButton_->addTarget(platform::ControlEvent::TouchUpInside, [this](platform::Control&) { didSelectRightButton(); });
+    rightButton_->addTarget(platform::ControlEvent::TouchUpInside,
+                            [this](platform::Control&) { didSelectRightButton(); });
     addSubview(rightButton_);
 
     leftButton_ = std::make_shared<platform::Button>(QRectF(s.monthWidth, 0, s.arrowWidth, h));
     leftButton_->setImage(platform::Image::named(s.leftPicture));
-    leftButton_->addTarget(platform::ControlEvent::TouchUpInside, [this](platform::Control&) { didSelectLeftButton(); });
+    leftButton_->addTarget(platform::ControlEvent::TouchUpInside,
+                           [this](platform::Control&) { didSelectLeftButton(); });
     addSubview(leftButton_);
 
     monthLabel_ = std::make_shared<platform::Label>(QRectF(0, 0, s.monthWidth, h));
@@ -165,8 +167,8 @@ int ZuDatepicker::numberOfItemsInSection(platform::CollectionView& collectionVie
     return int(dates_.size());
 }
 
-std::shared_ptr<platform::CollectionViewCell> ZuDatepicker::cellForItemAtIndexPath(
-    platform::CollectionView& collectionView, const platform::IndexPath& indexPath)
+std::shared_ptr<platform::CollectionViewCell>
+ZuDatepicker::cellForItemAtIndexPath(platform::CollectionView& collectionView, const platform::IndexPath& indexPath)
 {
     auto cell = collectionView.dequeueReusableCell(DateViewCell::reuseIdentifier(), indexPath);
     if (auto* day = dynamic_cast<DateViewCell*>(cell.get())) {

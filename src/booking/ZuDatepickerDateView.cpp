@@ -21,8 +21,7 @@ const ZuDatepickerDateViewStyle& zuDatepickerDateViewStyle()
 
 ZuDatepickerDateView::ZuDatepickerDateView(const QRectF& frame)
     : platform::View(frame)
-{
-}
+{}
 
 std::shared_ptr<platform::Label> ZuDatepickerDateView::dateLabel()
 {

@@ -62,14 +62,12 @@ ReplyOperation replyOperation(const PostItem& post)
 AddCommentViewController::AddCommentViewController(QString nibName, PostItemPtr postItem)
     : platform::ViewController(std::move(nibName))
     , postItem_(std::move(postItem))
-{
-}
+{}
 
 AddCommentViewController::AddCommentViewController(QString nibName, InfoItemPtr infoItem)
     : platform::ViewController(std::move(nibName))
     , infoItem_(std::move(infoItem))
-{
-}
+{}
 
 void AddCommentViewController::viewDidLoad()
 {
@@ -121,7 +119,8 @@ void AddCommentViewController::onReplyBt()
 {
     const QString text = textView_->text();
     if (text.isEmpty()) {
-        PublicMethod::HUDOnlyLabelForView(view(), addCommentViewControllerStyle().emptyText, addCommentViewControllerStyle().emptyTextDuration);
+        PublicMethod::HUDOnlyLabelForView(view(), addCommentViewControllerStyle().emptyText,
+                                          addCommentViewControllerStyle().emptyTextDuration);
         return;
     }
     textView_->resignFirstResponder();

@@ -71,7 +71,8 @@ void CommentCell::registerKinds(platform::CollectionView& collectionView)
 
 double CommentCell::textTop(Kind kind)
 {
-    return kind == Kind::Best || kind == Kind::LastBest ? commentCellStyle().bestTextTop : commentCellStyle().plainTextTop;
+    return kind == Kind::Best || kind == Kind::LastBest ? commentCellStyle().bestTextTop
+                                                        : commentCellStyle().plainTextTop;
 }
 
 platform::Font CommentCell::textFont() { return commentCellStyle().textFont; }
@@ -136,8 +137,8 @@ void CommentCell::layoutSubviews()
         h -= s.captionBand;
         const double captionTop = h + 8 + 20;
         rule_->setFrame(QRectF(40, captionTop + s.captionSize.height() / 2, w - 80, 1));
-        caption_->setFrame(QRectF((w - s.captionSize.width()) / 2, captionTop, s.captionSize.width(),
-                                  s.captionSize.height()));
+        caption_->setFrame(
+            QRectF((w - s.captionSize.width()) / 2, captionTop, s.captionSize.width(), s.captionSize.height()));
     }
     const double top = textTop(kind_);
     QRectF card;
@@ -160,7 +161,7 @@ void CommentCell::layoutSubviews()
         mark_->setFrame(QRectF(QPointF(card.right() - s.mark.width() - 4, card.top()), s.mark));
     }
     card_->setFrame(card);
-    delete_->setFrame(QRectF(QPointF(card.right() - s.deleteButton.width() - 12,
-                                     card.bottom() - s.deleteButton.height() - 6),
-                             s.deleteButton));
+    delete_->setFrame(
+        QRectF(QPointF(card.right() - s.deleteButton.width() - 12, card.bottom() - s.deleteButton.height() - 6),
+               s.deleteButton));
 }

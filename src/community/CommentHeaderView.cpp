@@ -119,11 +119,9 @@ void CommentHeaderView::layoutSubviews()
     text_->setFrame(QRectF(left, y, kTextWidth, std::max(0.0, rowTop - 8 - y)));
     portrait_->setFrame(QRectF(QPointF(left, rowTop + (s.bottomRow - s.portrait.height()) / 2), s.portrait));
     from_->setFrame(QRectF(left + s.portrait.width() + 10, rowTop, 200, s.bottomRow));
-    share_->setFrame(QRectF(QPointF(card.right() - s.padding - s.share.width(),
-                                    rowTop + (s.bottomRow - s.share.height()) / 2),
-                            s.share));
-    praise_->setFrame(QRectF(QPointF(share_->frame().left() - 10 - s.praise.width(), share_->frame().top()),
-                             s.praise));
+    share_->setFrame(QRectF(
+        QPointF(card.right() - s.padding - s.share.width(), rowTop + (s.bottomRow - s.share.height()) / 2), s.share));
+    praise_->setFrame(QRectF(QPointF(share_->frame().left() - 10 - s.praise.width(), share_->frame().top()), s.praise));
     counts_->setFrame(QRectF(from_->frame().right() + 10, rowTop, praise_->frame().left() - from_->frame().right() - 20,
                              s.bottomRow));
 }

@@ -51,8 +51,7 @@ const QString kEmbeddedLook = QStringLiteral("CommentViewController");
 CommentViewController::CommentViewController(QString nibName, InfoItemPtr infoItem)
     : platform::ViewController(std::move(nibName))
     , infoItem_(std::move(infoItem))
-{
-}
+{}
 
 bool CommentViewController::isEmbedded() const { return nibName() == kEmbeddedLook; }
 
@@ -210,12 +209,13 @@ std::optional<QSizeF> CommentViewController::sizeForItemAtIndexPath(platform::Co
 {
     if (indexPath.item() < 0 || indexPath.item() >= datas_.size())
         return std::nullopt;
-    return itemSizeForTextHeight(Forum::heightOfText(datas_.at(indexPath.item())->content(),
-                                                             CommentCell::textFont(), CommentCell::kTextWidth));
+    return itemSizeForTextHeight(
+        Forum::heightOfText(datas_.at(indexPath.item())->content(), CommentCell::textFont(), CommentCell::kTextWidth));
 }
 
-std::shared_ptr<platform::CollectionViewCell> CommentViewController::cellForItemAtIndexPath(
-    platform::CollectionView& collectionView, const platform::IndexPath& indexPath)
+std::shared_ptr<platform::CollectionViewCell>
+CommentViewController::cellForItemAtIndexPath(platform::CollectionView& collectionView,
+                                              const platform::IndexPath& indexPath)
 {
     const CommentCell::Kind kind = indexPath.item() % 2 == 1 ? CommentCell::Kind::Right : CommentCell::Kind::Left;
     auto cell = std::static_pointer_cast<CommentCell>(
@@ -224,7 +224,8 @@ std::shared_ptr<platform::CollectionViewCell> CommentViewController::cellForItem
     cell->nicknameLabel()->setText(comment.user() ? comment.user()->nickname : QString());
     Forum::showPortrait(cell->portraitView(), comment.user() ? comment.user()->portraitPath : QString());
     cell->textLabel()->setAttributedText(Forum::attributedText(comment.content()));
-    cell->dateLabel()->setText(platform::DateFormat::format(comment.replyDate(), commentViewControllerStyle().dateFormat));
+    cell->dateLabel()->setText(
+        platform::DateFormat::format(comment.replyDate(), commentViewControllerStyle().dateFormat));
     cell->markView()->setAlpha(0);
     cell->deleteButton()->setAlpha(0);
     return cell;
@@ -255,8 +256,8 @@ void CommentViewController::onReplyBt()
     popover_->setPopoverContentSize(commentViewControllerStyle().writer);
     popover_->setPopoverBackgroundViewClass<NoArrowPopoverBackgroundView>();
     auto root = view();
-    popover_->presentPopoverFromRect(QRectF(0, 0, root->bounds().width(), commentViewControllerStyle().writerBand), root.get(),
-                                     platform::PopoverArrowDirection::Any, true);
+    popover_->presentPopoverFromRect(QRectF(0, 0, root->bounds().width(), commentViewControllerStyle().writerBand),
+                                     root.get(), platform::PopoverArrowDirection::Any, true);
 }
 
 void CommentViewController::onBackBt()

@@ -11,8 +11,7 @@ public:
     ComplainMenuItem(QString title, int type)
         : title_(std::move(title))
         , type_(type)
-    {
-    }
+    {}
 
     const QString& title() const { return title_; }
     void setTitle(const QString& title) { title_ = title; }

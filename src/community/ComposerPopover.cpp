@@ -7,23 +7,23 @@
 
 #include "platform/Window.h"
 
-std::shared_ptr<platform::PopoverController> ComposerPopover::present(
-    const std::shared_ptr<PostViewController>& composer, platform::View* from) const
+std::shared_ptr<platform::PopoverController>
+ComposerPopover::present(const std::shared_ptr<PostViewController>& composer, platform::View* from) const
 {
     auto popover = std::make_shared<platform::PopoverController>(composer);
     const std::weak_ptr<platform::PopoverController> weakPopover = popover;
     std::weak_ptr<platform::View> window;
     if (auto* key = platform::Window::keyWindow())
         window = key->sharedView();
-    composer->setOnSubmit([weakPopover, window, thanks = thanks, duration = thanksDuration,
-                           asMessage = thanksAsMessage] {
-        if (asMessage)
-            DataManager::showMessage(thanks, duration);
-        else
-            PublicMethod::HUDOnlyLabelForView(window.lock(), thanks, duration);
-        if (auto shown = weakPopover.lock())
-            shown->dismissPopoverAnimated(true);
-    });
+    composer->setOnSubmit(
+        [weakPopover, window, thanks = thanks, duration = thanksDuration, asMessage = thanksAsMessage] {
+            if (asMessage)
+                DataManager::showMessage(thanks, duration);
+            else
+                PublicMethod::HUDOnlyLabelForView(window.lock(), thanks, duration);
+            if (auto shown = weakPopover.lock())
+                shown->dismissPopoverAnimated(true);
+        });
     composer->setOnClose([weakPopover] {
         if (auto shown = weakPopover.lock())
             shown->dismissPopoverAnimated(true);
@@ -35,9 +35,10 @@ std::shared_ptr<platform::PopoverController> ComposerPopover::present(
 }
 
 SnapshotComposer::SnapshotComposer(QString title, int postType, Show show)
-    : title_(std::move(title)), postType_(postType), show_(std::move(show))
-{
-}
+    : title_(std::move(title))
+    , postType_(postType)
+    , show_(std::move(show))
+{}
 
 bool SnapshotComposer::start(platform::ViewController* presenter, platform::ImagePickerSourceType type)
 {

@@ -52,7 +52,8 @@ const DetailCellStyle& detailCellStyle()
     return s;
 }
 
-std::shared_ptr<platform::Label> detailLabel(int tag, const QRectF& frame, const platform::Font& font, const QColor& colour)
+std::shared_ptr<platform::Label> detailLabel(int tag, const QRectF& frame, const platform::Font& font,
+                                             const QColor& colour)
 {
     auto l = std::make_shared<platform::Label>(frame);
     l->setTag(tag);
@@ -147,8 +148,8 @@ void DetailCell::fillWithPost(const PostItem& post)
     QString replyLine = s.noReplies;
     if (replies >= 1) {
         const QString nickname = post.replyUser() ? post.replyUser()->nickname : QString();
-        const QString date = post.replyDate().isValid() ? platform::DateFormat::format(post.replyDate(), s.replyDateFormat)
-                                                        : QString();
+        const QString date =
+            post.replyDate().isValid() ? platform::DateFormat::format(post.replyDate(), s.replyDateFormat) : QString();
         replyLine = s.replies.arg(replies).arg(nickname, date).trimmed();
     }
     tagged<platform::Label>(*content, 4)->setText(replyLine);

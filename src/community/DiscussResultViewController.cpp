@@ -60,15 +60,15 @@ const DiscussResultViewControllerStyle& discussResultViewControllerStyle()
 void select(platform::Button& button, bool selected)
 {
     button.setSelected(selected);
-    button.setAlpha(selected ? discussResultViewControllerStyle().selectedAlpha : discussResultViewControllerStyle().deselectedAlpha);
+    button.setAlpha(selected ? discussResultViewControllerStyle().selectedAlpha
+                             : discussResultViewControllerStyle().deselectedAlpha);
 }
 
 } // namespace
 
 DiscussResultViewController::DiscussResultViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
-{
-}
+{}
 
 void DiscussResultViewController::viewDidLoad()
 {
@@ -194,7 +194,8 @@ void DiscussResultViewController::onSortBarItem(platform::Button& sender)
 void DiscussResultViewController::slideToCatalog(int tag)
 {
     const double width = postView_->bounds().width();
-    platform::View::animate(kSlide, [&] { containView_->setTransform(QTransform::fromTranslate(-width * (tag - 1), 0)); });
+    platform::View::animate(kSlide,
+                            [&] { containView_->setTransform(QTransform::fromTranslate(-width * (tag - 1), 0)); });
 }
 
 void DiscussResultViewController::showPostListWithBarItem(platform::Button& sender)

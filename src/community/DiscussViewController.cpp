@@ -88,7 +88,8 @@ struct Catalog {
 constexpr Catalog kCatalogs[] = {
     {"兴趣小组", "组建自己的兴趣小组，寻找志趣相投的小伙伴，一起聊一聊大自然的奇妙变化，追踪小萌物的成长足迹。"},
     {"活动派", nullptr},
-    {"专家来了", "是不是经常碰到不知名的花花草草或小动物，又不知道该问谁？上传照片，写下你的疑惑，“专家来了”为你解答。"},
+    {"专家来了",
+     "是不是经常碰到不知名的花花草草或小动物，又不知道该问谁？上传照片，写下你的疑惑，“专家来了”为你解答。"},
     {"随手拍", "参观过程中被哪个标本戳中萌点？哪个展区是你的最爱？拍一拍，传一传，随时随地分享自然体验和感受。"},
 };
 
@@ -115,8 +116,7 @@ bool signedIn(const UserPtr& user) { return user && !user->sid.isNil(); }
 
 DiscussViewController::DiscussViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
-{
-}
+{}
 
 void DiscussViewController::viewDidLoad()
 {
@@ -311,11 +311,12 @@ void DiscussViewController::configUser()
         if (!user->portraitPath.isEmpty()) {
             const std::weak_ptr<DiscussViewController> weak =
                 std::static_pointer_cast<DiscussViewController>(shared_from_this());
-            requestPortrait_ = DataManager::loadPicWithPath(user->portraitPath, [weak](platform::Image picture, bool ok) {
-                auto self = weak.lock();
-                if (self && ok && !picture.isNull())
-                    self->portraitBt_->setImage(picture);
-            });
+            requestPortrait_ =
+                DataManager::loadPicWithPath(user->portraitPath, [weak](platform::Image picture, bool ok) {
+                    auto self = weak.lock();
+                    if (self && ok && !picture.isNull())
+                        self->portraitBt_->setImage(picture);
+                });
             requestPortrait_->setShowHUD(false);
             requestPortrait_->setShowError(false);
             requestPortrait_->startAsynchronous();
@@ -484,12 +485,12 @@ bool DiscussViewController::startMediaBrowserFromViewController(platform::ViewCo
     if (!snapshotComposer_) {
         const std::weak_ptr<DiscussViewController> weak =
             std::static_pointer_cast<DiscussViewController>(shared_from_this());
-        snapshotComposer_ = std::make_shared<SnapshotComposer>(
-            discussViewControllerStyle().snapshotTitle, PostItem::TakePhotoChannel,
-            [weak](const std::shared_ptr<PostViewController>& composer) {
-                if (auto self = weak.lock())
-                    self->presentComposer(composer, false);
-            });
+        snapshotComposer_ =
+            std::make_shared<SnapshotComposer>(discussViewControllerStyle().snapshotTitle, PostItem::TakePhotoChannel,
+                                               [weak](const std::shared_ptr<PostViewController>& composer) {
+                                                   if (auto self = weak.lock())
+                                                       self->presentComposer(composer, false);
+                                               });
     }
     return snapshotComposer_->start(controller, type);
 }

@@ -20,8 +20,7 @@ void startOnList(const DataRequestPtr& request, platform::ViewController& list)
 
 SubjectList::SubjectList(platform::TableViewStyle style)
     : PickList(style, kColour, platform::TextAlignment::Left)
-{
-}
+{}
 
 ExpertSubjectItemPtr SubjectList::allSubjects()
 {
@@ -50,16 +49,16 @@ void SubjectList::viewDidLoad()
 ExpertList::ExpertList(platform::TableViewStyle style, ExpertSubjectItemPtr subject)
     : PickList(style, kColour, platform::TextAlignment::Left)
     , subjectItem_(std::move(subject))
-{
-}
+{}
 
 void ExpertList::viewDidLoad()
 {
     PickList::viewDidLoad();
     const std::weak_ptr<ExpertList> weak = std::static_pointer_cast<ExpertList>(shared_from_this());
-    startOnList(DataManager::loadExpertWithSubject(subjectItem_, [weak](QList<ExpertItemPtr> experts, bool ok) {
-                    if (auto self = weak.lock(); self && ok)
-                        self->setDatas(experts);
-                }),
+    startOnList(DataManager::loadExpertWithSubject(subjectItem_,
+                                                   [weak](QList<ExpertItemPtr> experts, bool ok) {
+                                                       if (auto self = weak.lock(); self && ok)
+                                                           self->setDatas(experts);
+                                                   }),
                 *this);
 }

@@ -54,8 +54,8 @@ public:
     // a `boxHeight` above 0 keeps only the lines that fit in it (the first
     // always).
     static double heightOfText(const QString& text, const platform::Font& font, double width, double boxHeight = 0);
-    using Measurer = std::function<double(const QString& text, const platform::Font& font, double width,
-                                          double boxHeight)>;
+    using Measurer =
+        std::function<double(const QString& text, const platform::Font& font, double width, double boxHeight)>;
     // Null restores the real measurement.
     static void setMeasurerForTesting(Measurer measurer);
 
@@ -70,10 +70,9 @@ public:
                                                                   std::function<void()> nextPage);
     // The same for a screen's own operations, called while it exists.
     template <class Screen>
-    static std::shared_ptr<platform::PullToRefresh> attachRefresh(const std::shared_ptr<platform::ScrollView>& list,
-                                                                  const std::weak_ptr<Screen>& screen,
-                                                                  void (Screen::*firstPage)(),
-                                                                  void (Screen::*nextPage)())
+    static std::shared_ptr<platform::PullToRefresh>
+    attachRefresh(const std::shared_ptr<platform::ScrollView>& list, const std::weak_ptr<Screen>& screen,
+                  void (Screen::*firstPage)(), void (Screen::*nextPage)())
     {
         auto call = [screen](void (Screen::*operation)()) {
             return [screen, operation] {

@@ -101,7 +101,8 @@ bool removePost(QList<PostItemPtr>& rows, const PostItem& post, platform::TableV
     for (int i = 0; i < rows.size(); ++i) {
         if (rows[i]->sid().longLongValue() == post.sid().longLongValue()) {
             rows.removeAt(i);
-            table.deleteRowsAtIndexPaths({platform::IndexPath::forRow(i, 0)}, platform::TableViewRowAnimation::Automatic);
+            table.deleteRowsAtIndexPaths({platform::IndexPath::forRow(i, 0)},
+                                         platform::TableViewRowAnimation::Automatic);
             return true;
         }
     }

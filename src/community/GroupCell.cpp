@@ -12,7 +12,7 @@ namespace {
 
 // A group row, 754 points wide: a white card on the list's grey.
 struct GroupCellStyle {
-    QRectF card{12, 6, 730, 0};   // its height follows the row's
+    QRectF card{12, 6, 730, 0}; // its height follows the row's
     double cardBottomGap = 8;
     double cardRadius = 6;
     QRectF picture{28, 24, 100, 100};
@@ -22,7 +22,7 @@ struct GroupCellStyle {
     QRectF introduction{140, 64, 590, 0}; // as tall as the row leaves it
     platform::Font introductionFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 12);
     QColor introductionColor{110, 110, 110};
-    double footerGap = 8;   // between the introduction and the footer line
+    double footerGap = 8; // between the introduction and the footer line
     double footerHeight = 40;
     QRectF topics{140, 0, 250, 40};
     QRectF portrait{470, 2, 36, 36};
@@ -86,7 +86,8 @@ void GroupCell::layoutSubviews()
     const GroupCellStyle& s = groupCellStyle();
     const double height = bounds().height();
     auto content = contentView();
-    card_->setFrame(QRectF(s.card.x(), s.card.y(), s.card.width(), std::max(0.0, height - s.card.y() - s.cardBottomGap)));
+    card_->setFrame(
+        QRectF(s.card.x(), s.card.y(), s.card.width(), std::max(0.0, height - s.card.y() - s.cardBottomGap)));
     content->viewWithTag(2)->setFrame(s.name);
     const double introductionHeight = std::max(0.0, height - kRowExtra);
     // The text starts at the top of its room.

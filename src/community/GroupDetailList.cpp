@@ -80,8 +80,7 @@ std::shared_ptr<platform::Button> catalogButton(const QString& title, int index)
 GroupDetailList::GroupDetailList(QString nibName, InterestGroupItemPtr groupItem)
     : platform::ViewController(std::move(nibName))
     , groupItem_(std::move(groupItem))
-{
-}
+{}
 
 void GroupDetailList::loadView()
 {
@@ -174,8 +173,8 @@ void GroupDetailList::initializeUI()
 
     tableView_ = std::make_shared<platform::TableView>();
     auto self = shared_from_this();
-    tableView_->setDataSource(std::weak_ptr<platform::TableViewDataSource>(
-        std::dynamic_pointer_cast<platform::TableViewDataSource>(self)));
+    tableView_->setDataSource(
+        std::weak_ptr<platform::TableViewDataSource>(std::dynamic_pointer_cast<platform::TableViewDataSource>(self)));
     tableView_->setDelegate(
         std::weak_ptr<platform::TableViewDelegate>(std::dynamic_pointer_cast<platform::TableViewDelegate>(self)));
     tableView_->registerCell(QStringLiteral("DetailCell"),
@@ -418,10 +417,9 @@ void GroupDetailList::loadFirstPage()
         self->isFound();
         self->refresh_->finishRefresh();
     };
-    auto request = groupItem_ ? DataManager::loadPostsWithInterestGroup(groupItem_, currentCatalogType_, 1, kPageSize,
-                                                                        answer)
-                              : DataManager::loadExpertPostWithSubject(subjectItem_, currentCatalogType_, 1, kPageSize,
-                                                                       answer);
+    auto request =
+        groupItem_ ? DataManager::loadPostsWithInterestGroup(groupItem_, currentCatalogType_, 1, kPageSize, answer)
+                   : DataManager::loadExpertPostWithSubject(subjectItem_, currentCatalogType_, 1, kPageSize, answer);
     request->setShowHUD(false);
     request->startAsynchronous();
 }
@@ -440,10 +438,9 @@ void GroupDetailList::loadNextPage()
         self->refresh_->finishLoadMore();
     };
     const long page = long(currentPage_ + 1);
-    auto request = groupItem_
-                       ? DataManager::loadPostsWithInterestGroup(groupItem_, currentCatalogType_, page, kPageSize, answer)
-                       : DataManager::loadExpertPostWithSubject(subjectItem_, currentCatalogType_, page, kPageSize,
-                                                                answer);
+    auto request =
+        groupItem_ ? DataManager::loadPostsWithInterestGroup(groupItem_, currentCatalogType_, page, kPageSize, answer)
+                   : DataManager::loadExpertPostWithSubject(subjectItem_, currentCatalogType_, page, kPageSize, answer);
     request->setShowHUD(false);
     request->startAsynchronous();
 }
@@ -470,7 +467,8 @@ double GroupDetailList::heightForRowAtIndexPath(platform::TableView& tableView, 
 std::shared_ptr<platform::TableViewCell> GroupDetailList::cellForRowAtIndexPath(platform::TableView& tableView,
                                                                                 const platform::IndexPath& indexPath)
 {
-    auto cell = std::static_pointer_cast<DetailCell>(tableView.dequeueReusableCell(QStringLiteral("DetailCell"), indexPath));
+    auto cell =
+        std::static_pointer_cast<DetailCell>(tableView.dequeueReusableCell(QStringLiteral("DetailCell"), indexPath));
     const PostItem& post = *datas_[indexPath.row];
     cell->fillWithPost(post);
     cell->showMarks(post.isHot(), post.isEssence());
@@ -492,7 +490,7 @@ void GroupDetailList::openPost(const PostItemPtr& post)
 }
 
 platform::TableViewCellEditingStyle GroupDetailList::editingStyleForRowAtIndexPath(platform::TableView& tableView,
-                                                                                  const platform::IndexPath& indexPath)
+                                                                                   const platform::IndexPath& indexPath)
 {
     (void)tableView;
     return forumlists::isOwnDeletablePost(*datas_[indexPath.row], DataManager::getUser())

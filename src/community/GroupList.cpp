@@ -64,8 +64,7 @@ void showCircle(const std::shared_ptr<platform::View>& view, const QString& plac
 
 GroupList::GroupList()
     : platform::TableViewController(platform::TableViewStyle::Plain)
-{
-}
+{}
 
 double GroupList::rowHeightForIntroductionHeight(double introductionHeight)
 {

@@ -32,8 +32,7 @@ const PagedPostListStyle& pagedPostListStyle()
 
 PagedPostList::PagedPostList(QString nibName)
     : platform::ViewController(std::move(nibName))
-{
-}
+{}
 
 double PagedPostList::headingHeight() { return pagedPostListStyle().heading.height(); }
 
@@ -63,8 +62,8 @@ void PagedPostList::viewDidLoad()
 
     tableView_ = std::make_shared<platform::TableView>();
     auto self = shared_from_this();
-    tableView_->setDataSource(std::weak_ptr<platform::TableViewDataSource>(
-        std::dynamic_pointer_cast<platform::TableViewDataSource>(self)));
+    tableView_->setDataSource(
+        std::weak_ptr<platform::TableViewDataSource>(std::dynamic_pointer_cast<platform::TableViewDataSource>(self)));
     tableView_->setDelegate(
         std::weak_ptr<platform::TableViewDelegate>(std::dynamic_pointer_cast<platform::TableViewDelegate>(self)));
     registerCells(*tableView_);
@@ -190,7 +189,7 @@ void PagedPostList::didSelectRowAtIndexPath(platform::TableView& tableView, cons
 }
 
 platform::TableViewCellEditingStyle PagedPostList::editingStyleForRowAtIndexPath(platform::TableView& tableView,
-                                                                                const platform::IndexPath& indexPath)
+                                                                                 const platform::IndexPath& indexPath)
 {
     (void)tableView;
     return canDelete(*datas_[indexPath.row]) ? platform::TableViewCellEditingStyle::Delete

@@ -16,8 +16,7 @@
 // experts, complaint catalogs): white names on one colour, rows 45 points
 // high; a tapped row goes to `onSelect`. The list never closes its popover:
 // its host does.
-template <class Item>
-class PickList : public platform::TableViewController {
+template <class Item> class PickList : public platform::TableViewController {
 public:
     using ItemPtr = std::shared_ptr<Item>;
 
@@ -68,8 +67,7 @@ protected:
         : platform::TableViewController(style)
         , colour_(std::move(colour))
         , alignment_(alignment)
-    {
-    }
+    {}
 
     virtual QString titleOf(const Item& item) const = 0;
 

@@ -33,8 +33,7 @@ PostList::PostList(QString nibName, UserPtr postUser, int type)
     : PagedPostList(std::move(nibName))
     , postUser_(std::move(postUser))
     , listType_(type)
-{
-}
+{}
 
 DataRequestPtr PostList::pageRequest(long page, PageCallback callback)
 {
@@ -66,7 +65,8 @@ bool PostList::canDelete(const PostItem& entry) const
 
 void PostList::registerCells(platform::TableView& tableView)
 {
-    tableView.registerCell(QStringLiteral("PostCell"), [](const QString& id) { return std::make_shared<PostCell>(id); });
+    tableView.registerCell(QStringLiteral("PostCell"),
+                           [](const QString& id) { return std::make_shared<PostCell>(id); });
 }
 
 double PostList::heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath)

@@ -72,14 +72,12 @@ PostViewController::PostViewController(QString nibName, int postType, InterestGr
     : platform::ViewController(std::move(nibName))
     , postType_(postType)
     , subCatalog_(std::move(subCatalog))
-{
-}
+{}
 
 PostViewController::PostViewController(QString nibName, const platform::Image& image)
     : platform::ViewController(std::move(nibName))
     , image_(image)
-{
-}
+{}
 
 // ---- building ----
 
@@ -253,10 +251,10 @@ void PostViewController::onThumbBt(const std::shared_ptr<ThumbButton>& thumb)
 {
     deleteThumbBt_ = thumb;
     const PostViewControllerStyle& s = postViewControllerStyle();
-    deleteAlert_ = std::make_shared<platform::AlertView>(QString(), s.deleteQuestion, nullptr, s.cancel,
-                                                         QStringList{s.remove});
-    deleteAlert_->setDelegate(std::weak_ptr<platform::AlertViewDelegate>(
-        std::static_pointer_cast<PostViewController>(shared_from_this())));
+    deleteAlert_ =
+        std::make_shared<platform::AlertView>(QString(), s.deleteQuestion, nullptr, s.cancel, QStringList{s.remove});
+    deleteAlert_->setDelegate(
+        std::weak_ptr<platform::AlertViewDelegate>(std::static_pointer_cast<PostViewController>(shared_from_this())));
     deleteAlert_->show();
 }
 
@@ -287,7 +285,8 @@ void PostViewController::deleteThumb()
         }
     });
     platform::View::animate(
-        postViewControllerStyle().slide, [&] { removed->setAlpha(0); }, [removed](bool) { removed->removeFromSuperview(); });
+        postViewControllerStyle().slide, [&] { removed->setAlpha(0); },
+        [removed](bool) { removed->removeFromSuperview(); });
 }
 
 // ---- sending ----

@@ -2,5 +2,4 @@
 
 ReplyDeleteButton::ReplyDeleteButton(const QRectF& frame)
     : platform::Button(frame)
-{
-}
+{}

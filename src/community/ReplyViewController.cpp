@@ -78,8 +78,7 @@ ReplyViewController::ReplyViewController(QString nibName, PostItemPtr postItem, 
     : platform::ViewController(std::move(nibName))
     , postItem_(std::move(postItem))
     , groupItem_(std::move(groupItem))
-{
-}
+{}
 
 // ---- loading ----
 
@@ -152,8 +151,8 @@ void ReplyViewController::buildCollection()
     layout->setMinimumLineSpacing(s.lineSpacing);
     layout->setSectionInset(s.listInset);
     const QRectF b = root->bounds();
-    collectionView_ = std::make_shared<platform::CollectionView>(
-        QRectF(0, s.topBar, b.width(), b.height() - s.topBar), layout);
+    collectionView_ =
+        std::make_shared<platform::CollectionView>(QRectF(0, s.topBar, b.width(), b.height() - s.topBar), layout);
     collectionView_->setBackgroundColor(s.background);
     collectionView_->setAlwaysBounceVertical(true);
     auto self = std::static_pointer_cast<ReplyViewController>(shared_from_this());
@@ -259,14 +258,13 @@ QString ReplyViewController::cellIdentifierForRow(qint64 row, qint64 bestRows)
     if (row == bestRows - 1)
         return CommentCell::identifierFor(CommentCell::Kind::LastBest);
     // Left and right alternate from the first plain row.
-    return CommentCell::identifierFor((row - bestRows) % 2 == 0 ? CommentCell::Kind::Left
-                                                                  : CommentCell::Kind::Right);
+    return CommentCell::identifierFor((row - bestRows) % 2 == 0 ? CommentCell::Kind::Left : CommentCell::Kind::Right);
 }
 
 QSizeF ReplyViewController::getCommentSizeWithIndexPath(const platform::IndexPath& indexPath) const
 {
-    const double t = Forum::heightOfText(datas_.at(indexPath.item())->content(), CommentCell::textFont(),
-                                                 CommentCell::kTextWidth);
+    const double t =
+        Forum::heightOfText(datas_.at(indexPath.item())->content(), CommentCell::textFont(), CommentCell::kTextWidth);
     return commentSize(t, indexPath.item(), firstUserReplyIndex_);
 }
 
@@ -286,8 +284,7 @@ QSizeF ReplyViewController::getPostSizeWithPostItem(const PostItem& post)
 {
     if (post.postSourceType() == Forum::kExhibitCommentSource)
         return QSizeF(0, 0);
-    const double h = Forum::heightOfText(post.content(), CommentHeaderView::textFont(),
-                                                 CommentHeaderView::kTextWidth);
+    const double h = Forum::heightOfText(post.content(), CommentHeaderView::textFont(), CommentHeaderView::kTextWidth);
     double b = h < 27 ? 63 : h + 28 + 8;
     if (!post.picPaths().isEmpty())
         b += CommentHeaderView::kPictureBand;
@@ -311,8 +308,9 @@ std::optional<QSizeF> ReplyViewController::referenceSizeForHeaderInSection(platf
     return getPostSizeWithPostItem(*postItem_);
 }
 
-std::shared_ptr<platform::CollectionViewCell> ReplyViewController::cellForItemAtIndexPath(
-    platform::CollectionView& collectionView, const platform::IndexPath& indexPath)
+std::shared_ptr<platform::CollectionViewCell>
+ReplyViewController::cellForItemAtIndexPath(platform::CollectionView& collectionView,
+                                            const platform::IndexPath& indexPath)
 {
     const qint64 row = indexPath.item();
     auto cell = std::static_pointer_cast<CommentCell>(
@@ -359,8 +357,9 @@ void ReplyViewController::configCommentCell(CommentCell& cell, const platform::I
     });
 }
 
-std::shared_ptr<platform::CollectionReusableView> ReplyViewController::viewForSupplementaryElementOfKind(
-    platform::CollectionView& collectionView, const QString& kind, const platform::IndexPath& indexPath)
+std::shared_ptr<platform::CollectionReusableView>
+ReplyViewController::viewForSupplementaryElementOfKind(platform::CollectionView& collectionView, const QString& kind,
+                                                       const platform::IndexPath& indexPath)
 {
     if (postItem_->postSourceType() == Forum::kExhibitCommentSource)
         return nullptr;
@@ -435,7 +434,8 @@ void ReplyViewController::scrollViewDidEndDecelerating(platform::ScrollView& scr
         return;
     const double width = scrollView.bounds().width();
     const qint64 page = std::max<qint64>(1, qint64(std::trunc(scrollView.contentOffset().x() / width + 1)));
-    header->counterLabel()->setText(replyViewControllerStyle().pictureCounter.arg(page).arg(postItem_->picPaths().size()));
+    header->counterLabel()->setText(
+        replyViewControllerStyle().pictureCounter.arg(page).arg(postItem_->picPaths().size()));
     header->setNeedsLayout();
 }
 
@@ -503,14 +503,16 @@ void ReplyViewController::replyGroupWithUser(const UserPtr& user)
             self->replyWithUser(user);
             return;
         }
-        PublicMethod::HUDOnlyLabelForView(self->view(), replyViewControllerStyle().joinGroup, replyViewControllerStyle().joinGroupDuration);
+        PublicMethod::HUDOnlyLabelForView(self->view(), replyViewControllerStyle().joinGroup,
+                                          replyViewControllerStyle().joinGroupDuration);
     });
     request->startAsynchronous();
 }
 
 QRectF ReplyViewController::writerAnchor() const
 {
-    return viewIfLoaded() ? viewIfLoaded()->convertRectFromView(replyViewControllerStyle().writerBand, nullptr) : replyViewControllerStyle().writerBand;
+    return viewIfLoaded() ? viewIfLoaded()->convertRectFromView(replyViewControllerStyle().writerBand, nullptr)
+                          : replyViewControllerStyle().writerBand;
 }
 
 void ReplyViewController::showCommentVC(const std::shared_ptr<AddCommentViewController>& writer)
@@ -523,7 +525,8 @@ void ReplyViewController::showCommentVC(const std::shared_ptr<AddCommentViewCont
         if (self->popover_)
             self->popover_->dismissPopoverAnimated(true);
         self->refresh_->startRefresh();
-        PublicMethod::HUDOnlyLabelForView(self->view(), replyViewControllerStyle().thanks, replyViewControllerStyle().thanksDuration);
+        PublicMethod::HUDOnlyLabelForView(self->view(), replyViewControllerStyle().thanks,
+                                          replyViewControllerStyle().thanksDuration);
     });
     popover_ = std::make_shared<platform::PopoverController>(writer);
     popover_->setPopoverContentSize(replyViewControllerStyle().writer);
@@ -536,7 +539,8 @@ void ReplyViewController::onPraiseBt()
     const UserPtr user = DataManager::getUser();
     if (!isSignedIn(user)) {
         // Only the page hears of it: praise asks for no sign-in screen.
-        PublicMethod::HUDOnlyLabelForView(view(), replyViewControllerStyle().signIn, replyViewControllerStyle().signInDuration);
+        PublicMethod::HUDOnlyLabelForView(view(), replyViewControllerStyle().signIn,
+                                          replyViewControllerStyle().signInDuration);
         return;
     }
     if (requestPraise_)
@@ -584,28 +588,28 @@ void ReplyViewController::onDeleteBt(ReplyDeleteButton& sender)
         return;
     const PostItemPtr reply = datas_.at(row);
     const std::weak_ptr<ReplyViewController> weak = std::static_pointer_cast<ReplyViewController>(shared_from_this());
-    requestDelete_ = DataManager::deleteReplyWithPostItem(reply, DataManager::getUser(), [weak, reply](bool deleted,
-                                                                                                     bool ok) {
-        auto self = weak.lock();
-        if (!self || !ok || !deleted)
-            return;
-        // The list may have been reloaded meanwhile: the reply is looked up
-        // again, by its id.
-        qsizetype index = -1;
-        for (qsizetype i = 0; i < self->datas_.size(); ++i) {
-            if (self->datas_.at(i)->sid().longLongValue() == reply->sid().longLongValue()) {
-                index = i;
-                break;
+    requestDelete_ =
+        DataManager::deleteReplyWithPostItem(reply, DataManager::getUser(), [weak, reply](bool deleted, bool ok) {
+            auto self = weak.lock();
+            if (!self || !ok || !deleted)
+                return;
+            // The list may have been reloaded meanwhile: the reply is looked up
+            // again, by its id.
+            qsizetype index = -1;
+            for (qsizetype i = 0; i < self->datas_.size(); ++i) {
+                if (self->datas_.at(i)->sid().longLongValue() == reply->sid().longLongValue()) {
+                    index = i;
+                    break;
+                }
             }
-        }
-        if (index < 0)
-            return;
-        self->collectionView_->performBatchUpdates([&] {
-            self->datas_.removeAt(index);
-            self->firstUserReplyIndex_ = getFirstUserReplyIndexWithDatas(self->datas_);
-            self->collectionView_->deleteItemsAtIndexPaths({platform::IndexPath::forItem(int(index), 0)});
+            if (index < 0)
+                return;
+            self->collectionView_->performBatchUpdates([&] {
+                self->datas_.removeAt(index);
+                self->firstUserReplyIndex_ = getFirstUserReplyIndexWithDatas(self->datas_);
+                self->collectionView_->deleteItemsAtIndexPaths({platform::IndexPath::forItem(int(index), 0)});
+            });
         });
-    });
     // Channels without a delete request give none: the tap does nothing.
     if (requestDelete_)
         requestDelete_->startAsynchronous();

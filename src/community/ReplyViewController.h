@@ -67,15 +67,15 @@ public:
     int numberOfItemsInSection(platform::CollectionView& collectionView, int section) override;
     std::shared_ptr<platform::CollectionViewCell> cellForItemAtIndexPath(platform::CollectionView& collectionView,
                                                                          const platform::IndexPath& indexPath) override;
-    std::shared_ptr<platform::CollectionReusableView> viewForSupplementaryElementOfKind(
-        platform::CollectionView& collectionView, const QString& kind, const platform::IndexPath& indexPath) override;
+    std::shared_ptr<platform::CollectionReusableView>
+    viewForSupplementaryElementOfKind(platform::CollectionView& collectionView, const QString& kind,
+                                      const platform::IndexPath& indexPath) override;
     // platform::CollectionViewDelegateFlowLayout
     std::optional<QSizeF> sizeForItemAtIndexPath(platform::CollectionView& collectionView,
                                                  platform::CollectionViewLayout& layout,
                                                  const platform::IndexPath& indexPath) override;
     std::optional<QSizeF> referenceSizeForHeaderInSection(platform::CollectionView& collectionView,
-                                                          platform::CollectionViewLayout& layout,
-                                                          int section) override;
+                                                          platform::CollectionViewLayout& layout, int section) override;
     // The picture strip coming to rest.
     void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
 

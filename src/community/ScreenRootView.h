@@ -13,8 +13,7 @@ public:
     ScreenRootView(const QRectF& frame, std::function<void()> layout)
         : platform::View(frame)
         , layout_(std::move(layout))
-    {
-    }
+    {}
 
     // The 1024 x 768 root of `screen`, which lays it out with `layout`
     // while the screen exists.

@@ -34,8 +34,7 @@ SearchList::SearchList(QString nibName, QString keyword, UserPtr postUser, int c
     , keyword_(std::move(keyword))
     , postUser_(std::move(postUser))
     , catalogType_(catalogType)
-{
-}
+{}
 
 void SearchList::searchWithKeyword(const QString& keyword, const UserPtr& postUser, int catalogType)
 {
@@ -77,8 +76,8 @@ void SearchList::layout()
     if (!closeBt_)
         return;
     const SearchListStyle& s = searchListStyle();
-    closeBt_->setFrame(QRectF(QPointF(view()->bounds().width() - s.closeRight - s.closeBt.width(), s.closeTop),
-                              s.closeBt));
+    closeBt_->setFrame(
+        QRectF(QPointF(view()->bounds().width() - s.closeRight - s.closeBt.width(), s.closeTop), s.closeBt));
 }
 
 void SearchList::onCloseBt()
@@ -115,7 +114,8 @@ bool SearchList::canDelete(const PostItem& entry) const
 
 void SearchList::registerCells(platform::TableView& tableView)
 {
-    tableView.registerCell(QStringLiteral("DetailCell"), [](const QString& id) { return std::make_shared<DetailCell>(id); });
+    tableView.registerCell(QStringLiteral("DetailCell"),
+                           [](const QString& id) { return std::make_shared<DetailCell>(id); });
 }
 
 double SearchList::heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath)
@@ -127,7 +127,8 @@ double SearchList::heightForRowAtIndexPath(platform::TableView& tableView, const
 std::shared_ptr<platform::TableViewCell> SearchList::cellForRowAtIndexPath(platform::TableView& tableView,
                                                                            const platform::IndexPath& indexPath)
 {
-    auto cell = std::static_pointer_cast<DetailCell>(tableView.dequeueReusableCell(QStringLiteral("DetailCell"), indexPath));
+    auto cell =
+        std::static_pointer_cast<DetailCell>(tableView.dequeueReusableCell(QStringLiteral("DetailCell"), indexPath));
     cell->fillWithPost(*datas()[indexPath.row]);
     return cell;
 }

@@ -2,8 +2,7 @@
 
 ThumbButton::ThumbButton(const QRectF& frame)
     : platform::Button(frame)
-{
-}
+{}
 
 void ThumbButton::layoutSubviews()
 {

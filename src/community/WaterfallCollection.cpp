@@ -33,12 +33,15 @@ const WaterfallCollectionStyle& waterfallCollectionStyle()
     return s;
 }
 
-QString textOf(const PostItem& post) { return post.content().isEmpty() ? waterfallCollectionStyle().noText : post.content(); }
+QString textOf(const PostItem& post)
+{
+    return post.content().isEmpty() ? waterfallCollectionStyle().noText : post.content();
+}
 
 double textHeightOf(const PostItem& post)
 {
     return Forum::heightOfText(textOf(post), WaterfallCell::textFont(), WaterfallCell::kTextWidth,
-                                       WaterfallCell::kTextBoxHeight);
+                               WaterfallCell::kTextBoxHeight);
 }
 
 // The path of the address the first picture of a post is measured at: the
@@ -55,8 +58,7 @@ WaterfallCollection::WaterfallCollection(std::shared_ptr<QVWaterfallLayout> layo
     , layout_(std::move(layout))
     , sourceType_(sourceType)
     , complainType_(complainType)
-{
-}
+{}
 
 std::shared_ptr<platform::CollectionView> WaterfallCollection::collectionView()
 {
@@ -176,15 +178,15 @@ void WaterfallCollection::updateCollectinWithPageItem(const PostPageItemPtr& pag
     const quint64 generation = pageGeneration_;
     const std::weak_ptr<WaterfallCollection> weak = std::static_pointer_cast<WaterfallCollection>(shared_from_this());
     // Every card gets its final height before the page shows.
-    DataManager::loadPicsWithPosts(page->datas(), [weak, page, isPullDown, generation](QList<QVariantMap> infos,
-                                                                                        bool ok) {
-        auto self = weak.lock();
-        if (!self || !self->answerCounts(generation, isPullDown))
-            return;
-        if (ok)
-            configPostItem(page->datas(), infos);
-        self->showPage(page, isPullDown);
-    });
+    DataManager::loadPicsWithPosts(page->datas(),
+                                   [weak, page, isPullDown, generation](QList<QVariantMap> infos, bool ok) {
+                                       auto self = weak.lock();
+                                       if (!self || !self->answerCounts(generation, isPullDown))
+                                           return;
+                                       if (ok)
+                                           configPostItem(page->datas(), infos);
+                                       self->showPage(page, isPullDown);
+                                   });
 }
 
 void WaterfallCollection::showPage(const PostPageItemPtr& page, bool isPullDown)
@@ -248,14 +250,15 @@ std::optional<QSizeF> WaterfallCollection::sizeForItemAtIndexPath(platform::Coll
     return itemSizeForPost(*datas_.at(indexPath.item()));
 }
 
-std::shared_ptr<platform::CollectionViewCell> WaterfallCollection::cellForItemAtIndexPath(
-    platform::CollectionView& collectionView, const platform::IndexPath& indexPath)
+std::shared_ptr<platform::CollectionViewCell>
+WaterfallCollection::cellForItemAtIndexPath(platform::CollectionView& collectionView,
+                                            const platform::IndexPath& indexPath)
 {
     const WaterfallCollectionStyle& s = waterfallCollectionStyle();
     const PostItem& post = *datas_.at(indexPath.item());
     if (post.postSourceType() == Forum::kExhibitCommentSource) {
-        auto cell = std::static_pointer_cast<WaterfallCell>(collectionView.dequeueReusableCell(
-            WaterfallCell::identifierFor(WaterfallCell::Kind::Exhibit), indexPath));
+        auto cell = std::static_pointer_cast<WaterfallCell>(
+            collectionView.dequeueReusableCell(WaterfallCell::identifierFor(WaterfallCell::Kind::Exhibit), indexPath));
         cell->titleLabel()->setText(post.title());
         cell->likesLabel()->setText(s.likes.arg(post.praiseNum().longLongValue()));
         cell->repliesLabel()->setText(s.replies.arg(post.replyTotal().longLongValue()));

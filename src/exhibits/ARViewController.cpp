@@ -54,11 +54,9 @@ struct Address {
     const char* url;
 };
 constexpr Address kAddresses[] = {
-    {"森林之王", "ruravizeroduru://ar1"},
-    {"东方巨龙", "ruravizeroduru://ar2"},
+    {"森林之王", "ruravizeroduru://ar1"},         {"东方巨龙", "ruravizeroduru://ar2"},
     {"人类最早的祖先？", "ruravizeroduru://ar3"}, // a full-width question mark
-    {"中国第一龙", "ruravizeroduru://ar4"},
-    {"空中霸主", "ruravizeroduru://ar5"},
+    {"中国第一龙", "ruravizeroduru://ar4"},       {"空中霸主", "ruravizeroduru://ar5"},
     {"百万年前的咆哮", "ruravizeroduru://ar6"},
 };
 
@@ -68,8 +66,7 @@ ARViewController::ARViewController(QString nibName, platform::Image arImage, Spe
     : platform::ViewController(std::move(nibName))
     , arImage_(std::move(arImage))
     , item_(std::move(item))
-{
-}
+{}
 
 QUrl ARViewController::addressForSpecimenName(const QString& name)
 {
@@ -137,8 +134,8 @@ void ARViewController::onStartAR()
     const ARViewControllerStyle& st = aRViewControllerStyle();
     alert_ = std::make_shared<platform::AlertView>(st.alertTitle, st.alertMessage, nullptr, st.cancel,
                                                    QStringList{st.download});
-    alert_->setDelegate(std::weak_ptr<platform::AlertViewDelegate>(
-        std::static_pointer_cast<ARViewController>(shared_from_this())));
+    alert_->setDelegate(
+        std::weak_ptr<platform::AlertViewDelegate>(std::static_pointer_cast<ARViewController>(shared_from_this())));
     alert_->show();
 }
 

@@ -86,8 +86,7 @@ void ExhibitButton::initializeUI()
     // is taller than the name's first 22 points, and the two names would
     // run into each other.
     const double nameBottom = std::max(s.nameLabel.bottom(), nameLabel_->frame().bottom());
-    latinLabel_ = std::make_shared<GlowLabel>(
-        s.latinLabel.translated(0, nameBottom - s.nameLabel.bottom()));
+    latinLabel_ = std::make_shared<GlowLabel>(s.latinLabel.translated(0, nameBottom - s.nameLabel.bottom()));
     latinLabel_->setText(exhibit.latinName());
     latinLabel_->setFont(latinFont_);
     latinLabel_->setTextColor(latinColor_);

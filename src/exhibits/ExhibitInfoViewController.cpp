@@ -139,14 +139,12 @@ ExhibitInfoViewController::ExhibitInfoViewController(QString nibName, ExhibitIte
     : platform::ViewController(std::move(nibName))
     , exhibitItem_(std::move(exhibit))
     , infoItem_(std::move(infoItem))
-{
-}
+{}
 
 ExhibitInfoViewController::ExhibitInfoViewController(QString nibName, QString searchKey)
     : platform::ViewController(std::move(nibName))
     , searchKey_(std::move(searchKey))
-{
-}
+{}
 
 ExhibitInfoViewController::~ExhibitInfoViewController()
 {
@@ -398,7 +396,8 @@ void ExhibitInfoViewController::viewDidDisappear(bool animated)
     exhibits::cancelRequest(requestPic_);
     exhibits::cancelRequest(requestPraise_);
     if (observesSignIn())
-        platform::NotificationCenter::defaultCenter().removeObserver(this, exhibitInfoViewControllerStyle().signInRequest);
+        platform::NotificationCenter::defaultCenter().removeObserver(this,
+                                                                     exhibitInfoViewControllerStyle().signInRequest);
 }
 
 bool ExhibitInfoViewController::observesSignIn() const
@@ -409,8 +408,7 @@ bool ExhibitInfoViewController::observesSignIn() const
 
 void ExhibitInfoViewController::configNavigationBar()
 {
-    CustomNavigationController::installBarButton(*this, platform::BarButtonStyle::CircledClose,
-                                                 [this] { onMenuBt(); });
+    CustomNavigationController::installBarButton(*this, platform::BarButtonStyle::CircledClose, [this] { onMenuBt(); });
 }
 
 void ExhibitInfoViewController::didMoveToParentViewController(platform::ViewController* parent)
@@ -434,33 +432,35 @@ void ExhibitInfoViewController::didMoveToParentViewController(platform::ViewCont
 
     const std::weak_ptr<ExhibitInfoViewController> weak = sharedSelf();
     auto backdrop = bg_;
-    platform::View::animate(s.backdropIn, [backdrop] { backdrop->setAlpha(1); }, [weak](bool) {
-        auto self = weak.lock();
-        if (!self || self->leaving_)
-            return;
-        const ExhibitInfoViewControllerStyle& s = exhibitInfoViewControllerStyle();
-        auto content = self->contentView_;
-        content->setAlpha(1);
-        platform::AnimationOptions easeOut;
-        easeOut.curve = platform::AnimationCurve::EaseOut;
-        platform::View::animateWithSpring(
-            s.springIn, 0, s.springDamping, 0, easeOut, [content] { content->setTransform(QTransform()); },
-            [weak](bool) {
-                auto self = weak.lock();
-                if (!self || self->leaving_)
-                    return;
-                if (auto host = self->host_.lock(); host && self->hostLocked_)
-                    host->view()->setUserInteractionEnabled(true);
-                self->hostLocked_ = false;
-                const auto tabs = {self->specimenBt_, self->commentBt_, self->questionBt_, self->moreBt_};
-                platform::View::animate(exhibitInfoViewControllerStyle().tabsSlide, [tabs] {
-                    for (const auto& tab : tabs) {
-                        if (tab)
-                            tab->setTransform(QTransform());
-                    }
+    platform::View::animate(
+        s.backdropIn, [backdrop] { backdrop->setAlpha(1); },
+        [weak](bool) {
+            auto self = weak.lock();
+            if (!self || self->leaving_)
+                return;
+            const ExhibitInfoViewControllerStyle& s = exhibitInfoViewControllerStyle();
+            auto content = self->contentView_;
+            content->setAlpha(1);
+            platform::AnimationOptions easeOut;
+            easeOut.curve = platform::AnimationCurve::EaseOut;
+            platform::View::animateWithSpring(
+                s.springIn, 0, s.springDamping, 0, easeOut, [content] { content->setTransform(QTransform()); },
+                [weak](bool) {
+                    auto self = weak.lock();
+                    if (!self || self->leaving_)
+                        return;
+                    if (auto host = self->host_.lock(); host && self->hostLocked_)
+                        host->view()->setUserInteractionEnabled(true);
+                    self->hostLocked_ = false;
+                    const auto tabs = {self->specimenBt_, self->commentBt_, self->questionBt_, self->moreBt_};
+                    platform::View::animate(exhibitInfoViewControllerStyle().tabsSlide, [tabs] {
+                        for (const auto& tab : tabs) {
+                            if (tab)
+                                tab->setTransform(QTransform());
+                        }
+                    });
                 });
-            });
-    });
+        });
 }
 
 void ExhibitInfoViewController::willMoveToParentViewController(platform::ViewController* parent)
@@ -486,21 +486,22 @@ void ExhibitInfoViewController::willMoveToParentViewController(platform::ViewCon
     platform::AnimationOptions easeIn;
     easeIn.curve = platform::AnimationCurve::EaseIn;
     // The view stays until the chain has played, whatever interrupts it.
-    platform::View::animate(s.swell, 0, easeOut, [content, &s] { content->setTransform(scaled(s.swellScale)); },
-                            [root, backdrop, content, easeIn](bool) {
-                                const ExhibitInfoViewControllerStyle& s = exhibitInfoViewControllerStyle();
-                                platform::View::animate(
-                                    s.shrink, 0, easeIn,
-                                    [content, &s] {
-                                        content->setTransform(scaled(s.contentScale));
-                                        content->setAlpha(0);
-                                    },
-                                    [root, backdrop](bool) {
-                                        platform::View::animate(
-                                            exhibitInfoViewControllerStyle().backdropOut, [backdrop] { backdrop->setAlpha(0); },
-                                            [root](bool) { root->removeFromSuperview(); });
-                                    });
-                            });
+    platform::View::animate(
+        s.swell, 0, easeOut, [content, &s] { content->setTransform(scaled(s.swellScale)); },
+        [root, backdrop, content, easeIn](bool) {
+            const ExhibitInfoViewControllerStyle& s = exhibitInfoViewControllerStyle();
+            platform::View::animate(
+                s.shrink, 0, easeIn,
+                [content, &s] {
+                    content->setTransform(scaled(s.contentScale));
+                    content->setAlpha(0);
+                },
+                [root, backdrop](bool) {
+                    platform::View::animate(
+                        exhibitInfoViewControllerStyle().backdropOut, [backdrop] { backdrop->setAlpha(0); },
+                        [root](bool) { root->removeFromSuperview(); });
+                });
+        });
     const auto tabs = {specimenBt_, commentBt_, questionBt_, moreBt_};
     platform::View::animate(s.tabsSlide, [tabs, &s] {
         for (const auto& tab : tabs) {

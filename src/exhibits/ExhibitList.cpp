@@ -58,8 +58,7 @@ public:
 ExhibitList::ExhibitList(platform::TableViewStyle style, QList<ExhibitItemPtr> exhibits)
     : platform::TableViewController(style)
     , datas_(std::move(exhibits))
-{
-}
+{}
 
 void ExhibitList::viewDidLoad()
 {
@@ -84,7 +83,7 @@ int ExhibitList::numberOfRowsInSection(platform::TableView& tableView, int secti
 }
 
 std::shared_ptr<platform::TableViewCell> ExhibitList::cellForRowAtIndexPath(platform::TableView& tableView,
-                                                                             const platform::IndexPath& indexPath)
+                                                                            const platform::IndexPath& indexPath)
 {
     auto cell = tableView.dequeueReusableCell(look().identifier, indexPath);
     const ExhibitItemPtr exhibit = indexPath.row < datas_.size() ? datas_[indexPath.row] : nullptr;

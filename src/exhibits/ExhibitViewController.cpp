@@ -32,13 +32,9 @@ public:
 ExhibitViewController::ExhibitViewController(QString nibName, QList<ExhibitItemPtr> exhibits)
     : platform::ViewController(std::move(nibName))
     , datas_(std::move(exhibits))
-{
-}
+{}
 
-void ExhibitViewController::loadView()
-{
-    setView(std::make_shared<StripView>(QRectF(0, 0, 1024, 208)));
-}
+void ExhibitViewController::loadView() { setView(std::make_shared<StripView>(QRectF(0, 0, 1024, 208))); }
 
 void ExhibitViewController::viewDidLoad()
 {

@@ -48,12 +48,12 @@ DataRequestPtr startPictureLoad(const QString& path, bool showError, PictureArri
 {
     // The request is its own callback's only way to say where the answer came from.
     auto request = std::make_shared<DataRequestPtr>();
-    *request = DataManager::loadPicWithPath(path, [request, arrival = std::move(arrival)](platform::Image picture,
-                                                                                           bool ok) {
-        const DataRequestPtr done = std::exchange(*request, nullptr);
-        if (ok && !picture.isNull() && arrival)
-            arrival(picture, done && done->didUseCachedResponse());
-    });
+    *request =
+        DataManager::loadPicWithPath(path, [request, arrival = std::move(arrival)](platform::Image picture, bool ok) {
+            const DataRequestPtr done = std::exchange(*request, nullptr);
+            if (ok && !picture.isNull() && arrival)
+                arrival(picture, done && done->didUseCachedResponse());
+        });
     DataRequestPtr started = *request;
     started->setShowHUD(false);
     started->setShowError(showError);
@@ -87,14 +87,14 @@ PraiseBox makePraiseBox(double containerWidth)
 {
     const ExhibitsCommonStyle& s = exhibitsCommonStyle();
     PraiseBox box;
-    box.view = std::make_shared<platform::View>(
-        QRectF(containerWidth - s.box.width(), 0, s.box.width(), s.box.height()));
+    box.view =
+        std::make_shared<platform::View>(QRectF(containerWidth - s.box.width(), 0, s.box.width(), s.box.height()));
     auto background = std::make_shared<platform::ImageView>(QRectF(QPointF(0, 0), s.box));
     background->setImage(platform::Image::named(s.background));
     box.view->addSubview(background);
 
-    box.button = std::make_shared<platform::Button>(
-        QRectF(s.box.width() - s.buttonWidth, 0, s.buttonWidth, s.buttonHeight));
+    box.button =
+        std::make_shared<platform::Button>(QRectF(s.box.width() - s.buttonWidth, 0, s.buttonWidth, s.buttonHeight));
     box.button->setBackgroundImage(platform::Image::named(s.buttonPicture));
     box.button->setContentEdgeInsets(s.buttonInsets);
     box.button->setTitle(s.firstCount);

@@ -50,8 +50,7 @@ std::shared_ptr<platform::Label> makeLabel(const QRectF& frame, const platform::
 ExtinctionViewController::ExtinctionViewController(ExtinctionItemPtr extinction)
     : platform::ViewController(QStringLiteral("ExtinctionViewController"))
     , extinctionItem_(std::move(extinction))
-{
-}
+{}
 
 void ExtinctionViewController::loadView()
 {
@@ -95,11 +94,11 @@ void ExtinctionViewController::viewDidLoad()
     exhibits::cancelRequest(requestIcon_);
     const std::weak_ptr<ExtinctionViewController> weak =
         std::static_pointer_cast<ExtinctionViewController>(shared_from_this());
-    requestIcon_ = exhibits::startPictureLoad(species.iconPath(), false,
-                                              [weak](const platform::Image& picture, bool cached) {
-                                                  if (auto self = weak.lock())
-                                                      self->showIcon(picture, cached);
-                                              });
+    requestIcon_ =
+        exhibits::startPictureLoad(species.iconPath(), false, [weak](const platform::Image& picture, bool cached) {
+            if (auto self = weak.lock())
+                self->showIcon(picture, cached);
+        });
 
     nameLabel_->setText(species.name());
     enNameLabel_->setText(species.enName());

@@ -61,8 +61,7 @@ platform::Transition fade()
 FineExhibitViewController::FineExhibitViewController(QString nibName, ExhibitGroupItemPtr groupItem)
     : platform::ViewController(std::move(nibName))
     , groupItem_(std::move(groupItem))
-{
-}
+{}
 
 std::shared_ptr<FineExhibitViewController> FineExhibitViewController::sharedSelf()
 {
@@ -98,17 +97,17 @@ void FineExhibitViewController::initializeFineExhibit()
     imageView_->setImage(platform::Image::named(s.pictureHolder));
     scrollView_->addSubview(imageView_);
     exhibits::cancelRequest(requestImage_);
-    requestImage_ = exhibits::startPictureLoad(group.picPath(), false, [weak](const platform::Image& picture,
-                                                                               bool cached) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        auto image = self->imageView_;
-        if (cached)
-            image->setImage(picture);
-        else
-            platform::View::transition(image, fade(), [image, picture] { image->setImage(picture); });
-    });
+    requestImage_ =
+        exhibits::startPictureLoad(group.picPath(), false, [weak](const platform::Image& picture, bool cached) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            auto image = self->imageView_;
+            if (cached)
+                image->setImage(picture);
+            else
+                platform::View::transition(image, fade(), [image, picture] { image->setImage(picture); });
+        });
 
     titleLabel_ = std::make_shared<platform::Label>(QRectF(s.margin, s.titleTop, W - 2 * s.margin, s.titleHeight));
     titleLabel_->setText(group.title());
@@ -141,13 +140,13 @@ void FineExhibitViewController::initializeFineExhibit()
     if (!group.infoItem())
         return;
     exhibits::cancelRequest(requestRelation_);
-    requestRelation_ = DataManager::loadExhibitsWithInfoItem(group.infoItem(), [weak](QList<ExhibitItemPtr> exhibits,
-                                                                                      bool ok) {
-        auto self = weak.lock();
-        // The request has said what went wrong; no grid.
-        if (self && ok)
-            self->showExhibits(exhibits);
-    });
+    requestRelation_ =
+        DataManager::loadExhibitsWithInfoItem(group.infoItem(), [weak](QList<ExhibitItemPtr> exhibits, bool ok) {
+            auto self = weak.lock();
+            // The request has said what went wrong; no grid.
+            if (self && ok)
+                self->showExhibits(exhibits);
+        });
     requestRelation_->setCache(true);
     requestRelation_->setHudSuperView(contentView_);
     requestRelation_->startAsynchronous();
@@ -167,8 +166,8 @@ void FineExhibitViewController::showExhibits(const QList<ExhibitItemPtr>& exhibi
     for (int i = 0; i < exhibits.size(); ++i) {
         const int row = i / s.columns;
         const int column = i % s.columns;
-        auto button = std::make_shared<platform::Button>(QRectF(column * s.button + gap * (column + 1),
-                                                                top + s.gridTop + row * s.rowStep, s.button, s.button));
+        auto button = std::make_shared<platform::Button>(
+            QRectF(column * s.button + gap * (column + 1), top + s.gridTop + row * s.rowStep, s.button, s.button));
         button->imageView()->setContentMode(platform::ContentMode::ScaleAspectFill);
         button->setContents(holder);
         button->setClipsToBounds(true);
@@ -196,8 +195,7 @@ void FineExhibitViewController::showExhibits(const QList<ExhibitItemPtr>& exhibi
     }
 }
 
-void FineExhibitViewController::loadExhibitPicture(const std::shared_ptr<platform::Button>& button,
-                                                   const QString& path)
+void FineExhibitViewController::loadExhibitPicture(const std::shared_ptr<platform::Button>& button, const QString& path)
 {
     const std::weak_ptr<platform::Button> weak = button;
     // A picture that cannot be had leaves the placeholder, silently.
@@ -252,7 +250,8 @@ void FineExhibitViewController::onExhibitBt(platform::Control& sender)
     if (index < 0 || index >= relatedExhibits_.size())
         return;
     // The list record goes as it came: no detail load, no map point.
-    auto panel = std::make_shared<ExhibitInfoViewController>(fineExhibitViewControllerStyle().panelLayout, relatedExhibits_[index], nullptr);
+    auto panel = std::make_shared<ExhibitInfoViewController>(fineExhibitViewControllerStyle().panelLayout,
+                                                             relatedExhibits_[index], nullptr);
     addChildViewController(panel);
     view()->addSubview(panel->view());
     panel->didMoveToParentViewController(this);

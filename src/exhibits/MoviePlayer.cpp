@@ -24,7 +24,7 @@ struct MoviePlayerStyle {
     // A cached file plays only when its path says it is a film.
     QStringList filmKinds{QStringLiteral("m4v"), QStringLiteral("mov"), QStringLiteral("mp4"), QStringLiteral("3gp")};
     QString refused = QStringLiteral("视频格式不正确，无法播放");
-    double tick = 1.0;   // seconds
+    double tick = 1.0;    // seconds
     double resize = 0.25; // seconds
 };
 
@@ -40,8 +40,7 @@ MoviePlayer::MoviePlayer(QString nibName, QString moviePath, QString movieName)
     : platform::ViewController(std::move(nibName))
     , moviePath_(std::move(moviePath))
     , movieName_(std::move(movieName))
-{
-}
+{}
 
 MoviePlayer::~MoviePlayer()
 {
@@ -51,10 +50,7 @@ MoviePlayer::~MoviePlayer()
     stopDownload();
 }
 
-std::weak_ptr<MoviePlayer> MoviePlayer::weakSelf()
-{
-    return std::static_pointer_cast<MoviePlayer>(shared_from_this());
-}
+std::weak_ptr<MoviePlayer> MoviePlayer::weakSelf() { return std::static_pointer_cast<MoviePlayer>(shared_from_this()); }
 
 void MoviePlayer::viewDidLoad()
 {
@@ -97,16 +93,14 @@ void MoviePlayer::play()
     if (request_ && request_->isExecuting())
         stopDownload();
     const std::weak_ptr<MoviePlayer> weak = weakSelf();
-    request_ = QVDataManager::requestWithURL(QUrl(DataManager::getMovieURLWithPath(moviePath_)),
-                                             [weak](const DataRequestPtr& request, bool ok) {
-                                                 auto self = weak.lock();
-                                                 if (!self || !ok)
-                                                     return;
-                                                 const auto cache = request->downloadCache();
-                                                 self->playCachedFile(
-                                                     cache ? cache->pathToCachedResponseDataForURL(request->url())
-                                                           : QString());
-                                             });
+    request_ = QVDataManager::requestWithURL(
+        QUrl(DataManager::getMovieURLWithPath(moviePath_)), [weak](const DataRequestPtr& request, bool ok) {
+            auto self = weak.lock();
+            if (!self || !ok)
+                return;
+            const auto cache = request->downloadCache();
+            self->playCachedFile(cache ? cache->pathToCachedResponseDataForURL(request->url()) : QString());
+        });
     request_->setHudSuperView(view());
     request_->hud()->setMode(platform::ProgressHUD::AnnularDeterminate);
     request_->setCache(true);

@@ -21,9 +21,7 @@
 // learns through onFullScreen when the film is enlarged or shrunk, and
 // forwards its own disappearance to viewDidDisappear, which stops the film,
 // its clock and any download.
-class MoviePlayer : public platform::ViewController,
-                    public MovieControlViewDelegate,
-                    public NavigationBarConfiguring {
+class MoviePlayer : public platform::ViewController, public MovieControlViewDelegate, public NavigationBarConfiguring {
 public:
     MoviePlayer(QString nibName, QString moviePath, QString movieName);
     ~MoviePlayer() override;

@@ -25,8 +25,7 @@ const RemoteMoviePlayerStyle& remoteMoviePlayerStyle()
 RemoteMoviePlayer::RemoteMoviePlayer(QString nibName, RemoteVideoItemPtr remoteVideoItem)
     : platform::ViewController(std::move(nibName))
     , remoteVideoItem_(std::move(remoteVideoItem))
-{
-}
+{}
 
 void RemoteMoviePlayer::viewDidLoad()
 {

@@ -18,7 +18,7 @@ namespace {
 
 // Angles in degrees, clockwise from the x axis (-90 is straight up).
 struct ResultViewControllerStyle {
-    double withStory = 90;     // spacing of the action buttons
+    double withStory = 90; // spacing of the action buttons
     double withoutStory = 120;
     double locateRadius = 231;
     double menuRadius = 221;
@@ -32,11 +32,11 @@ struct ResultViewControllerStyle {
     double popFrom = 0.3;
     platform::TimingFunction enlargeCurve{0.8, 2.0, 1.0, 1.0};
     platform::TimingFunction shrinkCurve{0.2, -2.0, 1.0, 1.0};
-    double step = 0.1;      // between the steps of a chain
-    double ringStep = 0.2;  // from the information button's shrink to the circle's
+    double step = 0.1;     // between the steps of a chain
+    double ringStep = 0.2; // from the information button's shrink to the circle's
     double relationStep = 0.25;
     double ringGrow = 0.3;
-    double spread = 0.75;   // the related exhibits start within this
+    double spread = 0.75; // the related exhibits start within this
     double flyOut = 0.25;
     double fade = 0.25;
     double toCentre = 0.5;
@@ -64,7 +64,10 @@ const ResultViewControllerStyle& resultViewControllerStyle()
     return s;
 }
 
-QTransform popScale() { return QTransform::fromScale(resultViewControllerStyle().popFrom, resultViewControllerStyle().popFrom); }
+QTransform popScale()
+{
+    return QTransform::fromScale(resultViewControllerStyle().popFrom, resultViewControllerStyle().popFrom);
+}
 
 // Requests of the result show their overlay over it.
 DataRequestPtr startOver(DataRequestPtr request, const std::shared_ptr<platform::View>& view)
@@ -86,18 +89,14 @@ ExhibitItemPtr exhibitOf(const platform::Control& sender)
 
 ResultViewController::ResultViewController(ExhibitItemPtr exhibitItem)
     : exhibitItem_(std::move(exhibitItem))
-{
-}
+{}
 
 std::shared_ptr<ResultViewController> ResultViewController::sharedSelf()
 {
     return std::static_pointer_cast<ResultViewController>(shared_from_this());
 }
 
-QPointF ResultViewController::centre() const
-{
-    return viewIfLoaded() ? viewIfLoaded()->center() : QPointF();
-}
+QPointF ResultViewController::centre() const { return viewIfLoaded() ? viewIfLoaded()->center() : QPointF(); }
 
 QPointF ResultViewController::onCircle(double degrees, double radius) const
 {
@@ -172,8 +171,9 @@ std::shared_ptr<ExhibitButton> ResultViewController::makeExhibitButton(const Exh
     return button;
 }
 
-std::shared_ptr<InfoButton> ResultViewController::makeInfoButton(
-    int type, void (ResultViewController::*action)(platform::Control&), double degrees, double radius)
+std::shared_ptr<InfoButton>
+ResultViewController::makeInfoButton(int type, void (ResultViewController::*action)(platform::Control&), double degrees,
+                                     double radius)
 {
     auto button = std::make_shared<InfoButton>(type, exhibitBt_ ? exhibitBt_->exhibitItem() : exhibitItem_);
     button->setCenter(onCircle(degrees, radius));
@@ -285,8 +285,8 @@ void ResultViewController::showLocateBt()
 {
     const ResultViewControllerStyle& s = resultViewControllerStyle();
     if (!locateBt_)
-        locateBt_ = makeInfoButton(InfoButton::LocateType, &ResultViewController::onLocateBt, s.locateAngle,
-                                   s.locateRadius);
+        locateBt_ =
+            makeInfoButton(InfoButton::LocateType, &ResultViewController::onLocateBt, s.locateAngle, s.locateRadius);
     aniEnlarge(*locateBt_, {});
     after(s.step, &ResultViewController::showStoryBt);
 }
@@ -307,8 +307,8 @@ void ResultViewController::showStoryBt()
         return;
     }
     if (!storyBt_)
-        storyBt_ = makeInfoButton(InfoButton::StoryType, &ResultViewController::onStoryBt, 3 * menuAngle_ - 90,
-                                  s.menuRadius);
+        storyBt_ =
+            makeInfoButton(InfoButton::StoryType, &ResultViewController::onStoryBt, 3 * menuAngle_ - 90, s.menuRadius);
     aniEnlarge(*storyBt_, {});
     after(s.step, &ResultViewController::showInfoBt);
 }
@@ -347,8 +347,8 @@ void ResultViewController::showCatalogBt()
 {
     const ResultViewControllerStyle& s = resultViewControllerStyle();
     if (!catalogBt_)
-        catalogBt_ = makeInfoButton(InfoButton::CatalogType, &ResultViewController::onCatalogBt,
-                                    2 * menuAngle_ - 90, s.menuRadius);
+        catalogBt_ = makeInfoButton(InfoButton::CatalogType, &ResultViewController::onCatalogBt, 2 * menuAngle_ - 90,
+                                    s.menuRadius);
     aniEnlarge(*catalogBt_, {});
 }
 
@@ -425,30 +425,32 @@ void ResultViewController::showRelations(const QList<ExhibitItemPtr>& related)
                 auto button = self->makeExhibitButton(related[i]);
                 self->view()->insertSubviewAbove(button, ring.get());
                 const QPointF place = self->onCircle(double(step * float(i)) - 90, s.relationRadius);
-                platform::View::animate(s.flyOut, i * s.spread / n, linear, [button, place] { button->setCenter(place); });
+                platform::View::animate(s.flyOut, i * s.spread / n, linear,
+                                        [button, place] { button->setCenter(place); });
             }
         });
 }
 
 void ResultViewController::onExhibitBt(platform::Control& sender)
 {
-    auto button = std::dynamic_pointer_cast<ExhibitButton>(
-        sender.superview() ? sender.superview()->sharedView() : std::shared_ptr<platform::View>());
+    auto button = std::dynamic_pointer_cast<ExhibitButton>(sender.superview() ? sender.superview()->sharedView()
+                                                                              : std::shared_ptr<platform::View>());
     if (!button)
         return;
     exhibits::cancelRequest(requestDetail_);
     const std::weak_ptr<ResultViewController> weak = sharedSelf();
     const std::weak_ptr<ExhibitButton> chosen = button;
-    requestDetail_ = startOver(DataManager::loadExhibitDetailWithExhibit(button->exhibitItem(),
-                                                                         [weak, chosen](ExhibitItemPtr detail, bool ok) {
-                                                                             auto self = weak.lock();
-                                                                             auto button = chosen.lock();
-                                                                             if (!self || !button || !ok || !detail)
-                                                                                 return;
-                                                                             button->setExhibitItem(detail);
-                                                                             self->showRelationWithExhibitButton(button);
-                                                                         }),
-                               view());
+    requestDetail_ =
+        startOver(DataManager::loadExhibitDetailWithExhibit(button->exhibitItem(),
+                                                            [weak, chosen](ExhibitItemPtr detail, bool ok) {
+                                                                auto self = weak.lock();
+                                                                auto button = chosen.lock();
+                                                                if (!self || !button || !ok || !detail)
+                                                                    return;
+                                                                button->setExhibitItem(detail);
+                                                                self->showRelationWithExhibitButton(button);
+                                                            }),
+                  view());
 }
 
 void ResultViewController::showRelationWithExhibitButton(const std::shared_ptr<ExhibitButton>& button)
@@ -458,7 +460,8 @@ void ResultViewController::showRelationWithExhibitButton(const std::shared_ptr<E
         auto other = std::dynamic_pointer_cast<ExhibitButton>(sub);
         if (!other || other == button)
             continue;
-        platform::View::animate(s.fade, [other] { other->setAlpha(0); }, [other](bool) { other->removeFromSuperview(); });
+        platform::View::animate(
+            s.fade, [other] { other->setAlpha(0); }, [other](bool) { other->removeFromSuperview(); });
     }
     // The ring picture stays, unseen, until the next showing replaces it.
     if (auto ring = ring_)
@@ -478,11 +481,12 @@ void ResultViewController::exhibitBtToCenter(const std::shared_ptr<ExhibitButton
                                              std::function<void()> complete)
 {
     const QPointF c = centre();
-    platform::View::animate(aniDur, [button, c] { button->setCenter(c); },
-                            [complete = std::move(complete)](bool) {
-                                if (complete)
-                                    complete();
-                            });
+    platform::View::animate(
+        aniDur, [button, c] { button->setCenter(c); },
+        [complete = std::move(complete)](bool) {
+            if (complete)
+                complete();
+        });
 }
 
 void ResultViewController::onStoryBt(platform::Control& sender)
@@ -501,24 +505,25 @@ void ResultViewController::onStoryBt(platform::Control& sender)
     }
     exhibits::cancelRequest(requestStory_);
     const std::weak_ptr<ResultViewController> weak = sharedSelf();
-    requestStory_ = startOver(
-        DataManager::loadSpecimenWithSpecimenId(exhibit->sepicmenId(),
-                                                [weak, exhibit](SpecimenItemPtr specimen, bool ok) {
-                                                    auto self = weak.lock();
-                                                    auto* navigation = self ? self->navigationController() : nullptr;
-                                                    if (!navigation || !ok || !specimen)
-                                                        return;
-                                                    auto point = std::make_shared<InfoItem>();
-                                                    point->setSid(exhibit->infoId());
-                                                    point->setRelationId(specimen->sid());
-                                                    point->setType(InfoItem::SpecimenType);
-                                                    auto page =
-                                                        std::make_shared<LookStudyViewController>(resultViewControllerStyle().studyLayout);
-                                                    page->setInfoItem(point);
-                                                    page->setItem(specimen);
-                                                    navigation->pushViewController(page, true);
-                                                }),
-        view());
+    requestStory_ =
+        startOver(DataManager::loadSpecimenWithSpecimenId(exhibit->sepicmenId(),
+                                                          [weak, exhibit](SpecimenItemPtr specimen, bool ok) {
+                                                              auto self = weak.lock();
+                                                              auto* navigation =
+                                                                  self ? self->navigationController() : nullptr;
+                                                              if (!navigation || !ok || !specimen)
+                                                                  return;
+                                                              auto point = std::make_shared<InfoItem>();
+                                                              point->setSid(exhibit->infoId());
+                                                              point->setRelationId(specimen->sid());
+                                                              point->setType(InfoItem::SpecimenType);
+                                                              auto page = std::make_shared<LookStudyViewController>(
+                                                                  resultViewControllerStyle().studyLayout);
+                                                              page->setInfoItem(point);
+                                                              page->setItem(specimen);
+                                                              navigation->pushViewController(page, true);
+                                                          }),
+                  view());
 }
 
 void ResultViewController::onLocateBt(platform::Control& sender)
@@ -548,21 +553,20 @@ void ResultViewController::onInfoBt(platform::Control& sender)
         return;
     exhibits::cancelRequest(requestInfo_);
     const std::weak_ptr<ResultViewController> weak = sharedSelf();
-    requestInfo_ = startOver(DataManager::loadExhibitDetailWithExhibit(exhibit, [weak](ExhibitItemPtr detail, bool ok) {
-                                 auto self = weak.lock();
-                                 auto* host = self ? self->parentViewController() : nullptr;
-                                 if (!host || !ok || !detail)
-                                     return;
-                                 auto panel = std::make_shared<ExhibitInfoViewController>(resultViewControllerStyle().panelLayout, detail,
-                                                                                          nullptr);
-                                 host->addChildViewController(panel);
-                                 host->view()->addSubview(panel->view());
-                                 panel->didMoveToParentViewController(host);
-                             }),
-                             view());
+    requestInfo_ = startOver(
+        DataManager::loadExhibitDetailWithExhibit(exhibit,
+                                                  [weak](ExhibitItemPtr detail, bool ok) {
+                                                      auto self = weak.lock();
+                                                      auto* host = self ? self->parentViewController() : nullptr;
+                                                      if (!host || !ok || !detail)
+                                                          return;
+                                                      auto panel = std::make_shared<ExhibitInfoViewController>(
+                                                          resultViewControllerStyle().panelLayout, detail, nullptr);
+                                                      host->addChildViewController(panel);
+                                                      host->view()->addSubview(panel->view());
+                                                      panel->didMoveToParentViewController(host);
+                                                  }),
+        view());
 }
 
-void ResultViewController::showMessage(const QString& text)
-{
-    PublicMethod::HUDOnlyLabelForView(view(), text);
-}
+void ResultViewController::showMessage(const QString& text) { PublicMethod::HUDOnlyLabelForView(view(), text); }

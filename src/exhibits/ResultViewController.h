@@ -92,8 +92,7 @@ private:
     void showRelationView();
     void showRelations(const QList<ExhibitItemPtr>& related);
     void showRelationWithExhibitButton(const std::shared_ptr<ExhibitButton>& button);
-    void exhibitBtToCenter(const std::shared_ptr<ExhibitButton>& button, double aniDur,
-                           std::function<void()> complete);
+    void exhibitBtToCenter(const std::shared_ptr<ExhibitButton>& button, double aniDur, std::function<void()> complete);
     void aniEnlarge(platform::View& view, const QString& name);
     void aniShrink(platform::View& view, const QString& name);
     void animationDidStop(const QString& name, bool finished);

@@ -70,8 +70,7 @@ const VisualSearchViewControllerStyle& visualSearchViewControllerStyle()
 
 VisualSearchViewController::VisualSearchViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
-{
-}
+{}
 
 VisualSearchViewController::~VisualSearchViewController()
 {
@@ -148,10 +147,9 @@ void VisualSearchViewController::buildSearchArea()
     searchTextField_->setReturnKeyType(platform::ReturnKeyType::Search);
     searchTextField_->setClearButtonMode(platform::TextFieldViewMode::WhileEditing);
     searchTextField_->setDelegate(this);
-    searchTextField_->addTarget(weak_from_this(), platform::ControlEvent::EditingChanged,
-                                [this](platform::Control& sender) {
-                                    onSearchKeyChange(static_cast<platform::TextField&>(sender));
-                                });
+    searchTextField_->addTarget(
+        weak_from_this(), platform::ControlEvent::EditingChanged,
+        [this](platform::Control& sender) { onSearchKeyChange(static_cast<platform::TextField&>(sender)); });
     searchSV_->addSubview(searchTextField_);
 
     searchBt_ = std::make_shared<platform::Button>(s.searchBt);
@@ -233,8 +231,8 @@ void VisualSearchViewController::onSearchBt()
     exhibits::cancelRequest(requestKeyword_);
     const std::weak_ptr<VisualSearchViewController> weak = sharedSelf();
     const exhibits::CancelWatch watch;
-    requestKeyword_ = watch.watch(
-        DataManager::loadExhibitWithKeyword(text, [weak, watch](QList<ExhibitItemPtr> exhibits, bool ok) {
+    requestKeyword_ =
+        watch.watch(DataManager::loadExhibitWithKeyword(text, [weak, watch](QList<ExhibitItemPtr> exhibits, bool ok) {
             auto self = weak.lock();
             if (!self || watch.cancelled())
                 return;
@@ -269,8 +267,8 @@ int VisualSearchViewController::numberOfRowsInSection(platform::TableView& table
     return int(tips_.size());
 }
 
-std::shared_ptr<platform::TableViewCell> VisualSearchViewController::cellForRowAtIndexPath(
-    platform::TableView& tableView, const platform::IndexPath& indexPath)
+std::shared_ptr<platform::TableViewCell>
+VisualSearchViewController::cellForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath)
 {
     const VisualSearchViewControllerStyle& s = visualSearchViewControllerStyle();
     auto cell = tableView.dequeueReusableCell(s.cellIdentifier, indexPath);
@@ -325,8 +323,10 @@ void VisualSearchViewController::hideTipListWithAnimaition(bool animated)
 {
     auto list = tipTableView_;
     // Out of the clipping content area by the list's own width and a little.
-    const QTransform aside = QTransform::fromTranslate(list->bounds().width() + visualSearchViewControllerStyle().listGap, 0);
-    platform::View::animate(animated ? visualSearchViewControllerStyle().listSlide : 0, [list, aside] { list->setTransform(aside); });
+    const QTransform aside =
+        QTransform::fromTranslate(list->bounds().width() + visualSearchViewControllerStyle().listGap, 0);
+    platform::View::animate(animated ? visualSearchViewControllerStyle().listSlide : 0,
+                            [list, aside] { list->setTransform(aside); });
 }
 
 void VisualSearchViewController::showNoFound()

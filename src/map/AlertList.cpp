@@ -63,8 +63,7 @@ public:
 
 AlertList::AlertList()
     : platform::TableViewController(platform::TableViewStyle::Plain)
-{
-}
+{}
 
 QList<AlertItemPtr> AlertList::loadData()
 {
@@ -92,13 +91,10 @@ void AlertList::viewDidLoad()
     table->setTableFooterView(std::make_shared<platform::View>());
 }
 
-int AlertList::numberOfRowsInSection(platform::TableView&, int)
-{
-    return int(datas_.size());
-}
+int AlertList::numberOfRowsInSection(platform::TableView&, int) { return int(datas_.size()); }
 
 std::shared_ptr<platform::TableViewCell> AlertList::cellForRowAtIndexPath(platform::TableView& tableView,
-                                                                         const platform::IndexPath& indexPath)
+                                                                          const platform::IndexPath& indexPath)
 {
     auto cell = tableView.dequeueReusableCell(alertListStyle().identifier, indexPath);
     const AlertItemPtr& item = datas_.at(indexPath.row);

@@ -104,8 +104,7 @@ QString MapIconView::iconImageName(const InfoItem& item)
 
 MapIconView::MapIconView(InfoItemPtr infoItem, bool canEnglarge)
     : MapIconView(std::move(infoItem), QString(), canEnglarge)
-{
-}
+{}
 
 MapIconView::MapIconView(InfoItemPtr infoItem, const QString& iconImageName, bool canEnglarge)
     : platform::View(QRectF(QPointF(0, 0), mapIconViewStyle().small))
@@ -174,9 +173,8 @@ void MapIconView::initializeUI(const QString& iconImageName)
         iconView_->setImage(platform::Image::named(iconImageName));
     }
     if (canEnglarge_)
-        addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([this](platform::GestureRecognizer&) {
-            onTap();
-        }));
+        addGestureRecognizer(
+            std::make_shared<platform::TapGestureRecognizer>([this](platform::GestureRecognizer&) { onTap(); }));
 }
 
 void MapIconView::setIconView()

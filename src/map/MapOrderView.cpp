@@ -71,7 +71,8 @@ namespace {
 
 std::optional<double> bubbleTimeOfDay(const QString& day, const QString& hourString)
 {
-    return booking::readTime(booking::fill(QStringLiteral("%@ %@:00"), {booking::text(day), booking::text(hourString)}));
+    return booking::readTime(
+        booking::fill(QStringLiteral("%@ %@:00"), {booking::text(day), booking::text(hourString)}));
 }
 
 QString bubbleToday()

@@ -23,7 +23,7 @@ class MapOrderView : public platform::View {
 public:
     static constexpr double kWidth = 187;
     static constexpr double kHeight = 144;
-    static constexpr double kTick = 1.0; // seconds
+    static constexpr double kTick = 1.0;  // seconds
     static constexpr double kFade = 0.25; // seconds
 
     // `madeAt`: the moment the bubble counts as made, its first tick a

@@ -8,8 +8,8 @@
 #include "app/CustomNavigationController.h"
 #include "app/CustomPopoverBackgroundView.h"
 #include "booking/OrderViewController.h"
-#include "community/DiscussViewController.h"
 #include "community/ComposerPopover.h"
+#include "community/DiscussViewController.h"
 #include "exhibits/VisualSearchViewController.h"
 #include "map/AlertList.h"
 #include "service/DataManager.h"
@@ -467,8 +467,7 @@ bool MapViewController::startMediaBrowserFromViewController(platform::ViewContro
 void MapViewController::onQuestionBt()
 {
     const MapPositionAndMenuStyle& s = mapPositionAndMenuStyle();
-    auto composer =
-        std::make_shared<PostViewController>(QStringLiteral("PostViewController"), s.questionType, nullptr);
+    auto composer = std::make_shared<PostViewController>(QStringLiteral("PostViewController"), s.questionType, nullptr);
     composer->setTitle(s.questionTitle);
     showComposer(composer);
 }

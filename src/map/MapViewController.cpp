@@ -58,7 +58,7 @@ struct MapViewControllerStyle {
         {"B2", "地下二层", "B2-01@2x.png", QColor(101, 173, 58)},
     };
     QString background = QStringLiteral("mapBg.png");
-    double topBar = 110; // the scroll view's top inset
+    double topBar = 110;    // the scroll view's top inset
     double floorPush = 0.5; // seconds
     double zoomStep = 0.25;
     double iconFade = 0.25;
@@ -94,11 +94,8 @@ struct MapViewControllerStyle {
     QSizeF panel{370, 56};
     QPointF buttonStart{398, 28};
     Slide slides[5] = {
-        {-350, 0.1, 0.0, 0.3, 0.1875},
-        {-280, 0.15, 0.1, 0.25, 0.175},
-        {-210, 0.2, 0.15, 0.2, 0.15},
-        {-140, 0.25, 0.175, 0.15, 0.1},
-        {-70, 0.3, 0.1875, 0.1, 0.0},
+        {-350, 0.1, 0.0, 0.3, 0.1875},  {-280, 0.15, 0.1, 0.25, 0.175}, {-210, 0.2, 0.15, 0.2, 0.15},
+        {-140, 0.25, 0.175, 0.15, 0.1}, {-70, 0.3, 0.1875, 0.1, 0.0},
     };
 };
 
@@ -123,8 +120,7 @@ bool drawnOnMap(int type)
 
 MapViewController::MapViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
-{
-}
+{}
 
 MapViewController::~MapViewController() = default;
 
@@ -223,8 +219,8 @@ void MapViewController::viewWillDisappear(bool animated)
 
 void MapViewController::configNavigationBar()
 {
-    CustomNavigationController::installBarButton(*this, platform::BarButtonStyle(currentNavBtStyle_),
-                                                 [this] { onMenuBt(); }, true);
+    CustomNavigationController::installBarButton(
+        *this, platform::BarButtonStyle(currentNavBtStyle_), [this] { onMenuBt(); }, true);
 }
 
 void MapViewController::autoLogin()
@@ -286,8 +282,8 @@ void MapViewController::switchMapWithFloorType(int floorType, bool animation, Co
             platform::Transition push;
             push.type = platform::TransitionType::Push;
             // Going down the building, the new floor comes from the top.
-            push.direction = old < floorType ? platform::TransitionDirection::FromTop
-                                             : platform::TransitionDirection::FromBottom;
+            push.direction =
+                old < floorType ? platform::TransitionDirection::FromTop : platform::TransitionDirection::FromBottom;
             push.duration = mapViewControllerStyle().floorPush;
             push.timing = platform::TimingFunction::easeInEaseOut();
             floorMap_->addTransition(push);
@@ -321,8 +317,7 @@ void MapViewController::clickFloorBt(const std::shared_ptr<FloorButton>& button)
     clickFloorBt(button, true, nullptr);
 }
 
-void MapViewController::clickFloorBt(const std::shared_ptr<FloorButton>& button, bool animation,
-                                     Completion complete)
+void MapViewController::clickFloorBt(const std::shared_ptr<FloorButton>& button, bool animation, Completion complete)
 {
     if (!button)
         return;
@@ -581,10 +576,7 @@ void MapViewController::showMapIconAnimation(const MapIconViewPtr& icon)
     });
 }
 
-bool MapViewController::isMenuOpen() const
-{
-    return menuList_ && !menuList_->view()->transform().isIdentity();
-}
+bool MapViewController::isMenuOpen() const { return menuList_ && !menuList_->view()->transform().isIdentity(); }
 
 void MapViewController::centreItem(const InfoItem& item, double width)
 {
@@ -697,8 +689,8 @@ void MapViewController::openPoint(const MapIconView& icon, const InfoItemPtr& it
             auto map = weak.lock();
             if (!map || !ok)
                 return;
-            auto panel = std::make_shared<ExhibitInfoViewController>(QStringLiteral("ExhibitInfoViewController"),
-                                                                     detail, item);
+            auto panel =
+                std::make_shared<ExhibitInfoViewController>(QStringLiteral("ExhibitInfoViewController"), detail, item);
             map->addChildViewController(panel);
             map->view()->addSubview(panel->view());
             panel->didMoveToParentViewController(map.get());
@@ -774,7 +766,8 @@ void MapViewController::hideToolBar()
     platform::AnimationOptions options;
     options.curve = platform::AnimationCurve::EaseIn;
     auto bar = tagToolBar_;
-    platform::View::animate(mapViewControllerStyle().toolBarDuration, 0, options, [bar] { bar->setTransform(QTransform()); });
+    platform::View::animate(mapViewControllerStyle().toolBarDuration, 0, options,
+                            [bar] { bar->setTransform(QTransform()); });
 }
 
 namespace {
@@ -829,7 +822,8 @@ void MapViewController::changeAllToolBtWithState(bool selected)
         if (!button)
             continue;
         button->setSelected(selected);
-        platform::View::animate(mapViewControllerStyle().toolBarDuration, [button] { button->setTransform(QTransform()); });
+        platform::View::animate(mapViewControllerStyle().toolBarDuration,
+                                [button] { button->setTransform(QTransform()); });
     }
 }
 
@@ -889,8 +883,8 @@ void MapViewController::initializeFloorBar(const std::shared_ptr<platform::Butto
 
     const std::weak_ptr<MapViewController> weak = self();
     for (int type = 1; type <= 5; ++type) {
-        auto button = std::make_shared<FloorButton>(getFloorMarkWithFloorType(type), floorColorWithFloorType(type),
-                                                    type);
+        auto button =
+            std::make_shared<FloorButton>(getFloorMarkWithFloorType(type), floorColorWithFloorType(type), type);
         button->setCenter(s.buttonStart);
         button->setAlpha(0);
         button->setSelected(type == currentFloor_);

@@ -168,8 +168,7 @@ public:
     // Routes. A ready route comes with its path points; a computed one is
     // asked for from the visitor's position through its stops. Either is
     // stored under "SHOWED_PATH" for the path button.
-    void needShowRoute(const QList<InfoItemPtr>& path, const QString& title,
-                       const QList<InfoItemPtr>& stops) override;
+    void needShowRoute(const QList<InfoItemPtr>& path, const QString& title, const QList<InfoItemPtr>& stops) override;
     void needShowCustomRouteTitle(const QString& title, const QList<InfoItemPtr>& stops) override;
     // A computed route once its path has arrived.
     void showPath(const QList<InfoItemPtr>& path, const QList<InfoItemPtr>& stops);

@@ -91,7 +91,8 @@ qint64 MapViewController::integerOf(const model::Value& value)
 
 QList<platform::ArchiveValue> MapViewController::storedRoute()
 {
-    const QByteArray data = platform::UserDefaults::standardUserDefaults().dataForKey(mapViewControllerRoutesStyle().showedPath);
+    const QByteArray data =
+        platform::UserDefaults::standardUserDefaults().dataForKey(mapViewControllerRoutesStyle().showedPath);
     if (data.isEmpty())
         return {};
     return platform::KeyedUnarchiver::unarchiveRootWithData(data).toArray();
@@ -201,7 +202,8 @@ void MapViewController::showRouteList()
     options.curve = platform::AnimationCurve::EaseIn;
     const double width = list->frame().width();
     platform::View::animate(
-        mapViewControllerRoutesStyle().slide, 0, options, [list, width] { list->setTransform(QTransform::fromTranslate(-width, 0)); },
+        mapViewControllerRoutesStyle().slide, 0, options,
+        [list, width] { list->setTransform(QTransform::fromTranslate(-width, 0)); },
         [list](bool) { list->setUserInteractionEnabled(true); });
 }
 
@@ -308,8 +310,7 @@ void MapViewController::addOriginalPoints(const QList<InfoItemPtr>& stops)
             auto map = weak.lock();
             if (!map || !ok || !at || drawing != map->routeDrawing_ || !map->floorMap_)
                 return;
-            if (integerOf(at->floorCode()) != map->currentFloor_ || !(at->pt().x() > 0) ||
-                !std::isfinite(at->pt().y()))
+            if (integerOf(at->floorCode()) != map->currentFloor_ || !(at->pt().x() > 0) || !std::isfinite(at->pt().y()))
                 return;
             const MapViewControllerRoutesStyle& s = mapViewControllerRoutesStyle();
             stop->setPt(at->pt());
@@ -323,8 +324,8 @@ void MapViewController::addOriginalPoints(const QList<InfoItemPtr>& stops)
             icon->setAlpha(1);
             icon->airImageView()->setHidden(true);
             const QRectF frame = icon->frame();
-            icon->setFrame(QRectF(frame.x(), frame.y() - s.stopLift, frame.width() + s.stopGrowth,
-                                  frame.height() + s.stopGrowth));
+            icon->setFrame(
+                QRectF(frame.x(), frame.y() - s.stopLift, frame.width() + s.stopGrowth, frame.height() + s.stopGrowth));
             map->floorMap_->addSubview(icon);
             map->routeIcons_.push_back(icon);
             if (!map->selectedSid_.isNil() && samePoint(map->selectedSid_, stop->sid()))
@@ -486,11 +487,12 @@ void MapViewController::reloadMyOrder()
     // bubbles, or each would show twice.
     const quint64 generation = ++ordersGeneration_;
     const std::weak_ptr<MapViewController> weak = self();
-    auto request = DataManager::loadOrdersWithFloor(currentFloor_, [weak, generation](QList<OrderItemPtr> orders, bool ok) {
-        auto map = weak.lock();
-        if (map && ok && generation == map->ordersGeneration_ && !orders.isEmpty())
-            map->willShowMyOrder(orders);
-    });
+    auto request =
+        DataManager::loadOrdersWithFloor(currentFloor_, [weak, generation](QList<OrderItemPtr> orders, bool ok) {
+            auto map = weak.lock();
+            if (map && ok && generation == map->ordersGeneration_ && !orders.isEmpty())
+                map->willShowMyOrder(orders);
+        });
     if (!request)
         return;
     request->setShowError(false);

@@ -29,7 +29,7 @@ struct Entry {
 // The side menu, in points.
 struct MenuListStyle {
     Entry entries[7] = {
-        {"参观路线", "pathIcon.png"},   {"学习单", "studyIcon.png"},   {"互动社区", "interactIcon.png"},
+        {"参观路线", "pathIcon.png"},     {"学习单", "studyIcon.png"},     {"互动社区", "interactIcon.png"},
         {"藏品零距离", "searchIcon.png"}, {"预约查询", "appointIcon.png"}, {"寻宝游戏", "gameIcon.png"},
         {"我的Velbo", "settingIcon.png"},
     };
@@ -98,8 +98,7 @@ const QString MenuList::kWebSiteKey = QStringLiteral("MuseumWebSite");
 
 MenuList::MenuList()
     : platform::TableViewController(platform::TableViewStyle::Plain)
-{
-}
+{}
 
 void MenuList::viewDidLoad()
 {
@@ -166,13 +165,10 @@ void MenuList::onOfficeWebBt()
     platform::Application::shared().openURL(site);
 }
 
-int MenuList::numberOfRowsInSection(platform::TableView&, int)
-{
-    return int(datas_.size());
-}
+int MenuList::numberOfRowsInSection(platform::TableView&, int) { return int(datas_.size()); }
 
 std::shared_ptr<platform::TableViewCell> MenuList::cellForRowAtIndexPath(platform::TableView& tableView,
-                                                                        const platform::IndexPath& indexPath)
+                                                                         const platform::IndexPath& indexPath)
 {
     const MenuListStyle& s = menuListStyle();
     auto cell = tableView.dequeueReusableCell(s.identifier, indexPath);

@@ -125,8 +125,8 @@ void ExhibitItem::initWithCoder(const platform::Unarchiver& coder)
 
 void ExhibitItem::storeVisualSearchExhibitItem(const ExhibitItemPtr& item)
 {
-    platform::UserDefaults::standardUserDefaults().setObject(
-        platform::KeyedArchiver::archivedDataWithRootObject(item), kVisualSearchExhibitItem);
+    platform::UserDefaults::standardUserDefaults().setObject(platform::KeyedArchiver::archivedDataWithRootObject(item),
+                                                             kVisualSearchExhibitItem);
 }
 
 ExhibitItemPtr ExhibitItem::visualSearchExhibitItem()

@@ -79,7 +79,6 @@ public:
     void encodeWithCoder(platform::Archiver& coder) const;
     void initWithCoder(const platform::Unarchiver& coder);
 
-
 private:
     model::Value sid_;
     model::Value floorCode_;

@@ -64,8 +64,10 @@ std::shared_ptr<LocateItem> LocateItem::fromDatagram(const QByteArray& datagram)
     }
 
     auto item = std::make_shared<LocateItem>();
-    const qint64 x = model::leadingInteger(fields[1], std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
-    const qint64 y = model::leadingInteger(fields[2], std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+    const qint64 x =
+        model::leadingInteger(fields[1], std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+    const qint64 y =
+        model::leadingInteger(fields[2], std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
     // The positioning system counts in units of 3.125 map points; the
     // quotients are single precision like the rest of the map's coordinates.
     // The magnitude of y is taken in floating point so that the most negative
@@ -74,8 +76,10 @@ std::shared_ptr<LocateItem> LocateItem::fromDatagram(const QByteArray& datagram)
     const float py = std::fabs(float(y)) / 3.125f;
     item->pt = QPointF(double(px), double(py));
     item->isIn = !model::textBool(fields[3]);
-    item->floorType = int(model::leadingInteger(fields[4], std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    item->setAreaType(int(model::leadingInteger(fields[5], std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+    item->floorType =
+        int(model::leadingInteger(fields[4], std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    item->setAreaType(
+        int(model::leadingInteger(fields[5], std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
     item->ip = readable ? fields[6] : QString();
     return item;
 }

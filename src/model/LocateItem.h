@@ -12,15 +12,15 @@
 // One position fix of the in-house positioning system.
 class LocateItem {
 public:
-    QPointF pt;             // position on the floor plan, in map points
-    bool isIn = false;      // inside the museum
-    int floorType = 0;      // floor in the map's numbering (1 "L2" ... 5 "B2")
+    QPointF pt;        // position on the floor plan, in map points
+    bool isIn = false; // inside the museum
+    int floorType = 0; // floor in the map's numbering (1 "L2" ... 5 "B2")
     QString floorName;
     QString floorMark;
-    QString areaName;       // filled by setAreaType
-    QString areaEnName;     // filled by setAreaType
+    QString areaName;         // filled by setAreaType
+    QString areaEnName;       // filled by setAreaType
     platform::Image areaIcon; // the application picture named by areaName
-    QString ip;             // sender's address as the datagram states it
+    QString ip;               // sender's address as the datagram states it
 
     int areaType() const { return areaType_; }
     // Fills the two area names and the icon from the area table; codes the

@@ -8,8 +8,7 @@ namespace model {
 // every field of a missing record as nothing ("(null)" in a "%@" format, 0 in
 // a number format, NO); reading record arguments through this builds the same
 // request for a missing record instead of crashing.
-template <class T>
-const T& fieldsOf(const std::shared_ptr<T>& record)
+template <class T> const T& fieldsOf(const std::shared_ptr<T>& record)
 {
     if (record) {
         return *record;

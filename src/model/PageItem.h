@@ -10,8 +10,7 @@
 // One page of a paged list of the server: {"total", "pagesize",
 // "currentpage", "data"}. Community and personal lists ask for pages of 30
 // from page 1. `datas` holds the page's records in the server's order.
-template <class Record>
-class PageItem {
+template <class Record> class PageItem {
 public:
     using RecordPtr = std::shared_ptr<Record>;
 
@@ -32,8 +31,7 @@ public:
     // "data", each made by `read` from its object and appended to `datas`.
     // `withTotal` is off for the comment pages, which carry no total. Throws
     // model::ReadError for a value of the wrong kind, keeping what was read.
-    template <class Read>
-    void readPage(const QJsonValue& result, Read read, bool withTotal = true)
+    template <class Read> void readPage(const QJsonValue& result, Read read, bool withTotal = true)
     {
         const QJsonObject page = model::objectOf(result);
         readHeader(page, withTotal);

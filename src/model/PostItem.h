@@ -25,7 +25,7 @@ class PostItem {
 public:
     // Channel codes (`postType`).
     enum Channel : int {
-        MixedChannel = 0,          // the visitor's own posts or replies; each record has its own "type"
+        MixedChannel = 0, // the visitor's own posts or replies; each record has its own "type"
         InterestGroupChannel = 1,
         ActivityPartyChannel = 2,
         ExpertChannel = 3,

@@ -4,8 +4,8 @@
 
 #include <QDateTime>
 #include <QJsonObject>
-#include <QTimeZone>
 #include <QString>
+#include <QTimeZone>
 
 #include <cmath>
 

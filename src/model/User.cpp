@@ -110,15 +110,9 @@ void User::initWithCoder(const platform::Unarchiver& coder)
     userType = coder.decodeInt(QStringLiteral("userType"));
 }
 
-bool User::conformAccount(const QString& text)
-{
-    return icuFind(u"^[a-zA-Z]+[a-zA-Z0-9@\\._-]{1,254}", text);
-}
+bool User::conformAccount(const QString& text) { return icuFind(u"^[a-zA-Z]+[a-zA-Z0-9@\\._-]{1,254}", text); }
 
-bool User::confirmMobile(const QString& text)
-{
-    return icuFind(u"^(1([34578][0-9]))\\d{8}$", text);
-}
+bool User::confirmMobile(const QString& text) { return icuFind(u"^(1([34578][0-9]))\\d{8}$", text); }
 
 bool User::confirmEmail(const QString& text)
 {

@@ -17,19 +17,19 @@ class Unarchiver;
 // user defaults under "User" (see DataManager::getUser).
 class User {
 public:
-    model::Value sid;          // server id, sent as "userId" by other operations
-    QString account;           // login name
-    QString pwd;               // as typed; after sign-in as the server returns it
-    QString pwd2;              // repeated password of the registration form; not archived
+    model::Value sid; // server id, sent as "userId" by other operations
+    QString account;  // login name
+    QString pwd;      // as typed; after sign-in as the server returns it
+    QString pwd2;     // repeated password of the registration form; not archived
     QString nickname;
-    QString portraitPath;      // server-relative path of the portrait
+    QString portraitPath;          // server-relative path of the portrait
     platform::Image portraitImage; // portrait chosen on the device, uploaded first
     QString mail;
     QString mobile;
-    QString mac;               // device id, sent as "mac"
-    model::Value score;        // community points
-    bool isAutoLogin = false;  // stay signed in across launches
-    int userType = 0;          // account type from the server
+    QString mac;              // device id, sent as "mac"
+    model::Value score;       // community points
+    bool isAutoLogin = false; // stay signed in across launches
+    int userType = 0;         // account type from the server
 
     // Sets `mac` to the device id when it is empty: the account attribute of
     // the keychain item "UUID", made once with a new UUID text.

@@ -14,7 +14,8 @@ namespace {
 [[noreturn]] void wrongKind(const QJsonValue& v, const char* wanted)
 {
     const char* kind = v.isArray() ? "a list" : v.isObject() ? "an object" : "a value";
-    throw ReadError(QStringLiteral("cannot read %1 as %2").arg(QLatin1String(kind), QLatin1String(wanted)).toStdString());
+    throw ReadError(
+        QStringLiteral("cannot read %1 as %2").arg(QLatin1String(kind), QLatin1String(wanted)).toStdString());
 }
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c.isSpace(); }
@@ -36,9 +37,15 @@ Value::Value(const QJsonValue& v)
     }
 }
 
-Value::Value(qint64 n) : json_(double(n)) {}
-Value::Value(double d) : json_(d) {}
-Value::Value(const QString& s) : json_(s) {}
+Value::Value(qint64 n)
+    : json_(double(n))
+{}
+Value::Value(double d)
+    : json_(d)
+{}
+Value::Value(const QString& s)
+    : json_(s)
+{}
 
 qint64 leadingInteger(const QString& text, qint64 min, qint64 max)
 {

@@ -26,10 +26,14 @@ public:
     Value() = default;
     Value(const QJsonValue& v); // null and undefined read as absent
     Value(qint64 n);
-    Value(int n) : Value(qint64(n)) {}
+    Value(int n)
+        : Value(qint64(n))
+    {}
     Value(double d);
     Value(const QString& s);
-    Value(const char* s) : Value(QString::fromUtf8(s)) {}
+    Value(const char* s)
+        : Value(QString::fromUtf8(s))
+    {}
 
     bool isNil() const { return json_.isUndefined(); }
     explicit operator bool() const { return !isNil(); }
@@ -37,11 +41,11 @@ public:
 
     // Conversions; each throws ReadError for a list or an object, and reads
     // an absent value as 0 / false / 0.0.
-    int intValue() const;          // numbers truncate, text reads its leading integer (clamped)
-    qint64 longLongValue() const;  // also integerValue
+    int intValue() const;         // numbers truncate, text reads its leading integer (clamped)
+    qint64 longLongValue() const; // also integerValue
     qint64 integerValue() const { return longLongValue(); }
-    bool boolValue() const;        // text: Y, y, T, t or a digit 1-9 after blanks, a sign and zeros
-    float floatValue() const;      // single precision, as the records store coordinates
+    bool boolValue() const;   // text: Y, y, T, t or a digit 1-9 after blanks, a sign and zeros
+    float floatValue() const; // single precision, as the records store coordinates
     double doubleValue() const;
     // The text of a string field: the string itself, a number's description,
     // a null QString when absent. Lists and objects throw.
@@ -69,8 +73,7 @@ QJsonObject objectAt(const QJsonArray& list, int index);
 // Appends to `into` the record `read` makes of each object of `list`, one at
 // a time, so that an element that cannot be read (ReadError, passed on)
 // leaves the records read before it.
-template <class Records, class Read>
-void appendEach(const QJsonArray& list, Records& into, Read read)
+template <class Records, class Read> void appendEach(const QJsonArray& list, Records& into, Read read)
 {
     into.reserve(into.size() + list.size());
     for (int i = 0; i < list.size(); ++i) {

@@ -2,7 +2,6 @@
 
 #include "personal/PersonalLook.h"
 
-
 namespace {
 
 using personallook::kTabs;
@@ -74,8 +73,8 @@ std::shared_ptr<platform::View> makeCaptions()
     const struct {
         QRectF column;
         const QString& text;
-    } columns[] = {{s.timeUsed, s.timeCaption}, {s.day, s.dayCaption}, {s.bestRecord, s.bestCaption},
-                   {s.level, s.levelCaption}};
+    } columns[] = {
+        {s.timeUsed, s.timeCaption}, {s.day, s.dayCaption}, {s.bestRecord, s.bestCaption}, {s.level, s.levelCaption}};
     for (const auto& c : columns) {
         captions->addSubview(personallook::makeLabel(QRectF(c.column.x(), 0, c.column.width(), s.captions.height()),
                                                      s.captionFont, s.captionColour, platform::TextAlignment::Center));
@@ -87,11 +86,14 @@ std::shared_ptr<platform::View> makeCaptions()
 } // namespace
 
 GameStatisticalViewController::GameStatisticalViewController(QString nibName, QList<GameRecordItemPtr> records)
-    : platform::ViewController(std::move(nibName)), datas_(std::move(records))
-{
-}
+    : platform::ViewController(std::move(nibName))
+    , datas_(std::move(records))
+{}
 
-void GameStatisticalViewController::loadView() { setView(std::make_shared<platform::View>(gameStatisticalViewControllerStyle().view)); }
+void GameStatisticalViewController::loadView()
+{
+    setView(std::make_shared<platform::View>(gameStatisticalViewControllerStyle().view));
+}
 
 void GameStatisticalViewController::viewDidLoad()
 {

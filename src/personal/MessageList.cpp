@@ -64,9 +64,9 @@ private:
 } // namespace
 
 MessageList::MessageList(platform::TableViewStyle style, QList<MessageItemPtr> messages)
-    : platform::TableViewController(style), datas_(std::move(messages))
-{
-}
+    : platform::TableViewController(style)
+    , datas_(std::move(messages))
+{}
 
 void MessageList::viewDidLoad()
 {

@@ -89,7 +89,8 @@ void fadeIn(const std::shared_ptr<platform::View>& content)
 
 void fadeOut(const std::shared_ptr<platform::View>& content, std::function<void(bool)> done = {})
 {
-    platform::View::animate(systemInfoViewControllerStyle().fade, [content] { content->setAlpha(0); }, std::move(done));
+    platform::View::animate(
+        systemInfoViewControllerStyle().fade, [content] { content->setAlpha(0); }, std::move(done));
 }
 
 qint64 pageTotal(const PostPageItemPtr& page)
@@ -109,8 +110,7 @@ SystemInfoViewController::SystemInfoViewController(QString nibName, UserPtr user
     : platform::ViewController(std::move(nibName))
     , user_(std::move(user))
     , alertItem_(std::move(alertItem))
-{
-}
+{}
 
 SystemInfoViewController::~SystemInfoViewController()
 {
@@ -125,7 +125,10 @@ std::shared_ptr<SystemInfoViewController> SystemInfoViewController::sharedSelf()
     return std::static_pointer_cast<SystemInfoViewController>(shared_from_this());
 }
 
-void SystemInfoViewController::loadView() { setView(std::make_shared<platform::View>(systemInfoViewControllerStyle().view)); }
+void SystemInfoViewController::loadView()
+{
+    setView(std::make_shared<platform::View>(systemInfoViewControllerStyle().view));
+}
 
 void SystemInfoViewController::viewDidLoad()
 {
@@ -525,7 +528,8 @@ void SystemInfoViewController::showGame()
 {
     if (!gameVC_ || !gameVC_->view()->superview()) {
         const QList<GameRecordItemPtr> games = systemInfoItem_ ? systemInfoItem_->games() : QList<GameRecordItemPtr>();
-        gameVC_ = std::make_shared<GameStatisticalViewController>(QStringLiteral("GameStatisticalViewController"), games);
+        gameVC_ =
+            std::make_shared<GameStatisticalViewController>(QStringLiteral("GameStatisticalViewController"), games);
         attach(gameVC_);
     }
     fadeIn(gameVC_->view());
@@ -582,16 +586,17 @@ void SystemInfoViewController::willDeleteView(ShakeAndDeleteView& view)
     if (auto running = std::exchange(requestDelete_, nullptr))
         running->cancel();
     const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
-    requestDelete_ = DataManager::loadUserCustomRouteWithUser(user, [weak, card](QList<CustomRouteItemPtr> routes, bool ok) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (!ok || routes.isEmpty()) {
-            self->setInputEnabled(true);
-            return;
-        }
-        self->deleteRoute(card, routes);
-    });
+    requestDelete_ =
+        DataManager::loadUserCustomRouteWithUser(user, [weak, card](QList<CustomRouteItemPtr> routes, bool ok) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (!ok || routes.isEmpty()) {
+                self->setInputEnabled(true);
+                return;
+            }
+            self->deleteRoute(card, routes);
+        });
     requestDelete_->setHudSuperView(this->view());
     requestDelete_->startAsynchronous();
 }
@@ -684,8 +689,8 @@ void SystemInfoViewController::showAccountManager()
 {
     if (accountManagerVC_ && accountManagerVC_->view()->superview())
         return;
-    accountManagerVC_ = std::make_shared<AccountManagerViewController>(
-        QStringLiteral("AccountManagerViewController"), DataManager::getUser());
+    accountManagerVC_ = std::make_shared<AccountManagerViewController>(QStringLiteral("AccountManagerViewController"),
+                                                                       DataManager::getUser());
     const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
     accountManagerVC_->setOnComplete([weak](UserPtr user) {
         auto self = weak.lock();

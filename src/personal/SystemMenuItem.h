@@ -10,7 +10,10 @@
 // enough to switch to it.
 class SystemMenuItem {
 public:
-    explicit SystemMenuItem(QString title = {}, QColor color = {}) : title_(std::move(title)), color_(color) {}
+    explicit SystemMenuItem(QString title = {}, QColor color = {})
+        : title_(std::move(title))
+        , color_(color)
+    {}
 
     const QString& title() const { return title_; }
     void setTitle(const QString& title) { title_ = title; }

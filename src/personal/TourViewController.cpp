@@ -64,7 +64,8 @@ std::shared_ptr<platform::TableViewCell> makeTourRow(const QString& reuseIdentif
     const TourViewControllerStyle& s = tourViewControllerStyle();
     auto cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default, reuseIdentifier);
     auto content = cell->contentView();
-    for (const auto& [frame, tag] : {std::pair{s.lineAbove, int(LineAboveTag)}, std::pair{s.lineBelow, int(LineBelowTag)}}) {
+    for (const auto& [frame, tag] :
+         {std::pair{s.lineAbove, int(LineAboveTag)}, std::pair{s.lineBelow, int(LineBelowTag)}}) {
         auto line = std::make_shared<platform::View>(frame);
         line->setBackgroundColor(s.accent);
         line->setTag(tag);
@@ -90,7 +91,10 @@ std::shared_ptr<platform::TableViewCell> makeTourRow(const QString& reuseIdentif
     return cell;
 }
 
-QString dayText(const QDateTime& date) { return platform::DateFormat::format(date, tourViewControllerStyle().dayFormat); }
+QString dayText(const QDateTime& date)
+{
+    return platform::DateFormat::format(date, tourViewControllerStyle().dayFormat);
+}
 
 QDateTime now() { return platform::Clock::toDateTime(platform::Clock::shared().now()); }
 
@@ -105,9 +109,10 @@ platform::Transition push(platform::TransitionDirection direction)
 } // namespace
 
 TourViewController::TourViewController(QString nibName, QList<TourItemPtr> datas, UserPtr user)
-    : platform::ViewController(std::move(nibName)), user_(std::move(user)), datas_(descendArray(datas))
-{
-}
+    : platform::ViewController(std::move(nibName))
+    , user_(std::move(user))
+    , datas_(descendArray(datas))
+{}
 
 std::weak_ptr<TourViewController> TourViewController::weakSelf()
 {
@@ -314,15 +319,15 @@ void TourViewController::showTours(const QDateTime& date, const QList<TourItemPt
     const QDateTime shownDay = platform::DateFormat::parse(dateLabel_->text(), s.dayFormat);
     const QDateTime newDay = platform::DateFormat::parse(day, s.dayFormat);
     dateLabel_->setText(day);
-    dateLabel_->addTransition(push(newDay > shownDay ? platform::TransitionDirection::FromTop
-                                                     : platform::TransitionDirection::FromBottom));
+    dateLabel_->addTransition(
+        push(newDay > shownDay ? platform::TransitionDirection::FromTop : platform::TransitionDirection::FromBottom));
 
     const int shown = numLabel_->text().toInt();
     const int count = int(tours.size());
     if (shown != count) {
         numLabel_->setText(QString::number(count));
-        numLabel_->addTransition(push(count > shown ? platform::TransitionDirection::FromBottom
-                                                    : platform::TransitionDirection::FromTop));
+        numLabel_->addTransition(
+            push(count > shown ? platform::TransitionDirection::FromBottom : platform::TransitionDirection::FromTop));
         if (updateBrowseNum_)
             updateBrowseNum_(count);
     }
@@ -335,8 +340,7 @@ int TourViewController::numberOfRowsInSection(platform::TableView& tableView, in
     return int(datas_.size());
 }
 
-double TourViewController::heightForRowAtIndexPath(platform::TableView& tableView,
-                                                   const platform::IndexPath& indexPath)
+double TourViewController::heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath)
 {
     (void)tableView;
     (void)indexPath;

@@ -45,7 +45,8 @@ const QString CreateRouteTableView::kInputTitle = QStringLiteral("last");
 InfoItemPtr CreateRouteTableView::startRow() { return rowTitled(kStartTitle); }
 InfoItemPtr CreateRouteTableView::inputRow() { return rowTitled(kInputTitle); }
 
-CreateRouteTableView::CreateRouteTableView(const QRectF& frame) : platform::TableView(frame)
+CreateRouteTableView::CreateRouteTableView(const QRectF& frame)
+    : platform::TableView(frame)
 {
     setDataSource(static_cast<platform::TableViewDataSource*>(this));
     setDelegate(static_cast<platform::TableViewDelegate*>(this));
@@ -81,8 +82,8 @@ std::shared_ptr<platform::TableViewCell> CreateRouteTableView::makeCell()
     return cell;
 }
 
-std::shared_ptr<platform::TableViewCell> CreateRouteTableView::cellForRowAtIndexPath(
-    platform::TableView& tableView, const platform::IndexPath& indexPath)
+std::shared_ptr<platform::TableViewCell>
+CreateRouteTableView::cellForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath)
 {
     (void)tableView;
     const CreateRouteTableViewStyle& s = createRouteTableViewStyle();
@@ -168,7 +169,8 @@ void CreateRouteTableView::reloadTableView()
 
 void CreateRouteTableView::didClickDeleteButton(platform::Control& sender)
 {
-    commitEditingStyle(*this, platform::TableViewCellEditingStyle::Delete, platform::IndexPath::forRow(sender.tag(), 0));
+    commitEditingStyle(*this, platform::TableViewCellEditingStyle::Delete,
+                       platform::IndexPath::forRow(sender.tag(), 0));
 }
 
 void CreateRouteTableView::didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath)

@@ -47,7 +47,9 @@ constexpr int kRowLineTag = 45;
 
 } // namespace
 
-DisplayRouteList::DisplayRouteList() : platform::TableViewController(platform::TableViewStyle::Plain) {}
+DisplayRouteList::DisplayRouteList()
+    : platform::TableViewController(platform::TableViewStyle::Plain)
+{}
 
 void DisplayRouteList::viewDidLoad()
 {
@@ -100,7 +102,7 @@ int DisplayRouteList::numberOfRowsInSection(platform::TableView& tableView, int 
 }
 
 std::shared_ptr<platform::TableViewCell> DisplayRouteList::cellForRowAtIndexPath(platform::TableView& tableView,
-                                                                                const platform::IndexPath& indexPath)
+                                                                                 const platform::IndexPath& indexPath)
 {
     const DisplayRouteListStyle& s = displayRouteListStyle();
     auto cell = tableView.dequeueReusableCell(s.identifier, indexPath);

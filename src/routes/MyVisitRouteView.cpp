@@ -37,7 +37,10 @@ const MyVisitRouteViewStyle& myVisitRouteViewStyle()
 
 MyVisitRouteView::MyVisitRouteView(const QRectF& frame, const QString& headerName, const QList<InfoItemPtr>& data,
                                    int bottomView, const model::Value& routeId)
-    : ShakeAndDeleteView(frame), title_(headerName), routeId_(routeId), visitRouteDataArray_(data)
+    : ShakeAndDeleteView(frame)
+    , title_(headerName)
+    , routeId_(routeId)
+    , visitRouteDataArray_(data)
 {
     (void)bottomView;
     const MyVisitRouteViewStyle& s = myVisitRouteViewStyle();
@@ -60,9 +63,8 @@ MyVisitRouteView::MyVisitRouteView(const QRectF& frame, const QString& headerNam
     auto bar = std::make_shared<platform::View>(QRectF(0, list.bottom() - s.barOverlap, w, s.barHeight));
     bar->setBackgroundColor(Qt::transparent);
     backView_->addSubview(bar);
-    showRouteBtn_ = std::make_shared<platform::Button>(QRectF(s.showButtonInBar.x(), s.showButtonInBar.y(),
-                                                              w + s.showButtonInBar.width(),
-                                                              s.showButtonInBar.height()));
+    showRouteBtn_ = std::make_shared<platform::Button>(QRectF(
+        s.showButtonInBar.x(), s.showButtonInBar.y(), w + s.showButtonInBar.width(), s.showButtonInBar.height()));
     showRouteBtn_->setTitle(s.showTitle);
     showRouteBtn_->setTitleColor(Qt::white);
     showRouteBtn_->titleLabel()->setFont(s.showFont);

@@ -30,8 +30,8 @@ struct RouteBuilderViewControllerStyle {
     double buttonCorner = 6;
     QColor lightText{200, 200, 200};
 
-    QRectF tipList{495, 0, 253, 0}; // height: the panel's
-    double tipListHiddenGap = 2;    // hidden: shifted right by its width + this
+    QRectF tipList{495, 0, 253, 0};     // height: the panel's
+    double tipListHiddenGap = 2;        // hidden: shifted right by its width + this
     QRectF builderList{0, 202, 0, 333}; // width: the panel's
     double slide = 0.25;
     int inputRowStep = 35; // the panel rises 35 points more for each row the input row is lower
@@ -69,7 +69,9 @@ std::shared_ptr<platform::Button> routeActionButton(const QRectF& frame, int tag
     return button;
 }
 
-RouteBuilderViewController::RouteBuilderViewController() : platform::ViewController(QStringLiteral("RouteBuilder")) {}
+RouteBuilderViewController::RouteBuilderViewController()
+    : platform::ViewController(QStringLiteral("RouteBuilder"))
+{}
 
 RouteBuilderViewController::~RouteBuilderViewController() { removeKeyboard(); }
 
@@ -85,10 +87,7 @@ std::shared_ptr<platform::View> RouteBuilderViewController::hostView() const
     return host ? host->sharedView() : nullptr;
 }
 
-void RouteBuilderViewController::message(const QString& text)
-{
-    PublicMethod::HUDOnlyLabelForView(hostView(), text);
-}
+void RouteBuilderViewController::message(const QString& text) { PublicMethod::HUDOnlyLabelForView(hostView(), text); }
 
 // ---- set-up ----
 
@@ -188,8 +187,8 @@ void RouteBuilderViewController::didMoveToParentViewController(platform::ViewCon
 
 QList<InfoItemPtr> RouteBuilderViewController::targets() const
 {
-    const auto& list = segment_->selectedSegmentIndex() == CreateRouteTableView::FacilityList ? facilityTableView_
-                                                                                             : crTableView_;
+    const auto& list =
+        segment_->selectedSegmentIndex() == CreateRouteTableView::FacilityList ? facilityTableView_ : crTableView_;
     QList<InfoItemPtr> stops = list->dataArray().mid(1);
     if (!stops.isEmpty() && stops.last()->title() == CreateRouteTableView::kInputTitle)
         stops.removeLast();
@@ -204,8 +203,8 @@ void RouteBuilderViewController::showKeywordMode()
 
 void RouteBuilderViewController::setInteractive(bool interactive)
 {
-    for (const auto& view : {view(), std::shared_ptr<platform::View>(srTableView_),
-                             std::shared_ptr<platform::View>(crTableView_)})
+    for (const auto& view :
+         {view(), std::shared_ptr<platform::View>(srTableView_), std::shared_ptr<platform::View>(crTableView_)})
         view->setUserInteractionEnabled(interactive);
 }
 
@@ -260,12 +259,12 @@ void RouteBuilderViewController::searchFacilities(bool more)
     cancelRouteRequest(requestFacility_);
     const std::weak_ptr<RouteBuilderViewController> weak = self();
     requestFacility_ = DataManager::loadFacilityWithFloor(getUserCurrentFloor(), point,
-        [weak, more](QList<InfoItemPtr> points, bool ok) {
-            auto self = weak.lock();
-            // A search that was let go (replaced, or the screen left) shows nothing.
-            if (self && self->requestFacility_)
-                self->showFacilities(points, ok, more);
-        });
+                                                          [weak, more](QList<InfoItemPtr> points, bool ok) {
+                                                              auto self = weak.lock();
+                                                              // A search that was let go (replaced, or the screen left) shows nothing.
+                                                              if (self && self->requestFacility_)
+                                                                  self->showFacilities(points, ok, more);
+                                                          });
     requestFacility_->setCache(true);
     requestFacility_->setHudSuperView(hostView());
     requestFacility_->startAsynchronous();
@@ -414,8 +413,9 @@ void RouteBuilderViewController::didSelectPlaceWithTableView(SearchRouteTableVie
         message(s.alreadyAdded);
     } else {
         facilityTableView_->setNeedAddInfo(infoItem);
-        facilityTableView_->commitEditingStyle(*facilityTableView_, platform::TableViewCellEditingStyle::Insert,
-                                               platform::IndexPath::forRow(int(facilityTableView_->dataArray().size()), 0));
+        facilityTableView_->commitEditingStyle(
+            *facilityTableView_, platform::TableViewCellEditingStyle::Insert,
+            platform::IndexPath::forRow(int(facilityTableView_->dataArray().size()), 0));
     }
 }
 

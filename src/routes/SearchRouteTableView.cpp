@@ -29,7 +29,8 @@ const SearchRouteTableViewStyle& searchRouteTableViewStyle()
 
 } // namespace
 
-SearchRouteTableView::SearchRouteTableView(const QRectF& frame) : platform::TableView(frame)
+SearchRouteTableView::SearchRouteTableView(const QRectF& frame)
+    : platform::TableView(frame)
 {
     const SearchRouteTableViewStyle& s = searchRouteTableViewStyle();
     setDataSource(static_cast<platform::TableViewDataSource*>(this));
@@ -60,8 +61,8 @@ int SearchRouteTableView::numberOfRowsInSection(platform::TableView& tableView, 
     return int(dataArray_.size()) + (needShowMoreBtn_ ? 1 : 0);
 }
 
-std::shared_ptr<platform::TableViewCell> SearchRouteTableView::cellForRowAtIndexPath(
-    platform::TableView& tableView, const platform::IndexPath& indexPath)
+std::shared_ptr<platform::TableViewCell>
+SearchRouteTableView::cellForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath)
 {
     (void)tableView;
     const SearchRouteTableViewStyle& s = searchRouteTableViewStyle();

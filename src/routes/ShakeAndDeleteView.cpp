@@ -27,7 +27,8 @@ const ShakeAndDeleteViewStyle& shakeAndDeleteViewStyle()
 
 } // namespace
 
-ShakeAndDeleteView::ShakeAndDeleteView(const QRectF& frame) : platform::View(frame)
+ShakeAndDeleteView::ShakeAndDeleteView(const QRectF& frame)
+    : platform::View(frame)
 {
     const ShakeAndDeleteViewStyle& s = shakeAndDeleteViewStyle();
     deleteButton_ = std::make_shared<platform::Button>(

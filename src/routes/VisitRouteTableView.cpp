@@ -37,15 +37,13 @@ const VisitRouteTableViewStyle& visitRouteTableViewStyle()
 }
 
 // The like count as text; a stop without one counts none.
-QString likesOf(const InfoItem& stop)
-{
-    return stop.praise() ? stop.praise().description() : QStringLiteral("0");
-}
+QString likesOf(const InfoItem& stop) { return stop.praise() ? stop.praise().description() : QStringLiteral("0"); }
 
 } // namespace
 
 VisitRouteTableView::VisitRouteTableView(const QRectF& frame, const QString& headerName)
-    : ZoomTableView(frame), title_(headerName)
+    : ZoomTableView(frame)
+    , title_(headerName)
 {
     const VisitRouteTableViewStyle& s = visitRouteTableViewStyle();
     setDataSource(static_cast<platform::TableViewDataSource*>(this));
@@ -60,8 +58,8 @@ VisitRouteTableView::VisitRouteTableView(const QRectF& frame, const QString& hea
     auto icon = std::make_shared<platform::ImageView>(s.headerIcon);
     icon->setImage(platform::Image::named(s.headerPicture));
     header->addSubview(icon);
-    auto label = std::make_shared<platform::Label>(
-        QRectF(s.headerLabelX, 0, frame.width() - s.headerLabelX, s.headerHeight));
+    auto label =
+        std::make_shared<platform::Label>(QRectF(s.headerLabelX, 0, frame.width() - s.headerLabelX, s.headerHeight));
     label->setBackgroundColor(Qt::transparent);
     label->setLineBreakMode(platform::LineBreakMode::WordWrap);
     label->setNumberOfLines(s.headerLines);
@@ -85,8 +83,8 @@ int VisitRouteTableView::numberOfRowsInSection(platform::TableView& tableView, i
     return int(tableDataArray_.size()) + 1; // the stops, then the end mark
 }
 
-std::shared_ptr<platform::TableViewCell> VisitRouteTableView::cellForRowAtIndexPath(
-    platform::TableView& tableView, const platform::IndexPath& indexPath)
+std::shared_ptr<platform::TableViewCell>
+VisitRouteTableView::cellForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath)
 {
     (void)tableView;
     const VisitRouteTableViewStyle& s = visitRouteTableViewStyle();
@@ -103,7 +101,8 @@ std::shared_ptr<platform::TableViewCell> VisitRouteTableView::cellForRowAtIndexP
         return cell;
     }
 
-    auto cell = std::dynamic_pointer_cast<VisitRouteTableViewCell>(dequeueReusableCell(VisitRouteTableViewCell::kReuseIdentifier));
+    auto cell = std::dynamic_pointer_cast<VisitRouteTableViewCell>(
+        dequeueReusableCell(VisitRouteTableViewCell::kReuseIdentifier));
     if (!cell) {
         cell = std::make_shared<VisitRouteTableViewCell>();
         cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);

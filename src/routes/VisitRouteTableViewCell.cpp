@@ -29,7 +29,7 @@ struct VisitRouteTableViewCellStyle {
     QString firstLikeText = QStringLiteral("0人点赞");
     QString likeFormat = QStringLiteral("%1人赞");
     double pillWidth = 77;
-    int pillChars = 3;        // characters that fit the narrowest pill
+    int pillChars = 3;           // characters that fit the narrowest pill
     double pillGrowthParts = 15; // a further character adds pillWidth / this
 };
 

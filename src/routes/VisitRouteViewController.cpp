@@ -34,7 +34,7 @@ struct VisitRouteViewControllerStyle {
     // Cards.
     QRectF mostPopular{21, 0, 247, -10}; // height: the left panel's less 10
     QString mostPopularTitle = QStringLiteral("最热门\n参观路线");
-    double stripStep = 241;  // card i stands at 6 + 241 i, overlapping its neighbour by 6
+    double stripStep = 241; // card i stands at 6 + 241 i, overlapping its neighbour by 6
     double stripFirst = 6;
     double cardWidth = 247;
     double cardBottomSpace = 10;
@@ -72,7 +72,8 @@ void deleteQuietly(const CustomRouteItemPtr& route)
 } // namespace
 
 VisitRouteViewController::VisitRouteViewController(QString nibName)
-    : platform::ViewController(std::move(nibName)), builder_(std::make_shared<RouteBuilderViewController>())
+    : platform::ViewController(std::move(nibName))
+    , builder_(std::make_shared<RouteBuilderViewController>())
 {
     // From creation on: the personal screen posts it after a sign-in that this
     // screen asked for, possibly before the screen's view has been shown again.
@@ -181,8 +182,8 @@ void VisitRouteViewController::viewDidDisappear(bool animated)
     (void)animated;
     // Also when the personal screen is pushed over it for a sign-in: nothing
     // reloads on return but "didLoginMyRoute".
-    for (DataRequestPtr* slot : {&request_, &requestRecommend_, &requestPraise_, &requestInfoPraise_,
-                                 &requestInfoRecommend_})
+    for (DataRequestPtr* slot :
+         {&request_, &requestRecommend_, &requestPraise_, &requestInfoPraise_, &requestInfoRecommend_})
         cancelRouteRequest(*slot);
     builder_->cancelRequests();
 }
@@ -198,10 +199,7 @@ void VisitRouteViewController::onMenuBt()
         navigation->popViewControllerAnimated(true);
 }
 
-void VisitRouteViewController::message(const QString& text)
-{
-    PublicMethod::HUDOnlyLabelForView(contentView_, text);
-}
+void VisitRouteViewController::message(const QString& text) { PublicMethod::HUDOnlyLabelForView(contentView_, text); }
 
 // ---- the three kinds of routes ----
 
@@ -238,8 +236,8 @@ std::shared_ptr<MyVisitRouteView> VisitRouteViewController::addStripCard(int ind
     const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
     const double height = myRouteScrollView_->frame().height();
     const double x = s.stripFirst + s.stripStep * index;
-    auto card = MyVisitRouteView::create(QRectF(x, 0, s.cardWidth, height - s.cardBottomSpace), title, stops, 1,
-                                         routeId);
+    auto card =
+        MyVisitRouteView::create(QRectF(x, 0, s.cardWidth, height - s.cardBottomSpace), title, stops, 1, routeId);
     card->setTag(index);
     card->setDelegate1(std::weak_ptr<MyVisitRouteViewDelegate>(self()));
     if (own)
@@ -409,8 +407,8 @@ void VisitRouteViewController::postRoute(const QList<InfoItemPtr>& stops, const 
         const UserPtr user = DataManager::getUser();
         if (ok && success && user) {
             cancelRouteRequest(self->request_);
-            self->request_ = DataManager::loadUserCustomRouteWithUser(user,
-                [weak, name](QList<CustomRouteItemPtr> routes, bool ok) {
+            self->request_ =
+                DataManager::loadUserCustomRouteWithUser(user, [weak, name](QList<CustomRouteItemPtr> routes, bool ok) {
                     auto self = weak.lock();
                     if (self && ok)
                         self->addSavedRoute(routes, name);
@@ -518,16 +516,17 @@ void VisitRouteViewController::willDeleteView(ShakeAndDeleteView& shakeView)
     cancelRouteRequest(request_);
     const std::weak_ptr<VisitRouteViewController> weak = self();
     const std::weak_ptr<MyVisitRouteView> weakCard = card;
-    request_ = DataManager::loadUserCustomRouteWithUser(user, [weak, weakCard](QList<CustomRouteItemPtr> routes, bool ok) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        auto card = weakCard.lock();
-        if (ok && card)
-            self->deleteCard(card, routes);
-        else
-            self->view()->setUserInteractionEnabled(true);
-    });
+    request_ =
+        DataManager::loadUserCustomRouteWithUser(user, [weak, weakCard](QList<CustomRouteItemPtr> routes, bool ok) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            auto card = weakCard.lock();
+            if (ok && card)
+                self->deleteCard(card, routes);
+            else
+                self->view()->setUserInteractionEnabled(true);
+        });
     startOnContent(request_);
 }
 

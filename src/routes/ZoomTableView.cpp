@@ -39,8 +39,14 @@ double ZoomTableView::cellZoomXScaleFactor() { return valueOr(cellZoomXScaleFact
 double ZoomTableView::cellZoomYScaleFactor() { return valueOr(cellZoomYScaleFactor_, zoomTableViewStyle().yScale); }
 double ZoomTableView::cellZoomXOffset() { return valueOr(cellZoomXOffset_, zoomTableViewStyle().xOffset); }
 double ZoomTableView::cellZoomYOffset() { return valueOr(cellZoomYOffset_, zoomTableViewStyle().yOffset); }
-double ZoomTableView::cellZoomInitialAlpha() { return valueOr(cellZoomInitialAlpha_, zoomTableViewStyle().initialAlpha); }
-double ZoomTableView::cellZoomAnimationDuration() { return valueOr(cellZoomAnimationDuration_, zoomTableViewStyle().duration); }
+double ZoomTableView::cellZoomInitialAlpha()
+{
+    return valueOr(cellZoomInitialAlpha_, zoomTableViewStyle().initialAlpha);
+}
+double ZoomTableView::cellZoomAnimationDuration()
+{
+    return valueOr(cellZoomAnimationDuration_, zoomTableViewStyle().duration);
+}
 
 void ZoomTableView::resetViewedCells()
 {

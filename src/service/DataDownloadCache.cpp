@@ -298,8 +298,7 @@ void DataDownloadCache::storeResponseForRequest(DataRequest& request, double max
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
     if (storagePath_.isEmpty() || request.hasError() || request.responseStatusCode() != 200 ||
-        request.requestMethod() != QLatin1String("GET") ||
-        (request.cachePolicy() & DoNotWriteToCacheCachePolicy)) {
+        request.requestMethod() != QLatin1String("GET") || (request.cachePolicy() & DoNotWriteToCacheCachePolicy)) {
         return;
     }
     const QString folder = QDir(storagePath_).filePath(folderNameForStoragePolicy(request.cacheStoragePolicy()));

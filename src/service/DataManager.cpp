@@ -1,11 +1,11 @@
 #include "service/DataManager.h"
 
 #include "model/Value.h"
-#include "service/NullFreeJson.h"
 #include "platform/ProgramFiles.h"
 #include "platform/ProgressHUD.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
+#include "service/NullFreeJson.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,30 +84,31 @@ QString textOrPlaceholder(const Envelope& envelope)
 // accepts reaches the callback as success; any other shows
 // `messageFor(envelope)` (when the request shows errors) and fails.
 DataRequestPtr envelopeRequest(const QUrl& url, DataManager::RequestCallback callback, bool (*succeeded)(int code),
-    QString (*messageFor)(const Envelope& envelope))
+                               QString (*messageFor)(const Envelope& envelope))
 {
-    return QVDataManager::requestWithURL(url, [callback, succeeded, messageFor](const DataRequestPtr& request, bool ok) {
-        if (!ok) {
-            if (callback) {
-                callback(request, false);
-            }
-            return;
-        }
-        const Envelope envelope = readEnvelope(request->nullFreeJson());
-        if (succeeded(envelope.code)) {
-            if (callback) {
-                callback(request, true);
-            }
-            return;
-        }
-        const QString message = messageFor(envelope);
-        if (request->showError()) {
-            DataManager::showMessage(message, request->errorDur());
-        }
-        if (callback) {
-            callback(request, false);
-        }
-    });
+    return QVDataManager::requestWithURL(url,
+                                         [callback, succeeded, messageFor](const DataRequestPtr& request, bool ok) {
+                                             if (!ok) {
+                                                 if (callback) {
+                                                     callback(request, false);
+                                                 }
+                                                 return;
+                                             }
+                                             const Envelope envelope = readEnvelope(request->nullFreeJson());
+                                             if (succeeded(envelope.code)) {
+                                                 if (callback) {
+                                                     callback(request, true);
+                                                 }
+                                                 return;
+                                             }
+                                             const QString message = messageFor(envelope);
+                                             if (request->showError()) {
+                                                 DataManager::showMessage(message, request->errorDur());
+                                             }
+                                             if (callback) {
+                                                 callback(request, false);
+                                             }
+                                         });
 }
 
 } // namespace

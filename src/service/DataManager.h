@@ -4,12 +4,12 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
-#include <QStringList>
-#include <QList>
 
 #include "platform/Image.h"
 
@@ -275,7 +275,8 @@ public:
     static DataRequestPtr loadSpecimenWithSpecimenId(const model::Value& specimenId, SpecimenCallback callback);
     // Cache on; starts itself.
     static void loadSpecimenDetailWithInfo(const InfoItemPtr& info, SpecimenCallback callback);
-    static DataRequestPtr loadSpecimenPortraitsWithSpecimenId(const model::Value& specimenId, ExhibitsCallback callback);
+    static DataRequestPtr loadSpecimenPortraitsWithSpecimenId(const model::Value& specimenId,
+                                                              ExhibitsCallback callback);
     // Cache on; starts itself. The exhibit's point, of type 1.
     static void loadExhibitPositionWithExhibit(const ExhibitItemPtr& exhibit, PointCallback callback);
     static DataRequestPtr loadExhibitsWithInfoItem(const InfoItemPtr& info, ExhibitsCallback callback);
@@ -286,7 +287,8 @@ public:
     static void convertToExhibitsWithRequest(const DataRequestPtr& request, const ExhibitsCallback& callback);
     static void convertToSpecimenWithRequest(const DataRequestPtr& request, const SpecimenCallback& callback);
     static void convertToPositionWithRequest(const DataRequestPtr& request, const PointCallback& callback);
-    static void convertToExhibitGroupItemWithRequest(const DataRequestPtr& request, const ExhibitGroupCallback& callback);
+    static void convertToExhibitGroupItemWithRequest(const DataRequestPtr& request,
+                                                     const ExhibitGroupCallback& callback);
 
     // ---- Visit history ----
     using ToursCallback = std::function<void(QList<TourItemPtr> tours, bool ok)>;
@@ -378,8 +380,8 @@ public:
                                                     long pageSize, PostPageCallback callback);
     // Search by keyword (a non-null text, the empty one included) or by
     // author (a user with an sid); the author wins. Neither: no request.
-    static DataRequestPtr loadComplainWithKeyword(const QString& keyword, const UserPtr& user, long page,
-                                                  long pageSize, PostPageCallback callback);
+    static DataRequestPtr loadComplainWithKeyword(const QString& keyword, const UserPtr& user, long page, long pageSize,
+                                                  PostPageCallback callback);
     static DataRequestPtr loadInterestPostWithKeyword(const QString& keyword, const UserPtr& user, long page,
                                                       long pagesize, PostPageCallback callback);
     static DataRequestPtr loadActivityPostWithKeyword(const QString& keyword, const UserPtr& user, long page,
@@ -395,7 +397,8 @@ public:
     static DataQueuePtr postInterestWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback);
     static DataQueuePtr postExpertWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback);
     // Replies: "userId" and the post's replyContent.
-    static DataRequestPtr replyTakephotoWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback);
+    static DataRequestPtr replyTakephotoWithPost(const PostItemPtr& post, const UserPtr& user,
+                                                 SuccessCallback callback);
     static DataRequestPtr replyComplainWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback);
     static DataRequestPtr replyInterestWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback);
     static DataRequestPtr replyActivityWithPost(const PostItemPtr& post, const UserPtr& user, SuccessCallback callback);
@@ -424,8 +427,8 @@ public:
     // Comments on a point (its relationId and type), as posts of channel 4.
     static DataRequestPtr loadCommentWithInfoItem(const InfoItemPtr& item, long page, long pageSize,
                                                   PostPageCallback callback);
-    static DataRequestPtr postCommentWithInfoItem(const InfoItemPtr& item, const UserPtr& user,
-                                                  const PostItemPtr& post, SuccessCallback callback);
+    static DataRequestPtr postCommentWithInfoItem(const InfoItemPtr& item, const UserPtr& user, const PostItemPtr& post,
+                                                  SuccessCallback callback);
     // The visitor's own posts and replies, each with its own channel.
     static DataRequestPtr loadPostWithUser(const UserPtr& user, long page, long pagesize, PostPageCallback callback);
     static DataRequestPtr loadReplyWithUser(const UserPtr& user, long page, long pagesize, PostPageCallback callback);
@@ -457,8 +460,8 @@ public:
     using AchievementCallback = std::function<void(QJsonValue result, bool ok)>;
     using RankItemsCallback = std::function<void(QList<RankItemPtr> ranks, bool ok)>;
     using RankItemCallback = std::function<void(RankItemPtr rank, bool ok)>;
-    using RankInfoCallback = std::function<void(QString achievement, QList<RankItemPtr> ranks,
-                                                QList<LearnBookItemPtr> sheets, bool ok)>;
+    using RankInfoCallback =
+        std::function<void(QString achievement, QList<RankItemPtr> ranks, QList<LearnBookItemPtr> sheets, bool ok)>;
 
     // Sheet ids are numbers or nothing; users may be null (an id then
     // travels as "(null)").
@@ -467,8 +470,8 @@ public:
                                                           QuestionsCallback callback);
     // The given sheets with their score and time updated: one sheet alone
     // takes the answer; several take the records of their own ids.
-    static DataRequestPtr loadScoreAndTimeForLearnBookItems(const QList<LearnBookItemPtr>& sheets,
-                                                            const UserPtr& user, LearnBooksCallback callback);
+    static DataRequestPtr loadScoreAndTimeForLearnBookItems(const QList<LearnBookItemPtr>& sheets, const UserPtr& user,
+                                                            LearnBooksCallback callback);
     // The given questions with their score and time updated by id.
     static DataRequestPtr loadScoreAndTimeForLearnBookID(const model::Value& book,
                                                          const QList<QuestionItemPtr>& questions, const UserPtr& user,
@@ -490,8 +493,7 @@ public:
     static void convertToLearnBookItemsWithRequest(const DataRequestPtr& request, const LearnBooksCallback& callback);
     static void convertToQuestionItemsWithRequest(const DataRequestPtr& request, const QuestionsCallback& callback);
     static void convertToLearnBookScoresWithRequest(const DataRequestPtr& request, const LearnBooksCallback& callback);
-    static void convertToTimeQuestionItemsWithRequest(const DataRequestPtr& request,
-                                                      const QuestionsCallback& callback);
+    static void convertToTimeQuestionItemsWithRequest(const DataRequestPtr& request, const QuestionsCallback& callback);
     static void convertToPostUserAnswerSuccessWithRequest(const DataRequestPtr& request,
                                                           const SuccessCallback& callback);
     static void convertToAchievementWithRequest(const DataRequestPtr& request, const AchievementCallback& callback);

@@ -124,7 +124,8 @@ void DataManager::convertToUserWithRequest(const DataRequestPtr& request, UserCa
         if (!ok) {
             endpoint::reportFailure(request.get(), error);
         } else {
-            ok = endpoint::parseGuard(request.get(), [&] { User::readSignIn(json.value(QStringLiteral("result")), *user); });
+            ok = endpoint::parseGuard(request.get(),
+                                      [&] { User::readSignIn(json.value(QStringLiteral("result")), *user); });
         }
         // Without an id nobody can be signed in.
         if (ok && user->sid.isNil()) {
@@ -153,7 +154,8 @@ DataRequestPtr DataManager::registWithUser(const std::shared_ptr<User>& user, co
     if (!user) {
         return endpoint::nothingToAskFor(std::move(callback));
     }
-    const QString text = endpoint::format(QStringLiteral("%@%@"), {currentServer(), kAccountsPath + QStringLiteral("/register")});
+    const QString text =
+        endpoint::format(QStringLiteral("%@%@"), {currentServer(), kAccountsPath + QStringLiteral("/register")});
     DataRequestPtr request = requestWithURL(endpoint::makeURL(text), thenSuccess(std::move(callback)));
     QList<QPair<QString, QString>> form;
     if (!portraitPath.isEmpty()) {
@@ -172,10 +174,10 @@ namespace {
 
 DataRequestPtr makeUpdateRequest(const std::shared_ptr<User>& user, DataManager::SuccessCallback callback)
 {
-    const QString text = endpoint::format(QStringLiteral("%@%@/%li/update"),
-                                          {currentServer(), kAccountsPath, user->sid});
-    DataRequestPtr request = DataManager::requestWithURL(
-        endpoint::makeURL(text), [user, callback](const DataRequestPtr& request, bool ok) {
+    const QString text =
+        endpoint::format(QStringLiteral("%@%@/%li/update"), {currentServer(), kAccountsPath, user->sid});
+    DataRequestPtr request =
+        DataManager::requestWithURL(endpoint::makeURL(text), [user, callback](const DataRequestPtr& request, bool ok) {
             if (!ok) {
                 if (callback) {
                     callback(false, false);
@@ -231,7 +233,8 @@ DataRequestPtr DataManager::changePasswordWithUser(const std::shared_ptr<User>& 
     if (!user) {
         return endpoint::nothingToAskFor(std::move(callback));
     }
-    const QString text = endpoint::format(QStringLiteral("%@%@/%li/changePwd"), {currentServer(), kAccountsPath, user->sid});
+    const QString text =
+        endpoint::format(QStringLiteral("%@%@/%li/changePwd"), {currentServer(), kAccountsPath, user->sid});
     DataRequestPtr request = requestWithURL(endpoint::makeURL(text), thenSuccess(std::move(callback)));
     endpoint::setFormPost(request, {
                                        {QStringLiteral("account"), user->account},

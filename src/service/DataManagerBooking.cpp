@@ -24,7 +24,7 @@ QString dayText(const QDateTime& date) { return platform::DateFormat::format(dat
 struct ItemKey {
     model::Value id;
     int type = -1;
-    QString bookDate; // null unless the item is a booking
+    QString bookDate;   // null unless the item is a booking
     bool known = false; // a film, an activity or a booking was given
 };
 
@@ -60,9 +60,9 @@ DataRequestPtr DataManager::loadPersonTypes(BookingResultCallback callback)
 DataRequestPtr DataManager::loadFilmsOrActivitysForType(int type, int currentpage, int countOfOnePage,
                                                         const QDateTime& date, FilmsOrActivitiesCallback callback)
 {
-    const QString text = endpoint::format("%@%@?type=%i&currentpage=%i&pagesize=%i&date=%@",
-                                          {endpoint::server(), kFilmListPath, type, currentpage, countOfOnePage,
-                                           endpoint::queryValue(dayText(date))});
+    const QString text = endpoint::format(
+        "%@%@?type=%i&currentpage=%i&pagesize=%i&date=%@",
+        {endpoint::server(), kFilmListPath, type, currentpage, countOfOnePage, endpoint::queryValue(dayText(date))});
     return requestWithURL(endpoint::makeURL(text), [type, callback](const DataRequestPtr& request, bool ok) {
         auto deliver = [callback](FilmsOrActivities items, bool parsed) {
             if (callback) {
@@ -74,9 +74,8 @@ DataRequestPtr DataManager::loadFilmsOrActivitysForType(int type, int currentpag
                 deliver(QList<FilmItemPtr>(), false);
                 return;
             }
-            newConvertToFilmsWithRequest(request, [deliver](QList<FilmItemPtr> films, bool parsed) {
-                deliver(std::move(films), parsed);
-            });
+            newConvertToFilmsWithRequest(
+                request, [deliver](QList<FilmItemPtr> films, bool parsed) { deliver(std::move(films), parsed); });
         } else {
             if (!ok) {
                 deliver(QList<ActivityItemPtr>(), false);
@@ -95,9 +94,11 @@ DataRequestPtr DataManager::newLoadSchedulesWithItem(const BookingItem& item, co
     const ItemKey key = keyOf(item);
     // A booking is asked on its own day when no day is given; a missing day
     // is written as the platform writes a missing value.
-    const QString day = date.isValid() ? dayText(date) : key.bookDate.isNull() ? QStringLiteral("(null)") : key.bookDate;
-    const QString text = endpoint::format("%@%@?id=%@&type=%i&date=%@",
-                                          {endpoint::server(), kSchedulesPath, key.id, key.type, endpoint::queryValue(day)});
+    const QString day = date.isValid()          ? dayText(date)
+                        : key.bookDate.isNull() ? QStringLiteral("(null)")
+                                                : key.bookDate;
+    const QString text = endpoint::format("%@%@?id=%@&type=%i&date=%@", {endpoint::server(), kSchedulesPath, key.id,
+                                                                         key.type, endpoint::queryValue(day)});
     const int type = key.type;
     return requestWithURL(endpoint::makeURL(text), [type, callback](const DataRequestPtr& request, bool ok) {
         if (!ok) {
@@ -114,8 +115,9 @@ DataRequestPtr DataManager::loadPreorderWithScheduleItem(const ScheduleItemPtr& 
                                                          const QDateTime& playDate, BookingResultCallback callback)
 {
     const QString text = endpoint::format("%@%@", {endpoint::server(), kPreorderPath});
-    DataRequestPtr request = requestBookWithURL(
-        endpoint::makeURL(text), endpoint::thenParse<QJsonValue>(callback, &DataManager::convertToPreorderCodeWithRequest));
+    DataRequestPtr request =
+        requestBookWithURL(endpoint::makeURL(text),
+                           endpoint::thenParse<QJsonValue>(callback, &DataManager::convertToPreorderCodeWithRequest));
     endpoint::setFormPost(request, {
                                        {"scheduleId", endpoint::fieldsOf(schedule).sid().description()},
                                        {"type", QString::number(endpoint::fieldsOf(schedule).preoderType())},
@@ -129,9 +131,10 @@ DataRequestPtr DataManager::loadPreorderWithScheduleItem(const ScheduleItemPtr& 
 
 DataRequestPtr DataManager::loadAppointmentWithUser(const UserPtr& user, OrdersCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li/bookList", {endpoint::server(), kBookPath, endpoint::fieldsOf(user).sid});
-    return requestWithURL(endpoint::makeURL(text),
-                          endpoint::thenParse<QList<OrderItemPtr>>(callback, &DataManager::convertToOrderItemWithRequest));
+    const QString text =
+        endpoint::format("%@%@/%li/bookList", {endpoint::server(), kBookPath, endpoint::fieldsOf(user).sid});
+    return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<QList<OrderItemPtr>>(
+                                                       callback, &DataManager::convertToOrderItemWithRequest));
 }
 
 DataRequestPtr DataManager::loadFilmDetailWithScheduleItemID(const model::Value& scheduleItemId, FilmCallback callback)
@@ -152,23 +155,23 @@ DataRequestPtr DataManager::loadActivityDetailWithScheduleItemID(const model::Va
 DataRequestPtr DataManager::loadOrdersWithFloor(int floor, OrdersCallback callback)
 {
     const QString text = endpoint::format("%@%@/%li/mapDisplay", {endpoint::server(), kBookPath, floor});
-    return requestWithURL(endpoint::makeURL(text),
-                          endpoint::thenParse<QList<OrderItemPtr>>(
-                              [floor, callback](QList<OrderItemPtr> orders, bool ok) {
-                                  // Lets a map that changed floors meanwhile tell stale markers.
-                                  for (const OrderItemPtr& order : orders) {
-                                      order->setFloor(floor);
-                                  }
-                                  if (callback) {
-                                      callback(std::move(orders), ok);
-                                  }
-                              },
-                              &DataManager::convertToOrdersWithRequest));
+    return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<QList<OrderItemPtr>>(
+                                                       [floor, callback](QList<OrderItemPtr> orders, bool ok) {
+                                                           // Lets a map that changed floors meanwhile tell stale markers.
+                                                           for (const OrderItemPtr& order : orders) {
+                                                               order->setFloor(floor);
+                                                           }
+                                                           if (callback) {
+                                                               callback(std::move(orders), ok);
+                                                           }
+                                                       },
+                                                       &DataManager::convertToOrdersWithRequest));
 }
 
 void DataManager::postCancelWithOrder(const OrderItemPtr& order, const UserPtr& user, BookingFlagCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li/cancel", {endpoint::server(), kBookPath, endpoint::fieldsOf(order).sid()});
+    const QString text =
+        endpoint::format("%@%@/%li/cancel", {endpoint::server(), kBookPath, endpoint::fieldsOf(order).sid()});
     DataRequestPtr request = requestBookWithURL(endpoint::makeURL(text), [callback](const DataRequestPtr&, bool ok) {
         if (callback) {
             callback(ok);
@@ -202,16 +205,15 @@ void DataManager::postPreorderBrowseCountWithItem(const BookingItem& item, Booki
 
 void DataManager::convertToPersonTypesWithRequest(const DataRequestPtr& request, const BookingResultCallback& callback)
 {
-    endpoint::parseRequest<QJsonValue>(request, callback, [](const QJsonObject& json, QJsonValue& result) {
-        result = json.value("result");
-    });
+    endpoint::parseRequest<QJsonValue>(
+        request, callback, [](const QJsonObject& json, QJsonValue& result) { result = json.value("result"); });
 }
 
 void DataManager::newConvertToFilmsWithRequest(const DataRequestPtr& request, const FilmsCallback& callback)
 {
-    endpoint::parseRequest<QList<FilmItemPtr>>(request, callback, [](const QJsonObject& json, QList<FilmItemPtr>& films) {
-        FilmItem::readPage(json.value("result"), films);
-    });
+    endpoint::parseRequest<QList<FilmItemPtr>>(
+        request, callback,
+        [](const QJsonObject& json, QList<FilmItemPtr>& films) { FilmItem::readPage(json.value("result"), films); });
 }
 
 void DataManager::newConvertToActivitiesWithRequest(const DataRequestPtr& request, const ActivitiesCallback& callback)
@@ -233,23 +235,24 @@ void DataManager::convertToSchedulesWithRequest(const DataRequestPtr& request, i
 
 void DataManager::convertToPreorderCodeWithRequest(const DataRequestPtr& request, const BookingResultCallback& callback)
 {
-    endpoint::parseRequest<QJsonValue>(request, callback, [](const QJsonObject& json, QJsonValue& result) {
-        result = json.value("result");
-    });
+    endpoint::parseRequest<QJsonValue>(
+        request, callback, [](const QJsonObject& json, QJsonValue& result) { result = json.value("result"); });
 }
 
 void DataManager::convertToOrderItemWithRequest(const DataRequestPtr& request, const OrdersCallback& callback)
 {
-    endpoint::parseRequest<QList<OrderItemPtr>>(request, callback, [](const QJsonObject& json, QList<OrderItemPtr>& orders) {
-        OrderItem::readOrders(json.value("result"), false, orders);
-    });
+    endpoint::parseRequest<QList<OrderItemPtr>>(request, callback,
+                                                [](const QJsonObject& json, QList<OrderItemPtr>& orders) {
+                                                    OrderItem::readOrders(json.value("result"), false, orders);
+                                                });
 }
 
 void DataManager::convertToOrdersWithRequest(const DataRequestPtr& request, const OrdersCallback& callback)
 {
-    endpoint::parseRequest<QList<OrderItemPtr>>(request, callback, [](const QJsonObject& json, QList<OrderItemPtr>& orders) {
-        OrderItem::readOrders(json.value("result"), true, orders);
-    });
+    endpoint::parseRequest<QList<OrderItemPtr>>(request, callback,
+                                                [](const QJsonObject& json, QList<OrderItemPtr>& orders) {
+                                                    OrderItem::readOrders(json.value("result"), true, orders);
+                                                });
 }
 
 void DataManager::convertToFilmItemWithRequest(const DataRequestPtr& request, const FilmCallback& callback)
@@ -268,9 +271,10 @@ void DataManager::convertToActivityWithRequest(const DataRequestPtr& request, co
 
 void DataManager::convertToFilmsWithRequest(const DataRequestPtr& request, const FilmsCallback& callback)
 {
-    endpoint::parseRequest<QList<FilmItemPtr>>(request, callback, [](const QJsonObject& json, QList<FilmItemPtr>& films) {
-        FilmItem::readOlderList(json.value("result"), films);
-    });
+    endpoint::parseRequest<QList<FilmItemPtr>>(request, callback,
+                                               [](const QJsonObject& json, QList<FilmItemPtr>& films) {
+                                                   FilmItem::readOlderList(json.value("result"), films);
+                                               });
 }
 
 void DataManager::convertToActivitiesWithRequest(const DataRequestPtr& request, const ActivitiesCallback& callback)

@@ -21,17 +21,18 @@ DataRequestPtr DataManager::loadExhibitWithKeyword(const QString& keyword, Exhib
 {
     // The keyword is the visitor's text: it goes in as one query value, so an
     // "&" or "=" in it cannot start another parameter.
-    const QString text = endpoint::format("%@%@?key=%@", {endpoint::server(), kSearchKeywordPath, endpoint::queryValue(keyword)});
-    return requestWithURL(endpoint::makeURL(text),
-                          endpoint::thenParse<QList<ExhibitItemPtr>>(callback, &DataManager::convertToExhibitWithRequest));
+    const QString text =
+        endpoint::format("%@%@?key=%@", {endpoint::server(), kSearchKeywordPath, endpoint::queryValue(keyword)});
+    return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<QList<ExhibitItemPtr>>(
+                                                       callback, &DataManager::convertToExhibitWithRequest));
 }
 
 DataRequestPtr DataManager::loadRelationWithExhibit(const ExhibitItemPtr& exhibit, ExhibitsCallback callback)
 {
-    const QString text =
-        endpoint::format("%@%@/%li/relationExhibits", {endpoint::server(), kExhibitsPath, endpoint::fieldsOf(exhibit).sid()});
-    return requestWithURL(endpoint::makeURL(text),
-                          endpoint::thenParse<QList<ExhibitItemPtr>>(callback, &DataManager::convertToExhibitWithRequest));
+    const QString text = endpoint::format("%@%@/%li/relationExhibits",
+                                          {endpoint::server(), kExhibitsPath, endpoint::fieldsOf(exhibit).sid()});
+    return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<QList<ExhibitItemPtr>>(
+                                                       callback, &DataManager::convertToExhibitWithRequest));
 }
 
 DataRequestPtr DataManager::loadExhibitDetailWithExhibit(const ExhibitItemPtr& exhibit, ExhibitCallback callback)
@@ -39,38 +40,41 @@ DataRequestPtr DataManager::loadExhibitDetailWithExhibit(const ExhibitItemPtr& e
     const ExhibitItem& asked = endpoint::fieldsOf(exhibit);
     const QString text = endpoint::format("%@%@/%@", {endpoint::server(), kExhibitsPath, asked.sid().longLongValue()});
     const bool haveStory = asked.haveStory();
-    return requestWithURL(endpoint::makeURL(text),
-                          endpoint::thenParse<ExhibitItemPtr>(
-                              [callback, haveStory](ExhibitItemPtr detail, bool ok) {
-                                  if (detail) {
-                                      detail->setHaveStory(haveStory);
-                                  }
-                                  if (callback) {
-                                      callback(std::move(detail), ok);
-                                  }
-                              },
-                              &DataManager::convertToExhibitDetailWithRequest));
+    return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<ExhibitItemPtr>(
+                                                       [callback, haveStory](ExhibitItemPtr detail, bool ok) {
+                                                           if (detail) {
+                                                               detail->setHaveStory(haveStory);
+                                                           }
+                                                           if (callback) {
+                                                               callback(std::move(detail), ok);
+                                                           }
+                                                       },
+                                                       &DataManager::convertToExhibitDetailWithRequest));
 }
 
 DataRequestPtr DataManager::loadSpecimenWithSpecimenId(const model::Value& specimenId, SpecimenCallback callback)
 {
     const QString text = endpoint::format("%@%@/%i", {endpoint::server(), kSpecimensPath, specimenId});
-    DataRequestPtr request = requestWithURL(
-        endpoint::makeURL(text), endpoint::thenParse<SpecimenItemPtr>(callback, &DataManager::convertToSpecimenWithRequest));
+    DataRequestPtr request =
+        requestWithURL(endpoint::makeURL(text),
+                       endpoint::thenParse<SpecimenItemPtr>(callback, &DataManager::convertToSpecimenWithRequest));
     request->setCache(true);
     return request;
 }
 
 void DataManager::loadSpecimenDetailWithInfo(const InfoItemPtr& info, SpecimenCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%i", {endpoint::server(), kSpecimenPointPath, endpoint::fieldsOf(info).sid()});
-    DataRequestPtr request = requestWithURL(
-        endpoint::makeURL(text), endpoint::thenParse<SpecimenItemPtr>(callback, &DataManager::convertToSpecimenWithRequest));
+    const QString text =
+        endpoint::format("%@%@/%i", {endpoint::server(), kSpecimenPointPath, endpoint::fieldsOf(info).sid()});
+    DataRequestPtr request =
+        requestWithURL(endpoint::makeURL(text),
+                       endpoint::thenParse<SpecimenItemPtr>(callback, &DataManager::convertToSpecimenWithRequest));
     request->setCache(true);
     request->startAsynchronous();
 }
 
-DataRequestPtr DataManager::loadSpecimenPortraitsWithSpecimenId(const model::Value& specimenId, ExhibitsCallback callback)
+DataRequestPtr DataManager::loadSpecimenPortraitsWithSpecimenId(const model::Value& specimenId,
+                                                                ExhibitsCallback callback)
 {
     const QString text = endpoint::format("%@%@/%li/portraits", {endpoint::server(), kSpecimensPath, specimenId});
     return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<QList<ExhibitItemPtr>>(
@@ -81,34 +85,35 @@ void DataManager::loadExhibitPositionWithExhibit(const ExhibitItemPtr& exhibit, 
 {
     const QString text =
         endpoint::format("%@%@/%i/position", {endpoint::server(), kExhibitsPath, endpoint::fieldsOf(exhibit).sid()});
-    DataRequestPtr request = requestWithURL(
-        endpoint::makeURL(text), endpoint::thenParse<InfoItemPtr>(callback, &DataManager::convertToPositionWithRequest));
+    DataRequestPtr request =
+        requestWithURL(endpoint::makeURL(text),
+                       endpoint::thenParse<InfoItemPtr>(callback, &DataManager::convertToPositionWithRequest));
     request->setCache(true);
     request->startAsynchronous();
 }
 
 DataRequestPtr DataManager::loadExhibitsWithInfoItem(const InfoItemPtr& info, ExhibitsCallback callback)
 {
-    const QString text =
-        endpoint::format("%@%@/%li/exhibitList", {endpoint::server(), kGroupExhibitsPath, endpoint::fieldsOf(info).relationId()});
+    const QString text = endpoint::format(
+        "%@%@/%li/exhibitList", {endpoint::server(), kGroupExhibitsPath, endpoint::fieldsOf(info).relationId()});
     return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<QList<ExhibitItemPtr>>(
                                                        callback, &DataManager::convertToExhibitsWithRequest));
 }
 
 DataRequestPtr DataManager::loadExhibitGroupWithInfoItem(const InfoItemPtr& info, ExhibitGroupCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li", {endpoint::server(), kExhibitGroupPath, endpoint::fieldsOf(info).relationId()});
-    return requestWithURL(endpoint::makeURL(text),
-                          endpoint::thenParse<ExhibitGroupItemPtr>(
-                              [callback, info](ExhibitGroupItemPtr group, bool ok) {
-                                  if (group) {
-                                      group->setInfoItem(info);
-                                  }
-                                  if (callback) {
-                                      callback(std::move(group), ok);
-                                  }
-                              },
-                              &DataManager::convertToExhibitGroupItemWithRequest));
+    const QString text =
+        endpoint::format("%@%@/%li", {endpoint::server(), kExhibitGroupPath, endpoint::fieldsOf(info).relationId()});
+    return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<ExhibitGroupItemPtr>(
+                                                       [callback, info](ExhibitGroupItemPtr group, bool ok) {
+                                                           if (group) {
+                                                               group->setInfoItem(info);
+                                                           }
+                                                           if (callback) {
+                                                               callback(std::move(group), ok);
+                                                           }
+                                                       },
+                                                       &DataManager::convertToExhibitGroupItemWithRequest));
 }
 
 void DataManager::convertToExhibitWithRequest(const DataRequestPtr& request, const ExhibitsCallback& callback)

@@ -17,14 +17,14 @@ constexpr int kMessageSet = 47;
 DataRequestPtr DataManager::loadMessageWithLocateItem(const LocateItemPtr&, MessagesCallback callback)
 {
     const QString text = endpoint::format("%@%@/%i", {shareDataManager().serverAddress(), kMessagePath, kMessageSet});
-    return requestWithURL(endpoint::makeURL(text),
-        endpoint::thenParse<QList<MessageItemPtr>>(std::move(callback), &DataManager::convertToMessageWithRequest));
+    return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<QList<MessageItemPtr>>(
+                                                       std::move(callback), &DataManager::convertToMessageWithRequest));
 }
 
 void DataManager::convertToMessageWithRequest(const DataRequestPtr& request, const MessagesCallback& callback)
 {
-    endpoint::parseRequest<QList<MessageItemPtr>>(
-        request, callback, [](const QJsonObject& json, QList<MessageItemPtr>& result) {
-            result = MessageItem::readMessages(json.value("result"));
-        });
+    endpoint::parseRequest<QList<MessageItemPtr>>(request, callback,
+                                                  [](const QJsonObject& json, QList<MessageItemPtr>& result) {
+                                                      result = MessageItem::readMessages(json.value("result"));
+                                                  });
 }

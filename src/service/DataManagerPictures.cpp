@@ -129,19 +129,20 @@ DataQueuePtr DataManager::loadPicsWithPaths(const QStringList& paths, PicturesCa
 
 DataRequestPtr DataManager::postPic(const platform::Image& picture, PicPathCallback callback)
 {
-    DataRequestPtr request = requestWithURL(endpoint::makeURL(uploadAddress()), [callback](const DataRequestPtr& request, bool ok) {
-        if (!ok) {
-            if (callback) {
-                callback(QString(), false);
+    DataRequestPtr request =
+        requestWithURL(endpoint::makeURL(uploadAddress()), [callback](const DataRequestPtr& request, bool ok) {
+            if (!ok) {
+                if (callback) {
+                    callback(QString(), false);
+                }
+                return;
             }
-            return;
-        }
-        convertToPicPathWithRequest(request, [callback](QString path, bool parsed) {
-            if (callback) {
-                callback(parsed ? path : QString(), parsed);
-            }
+            convertToPicPathWithRequest(request, [callback](QString path, bool parsed) {
+                if (callback) {
+                    callback(parsed ? path : QString(), parsed);
+                }
+            });
         });
-    });
     addUploadPart(request, picture);
     return request;
 }
@@ -222,12 +223,13 @@ void DataManager::loadPicsWithPosts(const QList<PostItemPtr>& posts, PictureSize
     const int expected = int(addresses.size());
     auto entries = std::make_shared<QList<QVariantMap>>();
     for (const QString& address : addresses) {
-        RemoteImageSize::requestSizeFor(endpoint::makeURL(address), [entries, expected, callback](const QUrl& url, const QSizeF& size) {
-            entries->append({{QStringLiteral("imageSize"), size}, {QStringLiteral("imageUrl"), url.path()}});
-            if (entries->size() == expected && callback) {
-                callback(*entries, true);
-            }
-        });
+        RemoteImageSize::requestSizeFor(
+            endpoint::makeURL(address), [entries, expected, callback](const QUrl& url, const QSizeF& size) {
+                entries->append({{QStringLiteral("imageSize"), size}, {QStringLiteral("imageUrl"), url.path()}});
+                if (entries->size() == expected && callback) {
+                    callback(*entries, true);
+                }
+            });
     }
 }
 

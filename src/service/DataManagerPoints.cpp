@@ -35,8 +35,8 @@ DataRequestPtr DataManager::loadPointInfoWithUser(UserPtr user, int floor, Point
         anonymous.generateMAC();
         mac = anonymous.mac;
     }
-    const QString text = endpoint::format("%@%@/%li/pointinfos?userId=%@&mac=%@",
-                                          {endpoint::server(), kFloorsPath, floor, userId, mac});
+    const QString text =
+        endpoint::format("%@%@/%li/pointinfos?userId=%@&mac=%@", {endpoint::server(), kFloorsPath, floor, userId, mac});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<QList<InfoItemPtr>>(callback, &DataManager::convertToInfosWithRequest));
 }
@@ -52,14 +52,16 @@ DataRequestPtr DataManager::loadPointInfoWithInfoItem(const InfoItemPtr& info, P
 
 DataRequestPtr DataManager::loadRemoteVideoWithInfo(const InfoItemPtr& info, RemoteVideoCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%i", {endpoint::server(), kRemoteVideoPath, endpoint::fieldsOf(info).sid()});
+    const QString text =
+        endpoint::format("%@%@/%i", {endpoint::server(), kRemoteVideoPath, endpoint::fieldsOf(info).sid()});
     return requestWithURL(endpoint::makeURL(text), endpoint::thenParse<RemoteVideoItemPtr>(
                                                        callback, &DataManager::convertToRemoteVideoWithRequest));
 }
 
 DataRequestPtr DataManager::postPraiseWithInfoItem(const InfoItemPtr& info, PraiseCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%i/praise", {endpoint::server(), kPointInfosPath, endpoint::fieldsOf(info).sid()});
+    const QString text =
+        endpoint::format("%@%@/%i/praise", {endpoint::server(), kPointInfosPath, endpoint::fieldsOf(info).sid()});
     DataRequestPtr request = requestWithURL(
         endpoint::makeURL(text), endpoint::thenParse<QJsonValue>(callback, &DataManager::convertToPraiseWithRequest));
     endpoint::setFormPost(request, {});
@@ -68,16 +70,17 @@ DataRequestPtr DataManager::postPraiseWithInfoItem(const InfoItemPtr& info, Prai
 
 DataRequestPtr DataManager::loadPraiseWithInfoItem(const InfoItemPtr& info, PraiseCallback callback)
 {
-    const QString text = endpoint::format("%@%@/%li/praise", {endpoint::server(), kPointInfosPath, endpoint::fieldsOf(info).sid()});
+    const QString text =
+        endpoint::format("%@%@/%li/praise", {endpoint::server(), kPointInfosPath, endpoint::fieldsOf(info).sid()});
     return requestWithURL(endpoint::makeURL(text),
                           endpoint::thenParse<QJsonValue>(callback, &DataManager::convertToPraiseNumWithRequest));
 }
 
 void DataManager::convertToInfosWithRequest(const DataRequestPtr& request, const PointsCallback& callback)
 {
-    endpoint::parseRequest<QList<InfoItemPtr>>(request, callback, [](const QJsonObject& json, QList<InfoItemPtr>& infos) {
-        InfoItem::readInfos(json.value("result"), infos);
-    });
+    endpoint::parseRequest<QList<InfoItemPtr>>(
+        request, callback,
+        [](const QJsonObject& json, QList<InfoItemPtr>& infos) { InfoItem::readInfos(json.value("result"), infos); });
 }
 
 void DataManager::convertToInfoWithPointRequest(const DataRequestPtr& request, const PointCallback& callback)
@@ -89,21 +92,20 @@ void DataManager::convertToInfoWithPointRequest(const DataRequestPtr& request, c
 
 void DataManager::convertToRemoteVideoWithRequest(const DataRequestPtr& request, const RemoteVideoCallback& callback)
 {
-    endpoint::parseRequest<RemoteVideoItemPtr>(request, callback, [](const QJsonObject& json, RemoteVideoItemPtr& video) {
-        video = RemoteVideoItem::read(json.value("result"));
-    });
+    endpoint::parseRequest<RemoteVideoItemPtr>(request, callback,
+                                               [](const QJsonObject& json, RemoteVideoItemPtr& video) {
+                                                   video = RemoteVideoItem::read(json.value("result"));
+                                               });
 }
 
 void DataManager::convertToPraiseWithRequest(const DataRequestPtr& request, const PraiseCallback& callback)
 {
-    endpoint::parseRequest<QJsonValue>(request, callback, [](const QJsonObject& json, QJsonValue& result) {
-        result = json.value("result");
-    });
+    endpoint::parseRequest<QJsonValue>(
+        request, callback, [](const QJsonObject& json, QJsonValue& result) { result = json.value("result"); });
 }
 
 void DataManager::convertToPraiseNumWithRequest(const DataRequestPtr& request, const PraiseCallback& callback)
 {
-    endpoint::parseRequest<QJsonValue>(request, callback, [](const QJsonObject& json, QJsonValue& result) {
-        result = json.value("result");
-    });
+    endpoint::parseRequest<QJsonValue>(
+        request, callback, [](const QJsonObject& json, QJsonValue& result) { result = json.value("result"); });
 }

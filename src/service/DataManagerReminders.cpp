@@ -51,7 +51,7 @@ void scheduleReminders(const QList<OrderItemPtr>& orders)
         }
         const auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("(null)") : s; };
         const QString body = (order->preorderType() == 0 ? QStringLiteral("您预约的电影《%1》将在%2上映")
-                                                          : QStringLiteral("您预约的活动《%1》将在%2进行"))
+                                                         : QStringLiteral("您预约的活动《%1》将在%2进行"))
                                  .arg(text(order->name()), text(order->beginTime()));
         scheduler.scheduleNotification(start - DataManager::kOrderReminderLead, order->sid().description(), body,
                                        QStringLiteral("查看详细"), QString(), userInfoOf(*order),

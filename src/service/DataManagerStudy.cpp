@@ -21,7 +21,7 @@ bool hasId(const model::Value& id) { return id.longLongValue() >= 1; }
 
 template <class T>
 DataRequestPtr parsedRequest(const QString& text, std::function<void(T, bool)> callback,
-    void (*parser)(const DataRequestPtr&, const std::function<void(T, bool)>&))
+                             void (*parser)(const DataRequestPtr&, const std::function<void(T, bool)>&))
 {
     return DataManager::requestWithURL(endpoint::makeURL(text), endpoint::thenParse<T>(std::move(callback), parser));
 }
@@ -31,29 +31,29 @@ DataRequestPtr parsedRequest(const QString& text, std::function<void(T, bool)> c
 DataRequestPtr DataManager::loadLearnBookItemsWithUser(const UserPtr& user, LearnBooksCallback callback)
 {
     const QString text = (user && hasId(user->sid))
-        ? endpoint::format("%@%@?userId=%@", {endpoint::server(), kStudyPath, idText(user->sid)})
-        : endpoint::format("%@%@", {endpoint::server(), kStudyPath});
-    return parsedRequest<QList<LearnBookItemPtr>>(
-        text, std::move(callback), &DataManager::convertToLearnBookItemsWithRequest);
+                             ? endpoint::format("%@%@?userId=%@", {endpoint::server(), kStudyPath, idText(user->sid)})
+                             : endpoint::format("%@%@", {endpoint::server(), kStudyPath});
+    return parsedRequest<QList<LearnBookItemPtr>>(text, std::move(callback),
+                                                  &DataManager::convertToLearnBookItemsWithRequest);
 }
 
-DataRequestPtr DataManager::loadQuestionItemsForLearnBookID(
-    const model::Value& book, const UserPtr& user, QuestionsCallback callback)
+DataRequestPtr DataManager::loadQuestionItemsForLearnBookID(const model::Value& book, const UserPtr& user,
+                                                            QuestionsCallback callback)
 {
     const QString text =
         endpoint::format("%@%@/%@/questions?userId=%@", {endpoint::server(), kStudyPath, idText(book), userId(user)});
-    return parsedRequest<QList<QuestionItemPtr>>(
-        text, std::move(callback), &DataManager::convertToQuestionItemsWithRequest);
+    return parsedRequest<QList<QuestionItemPtr>>(text, std::move(callback),
+                                                 &DataManager::convertToQuestionItemsWithRequest);
 }
 
-DataRequestPtr DataManager::loadScoreAndTimeForLearnBookItems(
-    const QList<LearnBookItemPtr>& sheets, const UserPtr& user, LearnBooksCallback callback)
+DataRequestPtr DataManager::loadScoreAndTimeForLearnBookItems(const QList<LearnBookItemPtr>& sheets,
+                                                              const UserPtr& user, LearnBooksCallback callback)
 {
-    const QString text = sheets.size() == 1
-        ? endpoint::format(
-              "%@%@/statistics?userId=%@&id=%@",
-              {endpoint::server(), kStudyPath, userId(user), idText(endpoint::fieldsOf(sheets.first()).sid())})
-        : endpoint::format("%@%@/statistics?userId=%@&id=", {endpoint::server(), kStudyPath, userId(user)});
+    const QString text =
+        sheets.size() == 1
+            ? endpoint::format("%@%@/statistics?userId=%@&id=%@", {endpoint::server(), kStudyPath, userId(user),
+                                                                   idText(endpoint::fieldsOf(sheets.first()).sid())})
+            : endpoint::format("%@%@/statistics?userId=%@&id=", {endpoint::server(), kStudyPath, userId(user)});
     return requestWithURL(endpoint::makeURL(text), [sheets, callback](const DataRequestPtr& request, bool ok) {
         if (!ok) {
             if (callback) {
@@ -70,11 +70,12 @@ DataRequestPtr DataManager::loadScoreAndTimeForLearnBookItems(
     });
 }
 
-DataRequestPtr DataManager::loadScoreAndTimeForLearnBookID(
-    const model::Value& book, const QList<QuestionItemPtr>& questions, const UserPtr& user, QuestionsCallback callback)
+DataRequestPtr DataManager::loadScoreAndTimeForLearnBookID(const model::Value& book,
+                                                           const QList<QuestionItemPtr>& questions, const UserPtr& user,
+                                                           QuestionsCallback callback)
 {
-    const QString text =
-        endpoint::format("%@%@/%@/usedTimeList?userId=%@", {endpoint::server(), kStudyPath, idText(book), userId(user)});
+    const QString text = endpoint::format("%@%@/%@/usedTimeList?userId=%@",
+                                          {endpoint::server(), kStudyPath, idText(book), userId(user)});
     return requestWithURL(endpoint::makeURL(text), [questions, callback](const DataRequestPtr& request, bool ok) {
         if (!ok) {
             if (callback) {
@@ -82,39 +83,40 @@ DataRequestPtr DataManager::loadScoreAndTimeForLearnBookID(
             }
             return;
         }
-        convertToTimeQuestionItemsWithRequest(
-            request, [questions, callback](QList<QuestionItemPtr> records, bool parsed) {
-                QuestionItem::applyUsedTimes(questions, records);
-                if (callback) {
-                    callback(questions, parsed);
-                }
-            });
+        convertToTimeQuestionItemsWithRequest(request,
+                                              [questions, callback](QList<QuestionItemPtr> records, bool parsed) {
+                                                  QuestionItem::applyUsedTimes(questions, records);
+                                                  if (callback) {
+                                                      callback(questions, parsed);
+                                                  }
+                                              });
     });
 }
 
-DataRequestPtr DataManager::postUserAnswerForQuestionItem(
-    const QuestionItemPtr& question, const UserPtr& user, SuccessCallback callback)
+DataRequestPtr DataManager::postUserAnswerForQuestionItem(const QuestionItemPtr& question, const UserPtr& user,
+                                                          SuccessCallback callback)
 {
     const QuestionItem& asked = endpoint::fieldsOf(question);
-    const QString text = endpoint::format("%@%@/questions/%@/submit", {endpoint::server(), kStudyPath, idText(asked.sid())});
+    const QString text =
+        endpoint::format("%@%@/questions/%@/submit", {endpoint::server(), kStudyPath, idText(asked.sid())});
     DataRequestPtr request =
         parsedRequest<bool>(text, std::move(callback), &DataManager::convertToPostUserAnswerSuccessWithRequest);
-    endpoint::setFormPost(request,
-        {{"answer", asked.myAnswerNumber()}, {"userId", endpoint::fieldsOf(user).sid.description()},
-            {"usedTime", asked.usedTime()}});
+    endpoint::setFormPost(request, {{"answer", asked.myAnswerNumber()},
+                                    {"userId", endpoint::fieldsOf(user).sid.description()},
+                                    {"usedTime", asked.usedTime()}});
     return request;
 }
 
-DataRequestPtr DataManager::postFinishAllQuestionsForLearnBookID(
-    const model::Value& book, const UserPtr& user, AchievementCallback callback)
+DataRequestPtr DataManager::postFinishAllQuestionsForLearnBookID(const model::Value& book, const UserPtr& user,
+                                                                 AchievementCallback callback)
 {
     const QString text =
         endpoint::format("%@%@/%@/finished?userId=%@", {endpoint::server(), kStudyPath, idText(book), userId(user)});
     return parsedRequest<QJsonValue>(text, std::move(callback), &DataManager::convertToAchievementWithRequest);
 }
 
-DataRequestPtr DataManager::refreshOneLearnBookForLearnBookID(
-    const model::Value& book, const UserPtr& user, SuccessCallback callback)
+DataRequestPtr DataManager::refreshOneLearnBookForLearnBookID(const model::Value& book, const UserPtr& user,
+                                                              SuccessCallback callback)
 {
     const QString text =
         endpoint::format("%@%@/%@/reAnswer?userId=%@", {endpoint::server(), kStudyPath, idText(book), userId(user)});
@@ -123,22 +125,24 @@ DataRequestPtr DataManager::refreshOneLearnBookForLearnBookID(
 
 DataRequestPtr DataManager::loadAllRankItemsForLearnBookID(const model::Value& book, RankItemsCallback callback)
 {
-    const QString text = hasId(book) ? endpoint::format("%@%@/rankingList?id=%@", {endpoint::server(), kStudyPath, idText(book)})
-                                     : endpoint::format("%@%@/rankingList", {endpoint::server(), kStudyPath});
+    const QString text =
+        hasId(book) ? endpoint::format("%@%@/rankingList?id=%@", {endpoint::server(), kStudyPath, idText(book)})
+                    : endpoint::format("%@%@/rankingList", {endpoint::server(), kStudyPath});
     return parsedRequest<QList<RankItemPtr>>(text, std::move(callback), &DataManager::convertToRankItemsWithRequest);
 }
 
-DataRequestPtr DataManager::loadMyRankItemForLearnBookID(
-    const model::Value& book, const UserPtr& user, RankItemCallback callback)
+DataRequestPtr DataManager::loadMyRankItemForLearnBookID(const model::Value& book, const UserPtr& user,
+                                                         RankItemCallback callback)
 {
-    const QString text = hasId(book)
-        ? endpoint::format("%@%@/myRankingInfo?userId=%@&id=%@", {endpoint::server(), kStudyPath, userId(user), idText(book)})
-        : endpoint::format("%@%@/myRankingInfo?userId=%@", {endpoint::server(), kStudyPath, userId(user)});
+    const QString text =
+        hasId(book) ? endpoint::format("%@%@/myRankingInfo?userId=%@&id=%@",
+                                       {endpoint::server(), kStudyPath, userId(user), idText(book)})
+                    : endpoint::format("%@%@/myRankingInfo?userId=%@", {endpoint::server(), kStudyPath, userId(user)});
     return parsedRequest<RankItemPtr>(text, std::move(callback), &DataManager::convertToMyRankItemWithRequest);
 }
 
-DataQueuePtr DataManager::loadAllRankInfoForLearnBookID(
-    const model::Value& book, const UserPtr& user, RankInfoCallback callback)
+DataQueuePtr DataManager::loadAllRankInfoForLearnBookID(const model::Value& book, const UserPtr& user,
+                                                        RankInfoCallback callback)
 {
     DataRequestPtr ranks = loadAllRankItemsForLearnBookID(book, [](QList<RankItemPtr>, bool) {});
     DataRequestPtr mine = loadMyRankItemForLearnBookID(book, user, [](RankItemPtr, bool) {});
@@ -162,8 +166,8 @@ DataQueuePtr DataManager::loadAllRankInfoForLearnBookID(
                     own = parsed;
                 }
             });
-            convertToLearnBookItemsWithRequest(
-                requests.at(2), [&books](QList<LearnBookItemPtr> parsed, bool) { books = parsed; });
+            convertToLearnBookItemsWithRequest(requests.at(2),
+                                               [&books](QList<LearnBookItemPtr> parsed, bool) { books = parsed; });
         }
         const QList<RankItemPtr> merged = RankItem::mergeRankList(list, own);
         if (callback) {
@@ -176,39 +180,39 @@ DataQueuePtr DataManager::loadAllRankInfoForLearnBookID(
 
 void DataManager::convertToLearnBookItemsWithRequest(const DataRequestPtr& request, const LearnBooksCallback& callback)
 {
-    endpoint::parseRequest<QList<LearnBookItemPtr>>(
-        request, callback, [](const QJsonObject& json, QList<LearnBookItemPtr>& result) {
-            LearnBookItem::readSheets(json.value("result"), result);
-        });
+    endpoint::parseRequest<QList<LearnBookItemPtr>>(request, callback,
+                                                    [](const QJsonObject& json, QList<LearnBookItemPtr>& result) {
+                                                        LearnBookItem::readSheets(json.value("result"), result);
+                                                    });
 }
 
 void DataManager::convertToQuestionItemsWithRequest(const DataRequestPtr& request, const QuestionsCallback& callback)
 {
-    endpoint::parseRequest<QList<QuestionItemPtr>>(
-        request, callback, [](const QJsonObject& json, QList<QuestionItemPtr>& result) {
-            QuestionItem::readQuestions(json.value("result"), result);
-        });
+    endpoint::parseRequest<QList<QuestionItemPtr>>(request, callback,
+                                                   [](const QJsonObject& json, QList<QuestionItemPtr>& result) {
+                                                       QuestionItem::readQuestions(json.value("result"), result);
+                                                   });
 }
 
 void DataManager::convertToLearnBookScoresWithRequest(const DataRequestPtr& request, const LearnBooksCallback& callback)
 {
-    endpoint::parseRequest<QList<LearnBookItemPtr>>(
-        request, callback, [](const QJsonObject& json, QList<LearnBookItemPtr>& result) {
-            LearnBookItem::readScores(json.value("result"), result);
-        });
+    endpoint::parseRequest<QList<LearnBookItemPtr>>(request, callback,
+                                                    [](const QJsonObject& json, QList<LearnBookItemPtr>& result) {
+                                                        LearnBookItem::readScores(json.value("result"), result);
+                                                    });
 }
 
-void DataManager::convertToTimeQuestionItemsWithRequest(
-    const DataRequestPtr& request, const QuestionsCallback& callback)
+void DataManager::convertToTimeQuestionItemsWithRequest(const DataRequestPtr& request,
+                                                        const QuestionsCallback& callback)
 {
-    endpoint::parseRequest<QList<QuestionItemPtr>>(
-        request, callback, [](const QJsonObject& json, QList<QuestionItemPtr>& result) {
-            QuestionItem::readUsedTimes(json.value("result"), result);
-        });
+    endpoint::parseRequest<QList<QuestionItemPtr>>(request, callback,
+                                                   [](const QJsonObject& json, QList<QuestionItemPtr>& result) {
+                                                       QuestionItem::readUsedTimes(json.value("result"), result);
+                                                   });
 }
 
-void DataManager::convertToPostUserAnswerSuccessWithRequest(
-    const DataRequestPtr& request, const SuccessCallback& callback)
+void DataManager::convertToPostUserAnswerSuccessWithRequest(const DataRequestPtr& request,
+                                                            const SuccessCallback& callback)
 {
     convertToJsonWithRequest(request, [&](const QJsonObject& json, const QString&, bool ok) {
         bool success = false;
@@ -232,10 +236,10 @@ void DataManager::convertToAchievementWithRequest(const DataRequestPtr& request,
 
 void DataManager::convertToRankItemsWithRequest(const DataRequestPtr& request, const RankItemsCallback& callback)
 {
-    endpoint::parseRequest<QList<RankItemPtr>>(
-        request, callback, [](const QJsonObject& json, QList<RankItemPtr>& result) {
-            RankItem::readRankList(json.value("result"), result);
-        });
+    endpoint::parseRequest<QList<RankItemPtr>>(request, callback,
+                                               [](const QJsonObject& json, QList<RankItemPtr>& result) {
+                                                   RankItem::readRankList(json.value("result"), result);
+                                               });
 }
 
 void DataManager::convertToMyRankItemWithRequest(const DataRequestPtr& request, const RankItemCallback& callback)

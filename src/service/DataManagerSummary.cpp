@@ -62,8 +62,8 @@ DataQueuePtr DataManager::loadMySystemInfoWithUser(const UserPtr& user, SystemIn
         convertToRoutesWithRequest(members[1], [&](QList<CustomRouteItemPtr> routes, bool parsed) {
             // A list that was refused, cut short or misread says nothing
             // about which routes are really empty.
-            const bool trusted = parsed && state->routesAccepted && !state->failed && members[1]->complete() &&
-                                 !members[1]->hasError();
+            const bool trusted =
+                parsed && state->routesAccepted && !state->failed && members[1]->complete() && !members[1]->hasError();
             QList<CustomRouteItemPtr> kept;
             for (const CustomRouteItemPtr& route : routes) {
                 if (!route) {

@@ -6,8 +6,8 @@
 #include "model/InterestGroupItem.h"
 #include "model/PostItem.h"
 #include "model/SpecimenItem.h"
-#include "platform/TableViewCell.h"
 #include "platform/Label.h"
+#include "platform/TableViewCell.h"
 #include "platform/UserDefaults.h"
 #include "service/DataManager.h"
 
@@ -66,8 +66,7 @@ QString describe(const SpecimenItemPtr& specimen)
     return QStringLiteral("<SpecimenItem sid=%1 name=%2>").arg(specimen->sid().description(), specimen->name());
 }
 
-template <class Record>
-QString describePage(const std::shared_ptr<PageItem<Record>>& page)
+template <class Record> QString describePage(const std::shared_ptr<PageItem<Record>>& page)
 {
     if (!page) {
         return QStringLiteral("(null)");
@@ -78,11 +77,7 @@ QString describePage(const std::shared_ptr<PageItem<Record>>& page)
 }
 
 // Made, not sent: the request is dropped unstarted.
-template <class Request>
-void drop(const Request& request)
-{
-    (void)request;
-}
+template <class Request> void drop(const Request& request) { (void)request; }
 
 void send(const DataRequestPtr& request)
 {

@@ -22,19 +22,20 @@ DataRequestPtr DataManager::postTourWithInfoItem(const InfoItemPtr& info, Succes
         return nullptr;
     }
     const QString text = endpoint::format("%@%@", {endpoint::server(), kToursPath});
-    DataRequestPtr request = requestWithURL(endpoint::makeURL(text), [callback](const DataRequestPtr& request, bool ok) {
-        if (!ok) {
-            if (callback) {
-                callback(false, false);
+    DataRequestPtr request =
+        requestWithURL(endpoint::makeURL(text), [callback](const DataRequestPtr& request, bool ok) {
+            if (!ok) {
+                if (callback) {
+                    callback(false, false);
+                }
+                return;
             }
-            return;
-        }
-        convertToSuccessWithRequest(request, [callback](bool success, bool parsed) {
-            if (callback) {
-                callback(success, parsed);
-            }
+            convertToSuccessWithRequest(request, [callback](bool success, bool parsed) {
+                if (callback) {
+                    callback(success, parsed);
+                }
+            });
         });
-    });
     endpoint::setFormPost(request, {
                                        {"infoId", endpoint::fieldsOf(info).sid().description()},
                                        {"mac", user->mac},
@@ -61,7 +62,7 @@ DataRequestPtr DataManager::loadTourWithDate(const QDateTime& date, UserPtr user
 
 void DataManager::convertToToursWithRequest(const DataRequestPtr& request, const ToursCallback& callback)
 {
-    endpoint::parseRequest<QList<TourItemPtr>>(request, callback, [](const QJsonObject& json, QList<TourItemPtr>& tours) {
-        TourItem::readTours(json.value("result"), tours);
-    });
+    endpoint::parseRequest<QList<TourItemPtr>>(
+        request, callback,
+        [](const QJsonObject& json, QList<TourItemPtr>& tours) { TourItem::readTours(json.value("result"), tours); });
 }

@@ -44,7 +44,9 @@ std::shared_ptr<DataRequest> DataRequest::requestWithURL(const QUrl& url)
     return std::shared_ptr<DataRequest>(new DataRequest(url));
 }
 
-DataRequest::DataRequest(const QUrl& url) : url_(url) {}
+DataRequest::DataRequest(const QUrl& url)
+    : url_(url)
+{}
 
 DataRequest::~DataRequest()
 {
@@ -85,8 +87,8 @@ void DataRequest::addData(const QByteArray& data, const QString& fileName, const
 void DataRequest::addFile(const QString& filePath, const QString& fileName, const QString& contentType,
                           const QString& key)
 {
-    fileParts_.append({key, fileName.isEmpty() ? QFileInfo(filePath).fileName() : fileName, contentType,
-                       QByteArray(), filePath});
+    fileParts_.append(
+        {key, fileName.isEmpty() ? QFileInfo(filePath).fileName() : fileName, contentType, QByteArray(), filePath});
 }
 
 QString DataRequest::responseHeader(const QString& name) const

@@ -42,14 +42,30 @@ namespace endpoint {
 // text, an integer or a floating-point number.
 class FormatArg {
 public:
-    FormatArg(const model::Value& v) : value_(v) {}
-    FormatArg(const QString& s) : value_(s) {}
-    FormatArg(const char* s) : value_(QString::fromUtf8(s)) {}
-    FormatArg(int n) : value_(qint64(n)) {}
-    FormatArg(long n) : value_(qint64(n)) {}
-    FormatArg(long long n) : value_(qint64(n)) {}
-    FormatArg(double d) : value_(d) {}
-    FormatArg(float f) : value_(double(f)) {}
+    FormatArg(const model::Value& v)
+        : value_(v)
+    {}
+    FormatArg(const QString& s)
+        : value_(s)
+    {}
+    FormatArg(const char* s)
+        : value_(QString::fromUtf8(s))
+    {}
+    FormatArg(int n)
+        : value_(qint64(n))
+    {}
+    FormatArg(long n)
+        : value_(qint64(n))
+    {}
+    FormatArg(long long n)
+        : value_(qint64(n))
+    {}
+    FormatArg(double d)
+        : value_(d)
+    {}
+    FormatArg(float f)
+        : value_(double(f))
+    {}
 
     // "%@": the text, a value's description ("(null)" when absent).
     QString object() const;
@@ -99,8 +115,7 @@ inline model::Value userId(const UserPtr& user) { return fieldsOf(user).sid; }
 // The request of an operation that has nothing to act on (an account
 // operation without a visitor): once started it reports (nothing, NO) at the
 // next event-loop pass, with no overlay and no message, and sends nothing.
-template <class T>
-DataRequestPtr nothingToAskFor(std::function<void(T, bool)> callback)
+template <class T> DataRequestPtr nothingToAskFor(std::function<void(T, bool)> callback)
 {
     DataRequestPtr request = QVDataManager::requestWithURL(QUrl(), [callback](const DataRequestPtr&, bool) {
         if (callback) {

@@ -29,7 +29,8 @@ LocalNotificationScheduler& LocalNotificationScheduler::shared()
 
 void LocalNotificationScheduler::resetSharedForTesting() { sharedSlot().reset(); }
 
-LocalNotificationScheduler::LocalNotificationScheduler(platform::LocalNotificationCenter& center) : center_(&center)
+LocalNotificationScheduler::LocalNotificationScheduler(platform::LocalNotificationCenter& center)
+    : center_(&center)
 {
     for (const platform::LocalNotification& n : center.scheduledLocalNotifications()) {
         const QString key = n.userInfo.value(kNotificationKey).toString();

@@ -36,9 +36,8 @@ public:
     // Schedules one notification firing once at `fireDate` (seconds since
     // 1970) in the device's time zone and files it under `key`, replacing one
     // already filed there. No sound name means the default sound.
-    void scheduleNotification(double fireDate, const QString& key, const QString& alertBody,
-                              const QString& alertAction, const QString& soundName, const QVariantMap& userInfo,
-                              int badgeNumber);
+    void scheduleNotification(double fireDate, const QString& key, const QString& alertBody, const QString& alertAction,
+                              const QString& soundName, const QVariantMap& userInfo, int badgeNumber);
     // Withdraws the notification filed under `key`; nothing for an unknown key.
     void cancelNotificationForKey(const QString& key);
     // Withdraws every scheduled notification of the application.

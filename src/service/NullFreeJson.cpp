@@ -27,7 +27,10 @@ bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 // ranges of the null members of objects.
 class Scanner {
 public:
-    explicit Scanner(const QByteArray& text) : b_(text.constData()), n_(text.size()) {}
+    explicit Scanner(const QByteArray& text)
+        : b_(text.constData())
+        , n_(text.size())
+    {}
 
     bool run(QStringList* topLevelNulls)
     {

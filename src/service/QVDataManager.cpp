@@ -64,8 +64,8 @@ void logFailure(const DataRequest& request)
 {
     const QUrl bare = request.url().adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
     qCWarning(lcRequest).noquote() << QStringLiteral("request error code:%1").arg(request.errorCode());
-    qCWarning(lcRequest).noquote() << QStringLiteral("request error: %1 %2")
-                                          .arg(bare.path(), request.errorDescription());
+    qCWarning(lcRequest).noquote()
+        << QStringLiteral("request error: %1 %2").arg(bare.path(), request.errorDescription());
 }
 
 } // namespace
@@ -209,8 +209,8 @@ QString QVDataManager::cacheSize()
     qint64 total = 0; // 64-bit: a 32-bit sum wraps past 2 GB
     const QString storage = DataDownloadCache::sharedCache()->storagePath();
     if (!storage.isEmpty()) {
-        QDir folder(QDir(storage).filePath(
-            DataDownloadCache::folderNameForStoragePolicy(CachePermanentlyCacheStoragePolicy)));
+        QDir folder(
+            QDir(storage).filePath(DataDownloadCache::folderNameForStoragePolicy(CachePermanentlyCacheStoragePolicy)));
         const QFileInfoList entries = folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         for (const QFileInfo& entry : entries) {
             total += entry.size();

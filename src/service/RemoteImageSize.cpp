@@ -37,8 +37,19 @@ quint16 le16(const QByteArray& b, qsizetype at) { return quint16(quint8(b[at]) |
 bool isStartOfFrame(quint8 marker)
 {
     switch (marker) {
-    case 0xC0: case 0xC1: case 0xC2: case 0xC3: case 0xC5: case 0xC6: case 0xC7:
-    case 0xC9: case 0xCA: case 0xCB: case 0xCD: case 0xCE: case 0xCF:
+    case 0xC0:
+    case 0xC1:
+    case 0xC2:
+    case 0xC3:
+    case 0xC5:
+    case 0xC6:
+    case 0xC7:
+    case 0xC9:
+    case 0xCA:
+    case 0xCB:
+    case 0xCD:
+    case 0xCE:
+    case 0xCF:
         return true;
     default:
         return false;
@@ -192,9 +203,9 @@ void RemoteImageSize::requestSizeFor(const QUrl& url, Completion completion)
 int RemoteImageSize::runningCount() { return gRunning; }
 
 RemoteImageSize::RemoteImageSize(const QUrl& url, Completion completion)
-    : url_(url), completion_(std::move(completion))
-{
-}
+    : url_(url)
+    , completion_(std::move(completion))
+{}
 
 void RemoteImageSize::start(QNetworkAccessManager* manager)
 {

@@ -58,8 +58,8 @@ void VersionUpdateCheck::versionUpdate()
             return;
         }
         setRememberedUpdateURL(item->updateURL());
-        self->alert_ = std::make_shared<platform::AlertView>(QString::fromUtf8(kAlertTitle), item->message(),
-                                                             nullptr, QString::fromUtf8(kAlertButton));
+        self->alert_ = std::make_shared<platform::AlertView>(QString::fromUtf8(kAlertTitle), item->message(), nullptr,
+                                                             QString::fromUtf8(kAlertButton));
         self->alert_->setDelegate(std::weak_ptr<platform::AlertViewDelegate>(self));
         self->alert_->show();
     });

@@ -13,8 +13,7 @@
 // one, shows "发现新版本" with the change log and the button "立刻更新",
 // which opens the update's address. The map screen owns one and is the
 // alert's delegate through it.
-class VersionUpdateCheck : public platform::AlertViewDelegate,
-                           public std::enable_shared_from_this<VersionUpdateCheck> {
+class VersionUpdateCheck : public platform::AlertViewDelegate, public std::enable_shared_from_this<VersionUpdateCheck> {
 public:
     VersionUpdateCheck() = default;
     ~VersionUpdateCheck() override;

@@ -101,8 +101,8 @@ BearEatFoodView::BearEatFoodView(const QRectF& frame, const platform::Image& bac
     background->setImage(backGroundImage);
     addSubview(background);
 
-    bigPlate_ = std::make_shared<platform::ImageView>(
-        QRectF(-st.plateWidth, st.plateTop, st.plateWidth, bounds().height()));
+    bigPlate_ =
+        std::make_shared<platform::ImageView>(QRectF(-st.plateWidth, st.plateTop, st.plateWidth, bounds().height()));
     bigPlate_->setImage(platform::Image::named(QStringLiteral("bear_plate_big.png")));
     addSubview(bigPlate_);
 
@@ -267,7 +267,8 @@ void BearEatFoodView::dragDropViewDidEndDragging(platform::DragDropView& view)
 void BearEatFoodView::dragDropViewDidEnterForbiddenFrame(platform::DragDropView& view, int index)
 {
     (void)index;
-    platform::View::animate(bearEatFoodViewStyle().dragStep, [&] { view.setAlpha(bearEatFoodViewStyle().overPlateAlpha); });
+    platform::View::animate(bearEatFoodViewStyle().dragStep,
+                            [&] { view.setAlpha(bearEatFoodViewStyle().overPlateAlpha); });
 }
 
 void BearEatFoodView::dragDropViewDidLeaveForbiddenFrame(platform::DragDropView& view, int index)

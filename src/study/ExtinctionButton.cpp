@@ -35,17 +35,15 @@ QVariant scale(double s) { return QVariant::fromValue(QTransform::fromScale(s, s
 } // namespace
 
 ExtinctionButton::ExtinctionButton(const QRectF& frame, ExtinctionItemPtr extinction)
-    : platform::Button(frame), extinctionItem_(std::move(extinction))
+    : platform::Button(frame)
+    , extinctionItem_(std::move(extinction))
 {
     initializeUI();
     // Whole seconds, so that markers made together still pulse apart.
     scheduleNextPlay(double(platform::random32() % 10));
 }
 
-ExtinctionButton::~ExtinctionButton()
-{
-    platform::Clock::shared().cancel(nextPlay_);
-}
+ExtinctionButton::~ExtinctionButton() { platform::Clock::shared().cancel(nextPlay_); }
 
 void ExtinctionButton::initializeUI()
 {

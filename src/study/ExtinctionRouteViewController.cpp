@@ -41,8 +41,7 @@ const ExtinctionRouteViewControllerStyle& extinctionRouteViewControllerStyle()
 
 ExtinctionRouteViewController::ExtinctionRouteViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
-{
-}
+{}
 
 ExtinctionRouteViewController::~ExtinctionRouteViewController() = default;
 
@@ -115,7 +114,8 @@ void ExtinctionRouteViewController::onMenuBt()
         navigation->popViewControllerAnimated(true);
 }
 
-std::shared_ptr<platform::View> ExtinctionRouteViewController::viewForZoomingInScrollView(platform::ScrollView& scrollView)
+std::shared_ptr<platform::View>
+ExtinctionRouteViewController::viewForZoomingInScrollView(platform::ScrollView& scrollView)
 {
     (void)scrollView;
     return mapView_;

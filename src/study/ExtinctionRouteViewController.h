@@ -29,8 +29,8 @@ class ExhibitInfoViewController;
 // slides its study button out while the panel is open) and adds it as a
 // child screen whose 1024 x 658 view fills its content area.
 class ExtinctionRouteViewController : public platform::ViewController,
-                                     public NavigationBarConfiguring,
-                                     public platform::ScrollViewDelegate {
+                                      public NavigationBarConfiguring,
+                                      public platform::ScrollViewDelegate {
 public:
     explicit ExtinctionRouteViewController(QString nibName = QStringLiteral("ExtinctionRouteViewController"));
     ~ExtinctionRouteViewController() override;

@@ -43,20 +43,17 @@ const LearnBookViewControllerStyle& learnBookViewControllerStyle()
 
 PugongyingView* cardOf(const std::shared_ptr<platform::View>& item)
 {
-    return item ? dynamic_cast<PugongyingView*>(item->viewWithTag(learnBookViewControllerStyle().cardTag).get()) : nullptr;
+    return item ? dynamic_cast<PugongyingView*>(item->viewWithTag(learnBookViewControllerStyle().cardTag).get())
+                : nullptr;
 }
 
 } // namespace
 
 LearnBookViewController::LearnBookViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
-{
-}
+{}
 
-LearnBookViewController::~LearnBookViewController()
-{
-    study::cancelRequest(request_);
-}
+LearnBookViewController::~LearnBookViewController() { study::cancelRequest(request_); }
 
 void LearnBookViewController::viewDidLoad()
 {
@@ -90,13 +87,13 @@ void LearnBookViewController::loadLearnBookItems()
     study::cancelRequest(request_);
     const std::weak_ptr<LearnBookViewController> weak =
         std::static_pointer_cast<LearnBookViewController>(shared_from_this());
-    request_ = study::startRequest(
-        DataManager::loadLearnBookItemsWithUser(DataManager::getUser(),
-                                                [weak](QList<LearnBookItemPtr> sheets, bool ok) {
-                                                    if (auto self = weak.lock())
-                                                        self->learnBookItemsLoaded(sheets, ok);
-                                                }),
-        view());
+    request_ =
+        study::startRequest(DataManager::loadLearnBookItemsWithUser(DataManager::getUser(),
+                                                                    [weak](QList<LearnBookItemPtr> sheets, bool ok) {
+                                                                        if (auto self = weak.lock())
+                                                                            self->learnBookItemsLoaded(sheets, ok);
+                                                                    }),
+                            view());
 }
 
 void LearnBookViewController::learnBookItemsLoaded(const QList<LearnBookItemPtr>& sheets, bool ok)
@@ -119,7 +116,7 @@ int LearnBookViewController::numberOfItemsInCarousel(platform::Carousel& carouse
 }
 
 std::shared_ptr<platform::View> LearnBookViewController::viewForItemAtIndex(platform::Carousel& carousel, int index,
-                                                                           std::shared_ptr<platform::View> reusingView)
+                                                                            std::shared_ptr<platform::View> reusingView)
 {
     (void)carousel;
     if (!reusingView) {
@@ -154,8 +151,8 @@ QMatrix4x4 LearnBookViewController::itemTransformForOffset(platform::Carousel& c
     const double count = std::min(std::max(std::ceil(width / (spacing * w)) * M_PI, s.minCount), s.maxCount);
     const double n = std::min(datas_.size() + placeholders, count);
     const double arc = valueForOption(carousel, CarouselOption::Arc, 2 * M_PI);
-    const double radius = valueForOption(
-        carousel, CarouselOption::Radius, std::max(spacing * w / 2, (spacing * w / 2) / std::tan(arc / 2 / n)));
+    const double radius = valueForOption(carousel, CarouselOption::Radius,
+                                         std::max(spacing * w / 2, (spacing * w / 2) / std::tan(arc / 2 / n)));
     const double angle = valueForOption(carousel, CarouselOption::Angle, offset / n * arc);
     const double k = 1 / (1 + (std::sqrt(offset * offset + 1) - 1) / s.shrink);
     QMatrix4x4 transform = base;

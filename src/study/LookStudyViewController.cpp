@@ -158,8 +158,7 @@ std::shared_ptr<platform::Button> panelButton(const QRectF& frame, const QString
 
 LookStudyViewController::LookStudyViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
-{
-}
+{}
 
 LookStudyViewController::~LookStudyViewController()
 {
@@ -465,8 +464,8 @@ void LookStudyViewController::showLookPictures(const QList<DataManager::LoadedPi
     arrowDownBt_->setImage(platform::Image::named(s.arrowDown));
     arrowDownBt_->setFrame(QRectF(QPointF(0, 0), arrowDownBt_->currentImage().size()));
     const double arrowHeight = arrowDownBt_->frame().height();
-    arrowDownBt_->setCenter(QPointF(lookScrollView_->center().x(),
-                                    lookView_->frame().bottom() - arrowHeight / 2 - s.arrowMargin));
+    arrowDownBt_->setCenter(
+        QPointF(lookScrollView_->center().x(), lookView_->frame().bottom() - arrowHeight / 2 - s.arrowMargin));
     arrowDownBt_->addTarget(weak, platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto self = weak.lock())
             self->onDownBt();
@@ -690,10 +689,12 @@ void LookStudyViewController::clickBtn()
         fillHolder(studyBackView1_, studyImageArray_[1]);
         auto answer = studyBackView1_;
         auto button = showAnswerBtn_;
-        platform::View::animate(s.studySlide, [answer] { answer->setAlpha(1); }, [button](bool) {
-            button->setTag(lookStudyViewControllerStyle().learnMoreTag);
-            button->setEnabled(true);
-        });
+        platform::View::animate(
+            s.studySlide, [answer] { answer->setAlpha(1); },
+            [button](bool) {
+                button->setTag(lookStudyViewControllerStyle().learnMoreTag);
+                button->setEnabled(true);
+            });
     } else if (showAnswerBtn_->tag() == s.learnMoreTag) {
         showStudyDetailWithContent(studyImageArray_[2]);
     }
@@ -777,7 +778,8 @@ void LookStudyViewController::hideStudyButton()
 void LookStudyViewController::showStudyButton()
 {
     auto button = showStudyBtn_;
-    platform::View::animate(lookStudyViewControllerStyle().studyButtonMove, [button] { button->setTransform(QTransform()); });
+    platform::View::animate(lookStudyViewControllerStyle().studyButtonMove,
+                            [button] { button->setTransform(QTransform()); });
 }
 
 // ---- appearance ----
@@ -827,5 +829,6 @@ void LookStudyViewController::onMenuBt()
 void LookStudyViewController::onLogin()
 {
     if (auto* navigation = navigationController())
-        navigation->pushViewController(std::make_shared<SystemManagerViewController>(lookStudyViewControllerStyle().personalLayout), true);
+        navigation->pushViewController(
+            std::make_shared<SystemManagerViewController>(lookStudyViewControllerStyle().personalLayout), true);
 }

@@ -15,7 +15,7 @@ struct OptionViewStyle {
     QColor initialText = QColor(85, 85, 85); // the platform's dark grey
     QColor rightText = Qt::black;
     QRectF picture{4, 3, 39, 39};
-    double textGap = 17;   // from the picture's right edge
+    double textGap = 17;    // from the picture's right edge
     double textMargin = 64; // the text's width is the option's less this and its x
     double font = 19;
     QString letterPicture = QStringLiteral("question_red%1.png");

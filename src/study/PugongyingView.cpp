@@ -25,15 +25,15 @@ struct Row {
 
 // One look per card type: 0 in the carousel, 1 as the score card.
 struct Look {
-    double side;          // of the bottom button, in card widths
+    double side; // of the bottom button, in card widths
     Row score;
     Row time;
     double timeFont;
-    Row caption;          // type 0: y counts from the button's bottom
+    Row caption; // type 0: y counts from the button's bottom
     double captionFont;
     QString captionText;
-    double digitsFont;    // the score's digits
-    double unitFont;      // its "分"
+    double digitsFont; // the score's digits
+    double unitFont;   // its "分"
 };
 
 struct PugongyingViewStyle {
@@ -52,10 +52,11 @@ struct PugongyingViewStyle {
                            QStringLiteral("生态万象"), QStringLiteral("缤纷生命"), QStringLiteral("人地之缘"),
                            QStringLiteral("大地探珍")};
     QString topPicture = QStringLiteral("learnbook_top%1.png");
-    QString bottomPicture[2] = {QStringLiteral("learnbook_bottom%1.png"), QStringLiteral("learnbook_bottom_detail%1.png")};
-    double tick = 1.0;        // seconds
-    double swayAngle = 3.0;   // degrees either way
-    double swaySwing = 1.5;   // seconds from one side to the other
+    QString bottomPicture[2] = {QStringLiteral("learnbook_bottom%1.png"),
+                                QStringLiteral("learnbook_bottom_detail%1.png")};
+    double tick = 1.0;      // seconds
+    double swayAngle = 3.0; // degrees either way
+    double swaySwing = 1.5; // seconds from one side to the other
 };
 
 const PugongyingViewStyle& pugongyingViewStyle()
@@ -89,8 +90,7 @@ QTransform swayTransform(double degrees, double height)
 
 PugongyingView::PugongyingView(const QRectF& frame, qint64 type)
     : PugongyingView(frame, type, 0, 0)
-{
-}
+{}
 
 PugongyingView::PugongyingView(const QRectF& frame, qint64 type, qint64 initialScore, qint64 initialTime)
     : View(frame)
@@ -118,9 +118,8 @@ void PugongyingView::buildViews()
 
     topImageView_ = std::make_shared<ImageView>(QRectF(0, 0, w, s.topHeight * w));
     topImageView_->setUserInteractionEnabled(true);
-    topImageView_->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) {
-        onShowDetail();
-    }));
+    topImageView_->addGestureRecognizer(
+        std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { onShowDetail(); }));
     addSubview(topImageView_);
 
     // Under the top picture on a carousel card; at the card's bottom edge,

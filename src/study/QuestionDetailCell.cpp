@@ -14,8 +14,8 @@ struct QuestionDetailCellStyle {
     QRectF index{300, 25, 600, 55};
     QColor indexColour{139, 11, 15};
     double indexFont = 55;
-    double questionGap = 10; // under the number
-    double questionRightMargin = 435; // the question's width is the page's less this
+    double questionGap = 10;           // under the number
+    double questionRightMargin = 435;  // the question's width is the page's less this
     double questionBottomMargin = 473; // and its height the page's less this
     double questionFont = 18;
     double lineHeightMultiple = 1.5;

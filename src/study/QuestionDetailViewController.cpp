@@ -87,8 +87,8 @@ public:
             return;
         }
         if (!laidOut_ || laidOutText_ != shown || laidOutSize_ != rect.size()) {
-            laidOut_ = std::make_unique<platform::TextLayout>(platform::AttributedString(shown), layoutOptions(),
-                                                              rect.size());
+            laidOut_ =
+                std::make_unique<platform::TextLayout>(platform::AttributedString(shown), layoutOptions(), rect.size());
             laidOutText_ = shown;
             laidOutSize_ = rect.size();
         }
@@ -128,8 +128,7 @@ QuestionDetailViewController::QuestionDetailViewController(QString nibName, QLis
     , learnBookItem_(std::move(learnBookItem))
     , currentIndex_(initialIndex)
     , justShowResult_(justShowResult)
-{
-}
+{}
 
 QuestionDetailViewController::~QuestionDetailViewController()
 {
@@ -150,8 +149,8 @@ std::shared_ptr<platform::View> QuestionDetailViewController::customAlertViewFor
     auto card = std::make_shared<platform::View>(s.alertCard);
     card->setBackgroundColor(Qt::transparent);
     const double h = s.alertCard.height();
-    auto mark = std::make_shared<platform::ImageView>(
-        QRectF(QPointF(s.alertMarkX, h / 2 - s.alertMarkRaise), s.alertMark));
+    auto mark =
+        std::make_shared<platform::ImageView>(QRectF(QPointF(s.alertMarkX, h / 2 - s.alertMarkRaise), s.alertMark));
     mark->setImage(platform::Image::named(right ? s.rightPicture : s.wrongPicture));
     card->addSubview(mark);
     const double textX = mark->frame().right() + s.alertTextGap;
@@ -247,17 +246,17 @@ void QuestionDetailViewController::loadScores()
 {
     const auto weak = weakSelf();
     scoreRequest_ = study::startRequest(
-        DataManager::loadScoreAndTimeForLearnBookID(
-            learnBookItem_ ? learnBookItem_->sid() : model::Value(), questionItems_, DataManager::getUser(),
-            [weak](QList<QuestionItemPtr> questions, bool ok) {
-                auto self = weak.lock();
-                if (!self || !ok || questions.isEmpty())
-                    return;
-                self->questionItems_ = questions;
-                self->collectionView_->reloadData();
-                self->collectionView_->setAlpha(1);
-                self->initializeUI();
-            }),
+        DataManager::loadScoreAndTimeForLearnBookID(learnBookItem_ ? learnBookItem_->sid() : model::Value(),
+                                                    questionItems_, DataManager::getUser(),
+                                                    [weak](QList<QuestionItemPtr> questions, bool ok) {
+                                                        auto self = weak.lock();
+                                                        if (!self || !ok || questions.isEmpty())
+                                                            return;
+                                                        self->questionItems_ = questions;
+                                                        self->collectionView_->reloadData();
+                                                        self->collectionView_->setAlpha(1);
+                                                        self->initializeUI();
+                                                    }),
         view());
 }
 
@@ -301,8 +300,8 @@ void QuestionDetailViewController::initializeUI()
         currentScoreView_->setSelected();
     }
 
-    myContentView_ = std::make_shared<platform::View>(
-        QRectF(0, s.barHeight, width, root->bounds().height() - s.barHeight));
+    myContentView_ =
+        std::make_shared<platform::View>(QRectF(0, s.barHeight, width, root->bounds().height() - s.barHeight));
     myContentView_->setBackgroundColor(s.overlay);
     myContentView_->setAlpha(0);
     square_ = std::make_shared<platform::ImageView>(
@@ -378,8 +377,9 @@ int QuestionDetailViewController::numberOfItemsInSection(platform::CollectionVie
     return int(questionItems_.size());
 }
 
-std::shared_ptr<platform::CollectionViewCell> QuestionDetailViewController::cellForItemAtIndexPath(
-    platform::CollectionView& collectionView, const platform::IndexPath& indexPath)
+std::shared_ptr<platform::CollectionViewCell>
+QuestionDetailViewController::cellForItemAtIndexPath(platform::CollectionView& collectionView,
+                                                     const platform::IndexPath& indexPath)
 {
     auto cell = collectionView.dequeueReusableCell(questionDetailViewControllerStyle().reuseIdentifier, indexPath);
     auto* page = dynamic_cast<QuestionDetailCell*>(cell.get());
@@ -410,33 +410,33 @@ void QuestionDetailViewController::answerQuestion(int index, const QString& lett
     q->setUsedTime(QString::number(seconds));
     const auto weak = weakSelf();
     postRequest_ = study::startRequest(
-        DataManager::postUserAnswerForQuestionItem(
-            q, DataManager::getUser(),
-            [weak, index, q, letter, seconds](bool accepted, bool ok) {
-                auto self = weak.lock();
-                // A request cancelled on the way out has nothing to say.
-                if (!self || !self->isVisible())
-                    return;
-                if (!accepted || !ok) {
-                    self->refusedSeconds_ = seconds;
-                    self->showFailureAlert();
-                    return;
-                }
-                auto cell = std::dynamic_pointer_cast<QuestionDetailCell>(
-                    self->collectionView_->cellForItemAtIndexPath(platform::IndexPath::forRow(index, 0)));
-                if (cell) {
-                    if (auto right = cell->optionForLetter(q->rightAnswer()))
-                        right->changeToRight();
-                }
-                q->setIsFinished(true);
-                if (self->didFinishOneQuestion_)
-                    self->didFinishOneQuestion_(index);
-                self->reloadScoreOfQuestion(index);
-                if (self->nextUnansweredIndex() >= 0)
-                    self->showAnswerAlert(q->rightAnswer() == letter);
-                else
-                    self->finishLearnBook();
-            }),
+        DataManager::postUserAnswerForQuestionItem(q, DataManager::getUser(),
+                                                   [weak, index, q, letter, seconds](bool accepted, bool ok) {
+                                                       auto self = weak.lock();
+                                                       // A request cancelled on the way out has nothing to say.
+                                                       if (!self || !self->isVisible())
+                                                           return;
+                                                       if (!accepted || !ok) {
+                                                           self->refusedSeconds_ = seconds;
+                                                           self->showFailureAlert();
+                                                           return;
+                                                       }
+                                                       auto cell = std::dynamic_pointer_cast<QuestionDetailCell>(
+                                                           self->collectionView_->cellForItemAtIndexPath(
+                                                               platform::IndexPath::forRow(index, 0)));
+                                                       if (cell) {
+                                                           if (auto right = cell->optionForLetter(q->rightAnswer()))
+                                                               right->changeToRight();
+                                                       }
+                                                       q->setIsFinished(true);
+                                                       if (self->didFinishOneQuestion_)
+                                                           self->didFinishOneQuestion_(index);
+                                                       self->reloadScoreOfQuestion(index);
+                                                       if (self->nextUnansweredIndex() >= 0)
+                                                           self->showAnswerAlert(q->rightAnswer() == letter);
+                                                       else
+                                                           self->finishLearnBook();
+                                                   }),
         view());
 }
 
@@ -510,27 +510,27 @@ void QuestionDetailViewController::clickedButtonAtIndex(platform::AlertView& ale
 void QuestionDetailViewController::finishLearnBook()
 {
     const auto weak = weakSelf();
-    postFinishRequest_ = study::startRequest(
-        DataManager::postFinishAllQuestionsForLearnBookID(
-            learnBookItem_->sid(), DataManager::getUser(),
-            [weak](QJsonValue result, bool ok) {
-                auto self = weak.lock();
-                const QString achievement = study::achievementText(result);
-                if (!self || !ok || achievement.isEmpty())
-                    return;
-                self->leanbookScoreRequest_ = study::startRequest(
-                    DataManager::loadScoreAndTimeForLearnBookItems(
-                        {self->learnBookItem_}, DataManager::getUser(),
-                        [weak, achievement](QList<LearnBookItemPtr> sheets, bool sheetsOk) {
-                            auto self = weak.lock();
-                            if (!self || !sheetsOk || sheets.isEmpty())
-                                return;
-                            self->puView_->setItem(sheets.front());
-                            self->showAchievement(achievement);
-                        }),
-                    self->view());
-            }),
-        view());
+    postFinishRequest_ =
+        study::startRequest(DataManager::postFinishAllQuestionsForLearnBookID(
+                                learnBookItem_->sid(), DataManager::getUser(),
+                                [weak](QJsonValue result, bool ok) {
+                                    auto self = weak.lock();
+                                    const QString achievement = study::achievementText(result);
+                                    if (!self || !ok || achievement.isEmpty())
+                                        return;
+                                    self->leanbookScoreRequest_ = study::startRequest(
+                                        DataManager::loadScoreAndTimeForLearnBookItems(
+                                            {self->learnBookItem_}, DataManager::getUser(),
+                                            [weak, achievement](QList<LearnBookItemPtr> sheets, bool sheetsOk) {
+                                                auto self = weak.lock();
+                                                if (!self || !sheetsOk || sheets.isEmpty())
+                                                    return;
+                                                self->puView_->setItem(sheets.front());
+                                                self->showAchievement(achievement);
+                                            }),
+                                        self->view());
+                                }),
+                            view());
 }
 
 void QuestionDetailViewController::showAchievement(const QString& achievement)
@@ -548,11 +548,13 @@ void QuestionDetailViewController::showAchievement(const QString& achievement)
         if (!self)
             return;
         self->achievementFade_ = 0;
-        platform::View::animate(questionDetailViewControllerStyle().fade, [self] { self->square_->setAlpha(0); }, [weak](bool) {
-            auto self = weak.lock();
-            if (self && self->isVisible())
-                self->showFinishAlert();
-        });
+        platform::View::animate(
+            questionDetailViewControllerStyle().fade, [self] { self->square_->setAlpha(0); },
+            [weak](bool) {
+                auto self = weak.lock();
+                if (self && self->isVisible())
+                    self->showFinishAlert();
+            });
     });
 }
 

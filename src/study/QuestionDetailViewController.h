@@ -82,8 +82,8 @@ public:
 
     // platform::CollectionViewDataSource
     int numberOfItemsInSection(platform::CollectionView& collectionView, int section) override;
-    std::shared_ptr<platform::CollectionViewCell> cellForItemAtIndexPath(
-        platform::CollectionView& collectionView, const platform::IndexPath& indexPath) override;
+    std::shared_ptr<platform::CollectionViewCell> cellForItemAtIndexPath(platform::CollectionView& collectionView,
+                                                                         const platform::IndexPath& indexPath) override;
     // platform::CollectionViewDelegate
     void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;

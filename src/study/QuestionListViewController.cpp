@@ -64,8 +64,7 @@ std::shared_ptr<platform::Button> layoutButton(const QRectF& frame, const QStrin
 QuestionListViewController::QuestionListViewController(QString nibName, LearnBookItemPtr learnBookItem)
     : platform::ViewController(std::move(nibName))
     , learnBookItem_(std::move(learnBookItem))
-{
-}
+{}
 
 QuestionListViewController::~QuestionListViewController()
 {
@@ -83,7 +82,9 @@ QRectF QuestionListViewController::tileFrame(int index)
 {
     // Questions past the tenth get a tile of no size: on the map, but unseen
     // and never tapped.
-    return index >= 0 && index < int(questionListViewControllerStyle().tiles.size()) ? questionListViewControllerStyle().tiles[size_t(index)] : QRectF();
+    return index >= 0 && index < int(questionListViewControllerStyle().tiles.size())
+               ? questionListViewControllerStyle().tiles[size_t(index)]
+               : QRectF();
 }
 
 void QuestionListViewController::viewDidLoad()
@@ -173,15 +174,14 @@ void QuestionListViewController::loadData()
     study::cancelRequest(request_);
     const auto weak = weakSelf();
     request_ = study::startRequest(
-        DataManager::loadQuestionItemsForLearnBookID(
-            learnBookItem_->sid(), DataManager::getUser(),
-            [weak](QList<QuestionItemPtr> questions, bool ok) {
-                auto self = weak.lock();
-                if (!self || !ok || questions.isEmpty())
-                    return;
-                self->questionItems_ = questions;
-                self->initializeUI();
-            }),
+        DataManager::loadQuestionItemsForLearnBookID(learnBookItem_->sid(), DataManager::getUser(),
+                                                     [weak](QList<QuestionItemPtr> questions, bool ok) {
+                                                         auto self = weak.lock();
+                                                         if (!self || !ok || questions.isEmpty())
+                                                             return;
+                                                         self->questionItems_ = questions;
+                                                         self->initializeUI();
+                                                     }),
         view());
 }
 
@@ -229,15 +229,14 @@ void QuestionListViewController::finishLearnBook()
     // the sheet was never reported finished.
     study::cancelRequest(postFinishRequest_);
     const auto weak = weakSelf();
-    postFinishRequest_ = study::startRequest(
-        DataManager::postFinishAllQuestionsForLearnBookID(learnBookItem_->sid(), DataManager::getUser(),
-                                                          [weak](QJsonValue result, bool ok) {
-                                                              auto self = weak.lock();
-                                                              if (self && ok &&
-                                                                  !study::achievementText(result).isEmpty())
-                                                                  self->showButtons(true);
-                                                          }),
-        view());
+    postFinishRequest_ = study::startRequest(DataManager::postFinishAllQuestionsForLearnBookID(
+                                                 learnBookItem_->sid(), DataManager::getUser(),
+                                                 [weak](QJsonValue result, bool ok) {
+                                                     auto self = weak.lock();
+                                                     if (self && ok && !study::achievementText(result).isEmpty())
+                                                         self->showButtons(true);
+                                                 }),
+                                             view());
 }
 
 void QuestionListViewController::onQuestionBtn(platform::Button& tile)
@@ -274,8 +273,8 @@ void QuestionListViewController::onRank()
     auto* navigation = navigationController();
     if (!navigation)
         return;
-    auto rank = std::make_shared<RankViewController>(QStringLiteral("RankViewController"), learnBookItem_,
-                                                     questionItems_);
+    auto rank =
+        std::make_shared<RankViewController>(QStringLiteral("RankViewController"), learnBookItem_, questionItems_);
     const auto weak = weakSelf();
     rank->setNeedReAnswer([weak] {
         if (auto self = weak.lock())

@@ -116,8 +116,7 @@ RankViewController::RankViewController(QString nibName, LearnBookItemPtr learnBo
     : platform::ViewController(std::move(nibName))
     , learnBookItem_(std::move(learnBookItem))
     , questionItems_(std::move(questionItems))
-{
-}
+{}
 
 RankViewController::~RankViewController()
 {
@@ -169,10 +168,9 @@ void RankViewController::buildViews()
     });
 
     // Everything shows once this sheet's ranking has answered, however it did.
-    for (const std::shared_ptr<platform::View>& part :
-         std::initializer_list<std::shared_ptr<platform::View>>{oneRankTitleLabel_, allRankTitleLabel_,
-                                                                oneRankTableView_, allRankTableView_,
-                                                                achievementImageView_, answerBtn_, reAnswerBtn_}) {
+    for (const std::shared_ptr<platform::View>& part : std::initializer_list<std::shared_ptr<platform::View>>{
+             oneRankTitleLabel_, allRankTitleLabel_, oneRankTableView_, allRankTableView_, achievementImageView_,
+             answerBtn_, reAnswerBtn_}) {
         part->setAlpha(0);
         root->addSubview(part);
     }
@@ -197,28 +195,30 @@ void RankViewController::configNavigationBar() { study::installBackButton(*this)
 void RankViewController::loadAllRank()
 {
     const auto weak = weakSelf();
-    allRankQueue_ = study::startQueue(DataManager::loadAllRankInfoForLearnBookID(
-        model::Value(), DataManager::getUser(),
-        [weak](QString achievement, QList<RankItemPtr> ranks, QList<LearnBookItemPtr> sheets, bool ok) {
-            (void)achievement;
-            auto self = weak.lock();
-            if (!self || ranks.isEmpty() || !ok || sheets.isEmpty())
-                return;
-            self->allRankDatas_ = ranks;
-            self->allRankTableView_->reloadData();
-        }),
+    allRankQueue_ = study::startQueue(
+        DataManager::loadAllRankInfoForLearnBookID(
+            model::Value(), DataManager::getUser(),
+            [weak](QString achievement, QList<RankItemPtr> ranks, QList<LearnBookItemPtr> sheets, bool ok) {
+                (void)achievement;
+                auto self = weak.lock();
+                if (!self || ranks.isEmpty() || !ok || sheets.isEmpty())
+                    return;
+                self->allRankDatas_ = ranks;
+                self->allRankTableView_->reloadData();
+            }),
         nullptr);
 }
 
 void RankViewController::loadOneRank()
 {
     const auto weak = weakSelf();
-    oneRankQueue_ = study::startQueue(DataManager::loadAllRankInfoForLearnBookID(
-        learnBookItem_ ? learnBookItem_->sid() : model::Value(), DataManager::getUser(),
-        [weak](QString achievement, QList<RankItemPtr> ranks, QList<LearnBookItemPtr> sheets, bool ok) {
-            if (auto self = weak.lock())
-                self->oneRankLoaded(achievement, ranks, sheets, ok);
-        }),
+    oneRankQueue_ = study::startQueue(
+        DataManager::loadAllRankInfoForLearnBookID(
+            learnBookItem_ ? learnBookItem_->sid() : model::Value(), DataManager::getUser(),
+            [weak](QString achievement, QList<RankItemPtr> ranks, QList<LearnBookItemPtr> sheets, bool ok) {
+                if (auto self = weak.lock())
+                    self->oneRankLoaded(achievement, ranks, sheets, ok);
+            }),
         view());
 }
 
@@ -239,8 +239,8 @@ void RankViewController::oneRankLoaded(const QString& achievement, const QList<R
             puView_ = std::make_shared<PugongyingView>(s.card, 1, sheet->score().longLongValue(),
                                                        model::Value(sheet->usedTime()).longLongValue());
             const double width = view()->bounds().width();
-            puView_->setFrame(QRectF((width - s.card.width()) / 2, s.card.y() - s.cardRaise, s.card.width(),
-                                     s.card.height()));
+            puView_->setFrame(
+                QRectF((width - s.card.width()) / 2, s.card.y() - s.cardRaise, s.card.width(), s.card.height()));
             puView_->setItem(sheet);
             view()->addSubview(puView_);
             break;
@@ -256,8 +256,8 @@ int RankViewController::numberOfRowsInSection(platform::TableView& tableView, in
     return int(tableView.tag() == rankViewControllerStyle().oneRankTag ? oneRankDatas_.size() : allRankDatas_.size());
 }
 
-std::shared_ptr<platform::TableViewCell> RankViewController::cellForRowAtIndexPath(
-    platform::TableView& tableView, const platform::IndexPath& indexPath)
+std::shared_ptr<platform::TableViewCell> RankViewController::cellForRowAtIndexPath(platform::TableView& tableView,
+                                                                                   const platform::IndexPath& indexPath)
 {
     const RankViewControllerStyle& s = rankViewControllerStyle();
     const QList<RankItemPtr>& datas = tableView.tag() == s.oneRankTag ? oneRankDatas_ : allRankDatas_;
@@ -294,8 +294,8 @@ void RankViewController::onAnswer()
     auto* navigation = navigationController();
     if (!navigation)
         return;
-    navigation->pushViewController(std::make_shared<QuestionDetailViewController>(
-                                       QStringLiteral("QuestionDetailViewController"), questionItems_,
-                                       learnBookItem_, 0, true),
-                                   true);
+    navigation->pushViewController(
+        std::make_shared<QuestionDetailViewController>(QStringLiteral("QuestionDetailViewController"), questionItems_,
+                                                       learnBookItem_, 0, true),
+        true);
 }

@@ -67,10 +67,7 @@ SmashEggView::~SmashEggView()
         platform::Clock::shared().cancel(reveal_);
 }
 
-std::weak_ptr<SmashEggView> SmashEggView::weakSelf()
-{
-    return std::static_pointer_cast<SmashEggView>(sharedView());
-}
+std::weak_ptr<SmashEggView> SmashEggView::weakSelf() { return std::static_pointer_cast<SmashEggView>(sharedView()); }
 
 const std::shared_ptr<platform::ImageView>& SmashEggView::chickImageView(int eggIndex) const
 {
@@ -121,12 +118,13 @@ void SmashEggView::animationForEggIndex(int eggIndex)
                     self->addSubview(self->line_);
                     platform::View::animate(smashEggViewStyle().hammerReturn,
                                             [&] { self->hammerImageView_->setFrame(smashEggViewStyle().hammerRest); });
-                    self->reveal_ = platform::performAfterDelay(smashEggViewStyle().revealDelay, weak, [weak, eggIndex] {
-                        if (auto self = weak.lock()) {
-                            self->reveal_ = 0;
-                            self->showChickForEggIndex(eggIndex);
-                        }
-                    });
+                    self->reveal_ =
+                        platform::performAfterDelay(smashEggViewStyle().revealDelay, weak, [weak, eggIndex] {
+                            if (auto self = weak.lock()) {
+                                self->reveal_ = 0;
+                                self->showChickForEggIndex(eggIndex);
+                            }
+                        });
                 });
         });
 }

@@ -132,13 +132,14 @@ bool StoneAgeView::isRightPair(int tag1, int tag2)
 
 void StoneAgeView::scale(const std::shared_ptr<platform::ImageView>& image, double factor)
 {
-    platform::View::animate(stoneAgeViewStyle().zoom, [&] { image->setTransform(QTransform::fromScale(factor, factor)); });
+    platform::View::animate(stoneAgeViewStyle().zoom,
+                            [&] { image->setTransform(QTransform::fromScale(factor, factor)); });
 }
 
 const platform::Touch* StoneAgeView::trackedTouch(const platform::TouchList& touches) const
 {
-    auto it = std::find_if(touches.begin(), touches.end(),
-                           [this](const auto& t) { return t->identifier() == finger_; });
+    auto it =
+        std::find_if(touches.begin(), touches.end(), [this](const auto& t) { return t->identifier() == finger_; });
     return it == touches.end() ? nullptr : it->get();
 }
 

@@ -75,9 +75,10 @@ const StudyDetailViewControllerStyle& studyDetailViewControllerStyle()
 
 StudyDetailViewController::StudyDetailViewController(QString nibName, InfoItemPtr infoItem,
                                                      DataManager::LoadedPicture content)
-    : platform::ViewController(std::move(nibName)), infoItem_(std::move(infoItem)), contentImage_(std::move(content))
-{
-}
+    : platform::ViewController(std::move(nibName))
+    , infoItem_(std::move(infoItem))
+    , contentImage_(std::move(content))
+{}
 
 StudyDetailViewController::~StudyDetailViewController()
 {
@@ -95,10 +96,7 @@ void StudyDetailViewController::loadView()
     setView(std::make_shared<platform::View>(studyDetailViewControllerStyle().root));
 }
 
-void StudyDetailViewController::viewDidLoad()
-{
-    initializeUI();
-}
+void StudyDetailViewController::viewDidLoad() { initializeUI(); }
 
 void StudyDetailViewController::initializeUI()
 {
@@ -239,10 +237,7 @@ void StudyDetailViewController::selectTab(const std::shared_ptr<platform::Button
     });
 }
 
-void StudyDetailViewController::onSpecimenBt()
-{
-    selectTab(specimenBt_, true);
-}
+void StudyDetailViewController::onSpecimenBt() { selectTab(specimenBt_, true); }
 
 void StudyDetailViewController::onCommentBt()
 {
@@ -272,7 +267,8 @@ void StudyDetailViewController::onQuestionBt()
     composer->setTitle(s.composerTitle);
     const auto weak = weakSelf();
     composer->setOnSubmit([weak, window] {
-        PublicMethod::HUDOnlyLabelForView(window.lock(), studyDetailViewControllerStyle().thanks, studyDetailViewControllerStyle().thanksDuration);
+        PublicMethod::HUDOnlyLabelForView(window.lock(), studyDetailViewControllerStyle().thanks,
+                                          studyDetailViewControllerStyle().thanksDuration);
         if (auto self = weak.lock(); self && self->popover_)
             self->popover_->dismissPopoverAnimated(true);
     });
@@ -325,7 +321,8 @@ void StudyDetailViewController::showExhibitLists(const QList<ExhibitItemPtr>& ex
 void StudyDetailViewController::openExhibit(const ExhibitItemPtr& exhibit)
 {
     if (auto* page = parentViewController()) {
-        auto panel = std::make_shared<ExhibitInfoViewController>(studyDetailViewControllerStyle().exhibitLayout, exhibit, nullptr);
+        auto panel = std::make_shared<ExhibitInfoViewController>(studyDetailViewControllerStyle().exhibitLayout,
+                                                                 exhibit, nullptr);
         page->addChildViewController(panel);
         page->view()->addSubview(panel->view());
         panel->didMoveToParentViewController(page);

@@ -71,8 +71,7 @@ GameCheckViewController::GameCheckViewController(QString nibName, InfoItemPtr in
     : platform::ViewController(std::move(nibName))
     , infoItem_(std::move(infoItem))
     , gameTaskItem_(std::move(gameTaskItem))
-{
-}
+{}
 
 std::shared_ptr<GameCheckViewController> GameCheckViewController::self()
 {
@@ -197,17 +196,17 @@ void GameCheckViewController::onCheckedBt()
         request_->cancel();
     const std::weak_ptr<GameCheckViewController> weak = self();
     request_ = DataManager::loadCheckWithGameTask(gameTaskItem_, DataManager::getUser(), infoItem_,
-        [weak](bool found, bool ok) {
-            auto panel = weak.lock();
-            // A request that failed (its message is shown) leaves the panel
-            // ready to check again: only the server's answer is a miss.
-            if (!panel || !ok)
-                return;
-            if (found)
-                panel->taskSuccess();
-            else
-                panel->taskFail();
-        });
+                                                  [weak](bool found, bool ok) {
+                                                      auto panel = weak.lock();
+                                                      // A request that failed (its message is shown) leaves the panel
+                                                      // ready to check again: only the server's answer is a miss.
+                                                      if (!panel || !ok)
+                                                          return;
+                                                      if (found)
+                                                          panel->taskSuccess();
+                                                      else
+                                                          panel->taskFail();
+                                                  });
     request_->setHudSuperView(view());
     request_->startAsynchronous();
 }
@@ -251,7 +250,8 @@ void GameCheckViewController::onShareBt(const std::shared_ptr<platform::Button>&
 {
     if (!gameTaskItem_)
         return;
-    DataManager::shareWithTitle(gameTaskItem_->title(), gameCheckViewControllerStyle().shareText.arg(gameTaskItem_->prompt()),
+    DataManager::shareWithTitle(gameTaskItem_->title(),
+                                gameCheckViewControllerStyle().shareText.arg(gameTaskItem_->prompt()),
                                 gameTaskItem_->titlePic(), button);
 }
 

@@ -39,8 +39,7 @@ const GameDetailViewControllerStyle& gameDetailViewControllerStyle()
 GameDetailViewController::GameDetailViewController(QString nibName, std::shared_ptr<TaskButton> taskButton)
     : platform::ViewController(std::move(nibName))
     , taskButton_(std::move(taskButton))
-{
-}
+{}
 
 void GameDetailViewController::loadView()
 {

@@ -76,8 +76,7 @@ const GameViewControllerStyle& gameViewControllerStyle()
 GameViewController::GameViewController(QString nibName, GameTaskItemPtr gameTheme)
     : platform::ViewController(std::move(nibName))
     , currentTask_(std::move(gameTheme))
-{
-}
+{}
 
 std::shared_ptr<GameViewController> GameViewController::self()
 {
@@ -269,14 +268,16 @@ void GameViewController::initializeTaskSV(const GameThemeItemPtr& theme)
     }
     const std::weak_ptr<GameViewController> weak = self();
     const std::shared_ptr<platform::ScrollView> area = taskSV_;
-    platform::View::animate(s.taskFade, [area] { area->setAlpha(0); }, [weak, area, fade = s.taskFade](bool) {
-        auto screen = weak.lock();
-        if (!screen)
-            return;
-        screen->cleanTaskView();
-        screen->addTaskView(screen->currentTheme_);
-        platform::View::animate(fade, [area] { area->setAlpha(1); });
-    });
+    platform::View::animate(
+        s.taskFade, [area] { area->setAlpha(0); },
+        [weak, area, fade = s.taskFade](bool) {
+            auto screen = weak.lock();
+            if (!screen)
+                return;
+            screen->cleanTaskView();
+            screen->addTaskView(screen->currentTheme_);
+            platform::View::animate(fade, [area] { area->setAlpha(1); });
+        });
 }
 
 void GameViewController::cleanTaskView()
@@ -296,11 +297,11 @@ void GameViewController::addTaskView(const GameThemeItemPtr& theme)
         return;
     const std::weak_ptr<GameViewController> weak = self();
     requestTask_ = DataManager::loadGameTasksWithTheme(theme, DataManager::getUser(),
-        [weak](QList<GameTaskItemPtr> tasks, bool ok) {
-            auto screen = weak.lock();
-            if (screen && ok)
-                screen->showTasks(tasks);
-        });
+                                                       [weak](QList<GameTaskItemPtr> tasks, bool ok) {
+                                                           auto screen = weak.lock();
+                                                           if (screen && ok)
+                                                               screen->showTasks(tasks);
+                                                       });
     requestTask_->setCache(false);
     requestTask_->setHudSuperView(contentView_);
     requestTask_->startAsynchronous();
@@ -387,7 +388,8 @@ void GameViewController::onIconBt(const std::shared_ptr<TaskButton>& button)
     if (frame.left() + s.panelInset < s.margin) {
         panel->setCenter(panel->center() + QPointF(s.margin - (frame.left() + s.panelInset), 0));
     } else if (frame.right() - s.panelInset > taskSV_->bounds().width() - s.margin) {
-        panel->setCenter(panel->center() - QPointF((frame.right() - s.panelInset) - (taskSV_->bounds().width() - s.margin), 0));
+        panel->setCenter(panel->center() -
+                         QPointF((frame.right() - s.panelInset) - (taskSV_->bounds().width() - s.margin), 0));
     }
 
     double delay = 0;
@@ -475,27 +477,28 @@ void GameViewController::onTaskStartBt(const std::shared_ptr<TaskButton>& button
         requestExhibit_->cancel();
     const std::weak_ptr<GameViewController> weak = self();
     const GameTaskItemPtr task = button->taskItem();
-    requestExhibit_ = DataManager::loadExhibitsWithGameTheme(currentTheme_,
-        [weak, task, user](QList<InfoItemPtr> exhibits, bool ok) {
+    requestExhibit_ =
+        DataManager::loadExhibitsWithGameTheme(currentTheme_, [weak, task, user](QList<InfoItemPtr> exhibits, bool ok) {
             auto screen = weak.lock();
             if (!screen || !ok || !screen->onStartTask_)
                 return;
             if (screen->requestGameStart_)
                 screen->requestGameStart_->cancel();
-            screen->requestGameStart_ = DataManager::postGameStart(task, user, [weak, task, exhibits](bool, bool started) {
-                auto screen = weak.lock();
-                // A refused or failed start leaves the screen and the
-                // stopwatch as they were.
-                if (!screen || !started)
-                    return;
-                // A new hunt counts from now, not from an earlier one's start.
-                screen->stopwatchView_->stop();
-                screen->stopwatchView_->start();
-                if (screen->onStartTask_)
-                    screen->onStartTask_(exhibits, task);
-                if (auto* navigation = screen->navigationController())
-                    navigation->popViewControllerAnimated(true);
-            });
+            screen->requestGameStart_ =
+                DataManager::postGameStart(task, user, [weak, task, exhibits](bool, bool started) {
+                    auto screen = weak.lock();
+                    // A refused or failed start leaves the screen and the
+                    // stopwatch as they were.
+                    if (!screen || !started)
+                        return;
+                    // A new hunt counts from now, not from an earlier one's start.
+                    screen->stopwatchView_->stop();
+                    screen->stopwatchView_->start();
+                    if (screen->onStartTask_)
+                        screen->onStartTask_(exhibits, task);
+                    if (auto* navigation = screen->navigationController())
+                        navigation->popViewControllerAnimated(true);
+                });
             screen->requestGameStart_->setHudSuperView(screen->contentView_);
             screen->requestGameStart_->setShowError(false);
             screen->requestGameStart_->startAsynchronous();

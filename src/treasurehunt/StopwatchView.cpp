@@ -44,8 +44,8 @@ StopwatchView::StopwatchView(const QRectF& frame, const QString& imageBundleName
     const StopwatchViewStyle& s = stopwatchViewStyle();
     const QPointF centre(frame.width() / 2, frame.height() / 2);
     auto display = [&](double dx) {
-        auto view = std::make_shared<platform::FlipNumberView>(s.digitCount, imageBundleName,
-                                                               QRectF(QPointF(), s.digits));
+        auto view =
+            std::make_shared<platform::FlipNumberView>(s.digitCount, imageBundleName, QRectF(QPointF(), s.digits));
         view->setCenter(centre + QPointF(dx, 0));
         // 59 to 00 is a step on, not back.
         view->setReverseFlippingAllowed(false);
@@ -78,8 +78,8 @@ void StopwatchView::start()
     // The view invalidates its timer when it goes, so the tick never outlives it.
     // Default mode: no ticks while the visitor drags; every tick computes the
     // whole display from the start time, so the next one is right again.
-    timer_ = platform::Timer::scheduled(stopwatchViewStyle().tick, true, [this](platform::Timer&) { updateTime(); },
-                                        platform::RunLoopMode::Default);
+    timer_ = platform::Timer::scheduled(
+        stopwatchViewStyle().tick, true, [this](platform::Timer&) { updateTime(); }, platform::RunLoopMode::Default);
     timer_->fire();
 }
 

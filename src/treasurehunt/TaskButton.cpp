@@ -14,7 +14,7 @@ namespace {
 struct TaskButtonStyle {
     QString placeholder = huntlook::kPlaceholder.toString();
     QString lock = QStringLiteral("lockIcon.png");
-    double blurRadius = 20;    // pixels of the picture's bitmap
+    double blurRadius = 20; // pixels of the picture's bitmap
     double fadeIn = 0.5;
 };
 
@@ -49,8 +49,7 @@ std::shared_ptr<TaskButton> TaskButton::withTaskItem(const GameTaskItemPtr& task
 
 TaskButton::TaskButton(Passkey, GameTaskItemPtr taskItem)
     : taskItem_(std::move(taskItem))
-{
-}
+{}
 
 TaskButton::~TaskButton()
 {
@@ -121,8 +120,8 @@ void TaskButton::pictureArrived(const platform::Image& picture)
 
 platform::Image TaskButton::blurImage(const platform::Image& picture)
 {
-    return platform::Image::fromQImage(platform::ImageEffects::gaussianBlur(picture.qimage(), taskButtonStyle().blurRadius),
-                                       picture.scale());
+    return platform::Image::fromQImage(
+        platform::ImageEffects::gaussianBlur(picture.qimage(), taskButtonStyle().blurRadius), picture.scale());
 }
 
 void TaskButton::addBlurImage(const platform::Image& blurred)

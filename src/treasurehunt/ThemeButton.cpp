@@ -3,5 +3,4 @@
 ThemeButton::ThemeButton(const QRectF& frame, GameThemeItemPtr theme)
     : platform::Button(frame)
     , theme_(std::move(theme))
-{
-}
+{}
