@@ -1,12 +1,10 @@
 #include "app/RemoteImageLoader.h"
 
 #include "platform/Application.h"
-#include "service/DataRequest.h"
+#include "service/Transfer.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QThread>
@@ -88,7 +86,7 @@ void runOnMainQueue(std::function<void()> fn)
 }
 
 // Connections a decoding thread is done with. Each is let go on the main
-// thread, where its download's timer, reply and target live, by the call
+// thread, where its download and target live, by the call
 // posted with it; one whose call never comes (the program ends first) stays
 // here, listed, rather than be let go on a pool thread.
 struct HandedBack {
@@ -159,15 +157,7 @@ RemoteImageConnection::RemoteImageConnection(const QUrl& url, RemoteImageCachePt
     , failure_(failure)
 {}
 
-RemoteImageConnection::~RemoteImageConnection()
-{
-    disarmTimeout();
-    if (connection_) {
-        connection_->disconnect();
-        connection_->abort();
-        connection_->deleteLater();
-    }
-}
+RemoteImageConnection::~RemoteImageConnection() = default;
 
 bool RemoteImageConnection::isResourceFile() const
 {
@@ -208,84 +198,37 @@ void RemoteImageConnection::start()
     // The in-memory cache is the only one.
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    QNetworkReply* reply = DataRequest::networkManager()->get(request);
-    connection_ = reply;
     data_.clear();
+    connection_ = std::make_unique<Transfer>(request, QByteArrayLiteral("GET"), Transfer::Body::Picture,
+                                             RemoteImageLoader::sharedLoader()->loadingTimeout());
+    // The download holds the connection while it runs, as a connection holds
+    // its delegate.
     auto self = shared_from_this();
-    // The reply holds the download while it runs, as a connection holds its
-    // delegate.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [self] { self->connectionDidReceiveResponse(); });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                     [self, reply] { self->connectionDidReceiveData(reply->readAll()); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [self, reply] {
-        if (self->connection_ != reply) {
-            return;
-        }
+    Transfer::Hooks hooks;
+    hooks.responded = [self] { self->connectionDidReceiveResponse(); };
+    hooks.received = [self](const QByteArray& bytes, qint64) { self->connectionDidReceiveData(bytes); };
+    hooks.finished = [self] {
         // An answer from the server, error page or not, is a finished
         // download; only a failure to get one is a failure.
-        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() ||
-                              reply->error() == QNetworkReply::NoError;
-        if (answered) {
-            self->connectionDidReceiveData(reply->readAll());
+        if (self->connection_->end() == Transfer::End::Answered) {
             self->connectionDidFinishLoading();
-        } else if (reply->error() == QNetworkReply::RemoteHostClosedError && !self->askedAgain_ &&
-                   self->data_.isEmpty()) {
-            // The network layer fails the downloads still waiting for a
-            // connection together with a neighbour whose connection broke:
-            // one that got no byte of answer goes out once more.
-            self->askedAgain_ = true;
-            self->dropConnection();
-            self->loading_ = false;
-            self->start();
         } else {
-            self->connectionDidFailWithError(
-                RemoteImageError{QStringLiteral("QNetworkReply"), int(reply->error()), reply->errorString()});
-        }
-    });
-    armTimeout();
-}
-
-void RemoteImageConnection::armTimeout()
-{
-    disarmTimeout();
-    std::shared_ptr<RemoteImageLoader> loader = RemoteImageLoader::sharedLoader();
-    const double seconds = loader->loadingTimeout();
-    std::weak_ptr<RemoteImageConnection> weak = weak_from_this();
-    timeout_ = platform::Clock::shared().schedule(platform::Clock::shared().now() + seconds, [weak] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        self->timeout_ = 0;
-        if (self->connection_) {
             self->connectionDidFailWithError(RemoteImageError{QStringLiteral("QNetworkReply"),
-                                                              int(QNetworkReply::TimeoutError),
-                                                              QStringLiteral("The request timed out.")});
+                                                              int(self->connection_->error()),
+                                                              self->connection_->errorDescription()});
         }
-    });
-}
-
-void RemoteImageConnection::disarmTimeout()
-{
-    // Off the main thread (a download let go while the program closes) the
-    // event is left to find the download gone.
-    if (timeout_ && QThread::currentThread() == platform::Clock::shared().thread()) {
-        platform::Clock::shared().cancel(timeout_);
-        timeout_ = 0;
-    }
+    };
+    connection_->setHooks(std::move(hooks));
+    connection_->start();
 }
 
 void RemoteImageConnection::dropConnection()
 {
-    disarmTimeout();
     if (connection_) {
-        QNetworkReply* reply = connection_;
-        connection_ = nullptr;
-        reply->disconnect();
-        if (!reply->isFinished()) {
-            reply->abort();
-        }
-        reply->deleteLater();
+        connection_->abort();
+        // Let go of on the main thread once this call is over: it may come
+        // from one of the download's own hooks.
+        runOnMainQueue([transfer = std::shared_ptr<Transfer>(std::move(connection_))] {});
     }
     data_.clear();
 }
@@ -299,21 +242,9 @@ void RemoteImageConnection::cancel()
     dropConnection();
 }
 
-void RemoteImageConnection::connectionDidReceiveResponse()
-{
-    data_.clear();
-    // The time-out counts idle time.
-    armTimeout();
-}
+void RemoteImageConnection::connectionDidReceiveResponse() { data_.clear(); }
 
-void RemoteImageConnection::connectionDidReceiveData(const QByteArray& bytes)
-{
-    if (bytes.isEmpty()) {
-        return;
-    }
-    data_.append(bytes);
-    armTimeout();
-}
+void RemoteImageConnection::connectionDidReceiveData(const QByteArray& bytes) { data_.append(bytes); }
 
 void RemoteImageConnection::connectionDidFinishLoading()
 {

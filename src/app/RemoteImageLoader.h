@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/Clock.h"
 #include "platform/Image.h"
 #include "platform/NotificationCenter.h"
 
@@ -15,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include <QNetworkReply>
+class Transfer;
 
 // Posted by a download on the default notification centre with its target as
 // object: "image" (platform::Image), "URL" (QUrl) and "cache" when it has one.
@@ -58,9 +57,11 @@ using RemoteImageCachePtr = std::shared_ptr<RemoteImageCache>;
 using RemoteImageSuccess = void (*)(void* target, const platform::Image& image, const QUrl& url);
 using RemoteImageFailure = void (*)(void* target, const RemoteImageError& error, const QUrl& url);
 
-// One request for one picture: downloads it on the main thread's network
-// manager, decodes it on a background thread (one picture at a time in the
-// whole process) and reports through the notifications above.
+// One request for one picture: downloads it through a Transfer
+// (service/Transfer.h: a picture's bound, the loader's time-out, one resend of
+// a read whose connection closed unanswered), decodes it on a background
+// thread (one picture at a time in the whole process) and reports through the
+// notifications above.
 class RemoteImageConnection : public std::enable_shared_from_this<RemoteImageConnection> {
 public:
     static std::shared_ptr<RemoteImageConnection> initWithURL(const QUrl& url, RemoteImageCachePtr cache,
@@ -70,7 +71,8 @@ public:
     RemoteImageConnection(const RemoteImageConnection&) = delete;
     RemoteImageConnection& operator=(const RemoteImageConnection&) = delete;
 
-    QNetworkReply* connection() const { return connection_; }
+    // The running download (null when none runs).
+    const Transfer* connection() const { return connection_.get(); }
     QByteArray data() const { return data_; }
     QUrl URL() const { return url_; }
     RemoteImageCachePtr cache() const { return cache_; }
@@ -100,7 +102,7 @@ public:
     // Runs on a background thread under the decoding lock.
     void processDataInBackground(const QByteArray& data);
 
-    // The network reply's events.
+    // The download's events.
     void connectionDidReceiveResponse();
     void connectionDidReceiveData(const QByteArray& bytes);
     void connectionDidFinishLoading();
@@ -110,11 +112,9 @@ private:
     RemoteImageConnection(const QUrl& url, RemoteImageCachePtr cache, std::shared_ptr<void> target,
                           RemoteImageSuccess success, RemoteImageFailure failure);
     void dropConnection();
-    void armTimeout();
-    void disarmTimeout();
     bool isResourceFile() const;
 
-    QPointer<QNetworkReply> connection_;
+    std::unique_ptr<Transfer> connection_;
     QByteArray data_;
     QUrl url_;
     RemoteImageCachePtr cache_;
@@ -124,10 +124,8 @@ private:
     RemoteImageSuccess success_ = nullptr;
     RemoteImageFailure failure_ = nullptr;
     bool loading_ = false;
-    bool askedAgain_ = false; // sent once more after its connection closed unanswered
     // Read by the decoding thread.
     std::atomic<bool> cancelled_{false};
-    platform::Clock::Id timeout_ = 0;
 };
 using RemoteImageConnectionPtr = std::shared_ptr<RemoteImageConnection>;
 
@@ -179,8 +177,12 @@ private:
     template <class Match> void cancelAndRemove(Match match);
     void removeConnection(const RemoteImageConnection* connection);
 
+    // Tests shorten the time-out (tests/app/RemoteImageTest.cpp).
+    friend struct RemoteImageLoaderTestApi;
+
     RemoteImageCachePtr cache_;
     unsigned concurrentLoads_ = 2;
+    // Seconds of quiet before a download gives up (service/TransferWatchdog.h).
     double loadingTimeout_ = 60.0;
     std::vector<RemoteImageConnectionPtr> connections_;
 };

@@ -147,15 +147,35 @@ QString DataDownloadCache::folderHoldingURL(const QUrl& url) const
     }
     for (int policy : {CacheForSessionDurationCacheStoragePolicy, CachePermanentlyCacheStoragePolicy}) {
         const QString folder = QDir(storagePath_).filePath(folderNameForStoragePolicy(policy));
-        if (QFileInfo::exists(headersPath(folder, url))) {
-            return folder;
+        if (!QFileInfo::exists(headersPath(folder, url))) {
+            continue;
         }
+        // A damaged answer would otherwise be given for as long as it lives
+        // (a century by default) without the server being asked: it goes,
+        // and the request asks as if there had been none.
+        if (!isWhole(folder, url)) {
+            QFile::remove(headersPath(folder, url));
+            QFile::remove(dataPath(folder, url));
+            continue;
+        }
+        return folder;
     }
     return QString();
 }
 
+bool DataDownloadCache::isWhole(const QString& folder, const QUrl& url) const
+{
+    qint64 length = -1;
+    if (!readHeaders(folder, url, nullptr, nullptr, &length)) {
+        return false;
+    }
+    const QFileInfo body(dataPath(folder, url));
+    // An answer stored before lengths were recorded is taken as it is.
+    return body.isFile() && (length < 0 || body.size() == length);
+}
+
 bool DataDownloadCache::readHeaders(const QString& folder, const QUrl& url, QMap<QString, QString>* headers,
-                                    int* status) const
+                                    int* status, qint64* length) const
 {
     QFile file(headersPath(folder, url));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -165,8 +185,23 @@ bool DataDownloadCache::readHeaders(const QString& folder, const QUrl& url, QMap
     if (!doc.isObject()) {
         return false;
     }
+    // Every member present has its type: a record that says anything else
+    // was not written by this cache as it is.
     const QJsonObject object = doc.object();
-    const QJsonObject stored = object.value(QStringLiteral("headers")).toObject();
+    const QJsonValue storedHeaders = object.value(QStringLiteral("headers"));
+    const QJsonValue storedStatus = object.value(QStringLiteral("status"));
+    const QJsonValue storedLength = object.value(QStringLiteral("length"));
+    if ((!storedHeaders.isUndefined() && !storedHeaders.isObject()) ||
+        (!storedStatus.isUndefined() && !storedStatus.isDouble()) ||
+        (!storedLength.isUndefined() && (!storedLength.isDouble() || storedLength.toDouble() < 0))) {
+        return false;
+    }
+    const QJsonObject stored = storedHeaders.toObject();
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        if (!it.value().isString()) {
+            return false;
+        }
+    }
     if (headers) {
         headers->clear();
         for (auto it = stored.begin(); it != stored.end(); ++it) {
@@ -174,7 +209,10 @@ bool DataDownloadCache::readHeaders(const QString& folder, const QUrl& url, QMap
         }
     }
     if (status) {
-        *status = object.value(QStringLiteral("status")).toInt(200);
+        *status = storedStatus.toInt(200);
+    }
+    if (length) {
+        *length = storedLength.isDouble() ? qint64(storedLength.toDouble()) : -1;
     }
     return true;
 }
@@ -321,6 +359,8 @@ void DataDownloadCache::storeResponseForRequest(DataRequest& request, double max
     record.insert(QStringLiteral("url"), QString::fromUtf8(request.url().toEncoded()));
     record.insert(QStringLiteral("status"), request.responseStatusCode());
     record.insert(QStringLiteral("headers"), headers);
+    // A body cut short on the disk is then told from a whole one.
+    record.insert(QStringLiteral("length"), double(request.responseData().size()));
 
     if (!writeAtomically(dataPath(folder, request.url()), request.responseData())) {
         QFile::remove(dataPath(folder, request.url()));

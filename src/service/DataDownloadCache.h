@@ -30,10 +30,12 @@ enum CacheStoragePolicy : int {
 };
 
 // The on-disk store of answers to GET requests, keyed by URL. Each answer is a
-// body file plus a headers file (the response headers, status and the expiry
-// time this cache adds). The headers file is written last and removed first,
-// so a body without headers never counts as an answer and an interrupted or
-// failed write leaves the store consistent.
+// body file plus a headers file (the response headers, status, the body's
+// length and the expiry time this cache adds). The headers file is written
+// last and removed first, so a body without headers never counts as an answer
+// and an interrupted or failed write leaves the store consistent. An answer
+// damaged since (a record that cannot be read, a body missing or of another
+// length) is removed when it is looked up, as if it had never been stored.
 //
 // The one decision that is ours rather than a generic HTTP cache's is whether
 // a stored answer is still current (isCachedDataCurrentForRequest).
@@ -86,10 +88,15 @@ public:
 
 private:
     // Where the answer for `url` lives (session store first), empty if none.
+    // An answer found damaged on the way is removed.
     QString folderHoldingURL(const QUrl& url) const;
+    // Whether the answer in `folder` can be read: its record, and a body of
+    // the length the record gives.
+    bool isWhole(const QString& folder, const QUrl& url) const;
     QString headersPath(const QString& folder, const QUrl& url) const;
     QString dataPath(const QString& folder, const QUrl& url) const;
-    bool readHeaders(const QString& folder, const QUrl& url, QMap<QString, QString>* headers, int* status) const;
+    bool readHeaders(const QString& folder, const QUrl& url, QMap<QString, QString>* headers, int* status,
+                     qint64* length = nullptr) const;
     bool currentLocked(DataRequest& request);
 
     mutable std::recursive_mutex accessLock_;

@@ -86,29 +86,31 @@ QString textOrPlaceholder(const Envelope& envelope)
 DataRequestPtr envelopeRequest(const QUrl& url, DataManager::RequestCallback callback, bool (*succeeded)(int code),
                                QString (*messageFor)(const Envelope& envelope))
 {
-    return QVDataManager::requestWithURL(url,
-                                         [callback, succeeded, messageFor](const DataRequestPtr& request, bool ok) {
-                                             if (!ok) {
-                                                 if (callback) {
-                                                     callback(request, false);
-                                                 }
-                                                 return;
-                                             }
-                                             const Envelope envelope = readEnvelope(request->nullFreeJson());
-                                             if (succeeded(envelope.code)) {
-                                                 if (callback) {
-                                                     callback(request, true);
-                                                 }
-                                                 return;
-                                             }
-                                             const QString message = messageFor(envelope);
-                                             if (request->showError()) {
-                                                 DataManager::showMessage(message, request->errorDur());
-                                             }
-                                             if (callback) {
-                                                 callback(request, false);
-                                             }
-                                         });
+    DataRequestPtr request =
+        QVDataManager::requestWithURL(url, [callback, succeeded, messageFor](const DataRequestPtr& request, bool ok) {
+            if (!ok) {
+                if (callback) {
+                    callback(request, false);
+                }
+                return;
+            }
+            const Envelope envelope = readEnvelope(request->nullFreeJson());
+            if (succeeded(envelope.code)) {
+                if (callback) {
+                    callback(request, true);
+                }
+                return;
+            }
+            const QString message = messageFor(envelope);
+            if (request->showError()) {
+                DataManager::showMessage(message, request->errorDur());
+            }
+            if (callback) {
+                callback(request, false);
+            }
+        });
+    request->setStoredAnswerIsJson(true);
+    return request;
 }
 
 } // namespace

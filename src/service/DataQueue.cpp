@@ -24,18 +24,7 @@ void DataQueue::go()
             request->setCacheStoragePolicy(cacheStoragePolicy_);
             request->setSecondsToCache(secondsToCache_);
             request->setRequestMethod(QStringLiteral("GET"));
-            if (shared->canUseCachedDataForRequest(*request)) {
-                const QUrl url = request->url();
-                if (!request->downloadDestinationPath().isEmpty()) {
-                    request->setDownloadDestinationPath(shared->pathToCachedResponseDataForURL(url));
-                    request->takeCachedResponse(QByteArray(), shared->cachedResponseStatusForURL(url),
-                                                shared->cachedResponseHeadersForURL(url));
-                } else {
-                    request->takeCachedResponse(shared->cachedResponseDataForURL(url),
-                                                shared->cachedResponseStatusForURL(url),
-                                                shared->cachedResponseHeadersForURL(url));
-                }
-            } else {
+            if (!shared->canUseCachedDataForRequest(*request) || !request->takeStoredAnswer()) {
                 answered = false;
             }
         }

@@ -2,6 +2,7 @@
 
 #include "service/DataDownloadCache.h"
 #include "service/NullFreeJson.h"
+#include "service/Transfer.h"
 #include "service/TransferWatchdog.h"
 
 #include "platform/WebURL.h"
@@ -9,35 +10,12 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
 #include <QHttpMultiPart>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QLoggingCategory>
 #include <QNetworkRequest>
 #include <QSaveFile>
 
-namespace {
-
-// Whether a finished reply is an answer: a status line arrived and the body
-// with it. Qt reports many statuses as errors (400 and 418 as
-// ProtocolInvalidOperationError, 404 as ContentNotFoundError, 500 as
-// InternalServerError...); those are answers, and the layer above judges the
-// body. An error of the connection itself (refused, reset or closed in the
-// middle of the body, host not found, TLS, proxy, time-out, cancel) is a
-// transport failure even when a status line came before it.
-bool isAnswer(QNetworkReply::NetworkError error, const QVariant& status)
-{
-    if (!status.isValid()) {
-        return false;
-    }
-    const int code = int(error);
-    const bool fromStatus = (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError ||
-                            (code >= 401 && code <= 499);
-    return error == QNetworkReply::NoError || fromStatus;
-}
-
-} // namespace
+Q_LOGGING_CATEGORY(lcStoredAnswer, "museum.request.cache", QtWarningMsg)
 
 std::shared_ptr<DataRequest> DataRequest::requestWithURL(const QUrl& url)
 {
@@ -48,23 +26,9 @@ DataRequest::DataRequest(const QUrl& url)
     : url_(url)
 {}
 
-DataRequest::~DataRequest()
-{
-    if (reply_) {
-        reply_->disconnect();
-        reply_->abort();
-        reply_->deleteLater();
-    }
-}
+DataRequest::~DataRequest() = default;
 
-QNetworkAccessManager* DataRequest::networkManager()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager) {
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    }
-    return manager;
-}
+QNetworkAccessManager* DataRequest::networkManager() { return Transfer::sharedManager(); }
 
 void DataRequest::addPostValue(const QString& key, const QString& value) { postValues_.append({key, value}); }
 
@@ -81,14 +45,7 @@ void DataRequest::setPostValue(const QString& key, const QString& value)
 void DataRequest::addData(const QByteArray& data, const QString& fileName, const QString& contentType,
                           const QString& key)
 {
-    fileParts_.append({key, fileName, contentType, data, QString()});
-}
-
-void DataRequest::addFile(const QString& filePath, const QString& fileName, const QString& contentType,
-                          const QString& key)
-{
-    fileParts_.append(
-        {key, fileName.isEmpty() ? QFileInfo(filePath).fileName() : fileName, contentType, QByteArray(), filePath});
+    fileParts_.append({key, fileName, contentType, data});
 }
 
 QString DataRequest::responseHeader(const QString& name) const
@@ -140,26 +97,6 @@ void DataRequest::post(std::function<void()> fn)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
 }
 
-QString DataRequest::safeText(const QString& text) const
-{
-    // Error texts of the network layer quote the whole address; keep the
-    // query out of them (it may carry a password hash).
-    QString result = text;
-    const QString full = url_.toString();
-    const QString encoded = QString::fromUtf8(url_.toEncoded());
-    const QString bare = url_.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
-    result.replace(full, bare);
-    result.replace(encoded, bare);
-    // An empty query ("...?") has nothing to hide, and replacing an empty
-    // text would put the mark between every character.
-    for (const QString& query : {url_.query(QUrl::FullyEncoded), url_.query(QUrl::PrettyDecoded)}) {
-        if (!query.isEmpty()) {
-            result.replace(query, QStringLiteral("..."));
-        }
-    }
-    return result;
-}
-
 void DataRequest::startAsynchronous() { start(Send::AfterFirstFrame); }
 
 void DataRequest::startSynchronous()
@@ -195,13 +132,23 @@ void DataRequest::start(Send send)
     }
     if (downloadCache_ && downloadCache_->canUseCachedDataForRequest(*this)) {
         auto self = self_;
-        post([self] {
-            if (self->state_ == State::Running) {
-                self->answerFromCache();
+        post([self, send] {
+            if (self->state_ != State::Running) {
+                return;
+            }
+            if (self->takeStoredAnswer()) {
+                self->completeNow();
+            } else {
+                self->goOut(send); // as if nothing had been stored
             }
         });
         return;
     }
+    goOut(send);
+}
+
+void DataRequest::goOut(Send send)
+{
     if (send == Send::Now) {
         sendToNetwork();
         return;
@@ -232,54 +179,35 @@ void DataRequest::sendToNetwork()
         }
     }
 
-    QString method = method_;
     const bool hasBody = !postValues_.isEmpty() || !fileParts_.isEmpty();
-    if (hasBody && method == QLatin1String("GET")) {
-        method = QStringLiteral("POST");
-        method_ = method;
+    if (hasBody && method_ == QLatin1String("GET")) {
+        method_ = QStringLiteral("POST");
     }
 
-    QNetworkAccessManager* manager = networkManager();
-    QNetworkReply* reply = nullptr;
+    QHttpMultiPart* form = nullptr;
+    QByteArray body;
+    const bool formEncoded = fileParts_.isEmpty() && (!postValues_.isEmpty() || method_ == QLatin1String("POST"));
     if (!fileParts_.isEmpty()) {
-        auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         for (const auto& value : postValues_) {
             QHttpPart part;
             part.setHeader(QNetworkRequest::ContentDispositionHeader,
                            QStringLiteral("form-data; name=\"%1\"").arg(value.first));
             part.setBody(value.second.toUtf8());
-            multiPart->append(part);
+            form->append(part);
         }
         for (const auto& file : fileParts_) {
-            QByteArray data = file.data;
-            if (!file.path.isEmpty()) {
-                QFile source(file.path);
-                if (!source.open(QIODevice::ReadOnly)) {
-                    delete multiPart;
-                    auto self = self_;
-                    post([self] {
-                        if (self->state_ == State::Running) {
-                            self->failNow(FileManagementErrorType, QStringLiteral("Unable to read a file to upload"));
-                        }
-                    });
-                    return;
-                }
-                data = source.readAll();
-            }
             QHttpPart part;
             part.setHeader(QNetworkRequest::ContentDispositionHeader,
                            QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file.key, file.fileName));
             part.setHeader(QNetworkRequest::ContentTypeHeader,
                            file.contentType.isEmpty() ? QStringLiteral("application/octet-stream") : file.contentType);
-            part.setBody(data);
-            multiPart->append(part);
+            part.setBody(file.data);
+            form->append(part);
         }
-        reply = manager->sendCustomRequest(request, method.toUtf8(), multiPart);
-        multiPart->setParent(reply);
-    } else if (!postValues_.isEmpty() || method == QLatin1String("POST")) {
+    } else if (formEncoded) {
         // A form post with no values still goes out form-encoded, with an
         // empty body of length 0, so the server does not wait for one.
-        QByteArray body;
         for (const auto& value : postValues_) {
             if (!body.isEmpty()) {
                 body += '&';
@@ -288,102 +216,62 @@ void DataRequest::sendToNetwork()
         }
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
-        reply = manager->sendCustomRequest(request, method.toUtf8(), body);
-    } else if (method == QLatin1String("HEAD")) {
-        // Named, so that the network layer expects no body after the headers.
-        reply = manager->head(request);
-    } else if (method == QLatin1String("GET")) {
-        reply = manager->get(request);
-    } else {
-        reply = manager->sendCustomRequest(request, method.toUtf8());
     }
-    reply_ = reply;
 
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [this](qint64 received, qint64 total) {
+    transfer_ = std::make_unique<Transfer>(request, method_.toUtf8(), Transfer::bodyFor(url_),
+                                           transferwatchdog::requestTimeout());
+    if (form) {
+        transfer_->setPayload(form);
+    } else if (formEncoded) {
+        transfer_->setPayload(body);
+    }
+    Transfer::Hooks hooks;
+    hooks.progressed = [this](qint64 bytes, qint64 total) {
         if (state_ != State::Running) {
             return;
         }
-        const qint64 chunk = received - lastReceived_;
-        lastReceived_ = received;
-        if (chunk <= 0) {
-            return;
-        }
-        const qint64 expected = total > 0 ? total : 0;
         auto keep = self_;
         if (bytesHook_) {
-            bytesHook_(chunk, expected);
+            bytesHook_(bytes, total);
         }
         if (queueHooks_.bytes) {
-            queueHooks_.bytes(*this, chunk, expected);
+            queueHooks_.bytes(*this, bytes, total);
         }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this] { onReplyFinished(); });
-    // A stalled server ends the request as a time-out, through the ordinary
-    // failure path (and the stored answer where the cache policy falls back).
-    transferwatchdog::watch(reply, [this, reply] {
-        if (reply_ == reply && state_ == State::Running) {
-            timedOut_ = true;
-            reply->abort();
-        }
-    });
+    };
+    hooks.finished = [this] { onTransferFinished(); };
+    transfer_->setHooks(std::move(hooks));
+    transfer_->start();
 }
 
-// A connection can close before a byte of the answer came for reasons that
-// have nothing to do with this request: the server ended an idle connection
-// just as it was reused, or the network layer failed every request still
-// waiting for a connection along with a neighbour whose connection broke.
-// A read that got no answer at all may safely go out once more; anything
-// with a body, or an answer that had begun, reports the failure as it is.
-bool DataRequest::mayAskAgain() const
+void DataRequest::onTransferFinished()
 {
-    if (resent_ || timedOut_ || cancelled_) {
-        return false;
-    }
-    if (!postValues_.isEmpty() || !fileParts_.isEmpty()) {
-        return false;
-    }
-    return method_ == QLatin1String("GET") || method_ == QLatin1String("HEAD");
-}
-
-void DataRequest::onReplyFinished()
-{
-    QNetworkReply* reply = reply_;
-    reply_ = nullptr;
-    if (!reply) {
-        return;
-    }
-    reply->deleteLater();
-    if (state_ != State::Running) {
+    // Let go of as this call ends (its hook is done by then).
+    const std::unique_ptr<Transfer> transfer = std::move(transfer_);
+    if (!transfer || state_ != State::Running) {
         return;
     }
     auto keep = self_;
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!isAnswer(error, status)) {
-        const bool closedUnanswered = error == QNetworkReply::RemoteHostClosedError && !status.isValid();
-        if (closedUnanswered && mayAskAgain()) {
-            resent_ = true;
-            sendToNetwork();
-            return;
+    if (transfer->end() != Transfer::End::Answered) {
+        int code = ConnectionFailureErrorType;
+        if (transfer->end() == Transfer::End::TooLarge) {
+            code = ResponseTooLargeErrorType;
+        } else if (transfer->error() == QNetworkReply::TimeoutError) {
+            code = RequestTimedOutErrorType;
         }
-        const bool timedOut = timedOut_ || error == QNetworkReply::TimeoutError;
-        const int code = timedOut ? RequestTimedOutErrorType : ConnectionFailureErrorType;
-        const QString description =
-            timedOut_ ? QStringLiteral("The request timed out") : safeText(reply->errorString());
         complete_ = true;
         if (downloadCache_ && (cachePolicy_ & FallbackToCacheIfLoadFailsCachePolicy) &&
-            downloadCache_->canUseCachedDataForRequest(*this)) {
-            answerFromCache();
+            downloadCache_->canUseCachedDataForRequest(*this) && takeStoredAnswer()) {
+            completeNow();
             return;
         }
         complete_ = false;
-        failNow(code, description);
+        failNow(code, transfer->errorDescription());
         return;
     }
 
-    statusCode_ = status.toInt();
+    statusCode_ = transfer->statusCode();
     responseHeaders_.clear();
-    for (const auto& pair : reply->rawHeaderPairs()) {
+    for (const auto& pair : transfer->rawHeaders()) {
         const QString name = QString::fromLatin1(pair.first);
         const QString value = QString::fromLatin1(pair.second);
         if (responseHeaders_.contains(name)) {
@@ -392,11 +280,20 @@ void DataRequest::onReplyFinished()
             responseHeaders_.insert(name, value);
         }
     }
-    setResponseData(reply->readAll());
+    setResponseData(transfer->takeBody());
 
     if (statusCode_ == 304 && downloadCache_ && downloadCache_->canUseCachedDataForRequest(*this)) {
-        downloadCache_->updateExpiryForRequest(*this, secondsToCache_);
-        answerFromCache();
+        if (takeStoredAnswer()) {
+            downloadCache_->updateExpiryForRequest(*this, secondsToCache_);
+            completeNow();
+            return;
+        }
+        // The server has nothing newer, but the answer here could not be
+        // read and is gone: ask again, this time for the answer itself.
+        statusCode_ = 0;
+        responseHeaders_.clear();
+        setResponseData(QByteArray());
+        sendToNetwork();
         return;
     }
     complete_ = true;
@@ -414,15 +311,32 @@ void DataRequest::onReplyFinished()
     completeNow();
 }
 
-void DataRequest::answerFromCache()
+bool DataRequest::takeStoredAnswer()
 {
     const QUrl url = url_;
-    if (!downloadDestinationPath_.isEmpty()) {
-        setResponseData(QByteArray());
-        downloadDestinationPath_ = downloadCache_->pathToCachedResponseDataForURL(url);
-    } else {
-        setResponseData(downloadCache_->cachedResponseDataForURL(url));
+    const QString path = downloadCache_->pathToCachedResponseDataForURL(url);
+    if (path.isEmpty()) {
+        return false;
     }
+    QByteArray data;
+    std::shared_ptr<const nullfree::Reading> reading;
+    if (downloadDestinationPath_.isEmpty()) {
+        data = downloadCache_->cachedResponseDataForURL(url);
+        if (storedAnswerIsJson_) {
+            reading = std::make_shared<const nullfree::Reading>(nullfree::read(data));
+            if (reading->kind != nullfree::Reading::Kind::Object) {
+                qCWarning(lcStoredAnswer).noquote()
+                    << "a stored answer that could not be read was dropped:"
+                    << url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString();
+                downloadCache_->removeCachedDataForURL(url);
+                return false;
+            }
+        }
+    } else {
+        downloadDestinationPath_ = path;
+    }
+    setResponseData(data);
+    reading_ = reading; // the check's reading serves the reader
     statusCode_ = downloadCache_->cachedResponseStatusForURL(url);
     if (statusCode_ == 0) {
         statusCode_ = 200;
@@ -430,8 +344,7 @@ void DataRequest::answerFromCache()
     responseHeaders_ = downloadCache_->cachedResponseHeadersForURL(url);
     responseHeaders_.remove(DataDownloadCache::expiresHeaderName());
     didUseCachedResponse_ = true;
-    complete_ = true;
-    completeNow();
+    return true;
 }
 
 void DataRequest::completeNow()
@@ -470,12 +383,11 @@ void DataRequest::cancel()
     if (state_ == State::Unstarted) {
         return;
     }
-    if (reply_) {
-        QNetworkReply* reply = reply_;
-        reply_ = nullptr;
-        reply->disconnect();
-        reply->abort();
-        reply->deleteLater();
+    if (transfer_) {
+        transfer_->abort();
+        // Let go of once this call is over: the cancel may come from one of
+        // the transfer's own hooks.
+        post([transfer = std::shared_ptr<Transfer>(std::move(transfer_))] {});
     }
     failNow(RequestCancelledErrorType, QStringLiteral("The request was cancelled"));
 }

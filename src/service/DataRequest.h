@@ -6,16 +6,15 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 
-class QNetworkReply;
 class QNetworkAccessManager;
 class DataDownloadCache;
+class Transfer;
 
 namespace nullfree {
 struct Reading;
@@ -27,11 +26,12 @@ class ProgressHUD;
 } // namespace platform
 
 // One HTTP request: a form-data request (form values and file parts) that
-// runs once on the main thread's network manager, can be answered from the
-// download cache, and reports through four hooks on the main thread
-// (started, failed, completed, bytes received). On top of that it carries the
-// request core's flags (overlay, error display, cache), which QVDataManager's
-// factory sets and its hooks read.
+// runs once through a Transfer (service/Transfer.h: resending, time-out, the
+// body's bound), can be answered from the download cache, and reports through
+// four hooks on the main thread (started, failed, completed, bytes
+// received). On top of that it carries the request core's flags (overlay,
+// error display, cache), which QVDataManager's factory sets and its hooks
+// read.
 //
 // A running request keeps itself alive until it has reported, so a caller
 // that starts it and lets go of it still gets its callback.
@@ -44,6 +44,9 @@ public:
         RequestCancelledErrorType = 4,
         UnableToCreateRequestErrorType = 5,
         FileManagementErrorType = 8,
+        // The body passed the bound of its kind (Transfer::limitOf) and was
+        // cut; nothing of it was kept.
+        ResponseTooLargeErrorType = 12,
     };
 
     using Hook = std::function<void()>;
@@ -67,7 +70,6 @@ public:
     void addPostValue(const QString& key, const QString& value);
     void setPostValue(const QString& key, const QString& value);
     void addData(const QByteArray& data, const QString& fileName, const QString& contentType, const QString& key);
-    void addFile(const QString& filePath, const QString& fileName, const QString& contentType, const QString& key);
     QList<QPair<QString, QString>> postValues() const { return postValues_; }
     bool hasFileParts() const { return !fileParts_.isEmpty(); }
 
@@ -127,6 +129,11 @@ public:
     // Fills the response from the stored answer without running the request
     // (a batch answered from the cache).
     void takeCachedResponse(const QByteArray& data, int status, const QMap<QString, QString>& headers);
+    // An answer of the museum's server is a JSON object (the reply envelope):
+    // with this set, a stored answer that does not read as one (cut short,
+    // damaged, of another kind) is dropped from the download cache and the
+    // server asked as if it had never been stored.
+    void setStoredAnswerIsJson(bool json) { storedAnswerIsJson_ = json; }
 
     // The network manager every request runs on (the main thread's).
     static QNetworkAccessManager* networkManager();
@@ -142,7 +149,6 @@ private:
         QString fileName;
         QString contentType;
         QByteArray data;
-        QString path;
     };
     // A batch's view of its member, called after the member's own hooks.
     struct QueueHooks {
@@ -155,15 +161,16 @@ private:
     // waited for goes out at once (the frame could not come meanwhile).
     enum class Send { AfterFirstFrame, Now };
     void start(Send send);
+    void goOut(Send send);
     void sendToNetwork();
-    void onReplyFinished();
-    bool mayAskAgain() const;
-    void answerFromCache();
+    void onTransferFinished();
+    // Fills the response from the download cache; false (nothing changed)
+    // when there is no stored answer or it could not be read.
+    bool takeStoredAnswer();
     void completeNow();
     void failNow(int code, const QString& description);
     void post(std::function<void()> fn);
     void setResponseData(const QByteArray& data);
-    QString safeText(const QString& text) const;
 
     QUrl url_;
     QString method_ = QStringLiteral("GET");
@@ -172,8 +179,6 @@ private:
 
     State state_ = State::Unstarted;
     bool cancelled_ = false;
-    bool timedOut_ = false; // no bytes moved for the request time-out
-    bool resent_ = false;   // asked once more after a connection closed unanswered
     bool complete_ = false;
     int errorCode_ = 0;
     QString errorDescription_;
@@ -181,9 +186,8 @@ private:
     mutable std::shared_ptr<const nullfree::Reading> reading_; // of responseData_
     int statusCode_ = 0;
     QMap<QString, QString> responseHeaders_;
-    qint64 lastReceived_ = 0;
     qint64 progressBytes_ = 0;
-    QPointer<QNetworkReply> reply_;
+    std::unique_ptr<Transfer> transfer_;
     std::shared_ptr<DataRequest> self_;
 
     std::shared_ptr<DataDownloadCache> downloadCache_;
@@ -197,6 +201,7 @@ private:
     QueueHooks queueHooks_;
 
     bool cache_ = false;
+    bool storedAnswerIsJson_ = false;
 };
 
 using DataRequestPtr = std::shared_ptr<DataRequest>;

@@ -1,5 +1,6 @@
 #include "service/RemoteImageSize.h"
 
+#include "service/Transfer.h"
 #include "service/TransferWatchdog.h"
 
 #include "platform/Image.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include <cstdlib>
@@ -207,27 +207,29 @@ RemoteImageSize::RemoteImageSize(const QUrl& url, Completion completion)
     , completion_(std::move(completion))
 {}
 
+RemoteImageSize::~RemoteImageSize() = default;
+
 void RemoteImageSize::start(QNetworkAccessManager* manager)
 {
     ++gRunning;
-    reply_ = manager->get(QNetworkRequest(url_));
-    connect(reply_, &QNetworkReply::readyRead, this, &RemoteImageSize::onData);
-    connect(reply_, &QNetworkReply::finished, this, &RemoteImageSize::onFinished);
-    // A stalled server: give up on this picture with what arrived so far.
-    transferwatchdog::watch(reply_, [this] {
-        if (reply_) {
-            qCInfo(lcImageSize) << "the picture at" << url_.toDisplayString() << "stalled";
-            reply_->abort();
-        }
-    });
+    // A picture's bound, and for a stalled server the time-out: then the
+    // probe gives up on this picture with what arrived so far.
+    transfer_ = std::make_unique<Transfer>(QNetworkRequest(url_), QByteArrayLiteral("GET"), Transfer::Body::Picture,
+                                           transferwatchdog::requestTimeout());
+    transfer_->setManager(manager);
+    Transfer::Hooks hooks;
+    hooks.received = [this](const QByteArray& bytes, qint64) { onData(bytes); };
+    hooks.finished = [this] { onFinished(); };
+    transfer_->setHooks(std::move(hooks));
+    transfer_->start();
 }
 
-void RemoteImageSize::onData()
+void RemoteImageSize::onData(const QByteArray& bytes)
 {
-    if (!reply_) {
+    if (!transfer_) {
         return;
     }
-    data_ += reply_->readAll();
+    data_ += bytes;
     if (!completion_ || headerUnreadable_) {
         return;
     }
@@ -246,27 +248,32 @@ void RemoteImageSize::onData()
         break;
     }
     // The size is known: the rest of the picture is not needed.
-    reply_->abort();
+    transfer_->abort();
+    end();
 }
 
 void RemoteImageSize::onFinished()
 {
-    if (reply_) {
-        // An aborted reply (size found, or stalled) is closed: nothing more
-        // to read from it.
-        if (reply_->isOpen()) {
-            data_ += reply_->readAll();
-        }
-        reply_->deleteLater();
-        reply_ = nullptr;
-        --gRunning;
-    } else {
+    if (!transfer_) {
         return;
     }
+    const Transfer::End how = transfer_->end();
+    if (how == Transfer::End::TimedOut) {
+        qCInfo(lcImageSize) << "the picture at" << url_.toDisplayString() << "stalled";
+    } else if (how == Transfer::End::TooLarge) {
+        data_.clear(); // what came of it is no picture
+    }
+    end();
     if (completion_) {
         // The header did not tell: the whole picture might.
         report(decodedSize(data_));
     }
+}
+
+// The transfer goes with the probe, after the call it may be in.
+void RemoteImageSize::end()
+{
+    --gRunning;
     deleteLater();
 }
 

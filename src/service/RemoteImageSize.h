@@ -2,15 +2,15 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QSizeF>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
-class QNetworkReply;
+class Transfer;
 
 // Finds the pixel size of a remote picture from the first bytes of its
 // header, so that a layout can be made before the pictures arrive.
@@ -42,9 +42,11 @@ public:
 
 private:
     RemoteImageSize(const QUrl& url, Completion completion);
+    ~RemoteImageSize() override;
     void start(QNetworkAccessManager* manager);
-    void onData();
+    void onData(const QByteArray& bytes);
     void onFinished();
+    void end();
     void report(const QSizeF& size);
 
     QUrl url_;
@@ -52,5 +54,5 @@ private:
     QByteArray data_;
     QString type_;
     bool headerUnreadable_ = false;
-    QPointer<QNetworkReply> reply_;
+    std::unique_ptr<Transfer> transfer_;
 };

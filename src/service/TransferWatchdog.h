@@ -10,8 +10,18 @@ class QNetworkReply;
 // batch or picture probe waiting for ever. A transfer that keeps moving bytes
 // (a long upload, a film) runs as long as it needs.
 //
-// It runs on real time, not on platform::Clock: bytes arrive by the wall
-// clock, and a test's virtual time must not end transfers that are moving.
+// It runs on real time (a monotonic clock), not on platform::Clock: bytes
+// arrive by the wall clock, and a test's virtual time, which its waits move
+// on faster than real time, must not end transfers still on their way.
+//
+// Quiet time is counted by the event loop, in steps of a quarter of the
+// time-out. A step that comes late, because the process was not scheduled (a
+// loaded machine) or its main thread was busy, counts as one step and a half
+// at most: bytes that arrived meanwhile may still wait in the event queue
+// behind the timer, and the sender may have stood still with us. A time-out
+// about to fire first lets the events already queued be handled, so a byte
+// delivered just before it keeps the transfer alive. So a transfer is cut
+// only after the full time-out of quiet while the program itself ran.
 namespace transferwatchdog {
 
 // The user-defaults key of the time-out in seconds, and its value when the
@@ -23,7 +33,9 @@ inline constexpr double kDefaultRequestTimeout = 20.0;
 double requestTimeout();
 
 // Calls `stalled` once when `reply` has moved no bytes (headers, body or
-// upload) for requestTimeout() seconds. The watch ends with the reply.
+// upload) for `seconds`. The watch ends with the reply.
+void watch(QNetworkReply* reply, double seconds, std::function<void()> stalled);
+// The same with requestTimeout().
 void watch(QNetworkReply* reply, std::function<void()> stalled);
 
 } // namespace transferwatchdog

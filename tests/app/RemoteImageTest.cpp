@@ -3,6 +3,7 @@
 #include "ConsoleCapture.h"
 #include "MuseumServer.h"
 #include "PictureBombs.h"
+#include "RemoteImageLoaderTestApi.h"
 #include "TestSupport.h"
 
 #include "app/ActivityIndicatorView.h"
@@ -11,10 +12,13 @@
 #include "platform/Application.h"
 #include "service/DataManager.h"
 #include "service/DataRequest.h"
+#include "service/Transfer.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +65,7 @@ protected:
 
     void TearDown() override
     {
+        RemoteImageLoaderTestApi::setLoadingTimeout(*loader, 60.0);
         server.release();
         while (!loader->connections().empty()) {
             loader->cancelLoadingURL(loader->connections().front()->URL());
@@ -75,7 +80,8 @@ protected:
         reply.status = status;
         reply.body = body;
         reply.hold = hold;
-        reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray(status == 200 ? "image/png" : "text/html")));
+        reply.headers.append(
+            qMakePair(QByteArray("Content-Type"), QByteArray(status == 200 ? "image/png" : "text/html")));
         server.setReply(path, reply);
     }
 
@@ -84,10 +90,7 @@ protected:
         return testsupport::waitFor([&] { return loader->connections().empty(); });
     }
 
-    template <class V> std::shared_ptr<V> makeView()
-    {
-        return std::make_shared<V>(QRectF(0, 0, 100, 80));
-    }
+    template <class V> std::shared_ptr<V> makeView() { return std::make_shared<V>(QRectF(0, 0, 100, 80)); }
 
     TestHttpServer server;
     std::shared_ptr<RemoteImageLoader> loader;
@@ -409,19 +412,35 @@ TEST_F(RemoteImageTest, ADownloadCutShortDoesNotFailThePicturesWaitingBesideIt)
     ASSERT_TRUE(queueDrained());
 }
 
-TEST_F(RemoteImageTest, DownloadTimesOutAfterSixtyIdleSeconds)
+// A download gives up after the loader's time-out of quiet, counted on real
+// time as every transfer's (service/TransferWatchdog.h): the virtual clock
+// running far ahead does not end a picture on its way.
+TEST_F(RemoteImageTest, DownloadTimesOutAfterItsIdleTimeOnRealTime)
 {
     testsupport::VirtualClock clock;
     serve("/slow.png", red, true);
     auto recorder = std::make_shared<Recorder>();
     loader->loadImageWithURL(server.url("/slow.png"), recorder, &Recorder::success, &Recorder::failure);
     ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 1; }));
-    clock.advance(59.9);
+    ASSERT_EQ(loader->connections().size(), 1u);
+    ASSERT_TRUE(loader->connections()[0]->connection());
+    EXPECT_DOUBLE_EQ(loader->connections()[0]->connection()->timeout(), 60.0);
+    clock.advance(600);
+    testsupport::waitFor([] { return false; }, 50); // an end, if any, has its chance
     EXPECT_TRUE(recorder->errors.empty());
     EXPECT_EQ(loader->connections().size(), 1u);
-    clock.advance(0.2);
+    loader->cancelLoadingURL(server.url("/slow.png"));
+
+    const double timeout = 0.3;
+    RemoteImageLoaderTestApi::setLoadingTimeout(*loader, timeout);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    loader->loadImageWithURL(server.url("/slow.png"), recorder, &Recorder::success, &Recorder::failure);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !recorder->errors.empty(); }));
+    EXPECT_GE(elapsed.elapsed(), qint64(timeout * 1000));
     ASSERT_EQ(recorder->errors.size(), 1u);
     EXPECT_EQ(recorder->errors[0].first.code, int(QNetworkReply::TimeoutError));
+    EXPECT_EQ(recorder->errors[0].first.localizedDescription, QStringLiteral("The request timed out"));
     EXPECT_TRUE(loader->connections().empty());
 }
 

@@ -10,6 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 namespace {
@@ -136,9 +140,8 @@ TEST_F(RequestCoreTest, ErrorTextOfAnAddressWithAnEmptyQueryIsKeptWhole)
     // Nothing listens on port 1: the same refusal with and without a bare "?".
     auto describe = [](const char* address) {
         Calls calls;
-        auto request = QVDataManager::requestWithURL(QUrl(address), [&](const DataRequestPtr&, bool ok) {
-            calls.oks.push_back(ok);
-        });
+        auto request = QVDataManager::requestWithURL(QUrl(address),
+                                                     [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
         request->setShowError(false);
         request->startAsynchronous();
         EXPECT_TRUE(calls.waitFor());
@@ -154,9 +157,8 @@ TEST_F(RequestCoreTest, FailureWithShowErrorOffShowsNothingButHidesTheOverlay)
 {
     server.setReply("/drop", dropped());
     Calls calls;
-    auto request = QVDataManager::requestWithURL(server.url("/drop"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto request = QVDataManager::requestWithURL(server.url("/drop"),
+                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     request->setShowError(false);
     request->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());
@@ -172,9 +174,8 @@ TEST_F(RequestCoreTest, TruncatedBodyIsATransportFailure)
     reply.truncate = true;
     server.setReply("/cut", reply);
     Calls calls;
-    auto request = DataManager::requestWithURL(server.url("/cut"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto request = DataManager::requestWithURL(server.url("/cut"),
+                                               [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     request->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());
     EXPECT_EQ(calls.oks, std::vector<bool>{false});
@@ -200,12 +201,10 @@ TEST_F(RequestCoreTest, AConnectionThatFailsDoesNotTakeTheRequestsWaitingBesideI
     ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 5; }));
     Calls cutCalls;
     Calls lateCalls;
-    auto cutRequest = DataManager::requestWithURL(server.url("/cut"), [&](const DataRequestPtr&, bool ok) {
-        cutCalls.oks.push_back(ok);
-    });
-    auto late = DataManager::requestWithURL(server.url("/late"), [&](const DataRequestPtr&, bool ok) {
-        lateCalls.oks.push_back(ok);
-    });
+    auto cutRequest = DataManager::requestWithURL(server.url("/cut"),
+                                                  [&](const DataRequestPtr&, bool ok) { cutCalls.oks.push_back(ok); });
+    auto late = DataManager::requestWithURL(server.url("/late"),
+                                            [&](const DataRequestPtr&, bool ok) { lateCalls.oks.push_back(ok); });
     cutRequest->startAsynchronous();
     late->startAsynchronous();
     ASSERT_TRUE(cutCalls.waitFor());
@@ -216,7 +215,8 @@ TEST_F(RequestCoreTest, AConnectionThatFailsDoesNotTakeTheRequestsWaitingBesideI
     EXPECT_EQ(server.count("GET", "/cut"), 1);
     EXPECT_EQ(server.count("GET", "/late"), 1);
     server.release();
-    for (const auto& request : slow) request->cancel();
+    for (const auto& request : slow)
+        request->cancel();
     settle();
 }
 
@@ -286,9 +286,8 @@ TEST_F(RequestCoreTest, ProgressFollowsTheBytesInDeterminateModes)
     server.setJson("/big", QByteArray(200000, 'a'));
     for (int mode : {0, 3}) {
         Calls calls;
-        auto request = QVDataManager::requestWithURL(server.url("/big"), [&](const DataRequestPtr&, bool ok) {
-            calls.oks.push_back(ok);
-        });
+        auto request = QVDataManager::requestWithURL(server.url("/big"),
+                                                     [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
         request->hud()->setMode(mode);
         request->startAsynchronous();
         ASSERT_TRUE(calls.waitFor());
@@ -301,9 +300,8 @@ TEST_F(RequestCoreTest, SynchronousStartReturnsAfterTheCallback)
 {
     server.setJson("/sync", R"({"code":1})");
     Calls calls;
-    auto request = DataManager::requestWithURL(server.url("/sync"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto request = DataManager::requestWithURL(server.url("/sync"),
+                                               [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     request->startSynchronous();
     EXPECT_EQ(calls.oks, std::vector<bool>{true});
     // A request runs once.
@@ -313,9 +311,8 @@ TEST_F(RequestCoreTest, SynchronousStartReturnsAfterTheCallback)
     EXPECT_EQ(server.total(), 1);
 
     // Cancelled before it started: returns at once, never runs.
-    auto cancelled = DataManager::requestWithURL(server.url("/sync"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto cancelled = DataManager::requestWithURL(server.url("/sync"),
+                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     cancelled->cancel();
     cancelled->startSynchronous();
     drainEvents();
@@ -338,13 +335,11 @@ TEST_F(RequestCoreTest, AsynchronousRequestsOfTheLaunchGoOutWhenItEnds)
     };
     Calls later, dropped;
     platform::Window::launchWillBegin();
-    auto waiting = DataManager::requestWithURL(server.url("/later"), [&](const DataRequestPtr&, bool ok) {
-        later.oks.push_back(ok);
-    });
+    auto waiting = DataManager::requestWithURL(server.url("/later"),
+                                               [&](const DataRequestPtr&, bool ok) { later.oks.push_back(ok); });
     waiting->startAsynchronous();
-    auto cancelled = DataManager::requestWithURL(server.url("/dropped"), [&](const DataRequestPtr&, bool ok) {
-        dropped.oks.push_back(ok);
-    });
+    auto cancelled = DataManager::requestWithURL(server.url("/dropped"),
+                                                 [&](const DataRequestPtr&, bool ok) { dropped.oks.push_back(ok); });
     cancelled->startAsynchronous();
     cancelled->cancel();
     // Waiting for it runs the event loop: the one started before stays back.
@@ -363,9 +358,8 @@ TEST_F(RequestCoreTest, AsynchronousRequestsOfTheLaunchGoOutWhenItEnds)
 TEST_F(RequestCoreTest, BadURLFailsWithoutNetwork)
 {
     Calls calls;
-    auto request = QVDataManager::requestWithURL(QUrl("museum/relative/path"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto request = QVDataManager::requestWithURL(QUrl("museum/relative/path"),
+                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     request->startAsynchronous();
     EXPECT_EQ(calls.count(), 0); // never before start returns
     ASSERT_TRUE(calls.waitFor());
@@ -377,8 +371,9 @@ TEST_F(RequestCoreTest, ARequestStartedAndDroppedByItsCallerStillReports)
 {
     server.setJson("/a", R"({"code":1})");
     Calls calls;
-    QVDataManager::requestWithURL(server.url("/a"), [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); })
-        ->startAsynchronous();
+    QVDataManager::requestWithURL(server.url("/a"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    })->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());
     EXPECT_EQ(calls.oks, std::vector<bool>{true});
 }
@@ -389,9 +384,8 @@ TEST_F(RequestCoreTest, NoKeyWindowReportsTheFailureWithoutAMessage)
     ASSERT_EQ(platform::Window::keyWindow(), nullptr);
     server.setReply("/drop", dropped());
     Calls calls;
-    auto request = QVDataManager::requestWithURL(server.url("/drop"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto request = QVDataManager::requestWithURL(server.url("/drop"),
+                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     request->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());
     EXPECT_EQ(calls.oks, std::vector<bool>{false});
@@ -402,9 +396,8 @@ TEST_F(RequestCoreTest, ARequestLeftRunningEndsWithItsTestAndShowsNothingOnTheNe
 {
     server.setReply("/slow", held());
     Calls calls;
-    auto request = QVDataManager::requestWithURL(server.url("/slow"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto request = QVDataManager::requestWithURL(server.url("/slow"),
+                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     request->startAsynchronous();
     ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 1; }));
 
@@ -442,7 +435,8 @@ TEST_F(BatchTest, EmptyBatchCompletesAtOnce)
 {
     for (bool cache : {false, true}) {
         Calls calls;
-        auto queue = QVDataManager::requestWithRequests({}, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+        auto queue =
+            QVDataManager::requestWithRequests({}, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
         queue->setCache(cache);
         queue->go();
         EXPECT_EQ(calls.oks, std::vector<bool>{true});
@@ -460,9 +454,8 @@ TEST_F(BatchTest, SizesAreLearntFirstAndAtMostFourRunAtOnce)
     }
     Calls calls;
     std::vector<float> progress;
-    auto queue = QVDataManager::requestWithRequests(plainRequests(paths), [&](const DataQueuePtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto queue = QVDataManager::requestWithRequests(plainRequests(paths),
+                                                    [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
     queue->hud()->setMode(platform::ProgressHUD::AnnularDeterminate);
     queue->go();
     EXPECT_EQ(overlaysShowing(window.get()), 1);
@@ -496,7 +489,8 @@ TEST_F(BatchTest, FirstFailureCancelsTheRestAndReportsOnce)
     server.setReply("/drop", dropped());
     Calls calls;
     auto requests = plainRequests({"/slow1", "/drop", "/slow2"});
-    auto queue = QVDataManager::requestWithRequests(requests, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+    auto queue =
+        QVDataManager::requestWithRequests(requests, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
     queue->go();
     ASSERT_TRUE(calls.waitFor());
     server.release();
@@ -511,9 +505,8 @@ TEST_F(BatchTest, FailureOfTheLastOutstandingRequestFailsThenCompletes)
 {
     server.setReply("/drop", dropped());
     Calls calls;
-    auto queue = QVDataManager::requestWithRequests(plainRequests({"/drop"}), [&](const DataQueuePtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto queue = QVDataManager::requestWithRequests(plainRequests({"/drop"}),
+                                                    [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
     queue->go();
     ASSERT_TRUE(calls.waitFor(2));
     EXPECT_EQ(calls.oks, (std::vector<bool>{false, true}));
@@ -546,7 +539,8 @@ TEST_F(BatchTest, CancelWhileSizesAreLearntStartsNoDownload)
         request->setStartedBlock([&] { ++started; });
     }
     Calls calls;
-    auto queue = QVDataManager::requestWithRequests(requests, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+    auto queue =
+        QVDataManager::requestWithRequests(requests, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
     queue->go(); // the size probes are out
     queue->cancelAllOperations();
     drainEvents();
@@ -561,9 +555,8 @@ TEST_F(BatchTest, MembersKeepTheirOwnWrapperCheck)
     server.setJson("/refused", R"({"code":-4,"msg":"拒绝"})");
     server.setJson("/fine", R"({"code":1})");
     std::vector<bool> members;
-    auto refused = DataManager::requestWithURL(server.url("/refused"), [&](const DataRequestPtr&, bool ok) {
-        members.push_back(ok);
-    });
+    auto refused = DataManager::requestWithURL(server.url("/refused"),
+                                               [&](const DataRequestPtr&, bool ok) { members.push_back(ok); });
     refused->setShowHUD(false);
     Calls calls;
     auto queue = QVDataManager::requestWithRequests({refused, DataRequest::requestWithURL(server.url("/fine"))},
@@ -583,9 +576,8 @@ protected:
     QByteArray loadCached(const QString& path, bool* fromCache = nullptr, bool cache = true)
     {
         Calls calls;
-        auto request = QVDataManager::requestWithURL(server.url(path), [&](const DataRequestPtr&, bool ok) {
-            calls.oks.push_back(ok);
-        });
+        auto request = QVDataManager::requestWithURL(server.url(path),
+                                                     [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
         request->setCache(cache);
         request->startAsynchronous();
         EXPECT_TRUE(calls.waitFor());
@@ -644,10 +636,10 @@ TEST_F(CacheTest, BatchAnsweredWhollyFromTheDiskWithoutNetwork)
     settle();
     const int traffic = server.total();
     Calls calls;
-    auto queue = QVDataManager::requestWithRequests(
-        {DataRequest::requestWithURL(server.url("/p/1.png")), DataRequest::requestWithURL(server.url("/p/2")),
-         DataRequest::requestWithURL(server.url("/p/3.json"))},
-        [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+    auto queue = QVDataManager::requestWithRequests({DataRequest::requestWithURL(server.url("/p/1.png")),
+                                                     DataRequest::requestWithURL(server.url("/p/2")),
+                                                     DataRequest::requestWithURL(server.url("/p/3.json"))},
+                                                    [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
     queue->setCache(true);
     queue->go();
     EXPECT_EQ(calls.oks, std::vector<bool>{true}); // before go returned
@@ -658,7 +650,8 @@ TEST_F(CacheTest, BatchAnsweredWhollyFromTheDiskWithoutNetwork)
     EXPECT_TRUE(platform::ProgressHUD::allHUDsForView(window.get()).empty());
     drainEvents();
     EXPECT_EQ(server.total(), traffic);
-    EXPECT_TRUE(DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(server.url("/p/1.png")).endsWith(".png"));
+    EXPECT_TRUE(
+        DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(server.url("/p/1.png")).endsWith(".png"));
     EXPECT_TRUE(DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(server.url("/p/2")).endsWith(".html"));
 }
 
@@ -742,9 +735,8 @@ TEST_F(CacheTest, StaleAnswerIsRevalidatedWithAConditionalRequest)
     server.setReply("/r", cacheable("stored"));
     auto load = [&](double lifetime) {
         Calls calls;
-        auto request = QVDataManager::requestWithURL(server.url("/r"), [&](const DataRequestPtr&, bool ok) {
-            calls.oks.push_back(ok);
-        });
+        auto request = QVDataManager::requestWithURL(server.url("/r"),
+                                                     [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
         request->setCache(true);
         request->setSecondsToCache(lifetime);
         request->startAsynchronous();
@@ -767,20 +759,20 @@ TEST_F(CacheTest, StaleAnswerIsRevalidatedWithAConditionalRequest)
 
 TEST_F(CacheTest, FailedLoadFallsBackToTheStoredAnswer)
 {
-    server.setReply("/g", cacheable("stored"));
+    const QByteArray stored = R"({"code":1,"result":"stored"})";
+    server.setReply("/g", cacheable(stored));
     loadCached("/g");
     clock.advance(3153600001.0); // past the default lifetime
     server.setReply("/g", dropped());
     Calls calls;
-    auto request = DataManager::requestWithURL(server.url("/g"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto request =
+        DataManager::requestWithURL(server.url("/g"), [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     request->setCache(true);
     request->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());
     EXPECT_GT(server.count("GET", "/g"), 1); // the network layer may retry a dropped connection
     EXPECT_TRUE(request->didUseCachedResponse());
-    EXPECT_EQ(request->responseData(), "stored");
+    EXPECT_EQ(request->responseData(), stored);
     EXPECT_FALSE(request->hasError());
 }
 
@@ -794,9 +786,8 @@ TEST_F(CacheTest, UnwritableCacheFolderStillAnswersAndStoresNothing)
     cache->setStoragePath(dir.filePath("file/cache")); // a folder under a file cannot exist
     server.setReply("/w", cacheable("body"));
     Calls calls;
-    auto request = QVDataManager::requestWithURL(server.url("/w"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto request = QVDataManager::requestWithURL(server.url("/w"),
+                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     request->setDownloadCache(cache);
     request->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());
@@ -826,6 +817,87 @@ TEST_F(CacheTest, BodyWithoutHeadersIsNoAnswer)
     loadCached("/h", &fromCache);
     EXPECT_FALSE(fromCache);
     EXPECT_EQ(server.count("GET", "/h"), 3);
+}
+
+// A stored answer that cannot be read is dropped, and the server asked as if
+// nothing had been stored (rather than the damage being given for the
+// century an answer lives): a body cut short, garbled, gone or of another
+// kind, a record that cannot be read or whose members have the wrong types.
+// A garbled answer that the server says is still current is asked for again
+// in full. The fresh answer is given and stored in its place.
+TEST_F(CacheTest, ADamagedStoredAnswerIsDroppedAndAskedForAgain)
+{
+    const QByteArray answer = R"({"code":1,"result":[{"id":1,"title":"恐龙"},{"id":2}]})";
+    const auto rewrite = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    const auto readRecord = [](const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(file.readAll()).object();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QString& body, const QString& record)> damage;
+        bool stale; // asked with the stored answer's tag, answered 304
+    };
+    const Case cases[] = {
+        {"BodyCutShort", [&](const QString& body, const QString&) { rewrite(body, answer.left(20)); }, false},
+        {"BodyGarbled", [&](const QString& body, const QString&) { rewrite(body, QByteArray(answer.size(), '\xfe')); },
+         false},
+        {"BodyGone", [](const QString& body, const QString&) { QFile::remove(body); }, false},
+        {"BodyOfAnotherKind",
+         [&](const QString& body, const QString& record) {
+             rewrite(body, "[1,2]");
+             QJsonObject fixed = readRecord(record);
+             fixed.insert("length", 5);
+             rewrite(record, QJsonDocument(fixed).toJson());
+         },
+         false},
+        {"RecordUnreadable", [&](const QString&, const QString& record) { rewrite(record, "{\"status\":2"); }, false},
+        {"RecordOfTheWrongTypes",
+         [&](const QString&, const QString& record) {
+             QJsonObject wrong = readRecord(record);
+             wrong.insert("headers", QJsonArray{"Etag"});
+             rewrite(record, QJsonDocument(wrong).toJson());
+         },
+         false},
+        {"GarbledWhileStale",
+         [&](const QString& body, const QString&) { rewrite(body, QByteArray(answer.size(), ' ')); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVDataManager::clearCache();
+        server.setReply("/points", cacheable(answer));
+        const auto load = [&] {
+            Calls calls;
+            auto request = DataManager::requestWithURL(
+                server.url("/points"), [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+            request->setCache(true);
+            request->startAsynchronous();
+            EXPECT_TRUE(calls.waitFor());
+            EXPECT_EQ(calls.oks, std::vector<bool>{true});
+            EXPECT_EQ(request->responseData(), answer);
+            return request;
+        };
+        load();
+        const QString body = DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(server.url("/points"));
+        ASSERT_FALSE(body.isEmpty());
+        const QString record = QFileInfo(body).path() + "/" + QFileInfo(body).completeBaseName() + ".cachedheaders";
+        ASSERT_TRUE(QFileInfo::exists(record));
+        c.damage(body, record);
+        if (c.stale) {
+            clock.advance(QVDataManager::kDefaultSecondsToCache + 1);
+        }
+        const int asked = server.count("GET", "/points");
+        EXPECT_FALSE(load()->didUseCachedResponse());
+        EXPECT_EQ(server.count("GET", "/points"), asked + (c.stale ? 2 : 1));
+        EXPECT_TRUE(server.seen().back().headers.value("if-none-match").isEmpty());
+        EXPECT_TRUE(load()->didUseCachedResponse());
+        EXPECT_EQ(server.count("GET", "/points"), asked + (c.stale ? 2 : 1));
+    }
 }
 
 // Clearing one storage policy empties its folder, answers and anything else

@@ -144,6 +144,19 @@ void TestHttpServer::answer(const std::shared_ptr<Connection>& connection, const
         status = 304;
         body.clear();
     }
+    if (reply.stream != 0 && request.method != "HEAD") {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";
+        for (const auto& header : reply.headers) {
+            head += header.first + ": " + header.second + "\r\n";
+        }
+        if (reply.announce > 0) {
+            head += "Content-Length: " + QByteArray::number(reply.announce) + "\r\n";
+        }
+        head += "Connection: close\r\n\r\n";
+        socket->write(head);
+        sendStream(socket, reply.stream);
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";
     for (const auto& header : reply.headers) {
         head += header.first + ": " + header.second + "\r\n";
@@ -154,7 +167,7 @@ void TestHttpServer::answer(const std::shared_ptr<Connection>& connection, const
     if (!reply.lastModified.isEmpty()) {
         head += "Last-Modified: " + reply.lastModified + "\r\n";
     }
-    const qint64 announced = reply.truncate ? body.size() * 2 + 10 : body.size();
+    const qint64 announced = reply.announce > 0 ? reply.announce : reply.truncate ? body.size() * 2 + 10 : body.size();
     head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
@@ -175,4 +188,37 @@ void TestHttpServer::answer(const std::shared_ptr<Connection>& connection, const
     // A truncated body simply ends early: the connection closes after what
     // was written, short of the announced length.
     socket->disconnectFromHost();
+}
+
+void TestHttpServer::sendStream(QTcpSocket* socket, qint64 bytes)
+{
+    static const QByteArray piece(64 * 1024, 'z');
+    static const qint64 pending = 4 * piece.size();
+    ++streams_;
+    auto left = std::make_shared<qint64>(bytes);
+    auto ended = std::make_shared<bool>(false);
+    const auto end = [this, ended] {
+        if (!*ended) {
+            *ended = true;
+            --streams_;
+        }
+    };
+    const auto fill = [this, socket, left, end] {
+        while (*left != 0 && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < pending) {
+            const qint64 size = *left < 0 ? piece.size() : std::min<qint64>(*left, piece.size());
+            socket->write(piece.constData(), size);
+            streamed_ += size;
+            if (*left > 0) {
+                *left -= size;
+            }
+        }
+        if (*left == 0) {
+            end();
+            socket->disconnectFromHost();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, fill);
+    connect(socket, &QTcpSocket::disconnected, this, end);
+    connect(socket, &QTcpSocket::errorOccurred, this, end);
+    fill();
 }

@@ -36,10 +36,17 @@ public:
         // stream that keeps moving).
         int tricklePieces = 0;
         int trickleMs = 0;
+        // In place of the body: this many bytes made as the client takes
+        // them (-1: for as long as it does), with no Content-Length, the end
+        // of the connection ending the body. The server never holds more
+        // than a few pieces of it.
+        qint64 stream = 0;
+        // Announce this Content-Length whatever is sent (0: the true one).
+        qint64 announce = 0;
     };
     struct Seen {
         QByteArray method;
-        QByteArray path; // with the query
+        QByteArray path;                      // with the query
         QMap<QByteArray, QByteArray> headers; // lower-case names
         QByteArray body;
     };
@@ -57,6 +64,10 @@ public:
     int total() const { return int(seen_.size()); }
     int held() const;
     int maxHeld() const { return maxHeld_; }
+    // Bytes of streamed bodies written so far, and whether every stream has
+    // stopped (its end sent, or the client gone).
+    qint64 streamed() const { return streamed_; }
+    bool streaming() const { return streams_ > 0; }
     // Answers every held request (as its reply says, without holding).
     void release();
     // Stops listening and drops every connection.
@@ -74,6 +85,8 @@ private:
     // Writes the first of `pieces` after `ms`, then the rest the same way;
     // the last one closes the connection.
     void sendPieces(QPointer<QTcpSocket> socket, std::shared_ptr<QList<QByteArray>> pieces, int ms);
+    // Writes a streamed body as the socket drains.
+    void sendStream(QTcpSocket* socket, qint64 bytes);
 
     QTcpServer server_;
     QMap<QByteArray, Reply> replies_;
@@ -81,4 +94,6 @@ private:
     std::vector<std::pair<std::shared_ptr<Connection>, Seen>> held_;
     std::vector<std::shared_ptr<Connection>> connections_;
     int maxHeld_ = 0;
+    qint64 streamed_ = 0;
+    int streams_ = 0;
 };

@@ -1,0 +1,317 @@
+#include "service/Transfer.h"
+
+#include "service/TransferWatchdog.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcTransfer, "museum.transfer", QtWarningMsg)
+
+namespace {
+
+// The most the network layer holds for a reply that the main thread has not
+// read yet: without a bound it reads on from the socket for as long as the
+// main thread is busy, whatever the body's own bound.
+constexpr qint64 kReadBuffer = qint64(1) << 20;
+
+// Whether a finished reply is an answer: a status line arrived and the body
+// with it. Qt reports many statuses as errors (400 and 418 as
+// ProtocolInvalidOperationError, 404 as ContentNotFoundError, 500 as
+// InternalServerError...); those are answers, and the layer above judges the
+// body. An error of the connection itself (refused, reset or closed in the
+// middle of the body, host not found, TLS, proxy, time-out, cancel) is a
+// transport failure even when a status line came before it.
+bool isAnswer(QNetworkReply::NetworkError error, const QVariant& status)
+{
+    if (!status.isValid()) {
+        return false;
+    }
+    const int code = int(error);
+    const bool fromStatus = (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError ||
+                            (code >= 401 && code <= 499);
+    return error == QNetworkReply::NoError || fromStatus;
+}
+
+QString megabytes(qint64 bytes) { return QString::number(double(bytes) / double(1 << 20), 'g', 4); }
+
+} // namespace
+
+qint64 Transfer::limitOf(Body body)
+{
+    switch (body) {
+    case Body::Picture:
+        return kPictureLimit;
+    case Body::Film:
+        return kFilmLimit;
+    case Body::Answer:
+        break;
+    }
+    return kAnswerLimit;
+}
+
+Transfer::Body Transfer::bodyFor(const QUrl& url)
+{
+    const QString extension = QFileInfo(url.path()).suffix().toLower();
+    static const QStringList pictures = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                         QStringLiteral("gif"), QStringLiteral("bmp"),  QStringLiteral("webp")};
+    static const QStringList films = {QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("mov"),
+                                      QStringLiteral("3gp")};
+    if (pictures.contains(extension)) {
+        return Body::Picture;
+    }
+    return films.contains(extension) ? Body::Film : Body::Answer;
+}
+
+QNetworkAccessManager* Transfer::sharedManager()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    }
+    return manager;
+}
+
+QString Transfer::withoutQuery(const QString& text, const QUrl& url)
+{
+    // Error texts of the network layer quote the whole address; keep the
+    // query out of them (it may carry a password hash).
+    QString result = text;
+    const QString full = url.toString();
+    const QString encoded = QString::fromUtf8(url.toEncoded());
+    const QString bare = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+    result.replace(full, bare);
+    result.replace(encoded, bare);
+    // An empty query ("...?") has nothing to hide, and replacing an empty
+    // text would put the mark between every character.
+    for (const QString& query : {url.query(QUrl::FullyEncoded), url.query(QUrl::PrettyDecoded)}) {
+        if (!query.isEmpty()) {
+            result.replace(query, QStringLiteral("..."));
+        }
+    }
+    return result;
+}
+
+Transfer::Transfer(const QNetworkRequest& request, const QByteArray& method, Body body, double timeoutSeconds)
+    : request_(request)
+    , method_(method)
+    , timeout_(timeoutSeconds)
+    , kind_(body)
+    , limit_(limitOf(body))
+{}
+
+Transfer::~Transfer()
+{
+    alive_.reset();
+    dropReply();
+    delete form_;
+}
+
+void Transfer::setPayload(const QByteArray& bytes)
+{
+    payload_ = bytes;
+    hasPayload_ = true;
+}
+
+void Transfer::setPayload(QHttpMultiPart* form)
+{
+    delete form_;
+    form_ = form;
+    hasPayload_ = form != nullptr;
+}
+
+void Transfer::start()
+{
+    if (reply_ || end_ != End::Running) {
+        return;
+    }
+    send();
+}
+
+void Transfer::abort() { dropReply(); }
+
+void Transfer::dropReply()
+{
+    if (QNetworkReply* reply = reply_) {
+        reply_ = nullptr;
+        // Only this transfer's connections go: the network layer signals its
+        // own thread through the reply, and an abort it never hears of
+        // leaves the connection open until the server ends the body.
+        QObject::disconnect(reply, nullptr, &receiver_, nullptr);
+        // One that failed already is ending by itself (a second error is a
+        // complaint of the network layer's on the console).
+        if (reply->error() == QNetworkReply::NoError) {
+            reply->abort();
+        }
+        reply->deleteLater();
+    }
+}
+
+void Transfer::send()
+{
+    QNetworkAccessManager* manager = manager_ ? manager_ : sharedManager();
+    QNetworkReply* reply = nullptr;
+    if (form_) {
+        reply = manager->sendCustomRequest(request_, method_, form_);
+        form_->setParent(reply);
+        form_ = nullptr;
+    } else if (hasPayload_) {
+        reply = manager->sendCustomRequest(request_, method_, payload_);
+    } else if (method_ == "HEAD") {
+        // Named, so that the network layer expects no body after the headers.
+        reply = manager->head(request_);
+    } else if (method_ == "GET") {
+        reply = manager->get(request_);
+    } else {
+        reply = manager->sendCustomRequest(request_, method_);
+    }
+    reply_ = reply;
+    received_ = 0;
+    total_ = 0;
+    body_.clear();
+    reply->setReadBufferSize(kReadBuffer);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &receiver_, [this, reply] { onResponded(reply); });
+    QObject::connect(reply, &QNetworkReply::readyRead, &receiver_, [this, reply] { readAvailable(reply); });
+    QObject::connect(reply, &QNetworkReply::finished, &receiver_, [this, reply] { onFinished(reply); });
+    // A stalled server ends the exchange as a time-out, through the ordinary
+    // failure path.
+    transferwatchdog::watch(reply, timeout_, [this, reply, alive = std::weak_ptr<int>(alive_)] {
+        if (!alive.expired() && reply_ == reply) {
+            timedOut_ = true;
+            reply->abort();
+        }
+    });
+}
+
+void Transfer::onResponded(QNetworkReply* reply)
+{
+    if (reply != reply_) {
+        return;
+    }
+    bool known = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    total_ = known && announced > 0 ? announced : 0;
+    // A HEAD answer names the length of a body it does not carry.
+    if (method_ != "HEAD" && total_ > limit_) {
+        cut(reply);
+        return;
+    }
+    if (!hooks_.received && total_ > body_.capacity()) {
+        body_.reserve(total_);
+    }
+    if (hooks_.responded) {
+        hooks_.responded();
+    }
+}
+
+void Transfer::readAvailable(QNetworkReply* reply)
+{
+    if (reply != reply_ || !reply->isOpen()) {
+        return;
+    }
+    const std::weak_ptr<int> alive = alive_;
+    while (!alive.expired() && reply_ == reply) {
+        const qint64 available = reply->bytesAvailable();
+        if (available <= 0) {
+            return;
+        }
+        if (received_ + available > limit_) {
+            cut(reply);
+            return;
+        }
+        if (hooks_.received) {
+            const QByteArray bytes = reply->read(available);
+            received_ += bytes.size();
+            hooks_.received(bytes, total_);
+            continue;
+        }
+        const qsizetype before = body_.size();
+        body_.resize(before + available);
+        const qint64 read = std::max<qint64>(0, reply->read(body_.data() + before, available));
+        body_.resize(before + read);
+        received_ += read;
+        if (read == 0) {
+            return;
+        }
+        if (hooks_.progressed) {
+            hooks_.progressed(read, total_);
+        }
+    }
+}
+
+// The body passed its bound (or its announced length does): nothing more of
+// it is read, and what came of it goes.
+void Transfer::cut(QNetworkReply* reply)
+{
+    tooLarge_ = true;
+    const char* const what = kind_ == Body::Picture ? "picture" : kind_ == Body::Film ? "film" : "answer";
+    qCWarning(lcTransfer).noquote() << QStringLiteral("a %1 cut at its bound of %2 MB: %3")
+                                           .arg(QLatin1String(what), megabytes(limit_),
+                                                url().adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString());
+    body_ = QByteArray();
+    reply->abort();
+}
+
+void Transfer::onFinished(QNetworkReply* reply)
+{
+    if (reply != reply_) {
+        return;
+    }
+    const std::weak_ptr<int> alive = alive_;
+    if (!tooLarge_ && !timedOut_) {
+        readAvailable(reply);
+        if (alive.expired() || reply != reply_) {
+            return;
+        }
+    }
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A connection can close before a byte of the answer came for reasons
+    // that have nothing to do with this request: the server ended an idle
+    // connection just as it was reused, or the network layer failed every
+    // request still waiting for a connection along with a neighbour whose
+    // connection broke. A read with nothing to send may safely go out once
+    // more; anything with a body, or an answer that had begun, fails as it is.
+    const bool closedUnanswered = error == QNetworkReply::RemoteHostClosedError && !status.isValid() && received_ == 0;
+    const bool mayAskAgain = !sentAgain_ && !hasPayload_ && (method_ == "GET" || method_ == "HEAD");
+    if (!tooLarge_ && !timedOut_ && closedUnanswered && mayAskAgain) {
+        sentAgain_ = true;
+        reply_ = nullptr;
+        QObject::disconnect(reply, nullptr, &receiver_, nullptr);
+        reply->deleteLater();
+        send();
+        return;
+    }
+
+    if (tooLarge_) {
+        end_ = End::TooLarge;
+        error_ = QNetworkReply::UnknownContentError;
+        errorDescription_ = QStringLiteral("The response was larger than its limit of %1 MB").arg(megabytes(limit_));
+    } else if (timedOut_) {
+        end_ = End::TimedOut;
+        error_ = QNetworkReply::TimeoutError;
+        errorDescription_ = QStringLiteral("The request timed out");
+    } else if (isAnswer(error, status)) {
+        end_ = End::Answered;
+        statusCode_ = status.toInt();
+        headers_ = reply->rawHeaderPairs();
+    } else {
+        end_ = End::Broken;
+        error_ = error;
+        errorDescription_ = withoutQuery(reply->errorString(), url());
+    }
+    if (end_ != End::Answered) {
+        body_ = QByteArray();
+    }
+    reply_ = nullptr;
+    QObject::disconnect(reply, nullptr, &receiver_, nullptr);
+    reply->deleteLater();
+    // Called from a copy: the hook may destroy this transfer.
+    if (const auto finished = hooks_.finished) {
+        finished();
+    }
+}

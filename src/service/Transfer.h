@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QHttpMultiPart;
+class QNetworkAccessManager;
+
+// One HTTP exchange, the same for a service request, a picture download and
+// a picture's size probe: it sends the request on the main thread's network
+// manager, sends a GET or HEAD once more when its connection closed before a
+// byte of answer came, ends it after a time of quiet (service/TransferWatchdog.h,
+// real time), reads the body as it comes up to the size its kind allows, and
+// says how the exchange ended in one set of terms.
+//
+// Every HTTP status is an answer; only a transfer that breaks (refused,
+// reset, closed in the middle of the body, name not found, TLS) fails.
+class Transfer {
+public:
+    // What the body is, which sets the most it may hold.
+    enum class Body { Answer, Picture, Film };
+    // The bound of each kind, well above its largest real body: a reply
+    // envelope of the museum's server is at most a few hundred KB (a floor's
+    // points, a page of posts) and the 4 MB of an error page; a picture at
+    // most 2400 x 2400, a few MB as JPEG and 23 MB as the plainest PNG; a
+    // specimen's film a short clip of a few MB.
+    static constexpr qint64 kAnswerLimit = qint64(16) << 20;
+    static constexpr qint64 kPictureLimit = qint64(32) << 20;
+    static constexpr qint64 kFilmLimit = qint64(64) << 20;
+    static qint64 limitOf(Body body);
+    // A picture's or a film's address by its extension; any other is an answer.
+    static Body bodyFor(const QUrl& url);
+
+    // How the exchange ended.
+    enum class End {
+        Running,
+        Answered, // a status line and the whole body came
+        Broken,   // the connection failed (error() says how)
+        TimedOut, // nothing moved for the time-out
+        TooLarge, // the body passed its bound and was cut
+    };
+
+    struct Hooks {
+        // The status line and headers came.
+        std::function<void()> responded;
+        // Body bytes as they come, with the announced length (0 when not
+        // told). With this hook the transfer keeps none of the body.
+        std::function<void(const QByteArray& bytes, qint64 total)> received;
+        // Without it: how many bytes came now, the transfer keeping them.
+        std::function<void(qint64 bytes, qint64 total)> progressed;
+        // Once, when it ended; the transfer may be destroyed in it.
+        std::function<void()> finished;
+    };
+
+    Transfer(const QNetworkRequest& request, const QByteArray& method, Body body, double timeoutSeconds);
+    ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    // The body sent. A request with one is never sent twice.
+    void setPayload(const QByteArray& bytes);
+    // A multipart form, which the transfer takes.
+    void setPayload(QHttpMultiPart* form);
+    void setManager(QNetworkAccessManager* manager) { manager_ = manager; }
+    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+
+    void start();
+    // Stops the exchange; the finished hook is not called.
+    void abort();
+
+    QUrl url() const { return request_.url(); }
+    double timeout() const { return timeout_; }
+    End end() const { return end_; }
+    // Whether a second try went out.
+    bool wasSentAgain() const { return sentAgain_; }
+    // Of an answer.
+    int statusCode() const { return statusCode_; }
+    const QList<QPair<QByteArray, QByteArray>>& rawHeaders() const { return headers_; }
+    QByteArray takeBody() { return std::move(body_); }
+    // Of a failure: the network layer's error (TimeoutError for a time-out,
+    // UnknownContentError for a body over its bound) and a description that
+    // never holds the address's query (sign-in carries secrets there).
+    QNetworkReply::NetworkError error() const { return error_; }
+    QString errorDescription() const { return errorDescription_; }
+
+    // The network manager the transfers run on (the main thread's).
+    static QNetworkAccessManager* sharedManager();
+    // The text of a network error without the address's query.
+    static QString withoutQuery(const QString& text, const QUrl& url);
+
+private:
+    void send();
+    void onResponded(QNetworkReply* reply);
+    void readAvailable(QNetworkReply* reply);
+    void onFinished(QNetworkReply* reply);
+    void cut(QNetworkReply* reply);
+    void dropReply();
+
+    QNetworkRequest request_;
+    QByteArray method_;
+    QByteArray payload_;
+    bool hasPayload_ = false;
+    QPointer<QHttpMultiPart> form_;
+    double timeout_;
+    Body kind_;
+    qint64 limit_;
+    QNetworkAccessManager* manager_ = nullptr;
+    Hooks hooks_;
+
+    QPointer<QNetworkReply> reply_;
+    // The receiving end of this transfer's connections to its reply.
+    QObject receiver_;
+    End end_ = End::Running;
+    bool sentAgain_ = false;
+    bool timedOut_ = false;
+    bool tooLarge_ = false;
+    int statusCode_ = 0;
+    QList<QPair<QByteArray, QByteArray>> headers_;
+    QByteArray body_;
+    qint64 received_ = 0;
+    qint64 total_ = 0;
+    QNetworkReply::NetworkError error_ = QNetworkReply::NoError;
+    QString errorDescription_;
+    // Expires when the transfer goes, for handlers whose hook destroyed it.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};

@@ -1,0 +1,325 @@
+// Service answers and picture downloads go through one transfer
+// (service/Transfer.h): each kind of body has its bound, a quiet transfer
+// ends after its time-out on real time, one that keeps moving is never cut,
+// and a read whose connection closed unanswered goes out once more.
+#include "ServiceTestSupport.h"
+
+#include "../app/RemoteImageLoaderTestApi.h"
+#include "ConsoleCapture.h"
+
+#include "app/RemoteImageLoader.h"
+#include "platform/UserDefaults.h"
+#include "service/DataDownloadCache.h"
+#include "service/Transfer.h"
+#include "service/TransferWatchdog.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+QByteArray pngOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// What one transfer told its holder.
+struct Outcome {
+    bool done = false;
+    bool ok = false;
+    int code = 0; // the request's error code, or the picture's network error
+    QString description;
+    qint64 bytes = 0; // body bytes handed on as they came (answers)
+    DataRequestPtr request;
+    std::shared_ptr<void> target;
+};
+
+// A picture load's target.
+struct PictureTarget {
+    std::shared_ptr<Outcome> run;
+    static void success(void* target, const platform::Image&, const QUrl&)
+    {
+        auto& run = *static_cast<PictureTarget*>(target)->run;
+        run.done = run.ok = true;
+    }
+    static void failure(void* target, const RemoteImageError& error, const QUrl&)
+    {
+        auto& run = *static_cast<PictureTarget*>(target)->run;
+        run.done = true;
+        run.code = error.code;
+        run.description = error.localizedDescription;
+    }
+};
+
+// The two holders of a transfer.
+enum class Holder { Answer, Picture };
+
+const char* nameOf(Holder holder) { return holder == Holder::Answer ? "answer" : "picture"; }
+
+} // namespace
+
+class TransferTest : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        loader = QVRemoteImageLoader::sharedLoader();
+        loader->cache()->removeAllObjects();
+    }
+
+    void TearDown() override
+    {
+        testsupport::endOutstandingWork();
+        while (!loader->connections().empty()) {
+            loader->cancelLoadingURL(loader->connections().front()->URL());
+        }
+        loader->cache()->removeAllObjects();
+        RemoteImageLoaderTestApi::setLoadingTimeout(*loader, 60.0);
+        setRequestTimeout(0);
+        server.release();
+        ServiceTest::TearDown();
+    }
+
+    static void setRequestTimeout(double seconds)
+    {
+        auto& defaults = platform::UserDefaults::standardUserDefaults();
+        const QString key = QString::fromLatin1(transferwatchdog::kRequestTimeoutKey);
+        if (seconds > 0) {
+            defaults.setDouble(seconds, key);
+        } else {
+            defaults.removeObjectForKey(key);
+        }
+    }
+
+    // Both holders with one time-out.
+    void setTimeout(double seconds)
+    {
+        setRequestTimeout(seconds);
+        RemoteImageLoaderTestApi::setLoadingTimeout(*loader, seconds);
+    }
+
+    // A service answer (download cache on) or a picture of the loader.
+    std::shared_ptr<Outcome> start(Holder holder, const QString& path)
+    {
+        auto run = std::make_shared<Outcome>();
+        if (holder == Holder::Answer) {
+            run->request = QVDataManager::requestWithURL(server.url(path), [run](const DataRequestPtr& r, bool ok) {
+                run->done = true;
+                run->ok = ok;
+                run->code = r->errorCode();
+                run->description = r->errorDescription();
+            });
+            run->request->setCache(true);
+            run->request->setShowError(false);
+            run->request->setBytesReceivedBlock([run](qint64 bytes, qint64) { run->bytes += bytes; });
+            run->request->startAsynchronous();
+        } else {
+            auto target = std::make_shared<PictureTarget>();
+            target->run = run;
+            run->target = target;
+            loader->loadImageWithURL(server.url(path), target, &PictureTarget::success, &PictureTarget::failure);
+        }
+        return run;
+    }
+
+    static QString pathOf(Holder holder, const char* name)
+    {
+        return QStringLiteral("/%1/%2%3")
+            .arg(QLatin1String(nameOf(holder)), QLatin1String(name),
+                 holder == Holder::Answer ? QString() : QStringLiteral(".png"));
+    }
+
+    bool stored(const QString& path) const
+    {
+        return !DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(server.url(path)).isEmpty();
+    }
+
+    std::shared_ptr<RemoteImageLoader> loader;
+};
+
+// A body over its bound is cut as soon as it passes (or as soon as its
+// announced length does), with one warning, and the holder fails with the
+// reason; nothing of it is read on, kept or stored. A body of the bound
+// itself is whole.
+TEST_F(TransferTest, ABodyPastItsBoundIsCutAndNothingOfItKept)
+{
+    struct Case {
+        const char* name;
+        qint64 stream;   // bytes sent, -1 for ever
+        qint64 announce; // Content-Length, 0 for none
+        bool cut;
+    };
+    for (Holder holder : {Holder::Answer, Holder::Picture}) {
+        const qint64 bound = holder == Holder::Answer ? Transfer::kAnswerLimit : Transfer::kPictureLimit;
+        const Case cases[] = {
+            {"Endless", -1, 0, true},
+            {"AnnouncedHuge", -1, qint64(300) << 20, true},
+            {"AnnouncedJustOver", -1, bound + 1, true},
+            {"OneByteOver", bound + 1, 0, true},
+            {"AtTheBound", bound, 0, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(nameOf(holder)) + " " + c.name);
+            const QString path = pathOf(holder, c.name);
+            TestHttpServer::Reply reply;
+            reply.stream = c.stream;
+            reply.announce = c.announce;
+            server.setReply(path.toLatin1(), reply);
+            const qint64 streamedBefore = server.streamed();
+            testsupport::ConsoleCapture console;
+            auto run = start(holder, path);
+            ASSERT_TRUE(testsupport::waitFor([&] { return run->done; }));
+            // The server sees the transfer go: nothing more of it is read.
+            ASSERT_TRUE(testsupport::waitFor([&] { return !server.streaming(); }));
+            const qint64 streamed = server.streamed() - streamedBefore;
+            const auto warnings = console.of(QStringLiteral("museum.transfer"));
+            if (!c.cut) {
+                EXPECT_EQ(streamed, bound);
+                EXPECT_TRUE(warnings.empty());
+                if (holder == Holder::Answer) {
+                    EXPECT_TRUE(run->ok);
+                    EXPECT_EQ(run->request->responseData().size(), bound);
+                    EXPECT_TRUE(stored(path));
+                } else {
+                    // Whole, and no picture: that is the decoder's to say.
+                    EXPECT_EQ(run->description, QStringLiteral("Invalid image data"));
+                }
+                continue;
+            }
+            EXPECT_FALSE(run->ok);
+            EXPECT_TRUE(run->description.contains(QStringLiteral("limit"))) << run->description.toStdString();
+            EXPECT_EQ(warnings.size(), 1u);
+            // Read no further than the bound and what the network layers of
+            // both ends buffer (socket buffers of a few MB on loopback); an
+            // announced length over the bound is refused before its body.
+            EXPECT_LT(streamed, (c.announce > 0 ? 0 : bound) + (qint64(16) << 20));
+            if (holder == Holder::Answer) {
+                EXPECT_EQ(run->code, DataRequest::ResponseTooLargeErrorType);
+                EXPECT_LE(run->bytes, bound);
+                EXPECT_EQ(run->bytes == 0, c.announce > 0);
+                EXPECT_TRUE(run->request->responseData().isEmpty());
+                EXPECT_FALSE(stored(path));
+            } else {
+                EXPECT_EQ(run->code, int(QNetworkReply::UnknownContentError));
+                EXPECT_TRUE(loader->cache()->objectForKey(server.url(path)).isNull());
+            }
+        }
+    }
+    EXPECT_EQ(loader->cache()->count(), 0);
+    EXPECT_TRUE(QDir(QDir(DataDownloadCache::sharedCache()->storagePath()).filePath("PermanentStore"))
+                    .entryList(QDir::Files)
+                    .size() == 2); // the one answer of the bound, body and record
+}
+
+// A server that sends nothing ends the transfer after the time-out of
+// quiet, counted on real time: the virtual clock running far ahead meanwhile
+// ends nothing.
+TEST_F(TransferTest, AQuietTransferEndsAfterItsTimeoutOnRealTime)
+{
+    const double timeout = 0.3;
+    setTimeout(timeout);
+    for (Holder holder : {Holder::Answer, Holder::Picture}) {
+        SCOPED_TRACE(nameOf(holder));
+        const QString path = pathOf(holder, "quiet");
+        TestHttpServer::Reply reply;
+        reply.body = pngOf(4, 4);
+        reply.hold = true;
+        server.setReply(path.toLatin1(), reply);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        auto run = start(holder, path);
+        clock.advance(3600);
+        ASSERT_TRUE(testsupport::waitFor([&] { return run->done; }));
+        EXPECT_GE(elapsed.elapsed(), qint64(timeout * 1000));
+        EXPECT_FALSE(run->ok);
+        EXPECT_EQ(run->code, holder == Holder::Answer ? int(DataRequest::RequestTimedOutErrorType)
+                                                      : int(QNetworkReply::TimeoutError));
+        EXPECT_EQ(run->description, QStringLiteral("The request timed out"));
+        server.release();
+    }
+}
+
+// A transfer whose bytes keep coming outlives many time-outs, also when the
+// program stands still for longer than one (a loaded machine that does not
+// schedule it): the quiet it then sees is the machine's, not the server's.
+TEST_F(TransferTest, ATransferThatKeepsMovingIsNotCutByAPauseOfTheProgram)
+{
+    const double timeout = 0.3;
+    setTimeout(timeout);
+    for (Holder holder : {Holder::Answer, Holder::Picture}) {
+        SCOPED_TRACE(nameOf(holder));
+        const QString path = pathOf(holder, "moving");
+        TestHttpServer::Reply reply;
+        reply.body = pngOf(300, 200) + QByteArray(64 * 1024, 'p');
+        reply.tricklePieces = 16;
+        reply.trickleMs = 60; // about 1 s in all, never 0.3 s without a byte
+        server.setReply(path.toLatin1(), reply);
+        auto run = start(holder, path);
+        ASSERT_TRUE(testsupport::waitFor([&] { return server.count("GET", path.toLatin1()) == 1; }));
+        testsupport::waitFor([] { return false; }, 150); // some pieces on their way
+        // Nothing of the program runs meanwhile: not its timers, not the
+        // server's next piece.
+        std::this_thread::sleep_for(std::chrono::milliseconds(int(timeout * 3000)));
+        ASSERT_TRUE(testsupport::waitFor([&] { return run->done; }));
+        if (holder == Holder::Answer) {
+            EXPECT_TRUE(run->ok) << run->description.toStdString();
+            EXPECT_EQ(run->request->responseData(), reply.body);
+        } else {
+            EXPECT_TRUE(run->ok) << run->description.toStdString();
+        }
+    }
+}
+
+// A read with nothing to send goes out once more when its connection closed
+// before a byte of answer came; a request with a body, or an answer that had
+// begun, fails as it is. Through the one transfer both holders use.
+TEST_F(TransferTest, OnlyAReadClosedUnansweredGoesOutAgain)
+{
+    TestHttpServer::Reply drop;
+    drop.drop = true;
+    server.setReply("/drop", drop);
+    TestHttpServer::Reply cut;
+    cut.body = "{\"code\":1}";
+    cut.truncate = true;
+    server.setReply("/cut", cut);
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* method;
+        bool payload;
+        bool again;
+    };
+    const Case cases[] = {
+        {"Get", "/drop", "GET", false, true},
+        {"Head", "/drop", "HEAD", false, true},
+        {"Post", "/drop", "POST", true, false},
+        {"AnswerBegun", "/cut", "GET", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transfer transfer(QNetworkRequest(server.url(QString::fromLatin1(c.path))), c.method, Transfer::Body::Answer,
+                          5.0);
+        if (c.payload) {
+            transfer.setPayload(QByteArray("a=1"));
+        }
+        bool finished = false;
+        Transfer::Hooks hooks;
+        hooks.finished = [&] { finished = true; };
+        transfer.setHooks(hooks);
+        transfer.start();
+        ASSERT_TRUE(testsupport::waitFor([&] { return finished; }));
+        EXPECT_EQ(transfer.end(), Transfer::End::Broken);
+        EXPECT_EQ(transfer.wasSentAgain(), c.again);
+    }
+}
