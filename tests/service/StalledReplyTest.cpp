@@ -95,10 +95,10 @@ TEST_F(StalledMuseumTest, ABatchWithAStalledLastRequestFailsThenCompletes)
 {
     museum.setFault("museum/bg/extinction", museumserver::Fault::delay(kStallMs));
     std::vector<bool> oks;
-    DataQueuePtr queue = QVDataManager::requestWithRequests(
-        {DataRequest::requestWithURL(address("museum/app/museum/book/personTypes")),
-         DataRequest::requestWithURL(address("museum/bg/extinction"))},
-        [&](const DataQueuePtr&, bool ok) { oks.push_back(ok); });
+    DataQueuePtr queue =
+        QVDataManager::requestWithRequests({DataRequest::requestWithURL(address("museum/app/museum/book/personTypes")),
+                                            DataRequest::requestWithURL(address("museum/bg/extinction"))},
+                                           [&](const DataQueuePtr&, bool ok) { oks.push_back(ok); });
     queue->go();
     // The stalled size probe gives up on its size, then the download stalls.
     ASSERT_TRUE(testsupport::waitFor([&] { return oks.size() >= 2; }));
@@ -111,6 +111,15 @@ TEST_F(StalledMuseumTest, ABatchWithAStalledLastRequestFailsThenCompletes)
 
 TEST_F(StalledMuseumTest, AStalledPictureProbeGivesUpOnThatPictureOnly)
 {
+    // The museum draws a picture at its first request, loading its fonts
+    // then: on a loaded machine that took as long as the stall time-out, and
+    // the other picture's probe gave up too. Drawn before, it is answered at
+    // once, and only the transfer races the time-out.
+    setRequestTimeout(kStallMs / 1000.0);
+    auto drawn = DataRequest::requestWithURL(address("museum/upload/community/group-1.jpg"));
+    drawn->startSynchronous();
+    ASSERT_TRUE(drawn->complete());
+    setRequestTimeout(kStallTimeout);
     museum.setFault("museum/upload/community/post-1.jpg", museumserver::Fault::delay(kStallMs));
     auto post = [](const QString& path) {
         auto item = std::make_shared<PostItem>();
@@ -163,9 +172,8 @@ TEST_F(MovingTransferTest, ASlowDownloadThatKeepsMovingIsNotCut)
     film.trickleMs = 100; // 2 s in all, never 0.5 s without a byte
     server.setReply("/film.mp4", film);
     Calls calls;
-    auto request = QVDataManager::requestWithURL(server.url("/film.mp4"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto request = QVDataManager::requestWithURL(server.url("/film.mp4"),
+                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     QElapsedTimer elapsed;
     elapsed.start();
     request->startAsynchronous();
@@ -181,7 +189,9 @@ namespace {
 // either finishes or (when `finishes` is false) goes quiet.
 class ScriptedUpload : public QNetworkReply {
 public:
-    ScriptedUpload(int moves, bool finishes) : moves_(moves), finishes_(finishes)
+    ScriptedUpload(int moves, bool finishes)
+        : moves_(moves)
+        , finishes_(finishes)
     {
         open(QIODevice::ReadOnly);
         connect(&tick_, &QTimer::timeout, this, [this] { step(); });
@@ -228,8 +238,8 @@ TEST_F(MovingTransferTest, AnUploadIsCutOnlyWhenItsBytesStopMoving)
 {
     struct Case {
         const char* name;
-        int moves;      // progress reports, one every 50 ms
-        bool finishes;  // or stalls after them
+        int moves;     // progress reports, one every 50 ms
+        bool finishes; // or stalls after them
         bool cut;
     };
     const Case cases[] = {
@@ -260,7 +270,7 @@ TEST(RequestTimeoutSetting, ReadsSecondsAndFallsBackToTwentyForNonsense)
         double seconds;
     };
     const Case cases[] = {
-        {QVariant(), 20.0}, {QVariant(0.5), 0.5}, {QVariant(QStringLiteral("45")), 45.0},
+        {QVariant(), 20.0},  {QVariant(0.5), 0.5}, {QVariant(QStringLiteral("45")), 45.0},
         {QVariant(0), 20.0}, {QVariant(-3), 20.0}, {QVariant(QStringLiteral("soon")), 20.0},
     };
     for (const Case& c : cases) {
