@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QTimer>
 
+#include <algorithm>
+
 TestHttpServer::TestHttpServer()
 {
     server_.listen(QHostAddress::LocalHost, 0);
@@ -50,6 +52,13 @@ int TestHttpServer::count(const QByteArray& method, const QByteArray& path) cons
 }
 
 int TestHttpServer::held() const { return int(held_.size()); }
+
+int TestHttpServer::openConnections() const
+{
+    return int(std::count_if(connections_.begin(), connections_.end(), [](const std::shared_ptr<Connection>& c) {
+        return c->socket && c->socket->state() == QAbstractSocket::ConnectedState;
+    }));
+}
 
 void TestHttpServer::release()
 {

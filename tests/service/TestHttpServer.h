@@ -68,6 +68,8 @@ public:
     // stopped (its end sent, or the client gone).
     qint64 streamed() const { return streamed_; }
     bool streaming() const { return streams_ > 0; }
+    // Connections still open, held ones included.
+    int openConnections() const;
     // Answers every held request (as its reply says, without holding).
     void release();
     // Stops listening and drops every connection.

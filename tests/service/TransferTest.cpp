@@ -281,6 +281,30 @@ TEST_F(TransferTest, ATransferThatKeepsMovingIsNotCutByAPauseOfTheProgram)
     }
 }
 
+// A transfer given up on (a request cancelled, a picture no view waits for)
+// closes its connection at once: the server stops working for nobody.
+TEST_F(TransferTest, ATransferGivenUpOnClosesItsConnection)
+{
+    for (Holder holder : {Holder::Answer, Holder::Picture}) {
+        SCOPED_TRACE(nameOf(holder));
+        const QString path = pathOf(holder, "abandoned");
+        TestHttpServer::Reply reply;
+        reply.body = pngOf(4, 4);
+        reply.hold = true;
+        server.setReply(path.toLatin1(), reply);
+        auto run = start(holder, path);
+        ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 1; }));
+        ASSERT_EQ(server.openConnections(), 1);
+        if (holder == Holder::Answer) {
+            run->request->cancel();
+        } else {
+            loader->cancelLoadingURL(server.url(path));
+        }
+        EXPECT_TRUE(testsupport::waitFor([&] { return server.openConnections() == 0; }));
+        server.release();
+    }
+}
+
 // A read with nothing to send goes out once more when its connection closed
 // before a byte of answer came; a request with a body, or an answer that had
 // begun, fails as it is. Through the one transfer both holders use.
