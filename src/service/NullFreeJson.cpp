@@ -22,6 +22,38 @@ struct Span {
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+// The bytes a string goes on over (all but the quote, the backslash and
+// control characters) and those a number is made of, looked up in a table
+// rather than compared one by one: most of a reply is strings and numbers.
+struct ByteClasses {
+    bool inString[256] = {};
+    bool inNumber[256] = {};
+    constexpr ByteClasses()
+    {
+        for (int c = 0x20; c < 256; ++c) {
+            inString[c] = c != '"' && c != '\\';
+        }
+        for (int c = '0'; c <= '9'; ++c) {
+            inNumber[c] = true;
+        }
+        for (char c : {'-', '+', '.', 'e', 'E'}) {
+            inNumber[static_cast<unsigned char>(c)] = true;
+        }
+    }
+};
+constexpr ByteClasses kBytes;
+
+// Whether a name may be cut: printable ASCII, which the reader takes as it is.
+bool isPlainAscii(const char* text, qsizetype length)
+{
+    for (qsizetype i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // One pass over the text: checks the JSON grammar (strictly around what it
 // cuts, loosely elsewhere: the reader checks the rest) and notes the byte
 // ranges of the null members of objects.
@@ -67,9 +99,8 @@ private:
         case '[':
             return array(depth);
         case '"': {
-            bool ascii = false;
             bool escaped = false;
-            return string(&ascii, &escaped);
+            return string(&escaped);
         }
         case 't':
             return literal("true", 4);
@@ -94,44 +125,35 @@ private:
     bool number()
     {
         const qsizetype start = p_;
-        while (p_ < n_) {
-            const char c = b_[p_];
-            if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E') {
-                ++p_;
-            } else {
-                break;
-            }
+        while (p_ < n_ && kBytes.inNumber[static_cast<unsigned char>(b_[p_])]) {
+            ++p_;
         }
         return p_ > start;
     }
 
-    // At the opening quote. A name without escapes compares bytewise; one
-    // in printable ASCII may also be cut (the reader takes it as it is).
-    bool string(bool* ascii, bool* escaped)
+    // At the opening quote. A name without escapes compares bytewise.
+    bool string(bool* escaped)
     {
         ++p_;
-        *ascii = true;
         *escaped = false;
-        while (p_ < n_) {
-            const auto c = static_cast<unsigned char>(b_[p_]);
+        for (;;) {
+            while (p_ < n_ && kBytes.inString[static_cast<unsigned char>(b_[p_])]) {
+                ++p_;
+            }
+            if (p_ >= n_) {
+                return false;
+            }
+            const char c = b_[p_];
             if (c == '"') {
                 ++p_;
                 return true;
             }
-            if (c < 0x20) {
-                return false;
+            if (c != '\\') {
+                return false; // a control character
             }
-            if (c == '\\') {
-                *escaped = true;
-                p_ += 2;
-                continue;
-            }
-            if (c >= 0x7F) {
-                *ascii = false;
-            }
-            ++p_;
+            *escaped = true;
+            p_ += 2;
         }
-        return false;
     }
 
     bool array(int depth)
@@ -180,9 +202,8 @@ private:
                 return false;
             }
             const qsizetype nameStart = p_;
-            bool ascii = false;
             bool escaped = false;
-            if (!string(&ascii, &escaped)) {
+            if (!string(&escaped)) {
                 return false;
             }
             const Span name{nameStart + 1, p_ - nameStart - 2};
@@ -198,7 +219,8 @@ private:
                 const qsizetype valueEnd = p_ + 4;
                 p_ = valueEnd;
                 skipSpace();
-                if (!ascii || escaped || p_ >= n_ || (b_[p_] != ',' && b_[p_] != '}')) {
+                if (escaped || !isPlainAscii(b_ + name.start, name.length) || p_ >= n_ ||
+                    (b_[p_] != ',' && b_[p_] != '}')) {
                     return false;
                 }
                 const bool last = b_[p_] == '}';
