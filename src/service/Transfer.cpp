@@ -248,8 +248,8 @@ void Transfer::readAvailable(QNetworkReply* reply)
 void Transfer::cut(QNetworkReply* reply)
 {
     tooLarge_ = true;
-    const char* const what = kind_ == Body::Picture ? "picture" : kind_ == Body::Film ? "film" : "answer";
-    qCWarning(lcTransfer).noquote() << QStringLiteral("a %1 cut at its bound of %2 MB: %3")
+    const char* const what = kind_ == Body::Picture ? "a picture" : kind_ == Body::Film ? "a film" : "an answer";
+    qCWarning(lcTransfer).noquote() << QStringLiteral("%1 cut at its bound of %2 MB: %3")
                                            .arg(QLatin1String(what), megabytes(limit_),
                                                 url().adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString());
     body_ = QByteArray();

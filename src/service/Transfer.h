@@ -28,13 +28,19 @@ class Transfer {
 public:
     // What the body is, which sets the most it may hold.
     enum class Body { Answer, Picture, Film };
-    // The bound of each kind, well above its largest real body: a reply
-    // envelope of the museum's server is at most a few hundred KB (a floor's
-    // points, a page of posts) and the 4 MB of an error page; a picture at
-    // most 2400 x 2400, a few MB as JPEG and 23 MB as the plainest PNG; a
-    // specimen's film a short clip of a few MB.
-    static constexpr qint64 kAnswerLimit = qint64(16) << 20;
-    static constexpr qint64 kPictureLimit = qint64(32) << 20;
+    // The bound of each kind, well above its largest real body. The demo
+    // museum's answers are a few KB (a floor's points 5 KB), its pictures 7
+    // to 45 KB (the floor plan the largest), its films 80 KB. Of the museum's
+    // own, an answer is a page of records or a floor's points, a few hundred
+    // KB at most; a picture is at most 2400 x 2400 (a visitor's square crop
+    // uploaded as JPEG, 2 to 4 MB at full quality; plans and portraits as
+    // compressed PNG); a film a specimen's short clip, a few MB. A body
+    // beyond its bound is held whole while it comes, and up to a dozen come
+    // at once (six connections to the server, six more for the size probes):
+    // at these bounds a server that sends 300 MB for everything keeps the
+    // guide under 300 MB.
+    static constexpr qint64 kAnswerLimit = qint64(8) << 20;
+    static constexpr qint64 kPictureLimit = qint64(8) << 20;
     static constexpr qint64 kFilmLimit = qint64(64) << 20;
     static qint64 limitOf(Body body);
     // A picture's or a film's address by its extension; any other is an answer.
