@@ -45,8 +45,7 @@ QByteArray pointReply(int records)
             {"gameTaskId", QJsonValue(QJsonValue::Null)},
             {"praise", i * 3},
             {"visit", i % 2 == 0},
-            {"tags",
-             QJsonArray{QStringLiteral("a"), QJsonValue(QJsonValue::Null), QJsonObject{{"k", QJsonValue::Null}}}},
+            {"tags", QJsonArray{QStringLiteral("a"), QJsonValue(QJsonValue::Null), QJsonObject{{"k", QJsonValue::Null}}}},
         };
         points.append(point);
     }
@@ -160,8 +159,9 @@ int main(int argc, char** argv)
             bool done = false;
             auto request = DataManager::requestWithURL(url, [&](const DataRequestPtr& r, bool ok) {
                 if (ok) {
-                    DataManager::convertToJsonWithRequest(
-                        r, [&](const QJsonObject& json, const QString&, bool) { sink = sink + json.size(); });
+                    DataManager::convertToJsonWithRequest(r, [&](const QJsonObject& json, const QString&, bool) {
+                        sink = sink + json.size();
+                    });
                 }
                 done = true;
             });

@@ -206,7 +206,12 @@ void RemoteImageConnection::start()
     auto self = shared_from_this();
     Transfer::Hooks hooks;
     hooks.responded = [self] { self->connectionDidReceiveResponse(); };
-    hooks.received = [self](const QByteArray& bytes, qint64) { self->connectionDidReceiveData(bytes); };
+    hooks.received = [self](const QByteArray& bytes, qint64 total) {
+        if (self->data_.isEmpty() && total > 0) {
+            self->data_.reserve(total); // within the picture's bound: a longer one is cut first
+        }
+        self->connectionDidReceiveData(bytes);
+    };
     hooks.finished = [self] {
         // An answer from the server, error page or not, is a finished
         // download; only a failure to get one is a failure.

@@ -80,8 +80,7 @@ protected:
         reply.status = status;
         reply.body = body;
         reply.hold = hold;
-        reply.headers.append(
-            qMakePair(QByteArray("Content-Type"), QByteArray(status == 200 ? "image/png" : "text/html")));
+        reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray(status == 200 ? "image/png" : "text/html")));
         server.setReply(path, reply);
     }
 
@@ -90,7 +89,10 @@ protected:
         return testsupport::waitFor([&] { return loader->connections().empty(); });
     }
 
-    template <class V> std::shared_ptr<V> makeView() { return std::make_shared<V>(QRectF(0, 0, 100, 80)); }
+    template <class V> std::shared_ptr<V> makeView()
+    {
+        return std::make_shared<V>(QRectF(0, 0, 100, 80));
+    }
 
     TestHttpServer server;
     std::shared_ptr<RemoteImageLoader> loader;

@@ -41,7 +41,8 @@ TEST_F(MapTest, AfterLoadingTheFirstFloorShowsAtHalfZoom)
         EXPECT_TRUE(QList<int>({0, 1, 2, 8, 9}).contains(icon->tag())) << icon->tag();
         EXPECT_EQ(icon->alpha(), 1.0);
     }
-    EXPECT_TRUE(map->isReadyForScreenshot() || testsupport::waitFor([&] { return map->isReadyForScreenshot(); }));
+    EXPECT_TRUE(map->isReadyForScreenshot() ||
+                testsupport::waitFor([&] { return map->isReadyForScreenshot(); }));
 }
 
 // The floor's points are kept in the download cache for the next start. An
@@ -133,9 +134,12 @@ TEST_F(MapTest, ControlWheelAndTrackpadPinchesSettleOnAQuarterAsAPinchDoes)
         double settled;
     };
     const Row rows[] = {
-        {"a notch up from 0.5", 0.5, {1}, 0, 0.75},           {"a notch down from 0.75", 0.75, {-1}, 0, 0.5},
-        {"a notch down from 0.5", 0.5, {-1}, 0, 0.25},        {"two notches, a rest between", 0.5, {1, 1}, 0, 1.0},
-        {"up at the largest zoom", 1.0, {1}, 0, 1.0},         {"a trackpad spreading from 0.5", 0.5, {}, 1.2, 0.75},
+        {"a notch up from 0.5", 0.5, {1}, 0, 0.75},
+        {"a notch down from 0.75", 0.75, {-1}, 0, 0.5},
+        {"a notch down from 0.5", 0.5, {-1}, 0, 0.25},
+        {"two notches, a rest between", 0.5, {1, 1}, 0, 1.0},
+        {"up at the largest zoom", 1.0, {1}, 0, 1.0},
+        {"a trackpad spreading from 0.5", 0.5, {}, 1.2, 0.75},
         {"a trackpad closing from 0.75", 0.75, {}, 0.8, 0.5},
     };
     for (const Row& row : rows) {
@@ -172,9 +176,12 @@ TEST_F(MapTest, TheSnapAfterAWheelOrAPinchKeepsThePointZoomedAboutWhereTheButton
         double settled;
     };
     const Row rows[] = {
-        {"Control + wheel up", 0.5, By::Wheel, 1, 0.75},        {"Control + wheel down", 0.75, By::Wheel, -1, 0.5},
-        {"a trackpad spreading", 0.5, By::Trackpad, 1.2, 0.75}, {"two fingers spreading", 0.5, By::Fingers, 1.2, 0.75},
-        {"two fingers closing", 0.75, By::Fingers, 0.8, 0.5},   {"the zoom-in button", 0.5, By::Button, 1, 0.75},
+        {"Control + wheel up", 0.5, By::Wheel, 1, 0.75},
+        {"Control + wheel down", 0.75, By::Wheel, -1, 0.5},
+        {"a trackpad spreading", 0.5, By::Trackpad, 1.2, 0.75},
+        {"two fingers spreading", 0.5, By::Fingers, 1.2, 0.75},
+        {"two fingers closing", 0.75, By::Fingers, 0.8, 0.5},
+        {"the zoom-in button", 0.5, By::Button, 1, 0.75},
         {"the zoom-out button", 0.75, By::Button, -1, 0.5},
     };
     for (const Row& row : rows) {
@@ -182,8 +189,7 @@ TEST_F(MapTest, TheSnapAfterAWheelOrAPinchKeepsThePointZoomedAboutWhereTheButton
         map->mapZoomOutWithScale(row.from);
         clock.advance(1.0);
         // Well inside the floor, so no edge holds the content back.
-        scroll.setContentOffset(
-            QPointF(scroll.contentSize().width() / 2 - 512, scroll.contentSize().height() / 2 - 384));
+        scroll.setContentOffset(QPointF(scroll.contentSize().width() / 2 - 512, scroll.contentSize().height() / 2 - 384));
         const QPointF fixed = row.by == By::Button ? centre : pointer;
         const QPointF onFloor = map->floorMap()->convertPointFromView(fixed, nullptr);
         switch (row.by) {
@@ -291,8 +297,8 @@ TEST_F(MapTest, TheFilterShowsItsIconsAndMinimisesTheOthers)
         EXPECT_EQ(map->currentIconType(), map->toolBt(row.button)->tag());
         for (int i = 1; i <= 4; ++i) {
             EXPECT_EQ(map->toolBt(i)->isSelected(), i != row.button) << i;
-            EXPECT_EQ(map->toolBt(i)->transform(), i == row.button ? QTransform::fromTranslate(0, -10) : QTransform())
-                << i;
+            EXPECT_EQ(map->toolBt(i)->transform(),
+                      i == row.button ? QTransform::fromTranslate(0, -10) : QTransform()) << i;
         }
         for (const auto& icon : map->mapIconViews()) {
             const bool shown = row.shownTags.contains(icon->tag());
@@ -329,8 +335,7 @@ TEST_F(MapTest, AFloorSwitchPushesTheNewFloorFromTheWayItLies)
         platform::TransitionDirection from;
     };
     // Going down the building (a higher type) the new floor comes from the top.
-    const Row rows[] = {{3, platform::TransitionDirection::FromTop},
-                        {2, platform::TransitionDirection::FromBottom},
+    const Row rows[] = {{3, platform::TransitionDirection::FromTop}, {2, platform::TransitionDirection::FromBottom},
                         {5, platform::TransitionDirection::FromTop}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.to);
@@ -432,18 +437,13 @@ TEST_F(MapTest, ACardTapRecordsTheVisitThenOpensThePointsPage)
         std::function<bool()> opened;
     };
     const Row rows[] = {
-        {0,
-         [&] {
-             return std::dynamic_pointer_cast<LookStudyViewController>(navigation->topViewController()) != nullptr;
-         }},
-        {1,
-         [&] {
+        {0, [&] { return std::dynamic_pointer_cast<LookStudyViewController>(navigation->topViewController()) != nullptr; }},
+        {1, [&] {
              return !map->childViewControllers().empty() &&
                     std::dynamic_pointer_cast<ExhibitInfoViewController>(map->childViewControllers().back());
          }},
         {2, [&] { return std::dynamic_pointer_cast<RemoteMoviePlayer>(navigation->topViewController()) != nullptr; }},
-        {8,
-         [&] {
+        {8, [&] {
              return std::dynamic_pointer_cast<FineExhibitViewController>(navigation->topViewController()) != nullptr;
          }},
     };

@@ -140,8 +140,9 @@ TEST_F(RequestCoreTest, ErrorTextOfAnAddressWithAnEmptyQueryIsKeptWhole)
     // Nothing listens on port 1: the same refusal with and without a bare "?".
     auto describe = [](const char* address) {
         Calls calls;
-        auto request = QVDataManager::requestWithURL(QUrl(address),
-                                                     [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+        auto request = QVDataManager::requestWithURL(QUrl(address), [&](const DataRequestPtr&, bool ok) {
+            calls.oks.push_back(ok);
+        });
         request->setShowError(false);
         request->startAsynchronous();
         EXPECT_TRUE(calls.waitFor());
@@ -157,8 +158,9 @@ TEST_F(RequestCoreTest, FailureWithShowErrorOffShowsNothingButHidesTheOverlay)
 {
     server.setReply("/drop", dropped());
     Calls calls;
-    auto request = QVDataManager::requestWithURL(server.url("/drop"),
-                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+    auto request = QVDataManager::requestWithURL(server.url("/drop"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
     request->setShowError(false);
     request->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());
@@ -174,8 +176,9 @@ TEST_F(RequestCoreTest, TruncatedBodyIsATransportFailure)
     reply.truncate = true;
     server.setReply("/cut", reply);
     Calls calls;
-    auto request = DataManager::requestWithURL(server.url("/cut"),
-                                               [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+    auto request = DataManager::requestWithURL(server.url("/cut"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
     request->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());
     EXPECT_EQ(calls.oks, std::vector<bool>{false});
@@ -201,10 +204,12 @@ TEST_F(RequestCoreTest, AConnectionThatFailsDoesNotTakeTheRequestsWaitingBesideI
     ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 5; }));
     Calls cutCalls;
     Calls lateCalls;
-    auto cutRequest = DataManager::requestWithURL(server.url("/cut"),
-                                                  [&](const DataRequestPtr&, bool ok) { cutCalls.oks.push_back(ok); });
-    auto late = DataManager::requestWithURL(server.url("/late"),
-                                            [&](const DataRequestPtr&, bool ok) { lateCalls.oks.push_back(ok); });
+    auto cutRequest = DataManager::requestWithURL(server.url("/cut"), [&](const DataRequestPtr&, bool ok) {
+        cutCalls.oks.push_back(ok);
+    });
+    auto late = DataManager::requestWithURL(server.url("/late"), [&](const DataRequestPtr&, bool ok) {
+        lateCalls.oks.push_back(ok);
+    });
     cutRequest->startAsynchronous();
     late->startAsynchronous();
     ASSERT_TRUE(cutCalls.waitFor());
@@ -215,8 +220,7 @@ TEST_F(RequestCoreTest, AConnectionThatFailsDoesNotTakeTheRequestsWaitingBesideI
     EXPECT_EQ(server.count("GET", "/cut"), 1);
     EXPECT_EQ(server.count("GET", "/late"), 1);
     server.release();
-    for (const auto& request : slow)
-        request->cancel();
+    for (const auto& request : slow) request->cancel();
     settle();
 }
 
@@ -286,8 +290,9 @@ TEST_F(RequestCoreTest, ProgressFollowsTheBytesInDeterminateModes)
     server.setJson("/big", QByteArray(200000, 'a'));
     for (int mode : {0, 3}) {
         Calls calls;
-        auto request = QVDataManager::requestWithURL(server.url("/big"),
-                                                     [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+        auto request = QVDataManager::requestWithURL(server.url("/big"), [&](const DataRequestPtr&, bool ok) {
+            calls.oks.push_back(ok);
+        });
         request->hud()->setMode(mode);
         request->startAsynchronous();
         ASSERT_TRUE(calls.waitFor());
@@ -300,8 +305,9 @@ TEST_F(RequestCoreTest, SynchronousStartReturnsAfterTheCallback)
 {
     server.setJson("/sync", R"({"code":1})");
     Calls calls;
-    auto request = DataManager::requestWithURL(server.url("/sync"),
-                                               [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+    auto request = DataManager::requestWithURL(server.url("/sync"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
     request->startSynchronous();
     EXPECT_EQ(calls.oks, std::vector<bool>{true});
     // A request runs once.
@@ -311,8 +317,9 @@ TEST_F(RequestCoreTest, SynchronousStartReturnsAfterTheCallback)
     EXPECT_EQ(server.total(), 1);
 
     // Cancelled before it started: returns at once, never runs.
-    auto cancelled = DataManager::requestWithURL(server.url("/sync"),
-                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+    auto cancelled = DataManager::requestWithURL(server.url("/sync"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
     cancelled->cancel();
     cancelled->startSynchronous();
     drainEvents();
@@ -335,11 +342,13 @@ TEST_F(RequestCoreTest, AsynchronousRequestsOfTheLaunchGoOutWhenItEnds)
     };
     Calls later, dropped;
     platform::Window::launchWillBegin();
-    auto waiting = DataManager::requestWithURL(server.url("/later"),
-                                               [&](const DataRequestPtr&, bool ok) { later.oks.push_back(ok); });
+    auto waiting = DataManager::requestWithURL(server.url("/later"), [&](const DataRequestPtr&, bool ok) {
+        later.oks.push_back(ok);
+    });
     waiting->startAsynchronous();
-    auto cancelled = DataManager::requestWithURL(server.url("/dropped"),
-                                                 [&](const DataRequestPtr&, bool ok) { dropped.oks.push_back(ok); });
+    auto cancelled = DataManager::requestWithURL(server.url("/dropped"), [&](const DataRequestPtr&, bool ok) {
+        dropped.oks.push_back(ok);
+    });
     cancelled->startAsynchronous();
     cancelled->cancel();
     // Waiting for it runs the event loop: the one started before stays back.
@@ -358,8 +367,9 @@ TEST_F(RequestCoreTest, AsynchronousRequestsOfTheLaunchGoOutWhenItEnds)
 TEST_F(RequestCoreTest, BadURLFailsWithoutNetwork)
 {
     Calls calls;
-    auto request = QVDataManager::requestWithURL(QUrl("museum/relative/path"),
-                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+    auto request = QVDataManager::requestWithURL(QUrl("museum/relative/path"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
     request->startAsynchronous();
     EXPECT_EQ(calls.count(), 0); // never before start returns
     ASSERT_TRUE(calls.waitFor());
@@ -371,9 +381,8 @@ TEST_F(RequestCoreTest, ARequestStartedAndDroppedByItsCallerStillReports)
 {
     server.setJson("/a", R"({"code":1})");
     Calls calls;
-    QVDataManager::requestWithURL(server.url("/a"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    })->startAsynchronous();
+    QVDataManager::requestWithURL(server.url("/a"), [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); })
+        ->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());
     EXPECT_EQ(calls.oks, std::vector<bool>{true});
 }
@@ -384,8 +393,9 @@ TEST_F(RequestCoreTest, NoKeyWindowReportsTheFailureWithoutAMessage)
     ASSERT_EQ(platform::Window::keyWindow(), nullptr);
     server.setReply("/drop", dropped());
     Calls calls;
-    auto request = QVDataManager::requestWithURL(server.url("/drop"),
-                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+    auto request = QVDataManager::requestWithURL(server.url("/drop"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
     request->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());
     EXPECT_EQ(calls.oks, std::vector<bool>{false});
@@ -396,8 +406,9 @@ TEST_F(RequestCoreTest, ARequestLeftRunningEndsWithItsTestAndShowsNothingOnTheNe
 {
     server.setReply("/slow", held());
     Calls calls;
-    auto request = QVDataManager::requestWithURL(server.url("/slow"),
-                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+    auto request = QVDataManager::requestWithURL(server.url("/slow"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
     request->startAsynchronous();
     ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 1; }));
 
@@ -435,8 +446,7 @@ TEST_F(BatchTest, EmptyBatchCompletesAtOnce)
 {
     for (bool cache : {false, true}) {
         Calls calls;
-        auto queue =
-            QVDataManager::requestWithRequests({}, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+        auto queue = QVDataManager::requestWithRequests({}, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
         queue->setCache(cache);
         queue->go();
         EXPECT_EQ(calls.oks, std::vector<bool>{true});
@@ -454,8 +464,9 @@ TEST_F(BatchTest, SizesAreLearntFirstAndAtMostFourRunAtOnce)
     }
     Calls calls;
     std::vector<float> progress;
-    auto queue = QVDataManager::requestWithRequests(plainRequests(paths),
-                                                    [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+    auto queue = QVDataManager::requestWithRequests(plainRequests(paths), [&](const DataQueuePtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
     queue->hud()->setMode(platform::ProgressHUD::AnnularDeterminate);
     queue->go();
     EXPECT_EQ(overlaysShowing(window.get()), 1);
@@ -489,8 +500,7 @@ TEST_F(BatchTest, FirstFailureCancelsTheRestAndReportsOnce)
     server.setReply("/drop", dropped());
     Calls calls;
     auto requests = plainRequests({"/slow1", "/drop", "/slow2"});
-    auto queue =
-        QVDataManager::requestWithRequests(requests, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+    auto queue = QVDataManager::requestWithRequests(requests, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
     queue->go();
     ASSERT_TRUE(calls.waitFor());
     server.release();
@@ -505,8 +515,9 @@ TEST_F(BatchTest, FailureOfTheLastOutstandingRequestFailsThenCompletes)
 {
     server.setReply("/drop", dropped());
     Calls calls;
-    auto queue = QVDataManager::requestWithRequests(plainRequests({"/drop"}),
-                                                    [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+    auto queue = QVDataManager::requestWithRequests(plainRequests({"/drop"}), [&](const DataQueuePtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
     queue->go();
     ASSERT_TRUE(calls.waitFor(2));
     EXPECT_EQ(calls.oks, (std::vector<bool>{false, true}));
@@ -539,8 +550,7 @@ TEST_F(BatchTest, CancelWhileSizesAreLearntStartsNoDownload)
         request->setStartedBlock([&] { ++started; });
     }
     Calls calls;
-    auto queue =
-        QVDataManager::requestWithRequests(requests, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+    auto queue = QVDataManager::requestWithRequests(requests, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
     queue->go(); // the size probes are out
     queue->cancelAllOperations();
     drainEvents();
@@ -555,8 +565,9 @@ TEST_F(BatchTest, MembersKeepTheirOwnWrapperCheck)
     server.setJson("/refused", R"({"code":-4,"msg":"拒绝"})");
     server.setJson("/fine", R"({"code":1})");
     std::vector<bool> members;
-    auto refused = DataManager::requestWithURL(server.url("/refused"),
-                                               [&](const DataRequestPtr&, bool ok) { members.push_back(ok); });
+    auto refused = DataManager::requestWithURL(server.url("/refused"), [&](const DataRequestPtr&, bool ok) {
+        members.push_back(ok);
+    });
     refused->setShowHUD(false);
     Calls calls;
     auto queue = QVDataManager::requestWithRequests({refused, DataRequest::requestWithURL(server.url("/fine"))},
@@ -576,8 +587,9 @@ protected:
     QByteArray loadCached(const QString& path, bool* fromCache = nullptr, bool cache = true)
     {
         Calls calls;
-        auto request = QVDataManager::requestWithURL(server.url(path),
-                                                     [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+        auto request = QVDataManager::requestWithURL(server.url(path), [&](const DataRequestPtr&, bool ok) {
+            calls.oks.push_back(ok);
+        });
         request->setCache(cache);
         request->startAsynchronous();
         EXPECT_TRUE(calls.waitFor());
@@ -636,10 +648,10 @@ TEST_F(CacheTest, BatchAnsweredWhollyFromTheDiskWithoutNetwork)
     settle();
     const int traffic = server.total();
     Calls calls;
-    auto queue = QVDataManager::requestWithRequests({DataRequest::requestWithURL(server.url("/p/1.png")),
-                                                     DataRequest::requestWithURL(server.url("/p/2")),
-                                                     DataRequest::requestWithURL(server.url("/p/3.json"))},
-                                                    [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+    auto queue = QVDataManager::requestWithRequests(
+        {DataRequest::requestWithURL(server.url("/p/1.png")), DataRequest::requestWithURL(server.url("/p/2")),
+         DataRequest::requestWithURL(server.url("/p/3.json"))},
+        [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
     queue->setCache(true);
     queue->go();
     EXPECT_EQ(calls.oks, std::vector<bool>{true}); // before go returned
@@ -650,8 +662,7 @@ TEST_F(CacheTest, BatchAnsweredWhollyFromTheDiskWithoutNetwork)
     EXPECT_TRUE(platform::ProgressHUD::allHUDsForView(window.get()).empty());
     drainEvents();
     EXPECT_EQ(server.total(), traffic);
-    EXPECT_TRUE(
-        DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(server.url("/p/1.png")).endsWith(".png"));
+    EXPECT_TRUE(DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(server.url("/p/1.png")).endsWith(".png"));
     EXPECT_TRUE(DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(server.url("/p/2")).endsWith(".html"));
 }
 
@@ -735,8 +746,9 @@ TEST_F(CacheTest, StaleAnswerIsRevalidatedWithAConditionalRequest)
     server.setReply("/r", cacheable("stored"));
     auto load = [&](double lifetime) {
         Calls calls;
-        auto request = QVDataManager::requestWithURL(server.url("/r"),
-                                                     [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+        auto request = QVDataManager::requestWithURL(server.url("/r"), [&](const DataRequestPtr&, bool ok) {
+            calls.oks.push_back(ok);
+        });
         request->setCache(true);
         request->setSecondsToCache(lifetime);
         request->startAsynchronous();
@@ -765,8 +777,9 @@ TEST_F(CacheTest, FailedLoadFallsBackToTheStoredAnswer)
     clock.advance(3153600001.0); // past the default lifetime
     server.setReply("/g", dropped());
     Calls calls;
-    auto request =
-        DataManager::requestWithURL(server.url("/g"), [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+    auto request = DataManager::requestWithURL(server.url("/g"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
     request->setCache(true);
     request->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());
@@ -786,8 +799,9 @@ TEST_F(CacheTest, UnwritableCacheFolderStillAnswersAndStoresNothing)
     cache->setStoragePath(dir.filePath("file/cache")); // a folder under a file cannot exist
     server.setReply("/w", cacheable("body"));
     Calls calls;
-    auto request = QVDataManager::requestWithURL(server.url("/w"),
-                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+    auto request = QVDataManager::requestWithURL(server.url("/w"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
     request->setDownloadCache(cache);
     request->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());

@@ -5,8 +5,10 @@
 
 #include "model/User.h"
 #include "platform/ProgressHUD.h"
+#include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "service/DataManager.h"
+#include "service/TransferWatchdog.h"
 
 #include <QCoreApplication>
 #include <QUdpSocket>
@@ -31,6 +33,18 @@ inline QString target(const DataRequestPtr& request)
 {
     const QUrl url = request->url();
     return url.path(QUrl::FullyEncoded) + (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded) : QString());
+}
+
+// Sets the setting "RequestTimeout" (service/TransferWatchdog.h); 0 removes it.
+inline void setRequestTimeout(double seconds)
+{
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    const QString key = QString::fromLatin1(transferwatchdog::kRequestTimeoutKey);
+    if (seconds > 0) {
+        defaults.setDouble(seconds, key);
+    } else {
+        defaults.removeObjectForKey(key);
+    }
 }
 
 // Every test starts with the data manager of a fresh process.

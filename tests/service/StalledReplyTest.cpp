@@ -26,17 +26,6 @@ constexpr double kTimeout = 0.5;
 constexpr double kStallTimeout = 2.0;
 constexpr int kStallMs = 20000; // far longer than the time-out
 
-void setRequestTimeout(double seconds)
-{
-    auto& defaults = platform::UserDefaults::standardUserDefaults();
-    const QString key = QString::fromLatin1(transferwatchdog::kRequestTimeoutKey);
-    if (seconds > 0) {
-        defaults.setDouble(seconds, key);
-    } else {
-        defaults.removeObjectForKey(key);
-    }
-}
-
 QStringList capturedLog;
 void captureLog(QtMsgType, const QMessageLogContext&, const QString& text) { capturedLog.append(text); }
 
@@ -47,11 +36,11 @@ protected:
     void SetUp() override
     {
         DemoMuseumTest::SetUp();
-        setRequestTimeout(kStallTimeout);
+        testsupport::setRequestTimeout(kStallTimeout);
     }
     void TearDown() override
     {
-        setRequestTimeout(0);
+        testsupport::setRequestTimeout(0);
         DemoMuseumTest::TearDown();
     }
 
@@ -95,10 +84,10 @@ TEST_F(StalledMuseumTest, ABatchWithAStalledLastRequestFailsThenCompletes)
 {
     museum.setFault("museum/bg/extinction", museumserver::Fault::delay(kStallMs));
     std::vector<bool> oks;
-    DataQueuePtr queue =
-        QVDataManager::requestWithRequests({DataRequest::requestWithURL(address("museum/app/museum/book/personTypes")),
-                                            DataRequest::requestWithURL(address("museum/bg/extinction"))},
-                                           [&](const DataQueuePtr&, bool ok) { oks.push_back(ok); });
+    DataQueuePtr queue = QVDataManager::requestWithRequests(
+        {DataRequest::requestWithURL(address("museum/app/museum/book/personTypes")),
+         DataRequest::requestWithURL(address("museum/bg/extinction"))},
+        [&](const DataQueuePtr&, bool ok) { oks.push_back(ok); });
     queue->go();
     // The stalled size probe gives up on its size, then the download stalls.
     ASSERT_TRUE(testsupport::waitFor([&] { return oks.size() >= 2; }));
@@ -115,11 +104,11 @@ TEST_F(StalledMuseumTest, AStalledPictureProbeGivesUpOnThatPictureOnly)
     // then: on a loaded machine that took as long as the stall time-out, and
     // the other picture's probe gave up too. Drawn before, it is answered at
     // once, and only the transfer races the time-out.
-    setRequestTimeout(kStallMs / 1000.0);
+    testsupport::setRequestTimeout(kStallMs / 1000.0);
     auto drawn = DataRequest::requestWithURL(address("museum/upload/community/group-1.jpg"));
     drawn->startSynchronous();
     ASSERT_TRUE(drawn->complete());
-    setRequestTimeout(kStallTimeout);
+    testsupport::setRequestTimeout(kStallTimeout);
     museum.setFault("museum/upload/community/post-1.jpg", museumserver::Fault::delay(kStallMs));
     auto post = [](const QString& path) {
         auto item = std::make_shared<PostItem>();
@@ -155,11 +144,11 @@ protected:
     void SetUp() override
     {
         ServiceTest::SetUp();
-        setRequestTimeout(kTimeout);
+        testsupport::setRequestTimeout(kTimeout);
     }
     void TearDown() override
     {
-        setRequestTimeout(0);
+        testsupport::setRequestTimeout(0);
         ServiceTest::TearDown();
     }
 };
@@ -172,8 +161,9 @@ TEST_F(MovingTransferTest, ASlowDownloadThatKeepsMovingIsNotCut)
     film.trickleMs = 100; // 2 s in all, never 0.5 s without a byte
     server.setReply("/film.mp4", film);
     Calls calls;
-    auto request = QVDataManager::requestWithURL(server.url("/film.mp4"),
-                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+    auto request = QVDataManager::requestWithURL(server.url("/film.mp4"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
     QElapsedTimer elapsed;
     elapsed.start();
     request->startAsynchronous();
@@ -189,9 +179,7 @@ namespace {
 // either finishes or (when `finishes` is false) goes quiet.
 class ScriptedUpload : public QNetworkReply {
 public:
-    ScriptedUpload(int moves, bool finishes)
-        : moves_(moves)
-        , finishes_(finishes)
+    ScriptedUpload(int moves, bool finishes) : moves_(moves), finishes_(finishes)
     {
         open(QIODevice::ReadOnly);
         connect(&tick_, &QTimer::timeout, this, [this] { step(); });
@@ -238,8 +226,8 @@ TEST_F(MovingTransferTest, AnUploadIsCutOnlyWhenItsBytesStopMoving)
 {
     struct Case {
         const char* name;
-        int moves;     // progress reports, one every 50 ms
-        bool finishes; // or stalls after them
+        int moves;      // progress reports, one every 50 ms
+        bool finishes;  // or stalls after them
         bool cut;
     };
     const Case cases[] = {
@@ -270,7 +258,7 @@ TEST(RequestTimeoutSetting, ReadsSecondsAndFallsBackToTwentyForNonsense)
         double seconds;
     };
     const Case cases[] = {
-        {QVariant(), 20.0},  {QVariant(0.5), 0.5}, {QVariant(QStringLiteral("45")), 45.0},
+        {QVariant(), 20.0}, {QVariant(0.5), 0.5}, {QVariant(QStringLiteral("45")), 45.0},
         {QVariant(0), 20.0}, {QVariant(-3), 20.0}, {QVariant(QStringLiteral("soon")), 20.0},
     };
     for (const Case& c : cases) {

@@ -46,7 +46,7 @@ public:
     };
     struct Seen {
         QByteArray method;
-        QByteArray path;                      // with the query
+        QByteArray path; // with the query
         QMap<QByteArray, QByteArray> headers; // lower-case names
         QByteArray body;
     };

@@ -6,12 +6,11 @@
 
 #include "../app/RemoteImageLoaderTestApi.h"
 #include "ConsoleCapture.h"
+#include "PictureBombs.h"
 
 #include "app/RemoteImageLoader.h"
-#include "platform/UserDefaults.h"
 #include "service/DataDownloadCache.h"
 #include "service/Transfer.h"
-#include "service/TransferWatchdog.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -86,27 +85,33 @@ protected:
         }
         loader->cache()->removeAllObjects();
         RemoteImageLoaderTestApi::setLoadingTimeout(*loader, 60.0);
-        setRequestTimeout(0);
+        testsupport::setRequestTimeout(0);
         server.release();
         ServiceTest::TearDown();
-    }
-
-    static void setRequestTimeout(double seconds)
-    {
-        auto& defaults = platform::UserDefaults::standardUserDefaults();
-        const QString key = QString::fromLatin1(transferwatchdog::kRequestTimeoutKey);
-        if (seconds > 0) {
-            defaults.setDouble(seconds, key);
-        } else {
-            defaults.removeObjectForKey(key);
-        }
     }
 
     // Both holders with one time-out.
     void setTimeout(double seconds)
     {
-        setRequestTimeout(seconds);
+        testsupport::setRequestTimeout(seconds);
         RemoteImageLoaderTestApi::setLoadingTimeout(*loader, seconds);
+    }
+
+    // Serves `reply` at the address of `name` for `holder`, and names it.
+    QString serve(Holder holder, const char* name, const TestHttpServer::Reply& reply)
+    {
+        const QString path = pathOf(holder, name);
+        server.setReply(path.toLatin1(), reply);
+        return path;
+    }
+
+    // Whether body bytes of the one running transfer reached its holder.
+    bool bytesArrived(Holder holder, const Outcome& run) const
+    {
+        if (holder == Holder::Answer) {
+            return run.bytes > 0;
+        }
+        return !loader->connections().empty() && !loader->connections().front()->data().isEmpty();
     }
 
     // A service answer (download cache on) or a picture of the loader.
@@ -171,13 +176,13 @@ TEST_F(TransferTest, ABodyPastItsBoundIsCutAndNothingOfItKept)
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(nameOf(holder)) + " " + c.name);
-            const QString path = pathOf(holder, c.name);
             TestHttpServer::Reply reply;
             reply.stream = c.stream;
             reply.announce = c.announce;
-            server.setReply(path.toLatin1(), reply);
+            const QString path = serve(holder, c.name, reply);
             const qint64 streamedBefore = server.streamed();
             testsupport::ConsoleCapture console;
+            testsupport::PeakMemory memory;
             auto run = start(holder, path);
             ASSERT_TRUE(testsupport::waitFor([&] { return run->done; }));
             // The server sees the transfer go: nothing more of it is read.
@@ -200,10 +205,14 @@ TEST_F(TransferTest, ABodyPastItsBoundIsCutAndNothingOfItKept)
             EXPECT_FALSE(run->ok);
             EXPECT_TRUE(run->description.contains(QStringLiteral("limit"))) << run->description.toStdString();
             EXPECT_EQ(warnings.size(), 1u);
-            // Read no further than the bound and what the network layers of
-            // both ends buffer (socket buffers of a few MB on loopback); an
+            // Held no more than the bound, which a body of no announced
+            // length reaches by growing its buffer (twice the bound for a
+            // moment), and what the network layer reads ahead (1 MB); an
             // announced length over the bound is refused before its body.
-            EXPECT_LT(streamed, (c.announce > 0 ? 0 : bound) + (qint64(16) << 20));
+            // (What the server sent counts the sockets' buffers too, which
+            // grow to many MB on a loaded machine.)
+            EXPECT_LT(memory.grownMB(), (c.announce > 0 ? 0 : 2 * double(bound >> 20)) + 8);
+            EXPECT_GT(streamed, 0);
             if (holder == Holder::Answer) {
                 EXPECT_EQ(run->code, DataRequest::ResponseTooLargeErrorType);
                 EXPECT_LE(run->bytes, bound);
@@ -231,11 +240,10 @@ TEST_F(TransferTest, AQuietTransferEndsAfterItsTimeoutOnRealTime)
     setTimeout(timeout);
     for (Holder holder : {Holder::Answer, Holder::Picture}) {
         SCOPED_TRACE(nameOf(holder));
-        const QString path = pathOf(holder, "quiet");
         TestHttpServer::Reply reply;
         reply.body = pngOf(4, 4);
         reply.hold = true;
-        server.setReply(path.toLatin1(), reply);
+        const QString path = serve(holder, "quiet", reply);
         QElapsedTimer elapsed;
         elapsed.start();
         auto run = start(holder, path);
@@ -259,15 +267,13 @@ TEST_F(TransferTest, ATransferThatKeepsMovingIsNotCutByAPauseOfTheProgram)
     setTimeout(timeout);
     for (Holder holder : {Holder::Answer, Holder::Picture}) {
         SCOPED_TRACE(nameOf(holder));
-        const QString path = pathOf(holder, "moving");
         TestHttpServer::Reply reply;
         reply.body = pngOf(300, 200) + QByteArray(64 * 1024, 'p');
         reply.tricklePieces = 16;
         reply.trickleMs = 60; // about 1 s in all, never 0.3 s without a byte
-        server.setReply(path.toLatin1(), reply);
+        const QString path = serve(holder, "moving", reply);
         auto run = start(holder, path);
-        ASSERT_TRUE(testsupport::waitFor([&] { return server.count("GET", path.toLatin1()) == 1; }));
-        testsupport::waitFor([] { return false; }, 150); // some pieces on their way
+        ASSERT_TRUE(testsupport::waitFor([&] { return bytesArrived(holder, *run); }));
         // Nothing of the program runs meanwhile: not its timers, not the
         // server's next piece.
         std::this_thread::sleep_for(std::chrono::milliseconds(int(timeout * 3000)));
@@ -287,11 +293,10 @@ TEST_F(TransferTest, ATransferGivenUpOnClosesItsConnection)
 {
     for (Holder holder : {Holder::Answer, Holder::Picture}) {
         SCOPED_TRACE(nameOf(holder));
-        const QString path = pathOf(holder, "abandoned");
         TestHttpServer::Reply reply;
         reply.body = pngOf(4, 4);
         reply.hold = true;
-        server.setReply(path.toLatin1(), reply);
+        const QString path = serve(holder, "abandoned", reply);
         auto run = start(holder, path);
         ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 1; }));
         ASSERT_EQ(server.openConnections(), 1);
