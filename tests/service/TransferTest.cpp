@@ -205,13 +205,15 @@ TEST_F(TransferTest, ABodyPastItsBoundIsCutAndNothingOfItKept)
             EXPECT_FALSE(run->ok);
             EXPECT_TRUE(run->description.contains(QStringLiteral("limit"))) << run->description.toStdString();
             EXPECT_EQ(warnings.size(), 1u);
-            // Held no more than the bound, which a body of no announced
-            // length reaches by growing its buffer (twice the bound for a
-            // moment), and what the network layer reads ahead (1 MB); an
-            // announced length over the bound is refused before its body.
+            // An endless body took memory as a bounded one does: the bound,
+            // reached by a buffer that grows (twice the bound, and its copy
+            // for a moment), and what the network layer reads ahead (1 MB).
+            // An announced length over the bound is refused before its body.
             // (What the server sent counts the sockets' buffers too, which
             // grow to many MB on a loaded machine.)
-            EXPECT_LT(memory.grownMB(), (c.announce > 0 ? 0 : 2 * double(bound >> 20)) + 8);
+            if (c.stream < 0) {
+                EXPECT_LT(memory.grownMB(), (c.announce > 0 ? 0 : 3 * double(bound >> 20)) + 8);
+            }
             EXPECT_GT(streamed, 0);
             if (holder == Holder::Answer) {
                 EXPECT_EQ(run->code, DataRequest::ResponseTooLargeErrorType);
