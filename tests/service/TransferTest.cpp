@@ -33,6 +33,15 @@ QByteArray pngOf(int width, int height)
     return bytes;
 }
 
+// An answer the server keeps until it is released: nothing moves meanwhile.
+TestHttpServer::Reply held()
+{
+    TestHttpServer::Reply reply;
+    reply.body = pngOf(4, 4);
+    reply.hold = true;
+    return reply;
+}
+
 // What one transfer told its holder.
 struct Outcome {
     bool done = false;
@@ -242,10 +251,7 @@ TEST_F(TransferTest, AQuietTransferEndsAfterItsTimeoutOnRealTime)
     setTimeout(timeout);
     for (Holder holder : {Holder::Answer, Holder::Picture}) {
         SCOPED_TRACE(nameOf(holder));
-        TestHttpServer::Reply reply;
-        reply.body = pngOf(4, 4);
-        reply.hold = true;
-        const QString path = serve(holder, "quiet", reply);
+        const QString path = serve(holder, "quiet", held());
         QElapsedTimer elapsed;
         elapsed.start();
         auto run = start(holder, path);
@@ -295,10 +301,7 @@ TEST_F(TransferTest, ATransferGivenUpOnClosesItsConnection)
 {
     for (Holder holder : {Holder::Answer, Holder::Picture}) {
         SCOPED_TRACE(nameOf(holder));
-        TestHttpServer::Reply reply;
-        reply.body = pngOf(4, 4);
-        reply.hold = true;
-        const QString path = serve(holder, "abandoned", reply);
+        const QString path = serve(holder, "abandoned", held());
         auto run = start(holder, path);
         ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 1; }));
         ASSERT_EQ(server.openConnections(), 1);
