@@ -15,8 +15,8 @@ inline constexpr QStringView kDidotItalic = u"Didot-Italic";
 inline constexpr QStringView kDINCondensedBold = u"DINCondensed-Bold";
 } // namespace facenames
 
-// A face by its design name and a size in points. Screens name faces the way
-// the tablet build did ("STHeitiSC-Light", "HelveticaNeue-Light", ...); a table
+// A face by its design name and a size in points. Screens name faces as their
+// designs do ("STHeitiSC-Light", "HelveticaNeue-Light", ...); a table
 // maps each name to a face installed here (WenQuanYi Micro Hei for the CJK
 // faces, DejaVu Sans/Serif for the Latin ones) so that text measures the same
 // on every machine. One point is one window unit: the Qt font gets a pixel

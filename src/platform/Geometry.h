@@ -40,8 +40,8 @@ inline QTransform makeRotation(double radians)
     const double s = std::sin(radians);
     return QTransform(c, s, -s, c, 0, 0);
 }
-// `t` first, then the scale / translation / rotation: the order of the
-// original's "transform by scaling a transform" operations.
+// `t` first, then the scale / translation / rotation: the new step applies
+// before what `t` already does, as "scale this transform" reads.
 inline QTransform scaled(const QTransform& t, double sx, double sy) { return makeScale(sx, sy) * t; }
 inline QTransform translated(const QTransform& t, double tx, double ty) { return makeTranslation(tx, ty) * t; }
 inline QTransform rotated(const QTransform& t, double radians) { return makeRotation(radians) * t; }
