@@ -6,10 +6,10 @@
 
 #include "app/CustomNavigationController.h"
 #include "app/GuideLook.h"
+#include "app/SignIn.h"
 #include "service/DataManager.h"
 
 #include "platform/NavigationController.h"
-#include "platform/NotificationCenter.h"
 #include "platform/TextLayout.h"
 
 namespace {
@@ -44,8 +44,6 @@ struct SystemManagerViewControllerStyle {
     double userInfoOut = 270;
     double slide = 0.25; // seconds, when animated
     double flip = 0.25;  // seconds
-    QString didLogin = QStringLiteral("didLogin");
-    QString didLoginMyRoute = QStringLiteral("didLoginMyRoute");
 };
 
 const SystemManagerViewControllerStyle& systemManagerViewControllerStyle()
@@ -63,6 +61,20 @@ bool isSignedIn(const UserPtr& user) { return user && !user->sid.isNil(); }
 SystemManagerViewController::SystemManagerViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
 {}
+
+void SystemManagerViewController::registerAsSignIn()
+{
+    app::signin::registerScreen([](const app::signin::Request& request) -> std::shared_ptr<platform::ViewController> {
+        auto screen = std::make_shared<SystemManagerViewController>();
+        screen->setAfterSignIn(request.afterSignIn);
+        screen->setMessages(request.messages);
+        screen->setAlertItem(request.alertItem);
+        screen->setShowInMap(request.showInMap);
+        screen->setShowMyRoute(request.showMyRoute);
+        screen->setOnLoginOut(request.onSignOut);
+        return screen;
+    });
+}
 
 std::shared_ptr<SystemManagerViewController> SystemManagerViewController::sharedSelf()
 {
@@ -193,17 +205,9 @@ void SystemManagerViewController::loginDidSucceed(const UserPtr& user)
 {
     // The reminders are asked for before anybody hears of the sign-in.
     DataManager::initOrderLocalNotification();
-    auto& center = platform::NotificationCenter::defaultCenter();
-    if (isAfterOrder_) {
-        center.post(systemManagerViewControllerStyle().didLogin);
+    if (auto after = std::exchange(afterSignIn_, nullptr)) {
+        after();
         onMenuBt();
-        isAfterOrder_ = false;
-        return;
-    }
-    if (isAfterMyRoute_) {
-        center.post(systemManagerViewControllerStyle().didLoginMyRoute);
-        onMenuBt();
-        isAfterMyRoute_ = false;
         return;
     }
     hideLoginWithAnimation(true);

@@ -70,7 +70,7 @@ struct OrderViewControllerStyle {
     QString checked = QStringLiteral("检票完成");
     QString everybody = QStringLiteral("全部");
     QString everybodyKey = QStringLiteral("-1");
-    QString didLogin = QStringLiteral("didLogin");
+    QString didLogin = QString::fromLatin1(booking::kDidLogin);
 };
 
 const OrderViewControllerStyle& orderViewControllerStyle()

@@ -1,7 +1,6 @@
 #include "community/DiscussViewController.h"
 
 #include "account/AccountForm.h"
-#include "account/SystemManagerViewController.h"
 #include "community/ComposerPopover.h"
 #include "community/DiscussResultViewController.h"
 #include "community/Forum.h"
@@ -14,6 +13,7 @@
 #include "app/CustomNavigationController.h"
 #include "app/GuideLook.h"
 #include "app/PublicMethod.h"
+#include "app/SignIn.h"
 
 #include "platform/Font.h"
 #include "platform/Image.h"
@@ -418,12 +418,7 @@ void DiscussViewController::closeSearch()
         });
 }
 
-void DiscussViewController::onLoginBt()
-{
-    if (auto* navigation = navigationController())
-        navigation->pushViewController(
-            std::make_shared<SystemManagerViewController>(QStringLiteral("SystemManagerViewController")), true);
-}
+void DiscussViewController::onLoginBt() { app::signin::present(*this); }
 
 void DiscussViewController::onPostBt()
 {

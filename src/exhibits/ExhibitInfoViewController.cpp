@@ -2,13 +2,13 @@
 
 #include "exhibits/ExhibitsCommon.h"
 
-#include "account/SystemManagerViewController.h"
 #include "community/CommentViewController.h"
 #include "community/ComposerPopover.h"
 #include "community/PostViewController.h"
 #include "study/LookStudyViewController.h"
 
 #include "app/CustomNavigationController.h"
+#include "app/SignIn.h"
 #include "service/DataManager.h"
 #include "service/TransferWatchdog.h"
 
@@ -657,9 +657,4 @@ void ExhibitInfoViewController::onQuestionBt()
     popover_ = look.present(composer, view().get());
 }
 
-void ExhibitInfoViewController::onLogin()
-{
-    if (auto* navigation = navigationController())
-        navigation->pushViewController(
-            std::make_shared<SystemManagerViewController>(QStringLiteral("SystemManagerViewController")), true);
-}
+void ExhibitInfoViewController::onLogin() { app::signin::present(*this); }

@@ -4,9 +4,9 @@
 // screens hand back, the notification menu and the camera snapshot.
 #include "map/MapViewController.h"
 
-#include "account/SystemManagerViewController.h"
 #include "app/CustomNavigationController.h"
 #include "app/CustomPopoverBackgroundView.h"
+#include "app/SignIn.h"
 #include "booking/OrderViewController.h"
 #include "community/ComposerPopover.h"
 #include "community/DiscussViewController.h"
@@ -369,21 +369,19 @@ void MapViewController::selectMenu(const MenuItem& item)
 
 void MapViewController::showSystemManagerVCWithMessages(const QList<MessageItemPtr>& messages)
 {
-    auto personal = std::make_shared<SystemManagerViewController>(QStringLiteral("SystemManagerViewController"));
-    personal->setMessages(messages);
+    app::signin::Request request;
+    request.messages = messages;
     const std::weak_ptr<MapViewController> weak = self();
-    personal->setShowInMap(showInMapOf(weak));
-    personal->setShowMyRoute([weak](QString title, QList<InfoItemPtr> stops) {
+    request.showInMap = showInMapOf(weak);
+    request.showMyRoute = [weak](QString title, QList<InfoItemPtr> stops) {
         if (auto map = weak.lock())
             map->showMyRoute(title, stops);
-    });
-    personal->setIsAfterOrder(false);
-    personal->setIsAfterMyRoute(false);
-    personal->setOnLoginOut([weak] {
+    };
+    request.onSignOut = [weak] {
         if (auto map = weak.lock())
             map->giveupGame();
-    });
-    pushScreen(personal);
+    };
+    app::signin::present(*this, std::move(request));
 }
 
 // ---- the right bar's tools ----
@@ -428,11 +426,11 @@ void MapViewController::onNotifyBt()
         auto map = weak.lock();
         if (!map)
             return;
-        auto personal = std::make_shared<SystemManagerViewController>(QStringLiteral("SystemManagerViewController"));
-        personal->setAlertItem(item);
         if (map->popover_)
             map->popover_->dismissPopoverAnimated(true);
-        map->pushScreen(personal);
+        app::signin::Request request;
+        request.alertItem = item;
+        app::signin::present(*map, std::move(request));
     });
     popover_ = std::make_shared<platform::PopoverController>(list);
     popover_->setPopoverContentSize(s.alertMenu);

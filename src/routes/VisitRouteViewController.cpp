@@ -1,8 +1,8 @@
 #include "routes/VisitRouteViewController.h"
 
-#include "account/SystemManagerViewController.h"
 #include "app/CustomNavigationController.h"
 #include "app/PublicMethod.h"
+#include "app/SignIn.h"
 #include "model/CustomRouteItem.h"
 #include "model/LearnBookItem.h" // model::sameId
 #include "model/User.h"
@@ -10,6 +10,7 @@
 
 #include "platform/Font.h"
 #include "platform/NavigationController.h"
+#include "platform/NotificationCenter.h"
 
 #include <utility>
 
@@ -350,12 +351,9 @@ void VisitRouteViewController::saveRoute()
     const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
     const UserPtr user = DataManager::getUser();
     if (!user) {
-        // The personal screen posts "didLoginMyRoute" after the sign-in and
-        // comes back; the visitor then saves again.
-        auto personal = std::make_shared<SystemManagerViewController>(QStringLiteral("SystemManagerViewController"));
-        personal->setIsAfterMyRoute(true);
-        if (auto* navigation = navigationController())
-            navigation->pushViewController(personal, true);
+        // Signed in, the personal screen comes back here after posting
+        // "didLoginMyRoute"; the visitor then saves again.
+        app::signin::present(*this, [] { platform::NotificationCenter::defaultCenter().post(kDidLoginMyRoute); });
         return;
     }
 

@@ -4,7 +4,7 @@
 #include "study/QuestionListViewController.h"
 #include "study/StudyCommon.h"
 
-#include "account/SystemManagerViewController.h"
+#include "app/SignIn.h"
 #include "service/DataManager.h"
 
 #include "platform/NavigationController.h"
@@ -223,6 +223,6 @@ void LearnBookViewController::showQuestion(const LearnBookItemPtr& sheet)
         navigation->pushViewController(
             std::make_shared<QuestionListViewController>(QStringLiteral("QuestionListViewController"), sheet), true);
     } else {
-        navigation->pushViewController(std::make_shared<SystemManagerViewController>(), true);
+        app::signin::present(*this);
     }
 }

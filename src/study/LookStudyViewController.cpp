@@ -4,13 +4,13 @@
 #include "study/SmashEggView.h"
 #include "study/StoneAgeView.h"
 
-#include "account/SystemManagerViewController.h"
 #include "exhibits/ARViewController.h"
 #include "exhibits/MoviePlayer.h"
 
 #include "app/CustomNavigationController.h"
 #include "app/GuideLook.h"
 #include "app/PublicMethod.h"
+#include "app/SignIn.h"
 
 #include "platform/Font.h"
 #include "platform/GestureRecognizer.h"
@@ -69,7 +69,6 @@ struct LookStudyViewControllerStyle {
     QString arLayout = QStringLiteral("ARViewController");
     QString movieLayout = QStringLiteral("MoviePlayer");
     QString detailLayout = QStringLiteral("StudyDetailViewController");
-    QString personalLayout = QStringLiteral("SystemManagerViewController");
     QString signInRequest = QStringLiteral("SystemManagementLoginNotification");
 
     // Picture pages and their arrows.
@@ -826,9 +825,4 @@ void LookStudyViewController::onMenuBt()
         navigation->popViewControllerAnimated(true);
 }
 
-void LookStudyViewController::onLogin()
-{
-    if (auto* navigation = navigationController())
-        navigation->pushViewController(
-            std::make_shared<SystemManagerViewController>(lookStudyViewControllerStyle().personalLayout), true);
-}
+void LookStudyViewController::onLogin() { app::signin::present(*this); }

@@ -1,8 +1,8 @@
 #include "treasurehunt/GameViewController.h"
 
-#include "account/SystemManagerViewController.h"
 #include "app/CustomNavigationController.h"
 #include "app/GlowLabel.h"
+#include "app/SignIn.h"
 #include "model/Game.h"
 #include "service/DataManager.h"
 #include "treasurehunt/HuntLook.h"
@@ -10,6 +10,7 @@
 #include "platform/Font.h"
 #include "platform/ImageView.h"
 #include "platform/NavigationController.h"
+#include "platform/NotificationCenter.h"
 
 #include <algorithm>
 
@@ -418,11 +419,9 @@ void GameViewController::onIconBt(const std::shared_ptr<TaskButton>& button)
             return;
         screen->closeDetail(closing, false);
         // Signed in, the personal screen comes back here, which then reloads
-        // the tasks.
-        auto manager = std::make_shared<SystemManagerViewController>(QStringLiteral("SystemManagerViewController"));
-        manager->setIsAfterOrder(true);
-        if (auto* navigation = screen->navigationController())
-            navigation->pushViewController(manager, true);
+        // the tasks; a booking screen under it hears of the sign-in too.
+        app::signin::present(*screen,
+                             [] { platform::NotificationCenter::defaultCenter().post(QStringLiteral("didLogin")); });
     });
     detail->setOnStart([weak, weakDetail](std::shared_ptr<TaskButton> tapped, UserPtr user) {
         auto screen = weak.lock();

@@ -4,6 +4,7 @@
 // window with the root navigation and its top bar, nobody signed in at the start, and
 // warnings about missing pictures or fonts collected.
 #include "../service/DemoMuseumFixture.h"
+#include "PersonalScreenSupport.h"
 
 #include "TextInputSupport.h"
 #include "ViewTestSupport.h"

@@ -5,7 +5,6 @@
 #include "BookingScreenTest.h"
 
 #include "account/SystemManagerViewController.h"
-#include "platform/NotificationCenter.h"
 
 namespace {
 
@@ -491,10 +490,11 @@ TEST_F(OrderDetailViewControllerTest, SigningInFromAPageBringsItsBookingButton)
     clock.advance(1.0);
     auto personal = std::dynamic_pointer_cast<SystemManagerViewController>(navigation->topViewController());
     ASSERT_TRUE(personal);
-    EXPECT_TRUE(personal->isAfterOrder());
+    ASSERT_TRUE(personal->afterSignIn());
 
+    // What the personal screen does after a successful sign-in.
     signInVisitor();
-    platform::NotificationCenter::defaultCenter().post(QStringLiteral("didLogin"));
+    personal->afterSignIn()();
     navigation->popViewControllerAnimated(false);
     ASSERT_TRUE(testsupport::waitFor([&] { return !screen->orderDetailVC1()->myOrders().isEmpty(); }));
     ASSERT_TRUE(waitForOrderButton(*page));

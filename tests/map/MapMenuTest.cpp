@@ -164,8 +164,7 @@ TEST_F(MapMenuTest, EachRowPushesItsScreen)
             auto personal = std::dynamic_pointer_cast<SystemManagerViewController>(screen);
             ASSERT_TRUE(personal);
             EXPECT_EQ(personal->messages(), messages);
-            EXPECT_FALSE(personal->isAfterOrder());
-            EXPECT_FALSE(personal->isAfterMyRoute());
+            EXPECT_FALSE(personal->afterSignIn()); // a sign-in there stays
             EXPECT_TRUE(personal->showInMap());
             EXPECT_TRUE(personal->showMyRoute());
             EXPECT_TRUE(personal->onLoginOut());
