@@ -100,11 +100,6 @@ template <class T> QList<DataManager::BookingItem> recordsOf(const QList<T>& lis
     return records;
 }
 
-QString nameOf(const DataManager::BookingItem& record)
-{
-    return std::visit([](const auto& item) { return item ? item->name() : QString(); }, record);
-}
-
 // The row of the booking just made: of its time slot and day, the one with
 // the museum's code for it first; -1 when the list holds none. A visitor
 // books a slot once a day, but may have booked it on other days before.
@@ -122,6 +117,23 @@ int rowOfNewBooking(const QList<DataManager::BookingItem>& records, const Schedu
             sameDay = row;
     }
     return sameDay;
+}
+
+// The first row of the film (a booking of type 0) or the activity (any
+// other type) the booking is of; -1 when the list holds none.
+int rowOfBooked(const QList<DataManager::BookingItem>& records, const OrderItem& order)
+{
+    for (int row = 0; row < records.size(); ++row) {
+        const model::Value* id = nullptr;
+        if (const auto* film = std::get_if<FilmItemPtr>(&records[row]); film && *film && order.preorderType() == 0)
+            id = &(*film)->sid();
+        else if (const auto* activity = std::get_if<ActivityItemPtr>(&records[row]);
+                 activity && *activity && order.preorderType() != 0)
+            id = &(*activity)->sid();
+        if (id && model::sameId(*id, order.cid()))
+            return row;
+    }
+    return -1;
 }
 
 // The first time slot that is the booking's.
@@ -587,61 +599,31 @@ void OrderViewController::finishRefresh()
 
 void OrderViewController::openBubbleBooking()
 {
-    const OrderViewControllerStyle& s = orderViewControllerStyle();
     const OrderItemPtr order = selectedOrderItem_;
+    // The screen opened on the list of the booking's kind (films or the
+    // day's activities); a tab changed meanwhile waits for that list again.
+    if (rowOfBooked(orderDataArray_, *order) < 0)
+        return;
     auto strip = datepicker();
     const QDateTime day = strip ? strip->selectedDate() : platform::Clock::shared().currentDateTime();
     const std::weak_ptr<OrderViewController> weak = sharedSelf();
-    // Asks for the booking's time slots on the day shown, then `open` with
-    // the index of its own.
-    const auto findSlot = [weak, order, day](std::function<void(int)> open) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->requestSchedules_ = DataManager::newLoadSchedulesWithItem(
-            order, day, [weak, order, open](QList<ScheduleItemPtr> schedules, bool ok) {
-                auto self = weak.lock();
-                if (!self || !ok || schedules.isEmpty() || self->selectedOrderItem_ != order)
-                    return;
-                const int index = slotIndexOf(*order, schedules);
-                if (index < 0)
-                    return;
-                self->schduleIndex_ = index;
-                open(index);
-                self->selectedOrderItem_.reset();
-            });
-        self->requestSchedules_->setShowHUD(false);
-        self->requestSchedules_->setCache(false);
-        self->requestSchedules_->startAsynchronous();
-    };
-
-    if (order->preorderType() != 0) {
-        requestFilmsPerson_ = DataManager::loadFilmsOrActivitysForType(
-            ActivitiesTag, 1, s.pageSize, day, [weak, order, findSlot](DataManager::FilmsOrActivities items, bool ok) {
-                const QList<DataManager::BookingItem> activities =
-                    ok ? recordsOf(items) : QList<DataManager::BookingItem>();
-                for (int i = 0; i < activities.size(); ++i) {
-                    if (nameOf(activities[i]) != order->name())
-                        continue;
-                    findSlot([weak, activities, i](int) {
-                        if (auto self = weak.lock())
-                            self->showDetailViewControllerForData(activities, i);
-                    });
-                }
-            });
-        requestFilmsPerson_->setShowHUD(false);
-        requestFilmsPerson_->startAsynchronous();
-        return;
-    }
-    for (int row = 0; row < orderDataArray_.size(); ++row) {
-        if (nameOf(orderDataArray_[row]) != order->name())
-            continue;
-        findSlot([weak, row](int) {
+    // The detail opens at the booking's own time slot of the day shown.
+    requestSchedules_ =
+        DataManager::newLoadSchedulesWithItem(order, day, [weak, order](QList<ScheduleItemPtr> schedules, bool ok) {
             auto self = weak.lock();
-            if (self && row < self->orderDataArray_.size())
-                self->didSelectRowAtIndexPath(*self->orderTableView_, platform::IndexPath::forRow(row, 0));
+            if (!self || !ok || schedules.isEmpty() || self->selectedOrderItem_ != order)
+                return;
+            const int index = slotIndexOf(*order, schedules);
+            const int row = rowOfBooked(self->orderDataArray_, *order);
+            if (index < 0 || row < 0)
+                return;
+            self->schduleIndex_ = index;
+            self->showDetailViewControllerForData(self->orderDataArray_, row);
+            self->selectedOrderItem_.reset();
         });
-    }
+    requestSchedules_->setShowHUD(false);
+    requestSchedules_->setCache(false);
+    requestSchedules_->startAsynchronous();
 }
 
 void OrderViewController::finishLoadMore()
