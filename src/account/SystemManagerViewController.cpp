@@ -76,11 +76,6 @@ void SystemManagerViewController::registerAsSignIn()
     });
 }
 
-std::shared_ptr<SystemManagerViewController> SystemManagerViewController::sharedSelf()
-{
-    return std::static_pointer_cast<SystemManagerViewController>(shared_from_this());
-}
-
 void SystemManagerViewController::viewDidLoad()
 {
     const SystemManagerViewControllerStyle& s = systemManagerViewControllerStyle();
@@ -174,7 +169,7 @@ void SystemManagerViewController::showLoginWithAnimation(bool animated)
     const SystemManagerViewControllerStyle& s = systemManagerViewControllerStyle();
     if (!loginVC_) {
         loginVC_ = std::make_shared<LoginViewController>(QStringLiteral("LoginViewController"));
-        const std::weak_ptr<SystemManagerViewController> weak = sharedSelf();
+        const std::weak_ptr<SystemManagerViewController> weak = sharedAs<SystemManagerViewController>();
         loginVC_->setOnLoginSuccess([weak](UserPtr user) {
             if (auto self = weak.lock())
                 self->loginDidSucceed(user);
@@ -221,7 +216,7 @@ void SystemManagerViewController::showSystemInfo(const UserPtr& user, bool anima
         systemInfoVC_ =
             std::make_shared<SystemInfoViewController>(QStringLiteral("SystemInfoViewController"), user, alertItem_);
         systemInfoVC_->setMessages(messages_);
-        const std::weak_ptr<SystemManagerViewController> weak = sharedSelf();
+        const std::weak_ptr<SystemManagerViewController> weak = sharedAs<SystemManagerViewController>();
         systemInfoVC_->setShowInMap([weak](InfoItemPtr place) {
             auto self = weak.lock();
             if (self && self->showInMap_)
@@ -285,7 +280,7 @@ void SystemManagerViewController::initializeUserInfo(const UserPtr& user)
         userPortrait_->setImage(platform::Image::named(s.placeholder));
         // No path, no picture: the placeholder stays without asking.
         if (!user->portraitPath.isEmpty()) {
-            const std::weak_ptr<SystemManagerViewController> weak = sharedSelf();
+            const std::weak_ptr<SystemManagerViewController> weak = sharedAs<SystemManagerViewController>();
             requestPortrait_ =
                 DataManager::loadPicWithPath(user->portraitPath, [weak](platform::Image picture, bool ok) {
                     auto self = weak.lock();
@@ -322,7 +317,7 @@ void SystemManagerViewController::showPortrait(const platform::Image& picture, b
     fresh->setImage(picture);
     auto old = userPortrait_;
     auto icon = iconView_;
-    const std::weak_ptr<SystemManagerViewController> weak = sharedSelf();
+    const std::weak_ptr<SystemManagerViewController> weak = sharedAs<SystemManagerViewController>();
     platform::Transition flip;
     flip.type = platform::TransitionType::FlipFromLeft;
     flip.duration = systemManagerViewControllerStyle().flip;

@@ -98,7 +98,6 @@ private:
     void buildUserInfoView();
     void loginDidSucceed(const UserPtr& user);
     void showPortrait(const platform::Image& picture, bool cached);
-    std::shared_ptr<SystemManagerViewController> sharedSelf();
 
     QList<MessageItemPtr> messages_;
     std::function<void(InfoItemPtr)> showInMap_;

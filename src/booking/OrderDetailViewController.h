@@ -125,7 +125,6 @@ private:
     int pageInView() const;
     void closeAnimated();
     std::shared_ptr<platform::View> contentView() const { return contentView_.lock(); }
-    std::shared_ptr<OrderDetailViewController> sharedSelf();
 
     QList<Record> detailDataArray_;
     int originalIndex_ = 0;

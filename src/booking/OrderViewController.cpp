@@ -179,11 +179,6 @@ OrderViewController::~OrderViewController()
         cancelAlert_->setDelegate(static_cast<platform::AlertViewDelegate*>(nullptr));
 }
 
-std::shared_ptr<OrderViewController> OrderViewController::sharedSelf()
-{
-    return std::static_pointer_cast<OrderViewController>(shared_from_this());
-}
-
 // ---- building ----
 
 void OrderViewController::buildLayout()
@@ -239,7 +234,7 @@ void OrderViewController::viewDidLoad()
 
     auto strip = datepicker();
     strip->fillDatesFromDate(platform::Clock::shared().currentDateTime(), s.days);
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     strip->setDidSelectDate([weak](QDateTime) {
         if (auto self = weak.lock())
             self->clickedheaderView();
@@ -453,7 +448,7 @@ void OrderViewController::reloadTableViewForTag(int tag)
     const OrderViewControllerStyle& s = orderViewControllerStyle();
     hideOrShowDatepicker();
     const quint64 load = ++listLoad_;
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     if (tag == FilmsTag || tag == ActivitiesTag) {
         auto strip = datepicker();
         requestFilmsPerson_ = DataManager::loadFilmsOrActivitysForType(
@@ -480,7 +475,7 @@ void OrderViewController::reloadTableViewForTag(int tag)
 
 void OrderViewController::loadMyOrders(quint64 load)
 {
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     requestAppointment_ =
         DataManager::loadAppointmentWithUser(DataManager::getUser(), [weak, load](QList<OrderItemPtr> orders, bool ok) {
             auto self = weak.lock();
@@ -606,7 +601,7 @@ void OrderViewController::openBubbleBooking()
         return;
     auto strip = datepicker();
     const QDateTime day = strip ? strip->selectedDate() : platform::Clock::shared().currentDateTime();
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     // The detail opens at the booking's own time slot of the day shown.
     requestSchedules_ =
         DataManager::newLoadSchedulesWithItem(order, day, [weak, order](QList<ScheduleItemPtr> schedules, bool ok) {
@@ -733,7 +728,7 @@ void OrderViewController::fillOrderCell(MyOrderTableViewCell& cell, const OrderI
         }
     }
 
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     cell.setClickCancel([weak, order] {
         auto self = weak.lock();
         if (!self)
@@ -817,7 +812,7 @@ void OrderViewController::showDetailViewControllerForData(const QList<DataManage
         openDetail(records, index, std::nullopt, false);
         return;
     }
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     requestAppointment_ =
         DataManager::loadAppointmentWithUser(user, [weak, records, index](QList<OrderItemPtr> orders, bool ok) {
             if (auto self = weak.lock())
@@ -851,7 +846,7 @@ void OrderViewController::openDetail(const QList<DataManager::BookingItem>& reco
     detail->setOriginalIndex(index);
     detail->setDetailDataArray(records);
 
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     if (fromSideList) {
         detail->setShowInMap([weak](InfoItemPtr item) {
             if (auto self = weak.lock())
@@ -910,7 +905,7 @@ void OrderViewController::afterOrder(const ScheduleItemPtr& schedule, const Orde
 
 void OrderViewController::showPlace(const InfoItemPtr& item, const std::shared_ptr<platform::View>& messageView)
 {
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     const std::weak_ptr<platform::View> weakMessageView = messageView;
     requestPointInfo_ = DataManager::loadPointInfoWithInfoItem(item, [weak, weakMessageView](InfoItemPtr place, bool) {
         auto self = weak.lock();
@@ -955,7 +950,7 @@ void OrderViewController::clickedButtonAtIndex(platform::AlertView& alertView, i
     (void)alertView;
     if (buttonIndex != 1)
         return;
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     platform::performAfterDelay(orderViewControllerStyle().cancelDelay, weak, [weak] {
         if (auto self = weak.lock())
             self->continueCancel();
@@ -968,7 +963,7 @@ void OrderViewController::continueCancel()
     const OrderItemPtr order = needCancelItem_;
     if (!user || !order)
         return;
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     DataManager::postCancelWithOrder(order, user, [weak, order](bool ok) {
         auto self = weak.lock();
         if (!self)
@@ -995,7 +990,7 @@ void OrderViewController::reloadRight()
     if (!user || !rightTable_)
         return;
     noUserLabel_->setHidden(true);
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     requestAppointment_ = DataManager::loadAppointmentWithUser(user, [weak](QList<OrderItemPtr> orders, bool ok) {
         auto self = weak.lock();
         if (!self)
@@ -1047,7 +1042,7 @@ void OrderViewController::didSelectRightTable(RightTableView& table, const platf
         openDetail(records, row, std::nullopt, true);
         return;
     }
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     requestAppointment_ =
         DataManager::loadAppointmentWithUser(user, [weak, records, row](QList<OrderItemPtr> orders, bool ok) {
             if (auto self = weak.lock())
@@ -1067,7 +1062,7 @@ void OrderViewController::didLogin()
     if (!user || !isViewLoaded())
         return;
     reloadRight();
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     requestAppointment_ = DataManager::loadAppointmentWithUser(user, [weak](QList<OrderItemPtr> orders, bool ok) {
         auto self = weak.lock();
         if (!self || !ok || !self->orderDetailVC1_)

@@ -150,8 +150,10 @@ private:
     void fillOrderCell(MyOrderTableViewCell& cell, const OrderItemPtr& order);
     void placeOfOrder(const OrderItemPtr& order, const booking::OrderDetail& detail);
     bool isCurrentLoad(quint64 load) const { return load == listLoad_; }
-    std::shared_ptr<OrderViewController> sharedSelf();
-    template <class T> std::weak_ptr<T> weakAs() { return std::shared_ptr<T>(sharedSelf(), static_cast<T*>(this)); }
+    template <class T> std::weak_ptr<T> weakAs()
+    {
+        return std::shared_ptr<T>(sharedAs<OrderViewController>(), static_cast<T*>(this));
+    }
 
     bool hideSegmentBar_ = false;
     OrderItemPtr selectedOrderItem_;

@@ -151,11 +151,6 @@ ExhibitInfoViewController::~ExhibitInfoViewController()
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-std::shared_ptr<ExhibitInfoViewController> ExhibitInfoViewController::sharedSelf()
-{
-    return std::static_pointer_cast<ExhibitInfoViewController>(shared_from_this());
-}
-
 bool ExhibitInfoViewController::isExhibitLayout() const
 {
     return nibName() == exhibitInfoViewControllerStyle().exhibitLayout;
@@ -187,7 +182,7 @@ void ExhibitInfoViewController::buildCommon()
     webView_ = std::make_shared<platform::WebView>(area);
     webView_->setScalesPageToFit(true);
     webView_->setTimeoutInterval(transferwatchdog::requestTimeout());
-    webView_->setDelegate(std::static_pointer_cast<platform::WebViewDelegate>(sharedSelf()));
+    webView_->setDelegate(std::static_pointer_cast<platform::WebViewDelegate>(sharedAs<ExhibitInfoViewController>()));
     contentView_->addSubview(webView_);
 }
 
@@ -302,7 +297,7 @@ void ExhibitInfoViewController::loadPicture()
     if (!exhibitItem_ || exhibitItem_->pics().isEmpty())
         return;
     exhibits::cancelRequest(requestPic_);
-    const std::weak_ptr<ExhibitInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<ExhibitInfoViewController> weak = sharedAs<ExhibitInfoViewController>();
     // A picture that cannot be had shows the request's own message.
     requestPic_ = exhibits::startPictureLoad(exhibitItem_->pics().first(), true,
                                              [weak](const platform::Image& picture, bool cached) {
@@ -379,7 +374,7 @@ void ExhibitInfoViewController::viewWillAppear(bool animated)
         return;
     auto& center = platform::NotificationCenter::defaultCenter();
     center.removeObserver(this, exhibitInfoViewControllerStyle().signInRequest);
-    const std::weak_ptr<ExhibitInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<ExhibitInfoViewController> weak = sharedAs<ExhibitInfoViewController>();
     center.addObserver(
         exhibitInfoViewControllerStyle().signInRequest,
         [weak](const platform::Notification&) {
@@ -430,7 +425,7 @@ void ExhibitInfoViewController::didMoveToParentViewController(platform::ViewCont
             tab->setTransform(QTransform::fromTranslate(0, s.tabsInset));
     }
 
-    const std::weak_ptr<ExhibitInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<ExhibitInfoViewController> weak = sharedAs<ExhibitInfoViewController>();
     auto backdrop = bg_;
     platform::View::animate(
         s.backdropIn, [backdrop] { backdrop->setAlpha(1); },
@@ -521,7 +516,7 @@ void ExhibitInfoViewController::onMenuBt()
 {
     if (onClose_)
         onClose_();
-    Help::dismissViewController(sharedSelf());
+    Help::dismissViewController(sharedAs<ExhibitInfoViewController>());
 }
 
 void ExhibitInfoViewController::onCloseBt()

@@ -109,7 +109,6 @@ public:
     void webViewDidFailLoad(platform::WebView& webView) override;
 
 private:
-    std::shared_ptr<ExhibitInfoViewController> sharedSelf();
     bool isExhibitLayout() const;
     bool observesSignIn() const;
     void buildCommon();

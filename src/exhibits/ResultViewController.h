@@ -71,7 +71,6 @@ public:
     static constexpr const char* kAnimationName = "AnimationName";
 
 private:
-    std::shared_ptr<ResultViewController> sharedSelf();
     void after(double seconds, void (ResultViewController::*step)());
     QPointF onCircle(double degrees, double radius) const;
     std::shared_ptr<ExhibitButton> makeExhibitButton(const ExhibitItemPtr& item);

@@ -78,7 +78,6 @@ private:
     void enlargedState();
     void loadThumb();
     void loadPraise();
-    std::shared_ptr<MapIconView> self();
 
     InfoItemPtr infoItem_;
     platform::DelegateRef<MapIconViewDelegate> delegate_;

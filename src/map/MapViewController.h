@@ -341,7 +341,6 @@ private:
     bool isMenuOpen() const;
     void openPoint(const MapIconView& icon, const InfoItemPtr& item);
     void pushScreen(const std::shared_ptr<platform::ViewController>& screen);
-    std::shared_ptr<MapViewController> self();
 
     QSizeF viewSize_;
     std::shared_ptr<platform::ScrollView> mapSV_;

@@ -144,7 +144,6 @@ public:
     void clickDone();
 
 private:
-    std::shared_ptr<SystemInfoViewController> sharedSelf();
     void buildMenus();
     void resetNavUI();
     void showCounts();

@@ -105,7 +105,7 @@ void NavigationController::runOrQueue(std::function<void()> op)
 void NavigationController::show(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
                                 Direction direction, bool animated, std::function<void()> done)
 {
-    auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
+    auto self = sharedAs<NavigationController>();
     if (!isViewLoaded()) {
         // Nothing on screen yet: the top screen's view goes in when ours loads.
         if (done) {

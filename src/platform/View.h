@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
+#include "platform/SharedFromThis.h"
 
 #include <QColor>
 #include <QImage>
@@ -87,7 +88,7 @@ struct LayerState {
 // animations. Views live in std::shared_ptr; a superview owns its subviews
 // and a subview knows its superview without owning it. Each view shows itself
 // through one graphics item (its layer) that follows the presentation values.
-class View : public std::enable_shared_from_this<View> {
+class View : public SharedFromThis<View> {
 public:
     explicit View(const QRectF& frame = {});
     virtual ~View();

@@ -87,17 +87,12 @@ VisitRouteViewController::~VisitRouteViewController()
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-std::shared_ptr<VisitRouteViewController> VisitRouteViewController::self()
-{
-    return std::static_pointer_cast<VisitRouteViewController>(shared_from_this());
-}
-
 // ---- set-up ----
 
 void VisitRouteViewController::viewDidLoad()
 {
     buildContent();
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
 
     requestPraise_ = DataManager::loadPraiseRoute([weak](QList<InfoItemPtr> stops, bool ok) {
         auto self = weak.lock();
@@ -148,7 +143,7 @@ void VisitRouteViewController::buildContent()
 
 void VisitRouteViewController::wireButton(platform::Button& button)
 {
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     button.addTarget(weak, platform::ControlEvent::TouchUpInside, [weak](platform::Control& sender) {
         if (auto self = weak.lock())
             self->didClickBtn(sender);
@@ -212,7 +207,7 @@ void VisitRouteViewController::showMostPopular(const QList<InfoItemPtr>& stops)
     auto card = MyVisitRouteView::create(frame, s.mostPopularTitle, stops, 1, model::Value());
     card->setTag(kMostPopularTag);
     card->setCanShake(false);
-    card->setDelegate1(std::weak_ptr<MyVisitRouteViewDelegate>(self()));
+    card->setDelegate1(std::weak_ptr<MyVisitRouteViewDelegate>(sharedAs<VisitRouteViewController>()));
     leftView_->addSubview(card);
 }
 
@@ -240,9 +235,9 @@ std::shared_ptr<MyVisitRouteView> VisitRouteViewController::addStripCard(int ind
     auto card =
         MyVisitRouteView::create(QRectF(x, 0, s.cardWidth, height - s.cardBottomSpace), title, stops, 1, routeId);
     card->setTag(index);
-    card->setDelegate1(std::weak_ptr<MyVisitRouteViewDelegate>(self()));
+    card->setDelegate1(std::weak_ptr<MyVisitRouteViewDelegate>(sharedAs<VisitRouteViewController>()));
     if (own)
-        card->setDelegate(std::weak_ptr<ShakeAndDeleteViewDelegate>(self()));
+        card->setDelegate(std::weak_ptr<ShakeAndDeleteViewDelegate>(sharedAs<VisitRouteViewController>()));
     else
         card->setCanShake(false);
     myRouteScrollView_->addSubview(card);
@@ -266,7 +261,7 @@ void VisitRouteViewController::loadMyRouteFromUserDefault()
     if (!user || !isViewLoaded())
         return;
     cancelRouteRequest(request_);
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     request_ = DataManager::loadUserCustomRouteWithUser(user, [weak](QList<CustomRouteItemPtr> routes, bool ok) {
         auto self = weak.lock();
         if (self && ok)
@@ -301,7 +296,7 @@ void VisitRouteViewController::willShowRouteForData(const QList<InfoItemPtr>& st
         return;
     }
     const QString title = routeView.title();
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     auto handOver = [weak, title, stops](QList<InfoItemPtr> path, bool ok) {
         auto self = weak.lock();
         if (!self || !ok)
@@ -397,7 +392,7 @@ void VisitRouteViewController::saveRoute()
 
 void VisitRouteViewController::postRoute(const QList<InfoItemPtr>& stops, const QString& name)
 {
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     DataManager::postCustomRoutes(stops, DataManager::getUser(), name, [weak, name](bool success, bool ok) {
         auto self = weak.lock();
         if (!self)
@@ -512,7 +507,7 @@ void VisitRouteViewController::willDeleteView(ShakeAndDeleteView& shakeView)
         return;
     }
     cancelRouteRequest(request_);
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     const std::weak_ptr<MyVisitRouteView> weakCard = card;
     request_ =
         DataManager::loadUserCustomRouteWithUser(user, [weak, weakCard](QList<CustomRouteItemPtr> routes, bool ok) {
@@ -550,7 +545,7 @@ void VisitRouteViewController::deleteCard(const std::shared_ptr<MyVisitRouteView
         view()->setUserInteractionEnabled(true);
         return;
     }
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     const std::weak_ptr<MyVisitRouteView> weakCard = card;
     DataManager::deleteCustomRoute(target, [weak, weakCard](bool success, bool ok) {
         auto self = weak.lock();
@@ -572,7 +567,7 @@ void VisitRouteViewController::removeCard(const std::shared_ptr<MyVisitRouteView
         if (other->tag() > tag)
             later.push_back(other);
     }
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     platform::View::animate(
         s.slide,
         [&] {

@@ -60,7 +60,6 @@ public:
     std::shared_ptr<platform::View> viewForZoomingInScrollView(platform::ScrollView& scrollView) override;
 
 private:
-    std::weak_ptr<ExtinctionRouteViewController> weakSelf();
     void loadExtinctions();
     void openInfo(const ExtinctionItemPtr& extinction);
 

@@ -60,7 +60,7 @@ void LearnBookViewController::viewDidLoad()
     auto root = view();
     root->setBackgroundColor(learnBookViewControllerStyle().background);
     carousel_ = std::make_shared<platform::Carousel>(learnBookViewControllerStyle().carousel);
-    auto self = std::static_pointer_cast<LearnBookViewController>(shared_from_this());
+    auto self = sharedAs<LearnBookViewController>();
     carousel_->setDataSource(std::weak_ptr<platform::CarouselDataSource>(self));
     carousel_->setDelegate(std::weak_ptr<platform::CarouselDelegate>(self));
     root->addSubview(carousel_);
@@ -85,8 +85,7 @@ void LearnBookViewController::configNavigationBar() { study::installBackButton(*
 void LearnBookViewController::loadLearnBookItems()
 {
     study::cancelRequest(request_);
-    const std::weak_ptr<LearnBookViewController> weak =
-        std::static_pointer_cast<LearnBookViewController>(shared_from_this());
+    const std::weak_ptr<LearnBookViewController> weak = sharedAs<LearnBookViewController>();
     request_ =
         study::startRequest(DataManager::loadLearnBookItemsWithUser(DataManager::getUser(),
                                                                     [weak](QList<LearnBookItemPtr> sheets, bool ok) {
@@ -124,8 +123,7 @@ std::shared_ptr<platform::View> LearnBookViewController::viewForItemAtIndex(plat
         reusingView->setBackgroundColor(Qt::transparent);
         auto card = std::make_shared<PugongyingView>(reusingView->bounds(), 0);
         card->setTag(learnBookViewControllerStyle().cardTag);
-        const std::weak_ptr<LearnBookViewController> weak =
-            std::static_pointer_cast<LearnBookViewController>(shared_from_this());
+        const std::weak_ptr<LearnBookViewController> weak = sharedAs<LearnBookViewController>();
         card->setWillShowQuestion([weak](LearnBookItemPtr sheet) {
             if (auto self = weak.lock())
                 self->showQuestion(sheet);

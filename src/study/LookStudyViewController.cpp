@@ -169,11 +169,6 @@ LookStudyViewController::~LookStudyViewController()
         running->cancel();
 }
 
-std::weak_ptr<LookStudyViewController> LookStudyViewController::weakSelf()
-{
-    return std::static_pointer_cast<LookStudyViewController>(shared_from_this());
-}
-
 // ---- building ----
 
 void LookStudyViewController::viewDidLoad()
@@ -216,7 +211,7 @@ void LookStudyViewController::buildViews()
     showStudyBtn_->setTitleEdgeInsets(s.studyTitleInsets);
     showStudyBtn_->setBackgroundColor(s.studyColour);
     showStudyBtn_->setCornerRadius(s.studyCorner);
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     showStudyBtn_->addTarget(weak, platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto self = weak.lock())
             self->showStudy();
@@ -229,7 +224,7 @@ void LookStudyViewController::buildViews()
 void LookStudyViewController::buildStudyPanel()
 {
     const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     studyView_ = std::make_shared<platform::View>(QRectF(QPointF(0, 0), s.page));
     studyView_->setCenter(lookView_->center() + QPointF(s.page.width(), 0));
     studyView_->setBackgroundColor(s.panel);
@@ -262,7 +257,7 @@ void LookStudyViewController::buildStudyPanel()
 
 std::shared_ptr<platform::GestureRecognizer> LookStudyViewController::leftSwipe()
 {
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     auto swipe = std::make_shared<platform::SwipeGestureRecognizer>([weak](platform::GestureRecognizer&) {
         if (auto self = weak.lock())
             self->showStudy();
@@ -339,7 +334,7 @@ void LookStudyViewController::showGame(int game)
         break;
     case LearningGame::Extinction: {
         extinctionRouteVC_ = std::make_shared<ExtinctionRouteViewController>(s.extinctionLayout);
-        const auto weak = weakSelf();
+        const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
         extinctionRouteVC_->setOnOpenInfo([weak] {
             if (auto self = weak.lock())
                 self->hideStudyButton();
@@ -373,7 +368,7 @@ void LookStudyViewController::initializeBearPages()
     const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     bearScrollView_->setContentSize(QSizeF(s.page.width(), s.page.height() * double(s.bearPages.size())));
     bearScrollView_->addGestureRecognizer(leftSwipe());
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     const QSizeF size = bearScrollView_->bounds().size();
     for (size_t i = 0; i < s.bearPages.size(); ++i) {
         const BearPage& row = s.bearPages[i];
@@ -422,7 +417,7 @@ void LookStudyViewController::loadPictures(DataQueuePtr& slot, const QStringList
 {
     if (auto running = std::move(slot))
         running->cancelAllOperations();
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     slot = DataManager::loadPicsWithPaths(paths, [weak, show](QList<DataManager::LoadedPicture> pictures, bool ok) {
         auto self = weak.lock();
         if (self && ok && !pictures.isEmpty())
@@ -458,7 +453,7 @@ void LookStudyViewController::showLookPictures(const QList<DataManager::LoadedPi
         });
     }
 
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     arrowDownBt_ = std::make_shared<platform::Button>();
     arrowDownBt_->setImage(platform::Image::named(s.arrowDown));
     arrowDownBt_->setFrame(QRectF(QPointF(0, 0), arrowDownBt_->currentImage().size()));
@@ -590,7 +585,7 @@ void LookStudyViewController::showMoviePlayer()
     movieBackView_->setHidden(false);
     showStudyBtn_->setHidden(false);
     moviePlayer_ = std::make_shared<MoviePlayer>(s.movieLayout, item_->lookVideoPath(), item_->name());
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     moviePlayer_->setOnFullScreen([weak](bool enlarged) {
         auto self = weak.lock();
         if (!self)
@@ -608,7 +603,7 @@ void LookStudyViewController::showARWithItem(const SpecimenItemPtr& item)
 {
     if (auto running = std::move(requestAR_))
         running->cancel();
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     requestAR_ = DataManager::loadPicWithPath(item->lookARPath(), [weak](platform::Image picture, bool ok) {
         auto self = weak.lock();
         if (self && ok && !picture.isNull())
@@ -725,7 +720,7 @@ void LookStudyViewController::showLook()
     auto panel = studyView_;
     const QPointF away = lookView_->center() + QPointF(s.page.width(), 0);
     auto detail = studyDetailVC_ ? studyDetailVC_->view() : nullptr;
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     platform::View::animate(
         s.studySlide,
         [panel, away, detail] {
@@ -787,7 +782,7 @@ void LookStudyViewController::viewWillAppear(bool animated)
 {
     (void)animated;
     configNavigationBar();
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     platform::NotificationCenter::defaultCenter().addObserver(
         lookStudyViewControllerStyle().signInRequest,
         [weak](const platform::Notification&) {

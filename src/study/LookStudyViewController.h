@@ -101,7 +101,6 @@ public:
     void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
 
 private:
-    std::weak_ptr<LookStudyViewController> weakSelf();
     void buildViews();
     void buildStudyPanel();
     void chooseLookContent();

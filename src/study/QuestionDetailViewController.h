@@ -96,7 +96,6 @@ public:
     void switchToQuestion(int index);
 
 private:
-    std::weak_ptr<QuestionDetailViewController> weakSelf();
     static QList<QuestionItemPtr> unansweredCopies(const QList<QuestionItemPtr>& questions);
     void loadScores();
     void initializeUI();

@@ -69,7 +69,6 @@ private:
     void loadOneRank();
     void oneRankLoaded(const QString& achievement, const QList<RankItemPtr>& ranks,
                        const QList<LearnBookItemPtr>& sheets, bool ok);
-    std::weak_ptr<RankViewController> weakSelf();
 
     LearnBookItemPtr learnBookItem_;
     QList<QuestionItemPtr> questionItems_;
