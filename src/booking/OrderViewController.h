@@ -75,9 +75,6 @@ public:
     QList<DataManager::BookingItem> orderDataArray() const { return orderDataArray_; }
     QMap<QString, QString> clientDic() const { return clientDic_; }
     QList<booking::OrderDetail> myOrderTimeArray() const { return myOrderTimeArray_; }
-    int schduleIndex() const { return schduleIndex_; }
-    ScheduleItemPtr currentOrderedScheduleItem() const { return currentOrderedScheduleItem_; }
-    OrderItemPtr needCancelItem() const { return needCancelItem_; }
     std::shared_ptr<OrderHeaderView> headerView() const { return headerView_; }
     std::shared_ptr<RightTableView> rightTable() const { return rightTable_; }
     std::shared_ptr<EmptyDataView> orderEmptyView() const { return orderEmptyView_; }
@@ -88,7 +85,6 @@ public:
     std::shared_ptr<platform::View> rightContainerView() const { return rightContainerView_; }
     std::shared_ptr<platform::Label> noUserLabel() const { return noUserLabel_; }
     std::shared_ptr<OrderDetailViewController> orderDetailVC1() const { return orderDetailVC1_; }
-    std::shared_ptr<OrderDetailViewController> currentDetailVC() const { return currentDetailVC_; }
     // The tab the header shows (MyOrdersTag in the embedded form).
     ListTag currentTag() const;
 

@@ -34,8 +34,6 @@ PagedPostList::PagedPostList(QString nibName)
     : platform::ViewController(std::move(nibName))
 {}
 
-double PagedPostList::headingHeight() { return pagedPostListStyle().heading.height(); }
-
 void PagedPostList::loadView()
 {
     const std::weak_ptr<PagedPostList> weak = sharedAs<PagedPostList>();

@@ -52,8 +52,6 @@ public:
     std::vector<std::shared_ptr<ExhibitButton>> relatedButtons() const;
     DataRequestPtr requestRelation() const { return requestRelation_; }
     DataRequestPtr requestDetail() const { return requestDetail_; }
-    DataRequestPtr requestStory() const { return requestStory_; }
-    DataRequestPtr requestInfo() const { return requestInfo_; }
 
     // platform::ViewController
     void viewDidLoad() override;

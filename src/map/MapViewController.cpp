@@ -756,15 +756,6 @@ void MapViewController::showToolBar()
                             [bar, slide] { bar->setTransform(QTransform::fromTranslate(0, -slide)); });
 }
 
-void MapViewController::hideToolBar()
-{
-    platform::AnimationOptions options;
-    options.curve = platform::AnimationCurve::EaseIn;
-    auto bar = tagToolBar_;
-    platform::View::animate(mapViewControllerStyle().toolBarDuration, 0, options,
-                            [bar] { bar->setTransform(QTransform()); });
-}
-
 namespace {
 
 void raise(const std::shared_ptr<platform::Button>& button)

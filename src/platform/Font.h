@@ -32,8 +32,6 @@ public:
     static Font fontWithName(QStringView name, double pointSize) { return fontWithName(name.toString(), pointSize); }
     static Font systemFontOfSize(double pointSize);
     static Font boldSystemFontOfSize(double pointSize);
-    // The face attributed text falls back to when a run names no font.
-    static Font defaultAttributedTextFont();
 
     // Whether the table maps this name (no warning, no fallback).
     static bool isKnownName(const QString& name);
@@ -47,8 +45,6 @@ public:
     const QFont& qfont() const { return qfont_; }
 
     // Vertical metrics in points.
-    double ascender() const;
-    double descender() const; // positive: distance below the baseline
     double lineHeight() const;
 
     bool operator==(const Font& other) const;
