@@ -4,9 +4,9 @@
 // resident memory, waiting for a condition, printing a figure beside its
 // goal, and the guide's window with the map.
 #include "MuseumServer.h"
-#include "account/SystemManagerViewController.h"
 #include "app/CustomNavigationController.h"
 #include "map/MapViewController.h"
+#include "personal/SystemManagerViewController.h"
 #include "platform/Window.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "account/SystemManagerViewController.h"
 #include "app/GuideApplication.h"
 #include "map/MapViewController.h"
+#include "personal/SystemManagerViewController.h"
 
 // The top of the program: the one place that knows both the start-up and the
 // screens, it hands the map to the start-up as the root screen and the

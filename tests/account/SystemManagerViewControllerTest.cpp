@@ -5,8 +5,8 @@
 
 #include "account/AccountManagerViewController.h"
 #include "account/LoginViewController.h"
-#include "account/SystemManagerViewController.h"
 #include "personal/SystemInfoViewController.h"
+#include "personal/SystemManagerViewController.h"
 
 #include "platform/KeyedArchiver.h"
 #include "platform/NotificationCenter.h"

@@ -4,7 +4,7 @@
 // page, the embedded form, and failing requests.
 #include "BookingScreenTest.h"
 
-#include "account/SystemManagerViewController.h"
+#include "personal/SystemManagerViewController.h"
 
 namespace {
 

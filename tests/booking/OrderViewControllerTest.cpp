@@ -5,7 +5,7 @@
 #include "BookingScreenTest.h"
 #include "ReferenceImage.h"
 
-#include "account/SystemManagerViewController.h"
+#include "personal/SystemManagerViewController.h"
 #include "platform/PullToRefresh.h"
 
 namespace {

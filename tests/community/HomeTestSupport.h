@@ -4,8 +4,8 @@
 // panels in the area below the catalog bar, lists in the home's result area
 // inside a navigation controller of their own, and a larger museum for the
 // paging tests.
-#include "../account/PersonalScreenSupport.h"
 #include "../app/RemotePictureSupport.h"
+#include "../personal/PersonalScreenSupport.h"
 #include "../service/DemoMuseumFixture.h"
 
 #include "app/RemoteImageLoader.h"

@@ -4,7 +4,6 @@
 
 #include "ConsoleCapture.h"
 
-#include "account/SystemManagerViewController.h"
 #include "app/CustomPopoverBackgroundView.h"
 #include "app/WebPageFallback.h"
 #include "app/WebViewController.h"
@@ -14,6 +13,7 @@
 #include "exhibits/VisualSearchViewController.h"
 #include "map/AlertList.h"
 #include "model/Game.h"
+#include "personal/SystemManagerViewController.h"
 #include "routes/VisitRouteViewController.h"
 #include "study/LearnBookViewController.h"
 #include "treasurehunt/GameViewController.h"

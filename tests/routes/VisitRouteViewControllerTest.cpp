@@ -1,6 +1,6 @@
 #include "RouteScreenFixture.h"
 
-#include "account/SystemManagerViewController.h"
+#include "personal/SystemManagerViewController.h"
 
 #include <gtest/gtest.h>
 

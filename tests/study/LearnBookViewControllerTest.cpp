@@ -2,7 +2,7 @@
 
 #include "ConsoleCapture.h"
 
-#include "account/SystemManagerViewController.h"
+#include "personal/SystemManagerViewController.h"
 #include "study/LearnBookViewController.h"
 #include "study/PugongyingView.h"
 #include "study/QuestionListViewController.h"

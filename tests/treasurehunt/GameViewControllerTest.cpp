@@ -1,6 +1,6 @@
 #include "HuntTestSupport.h"
 
-#include "account/SystemManagerViewController.h"
+#include "personal/SystemManagerViewController.h"
 #include "treasurehunt/GameViewController.h"
 
 #include "platform/ImageView.h"

@@ -1,4 +1,4 @@
-#include "account/SystemManagerViewController.h"
+#include "personal/SystemManagerViewController.h"
 
 #include "account/AccountForm.h"
 #include "account/LoginViewController.h"

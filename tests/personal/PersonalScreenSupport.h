@@ -5,7 +5,7 @@
 // the same before each test.
 #include "TestSupport.h"
 
-#include "account/SystemManagerViewController.h"
+#include "personal/SystemManagerViewController.h"
 
 inline const bool kPersonalScreenRegistered =
     testsupport::addFreshStateStep([] { SystemManagerViewController::registerAsSignIn(); });
