@@ -497,6 +497,17 @@ int main(int argc, char** argv)
         // The demo museum's articles, as the run command points the guide there.
         defaults.setObject(museum.baseUrl() + QStringLiteral("wiki/"), QString::fromLatin1(exhibits::kEncyclopaediaBaseKey));
         printMemory("before the browser starts");
+        // This process holds the demo museum and the bench beside the guide,
+        // and after the other sections their tiles and pictures: the figure
+        // is held to the guide's goal when the pages are the only section.
+        const auto reportPageMemory = [&](const char* when, double megabytes) {
+            char figure[128];
+            std::snprintf(figure, sizeof figure, "  this process's resident memory %s", when);
+            if (sections.size() == 1)
+                report(figure, megabytes, "MB", 200);
+            else
+                std::printf("%-62s %9.2f MB\n", figure, megabytes);
+        };
         if (!qEnvironmentVariableIsSet("GUIDE_BENCH_COLD")) {
             // As the program does once the map has settled.
             const double cpu = threadCpuMs(), processCpu = processCpuMs(), resident = residentMegabytes();
@@ -634,7 +645,7 @@ int main(int argc, char** argv)
         };
         reportOpening("first exhibit panel", openArticle());
         printMemory("with the first article");
-        report("  the guide's resident memory with the first page", residentMegabytes(), "MB", 200);
+        reportPageMemory("with the first page", residentMegabytes());
         closeArticle();
         reportOpening("first video page", openVideo());
         closeVideo();
@@ -666,7 +677,7 @@ int main(int argc, char** argv)
                 longestStall.add(opening.longest);
             }
         }
-        report("  the guide's resident memory with the 20th page", withTwentieth, "MB", 200);
+        reportPageMemory("with the 20th page", withTwentieth);
         helpersSettled();
         printMemory("after 20 articles and 20 video pages, closed");
         const double afterTwenty = residentMegabytes() + testsupport::browserProcesses().residentMB;

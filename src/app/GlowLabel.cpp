@@ -135,8 +135,9 @@ public:
     }
 
 private:
-    // About fifty titles of a task's size.
-    static constexpr qint64 kBytes = 16ll * 1024 * 1024;
+    // Three themes of six task titles, or some twenty-five exhibits' names
+    // and Latin names.
+    static constexpr qint64 kBytes = 8ll * 1024 * 1024;
 
     struct Kept {
         GlowLook look;
