@@ -540,6 +540,37 @@ TEST_F(MuseumServerTest, SpecimenFilmsAreMp4WithJpegFrames)
     EXPECT_EQ(QByteArray::fromStdString(shouting->body).mid(4, 8), QByteArray("ftypisom"));
 }
 
+// The look-and-study page needs three study pictures to study at all. Every
+// specimen's record names three, and each is served as the picture committed
+// in the data's media (not a card drawn for the name).
+TEST_F(MuseumServerTest, EverySpecimenServesItsThreeStudyPictures)
+{
+    QFile data(QStringLiteral(MUSEUM_SOURCE_DIR "/tools/museum-server/data/exhibits.json"));
+    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+    const QJsonArray specimens = QJsonDocument::fromJson(data.readAll()).object().value("specimens").toArray();
+    ASSERT_FALSE(specimens.isEmpty());
+    const QDir media(QStringLiteral(MUSEUM_SOURCE_DIR "/tools/museum-server/data/media"));
+    for (const QJsonValue& value : specimens) {
+        const std::string id = std::to_string(value.toObject().value("id").toInt());
+        SCOPED_TRACE("specimen " + id);
+        const QJsonArray pictures =
+            get("/museum/app/museum/specimens/" + id).value("result").toObject().value("studyPics").toArray();
+        ASSERT_EQ(pictures.size(), 3);
+        for (const QJsonValue& picture : pictures) {
+            const QString path = picture.toString();
+            SCOPED_TRACE(path.toStdString());
+            auto res = client->Get(("/museum/" + path).toStdString().c_str());
+            ASSERT_TRUE(res);
+            EXPECT_EQ(res->status, 200);
+            const QByteArray bytes = QByteArray::fromStdString(res->body);
+            EXPECT_FALSE(QImage::fromData(bytes).isNull());
+            QFile committed(media.filePath(path.mid(QStringLiteral("upload/").size())));
+            ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(committed.readAll() == bytes);
+        }
+    }
+}
+
 TEST_F(MuseumServerTest, TheARApplicationsDownloadPageIsAWebPage)
 {
     auto page = client->Get("/museum/pages/ar/download.html");
