@@ -294,6 +294,8 @@ TEST_F(OnScreenKeyboardTest, StaysUpFromInputToInputAndTypesIntoTextViews)
 
     EXPECT_EQ(focus(*notes), keyboard);
     EXPECT_TRUE(KeyboardApi(*keyboard).isChinese());
+    // Return in these notes starts a new line, and says so again.
+    EXPECT_EQ(KeyboardApi(*keyboard).key(OnScreenKeyboard::Key::Return)->currentTitle(), QStringLiteral("换行"));
     press(*keyboard, QStringLiteral("ni"));
     press(*keyboard, OnScreenKeyboard::Key::Space);
     press(*keyboard, OnScreenKeyboard::Key::Return);
