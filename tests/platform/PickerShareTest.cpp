@@ -180,6 +180,20 @@ protected:
         testsupport::tap(*cell);
         clock.advance(0.1);
     }
+    // Waits until `condition` holds, taking in meanwhile what the
+    // library's threads hand back.
+    bool waitUntil(const std::function<bool()>& condition)
+    {
+        return testsupport::waitFor([&] {
+            clock.advance(0);
+            return condition();
+        });
+    }
+    // Waits until the delegate holds a picture.
+    bool waitForPick()
+    {
+        return waitUntil([&] { return !recorder.picked.empty(); });
+    }
     // Taps the first picture and waits for the editor.
     bool editFirst(ImagePickerController& picker)
     {
@@ -187,10 +201,7 @@ protected:
         if (!thumbnailsSettled(picker))
             return false;
         tapItem(picker, 0);
-        return testsupport::waitFor([&] {
-            clock.advance(0);
-            return api.isEditing();
-        });
+        return waitUntil([&] { return api.isEditing(); });
     }
 };
 
@@ -333,10 +344,7 @@ TEST_F(PictureLibraryTest, APictureThatCannotBeReadWhenTappedSaysSo)
     ASSERT_TRUE(QFile::remove(pictures.filePath("gone.png")));
 
     tapItem(*picker, 0);
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        clock.advance(0);
-        return !api.isBusy();
-    }));
+    ASSERT_TRUE(waitUntil([&] { return !api.isBusy(); }));
     EXPECT_FALSE(api.isEditing());
     EXPECT_TRUE(api.isTileRefused(0));
     EXPECT_FALSE(api.isTilePressed(0));
@@ -372,10 +380,7 @@ TEST_F(PictureLibraryTest, ATappedPictureShowsPressedUntilItOpensAndTheChoiceSho
     EXPECT_FALSE(api.isTilePressed(0));
     EXPECT_TRUE(api.isTilePressed(1));
     EXPECT_TRUE(api.isTileBusy(1));
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        clock.advance(0);
-        return api.isEditing();
-    }));
+    ASSERT_TRUE(waitUntil([&] { return api.isEditing(); }));
     EXPECT_FALSE(api.isBusy());
     EXPECT_FALSE(api.isTilePressed(1));
     EXPECT_FALSE(api.isTileBusy(1));
@@ -385,10 +390,7 @@ TEST_F(PictureLibraryTest, ATappedPictureShowsPressedUntilItOpensAndTheChoiceSho
     EXPECT_TRUE(api.isEditorBusy());
     EXPECT_TRUE(recorder.picked.empty());
     testsupport::tap(api.chooseBt()); // held off by the indicator
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        clock.advance(0);
-        return !recorder.picked.empty();
-    }));
+    ASSERT_TRUE(waitForPick());
     clock.advance(1.0);
     ASSERT_EQ(recorder.picked.size(), 1u);
     EXPECT_EQ(recorder.picked[0].originalImage.size(), QSizeF(900, 1200));
@@ -428,10 +430,7 @@ TEST_F(PictureLibraryTest, AChosenPictureIsMovedAndScaledIntoItsSquare)
         EXPECT_NEAR(edited.y(), row.edited.y(), 3);
         EXPECT_NEAR(edited.width(), row.edited.width(), 3);
         testsupport::tap(api.chooseBt());
-        ASSERT_TRUE(testsupport::waitFor([&] {
-            clock.advance(0);
-            return !recorder.picked.empty();
-        }));
+        ASSERT_TRUE(waitForPick());
         clock.advance(1.0);
         ASSERT_EQ(recorder.picked.size(), 1u);
         EXPECT_EQ(recorder.picked[0].originalImage.size(), QSizeF(600, 400));
@@ -464,10 +463,7 @@ TEST_F(PictureLibraryTest, TheEditorsCancelGoesBackToTheLibrary)
     clock.advance(0.1);
     ASSERT_TRUE(thumbnailsSettled(*plain));
     tapItem(*plain, 0);
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        clock.advance(0);
-        return !recorder.picked.empty();
-    }));
+    ASSERT_TRUE(waitForPick());
     EXPECT_EQ(recorder.picked[0].originalImage.size(), QSizeF(300, 300));
     EXPECT_TRUE(recorder.picked[0].editedImage.isNull());
 }
