@@ -646,7 +646,7 @@ void ImagePickerController::choose(int index)
 
 void ImagePickerController::take()
 {
-    if (!editorView_ || editorView_->isBusy())
+    if (!editorView_ || editorView_->isBusy() || !library_)
         return;
     // A large picture's square takes a while to cut: the busy indicator
     // shows at once, and stays until the delegate holds the picture.
