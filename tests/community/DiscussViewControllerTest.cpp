@@ -520,11 +520,27 @@ TEST_F(DiscussViewControllerTest, OnAKioskThePostSearchIsTypedAboveTheKeyboard)
     clock.advance(0.3);
     EXPECT_EQ(field->text(), QStringLiteral("恐龙"));
     clear();
+    // The search button beside the field is in sight with it, and they went
+    // up no further than the candidate bar needed (the button reaches 4
+    // points lower than the field).
+    const QRectF searchAt = inWindow(*home->searchBt());
+    EXPECT_NEAR(searchAt.bottom(),
+                platform::OnScreenKeyboard::shownFrame().top() - platform::OnScreenKeyboard::kCandidateBarHeight -
+                    platform::detail::KeyboardAvoidance::kClearance,
+                0.01);
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("DiscussViewController-kiosk-search.png")));
 
-    testsupport::tap(*KeyboardApi(*keyboard).key(platform::OnScreenKeyboard::Key::Hide));
+    // Return searches, and says so.
+    const auto returnKey = KeyboardApi(*keyboard).key(platform::OnScreenKeyboard::Key::Return);
+    EXPECT_EQ(returnKey->currentTitle(), QStringLiteral("搜索"));
+    testsupport::tap(*returnKey);
+    auto list = home->searchList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->keyword(), QStringLiteral("恐龙"));
+    EXPECT_FALSE(field->isFirstResponder());
     clock.advance(0.5);
     EXPECT_FALSE(KeyboardApi::current());
+    ASSERT_TRUE(waitUntil([&] { return !busy(*list->refreshControl()); }));
     for (const auto& [view, at] : places)
         EXPECT_EQ(inWindow(*view), at);
     EXPECT_TRUE(navigation->view()->transform().isIdentity());
