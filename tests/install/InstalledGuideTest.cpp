@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -92,7 +93,7 @@ public:
                 kind_ = kind;
                 return kind;
             }
-            *reasons += reason;
+            *reasons += (reasons->isEmpty() ? QString() : QStringLiteral("; ")) + reason.trimmed();
         }
         kind_ = Kind::None;
         return kind_;
@@ -264,8 +265,10 @@ class TreeOpens {
 public:
     explicit TreeOpens(QStringList trees) : trees_(std::move(trees))
     {
+        // The descriptors come unblocking: one of a pipe with a name (a
+        // build's job server) would wait for its writer.
         fd_ = ::fanotify_init(FAN_CLASS_NOTIF | FAN_NONBLOCK | FAN_CLOEXEC | FAN_UNLIMITED_QUEUE,
-                              O_RDONLY | O_LARGEFILE | O_CLOEXEC);
+                              O_RDONLY | O_NONBLOCK | O_LARGEFILE | O_CLOEXEC);
         for (const QString& tree : trees_) {
             if (fd_ >= 0 && ::fanotify_mark(fd_, FAN_MARK_ADD | FAN_MARK_MOUNT, FAN_OPEN | FAN_OPEN_EXEC, AT_FDCWD,
                                             QFile::encodeName(tree).constData()) != 0) {
@@ -392,13 +395,14 @@ TEST(InstalledGuide, ShowsTheMapFromACopiedTreeWithTheBuildAndSourcesOutOfReach)
             EXPECT_NE(there.code, 0) << fallback << " can still be reached";
         }
     }
-    // Started before the programs, so that it hears their first opens.
-    TreeOpens opens(trees);
+    // Where the trees stay in sight, what the programs open is watched
+    // below (and their files name no tree, the test above). Started before
+    // the programs, so that it hears their first opens.
+    std::unique_ptr<TreeOpens> opens;
     if (kind != Namespace::Kind::NetworkAndFiles) {
-        // The trees stay in sight: what the programs open is watched below,
-        // and their files name no tree (the test above).
+        opens = std::make_unique<TreeOpens>(trees);
         std::fprintf(stderr, "no mount namespace of its own for the guide (%s); the trees are watched (%s), not covered\n",
-                     qPrintable(reasons.trimmed()), opens.watching() ? "every open" : "what is mapped and open");
+                     qPrintable(reasons.trimmed()), opens->watching() ? "every open" : "what is mapped and open");
     }
 
     // Everything runs from a folder of its own, with the guide's files found
@@ -432,13 +436,18 @@ TEST(InstalledGuide, ShowsTheMapFromACopiedTreeWithTheBuildAndSourcesOutOfReach)
                                      environment, elsewhere);
     // While the guide runs, none of the programs opens a file of the trees
     // (the kernel's word, where the test may have it) or has one mapped or
-    // open when looked at (every 50 ms). Covered trees hold nothing.
+    // open when looked at (every 50 ms). Covered trees hold nothing. What
+    // the test itself holds open there the programs inherit (CTest's log of
+    // the run): that is none of their doing.
     for (const QProcess* program : {&museum, &walking, &running})
-        opens.watch(program->processId());
+        if (opens)
+            opens->watch(program->processId());
+    const QStringList inherited = treeFilesInUse(QCoreApplication::applicationPid(), trees);
     QStringList used;
     QElapsedTimer sinceLook;
     const auto look = [&] {
-        opens.take(&used);
+        if (opens)
+            opens->take(&used);
         if (sinceLook.isValid() && sinceLook.elapsed() < 50)
             return;
         sinceLook.start();
@@ -450,8 +459,11 @@ TEST(InstalledGuide, ShowsTheMapFromACopiedTreeWithTheBuildAndSourcesOutOfReach)
         look();
         return running.state() == QProcess::NotRunning;
     }, 90000));
-    opens.take(&used);
+    if (opens)
+        opens->take(&used);
     used.removeDuplicates();
+    for (const QString& file : inherited)
+        used.removeAll(file);
     EXPECT_TRUE(used.isEmpty()) << "files of the trees in use: " << used.mid(0, 20).join(QStringLiteral(", ")).toStdString();
     const QString errors = QString::fromLocal8Bit(running.readAllStandardError());
     ASSERT_EQ(running.exitStatus(), QProcess::NormalExit) << errors.toStdString();
