@@ -1,6 +1,7 @@
 // The guide as a kiosk gets it from its package: installed under a prefix, the
-// tree copied elsewhere, and run where neither the build tree nor the sources
-// can be reached, against the demo museum and the walker of that copy.
+// tree copied elsewhere, and run against the demo museum and the walker of
+// that copy where neither the build tree nor the sources can be reached (or,
+// where they cannot be covered, where every use of them is seen).
 #include "TestSupport.h"
 
 #include <QColor>
