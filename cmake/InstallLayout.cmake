@@ -23,7 +23,8 @@ endfunction()
 # SOURCES added: each defines what the build tree's folders are (none) in
 # place of the library's member that knows them, which the linker then leaves
 # out. That costs a second link of the program, and nothing of its libraries
-# is compiled twice.
+# is compiled twice. Called once the program is complete: what is added to it
+# afterwards the copy does not get.
 function(museum_installed_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
   set(_copy ${name}-installed)
