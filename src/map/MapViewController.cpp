@@ -177,7 +177,7 @@ void MapViewController::viewDidLoad()
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.removeObjectForKey(QStringLiteral("SHOWED_PATH"));
     defaults.synchronize();
-    QDir().mkpath(QDir(platform::Storage::cacheDir()).filePath(QStringLiteral("video")));
+    platform::Storage::makePrivateFolder(QDir(platform::Storage::cacheDir()).filePath(QStringLiteral("video")));
     viewSize_ = mapViewControllerStyle().viewSize;
     autoLogin();
     initializeMapScrollView();

@@ -64,9 +64,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("positioning-walker");
+    QCoreApplication::setApplicationVersion(QStringLiteral(MUSEUM_GUIDE_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription("Sends positioning datagrams to 127.0.0.1 along a walk through the museum.");
     parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption portOption("port", "UDP port to send to.", "port", "61111");
     QCommandLineOption rateOption("rate", "Datagrams per second (0.1 to 50).", "rate", "1");
     QCommandLineOption durationOption("duration", "Seconds to walk before stopping (1 to 86400).", "seconds", "300");
