@@ -3,6 +3,7 @@
 #include "app/Help.h"
 
 #include "platform/Font.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -98,6 +99,16 @@ void CustomNavigationController::viewWillAppear(bool animated)
     (void)animated;
     setNavigationBarHidden(true);
     initializeNavBar();
+    // Popovers that point below the bar keep below it.
+    if (platform::Window* window = view()->window())
+        window->setTopBarHeight(customNavigationControllerStyle().bar.bottom());
+}
+
+void CustomNavigationController::viewDidDisappear(bool animated)
+{
+    platform::NavigationController::viewDidDisappear(animated);
+    if (platform::Window* window = viewIfLoaded() ? viewIfLoaded()->window() : nullptr)
+        window->setTopBarHeight(0);
 }
 
 void CustomNavigationController::initializeNavBar()

@@ -83,6 +83,7 @@ public:
     // platform::ViewController
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
     // platform::NavigationControllerDelegate
     void navigationControllerWillShowViewController(platform::NavigationController& navigationController,
