@@ -155,8 +155,8 @@ TEST_F(DiscussViewControllerTest, TheHomeLooksAsItsReferenceImage)
     EXPECT_TRUE(testsupport::looksLikeReference(window->snapshot(), QStringLiteral("community-home")));
 }
 
-// The top bar's area badge hangs over the catalog bar; the catalogs' titles
-// stand beside it. The activity grid's cards are 197 points wide.
+// The catalogs' titles stand beside where the top bar's area icon hangs when
+// it shows. The activity grid's cards are 197 points wide.
 TEST_F(DiscussViewControllerTest, TheCatalogTitlesStandBesideTheAreaBadge)
 {
     auto home = open();
