@@ -12,6 +12,7 @@
 #include "platform/Window.h"
 
 #include <QTcpServer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,32 @@ TEST_F(WebViewControllerTest, LoadsTheTrimmedEscapedPageInsideTheGuide)
     EXPECT_EQ(screen->hud()->superview(), nullptr);
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("WebViewController.png")));
+}
+
+// Pushed over the map, the page shows whole below the bar: the area's icon,
+// which hangs from the bar over the map, is not cut out of it.
+TEST_F(WebViewControllerTest, ThePageShowsWholeBelowTheBarWhereTheAreaIconHangsOverTheMap)
+{
+    navigation->setAreaName(QStringLiteral("未来之路"));
+    navigation->setAreaIcon(platform::Image::named(QStringLiteral("未来之路.png")));
+    const auto icon = navigation->areaIconView();
+    ASSERT_TRUE(icon);
+    const QRectF hanging = icon->convertRect(icon->bounds(), nullptr);
+    auto screen = std::make_shared<WebViewController>();
+    screen->setUrlString(museum.baseUrl() + QStringLiteral("wiki/未来之路"));
+    navigation->pushViewController(screen, true);
+    auto page = screen->myWebView();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(settleUntil([&] {
+        return !page->isLoading() && !spinning(*screen) && page->isPageLive() &&
+               testsupport::showsPageContent(*window, *page);
+    }));
+    ASSERT_TRUE(page->convertRect(page->bounds(), nullptr).intersects(hanging));
+    EXPECT_EQ(icon->presentation().alpha, 0.0);
+    // Nothing of the scene lies over the live page.
+    ASSERT_NE(page->pageWidget(), nullptr);
+    EXPECT_TRUE(settleUntil([&] { return page->pageWidget()->mask().isEmpty(); }));
+    EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("WebViewController-area.png")));
 }
 
 TEST_F(WebViewControllerTest, OnlyWebAddressesLoad)

@@ -9,6 +9,7 @@
 #include "community/GroupDetailList.h"
 #include "community/GroupList.h"
 #include "community/PostViewController.h"
+#include "community/ReplyViewController.h"
 #include "community/SearchList.h"
 #include "community/WaterfallCollection.h"
 
@@ -154,8 +155,8 @@ TEST_F(DiscussViewControllerTest, TheHomeLooksAsItsReferenceImage)
     EXPECT_TRUE(testsupport::looksLikeReference(window->snapshot(), QStringLiteral("community-home")));
 }
 
-// The top bar's area badge hangs over the catalog bar; the catalogs' titles
-// stand beside it. The activity grid's cards are 197 points wide.
+// The catalogs' titles stand beside where the top bar's area icon hangs when
+// it shows. The activity grid's cards are 197 points wide.
 TEST_F(DiscussViewControllerTest, TheCatalogTitlesStandBesideTheAreaBadge)
 {
     auto home = open();
@@ -181,6 +182,44 @@ TEST_F(DiscussViewControllerTest, TheCatalogTitlesStandBesideTheAreaBadge)
         EXPECT_EQ(card->frame().width(), 197);
     ASSERT_TRUE(testsupport::waitForRemotePictures());
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("DiscussViewController-area.png")));
+}
+
+// The forum lies over the map, where the top bar's area icon hangs: on the
+// forum it does not hang, so a post's title and the reply writer's panel,
+// both right below the bar, show whole.
+TEST_F(DiscussViewControllerTest, APostAndItsReplyWriterShowWholeBelowTheBar)
+{
+    signIn(1, QStringLiteral("小游客"));
+    auto home = open();
+    navigation->setAreaName(QStringLiteral("未来之路"));
+    navigation->setAreaIcon(platform::Image::named(QStringLiteral("未来之路.png")));
+    const auto icon = navigation->areaIconView();
+    ASSERT_TRUE(icon);
+    const QRectF hanging = icon->convertRect(icon->bounds(), nullptr);
+
+    // An expert's post with a title long enough to reach the middle.
+    auto entry = std::make_shared<PostItem>();
+    entry->setSid(model::Value(11));
+    entry->setPostType(PostItem::ExpertChannel);
+    auto [post, ok] = run<PostItemPtr>(
+        [&](DataManager::PostCallback callback) { return DataManager::loadPostWithReply(entry, callback); });
+    ASSERT_TRUE(ok && post);
+    post->setPostType(PostItem::ExpertChannel);
+    post->setTitle(QStringLiteral("恐龙为什么会灭绝？是小行星撞击还是火山喷发？"));
+    auto page = std::make_shared<ReplyViewController>(QStringLiteral("ReplyViewController"), post, nullptr);
+    home->resultVC()->navigationController()->pushViewController(page, true);
+    EXPECT_TRUE(waitUntil([&] { return !page->refreshControl()->isRefreshing(); }));
+    const QRectF title = testsupport::textRectInWindow(*page->titleLabel());
+    ASSERT_TRUE(title.intersects(hanging)) << "the title reaches under where the icon hangs over the map";
+    EXPECT_EQ(icon->presentation().alpha, 0.0);
+
+    testsupport::tap(*page->replyBt());
+    clock.advance(0.5);
+    ASSERT_TRUE(page->popover() && page->popover()->isPopoverVisible());
+    EXPECT_GE(page->popover()->popoverFrame().top(), 110);
+    EXPECT_EQ(icon->presentation().alpha, 0.0);
+    EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("DiscussViewController-reply-writer.png")));
+    page->popover()->dismissPopoverAnimated(false);
 }
 
 TEST_F(DiscussViewControllerTest, TheCardFollowsWhoIsSignedInAtEveryAppearance)

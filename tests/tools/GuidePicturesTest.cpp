@@ -115,6 +115,18 @@ TEST(GuidePicturesTest, EverySpecimenOfTheDemoMuseumHasItsThreeStudyPictures)
     }
 }
 
+// A line of text wider than its place is cut at both ends ("鱼" lost at the
+// start of a line): every picture's texts fit where they are drawn.
+TEST(GuidePicturesTest, NoPictureCutsItsText)
+{
+    guidepictures::takeCutTexts();
+    for (const auto& picture : guidepictures::pictures()) {
+        SCOPED_TRACE(picture.name.toStdString());
+        guidepictures::render(picture);
+        EXPECT_EQ(guidepictures::takeCutTexts().join(QLatin1Char('|')).toStdString(), "");
+    }
+}
+
 TEST(GuidePicturesTest, EveryPictureInTheFolderHasAnEntry)
 {
     std::set<QString> drawn;

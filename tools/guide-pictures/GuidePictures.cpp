@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace guidepictures {
 
@@ -364,13 +365,29 @@ void roundedBox(QPainter& p, const QRectF& r, qreal radius, const QColor& fill, 
     p.restore();
 }
 
+namespace {
+
+QStringList& cutTexts()
+{
+    static QStringList texts;
+    return texts;
+}
+
+} // namespace
+
 void centredText(QPainter& p, const QRectF& r, const QString& text, qreal pointSize, const QColor& colour, bool bold)
 {
     p.save();
     p.setFont(font(bold ? Face::CjkBold : Face::Cjk, pointSize));
     p.setPen(colour);
-    p.drawText(r, Qt::AlignCenter, text);
+    QRectF needed;
+    p.drawText(r, Qt::AlignCenter, text, &needed);
+    // The painter cuts a line wider than the rectangle at both ends.
+    if (needed.width() > r.width() + 0.5)
+        cutTexts() << text;
     p.restore();
 }
+
+QStringList takeCutTexts() { return std::exchange(cutTexts(), {}); }
 
 } // namespace guidepictures

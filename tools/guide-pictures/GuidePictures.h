@@ -16,12 +16,13 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPointF>
 #include <QSize>
-#include <QPainter>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -105,9 +106,12 @@ void roundedBox(QPainter& p, const QRectF& r, qreal radius, const QColor& fill, 
 // width where it leaves the disc, as a share of the radius. `centre` and
 // `radius` give the disc.
 QPainterPath pinShape(QSizeF s, qreal margin, qreal tipHalfWidth, QPointF* centre = nullptr, qreal* radius = nullptr);
-// Text centred in `r` with the CJK face at `pixelSize` points.
+// Text centred in `r` with the CJK face at `pixelSize` points. A line wider
+// than `r` is cut at both ends; such texts are kept for takeCutTexts.
 void centredText(QPainter& p, const QRectF& r, const QString& text, qreal pointSize, const QColor& colour,
                  bool bold = false);
+// The texts centredText has cut since the last call.
+QStringList takeCutTexts();
 
 } // namespace guidepictures
 
