@@ -304,7 +304,7 @@ void NavigationController::setViewControllers(const std::vector<std::shared_ptr<
         }
         stack_ = controllers;
         const bool fromLeaves = from && std::find(controllers.begin(), controllers.end(), from) == controllers.end();
-        show(from, to, Direction::Push, animated, [this, from, fromLeaves] {
+        show(from, to, Direction::Push, animated, [from, fromLeaves] {
             if (fromLeaves) {
                 from->willMoveToParentViewController(nullptr);
                 from->removeFromParentViewController();

@@ -96,8 +96,11 @@ struct LookStudyViewControllerStyle {
     QColor panel{246, 241, 228};
     QRectF studyBackView{112, 24, 800, 500};
     QColor holder{232, 226, 210};
-    QRectF answerBt{844, 584, 150, 48};
-    QRectF lookBt{30, 584, 150, 48};
+    // On the line of the study detail's tabs: the detail's related-exhibit
+    // strip opens down to 8 points above them and leaves the look button
+    // clear.
+    QRectF answerBt{844, 598, 150, 48};
+    QRectF lookBt{30, 598, 150, 48};
     QString lookTitle = QStringLiteral("看一看");
     QColor panelButton = QColor::fromRgbF(60 / 255.0, 60 / 255.0, 60 / 255.0, 0.8);
     double panelButtonCorner = 5;

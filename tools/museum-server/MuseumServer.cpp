@@ -27,10 +27,11 @@ namespace {
 // the build tree, it is the sources' data/ folder.
 QString defaultDataDir()
 {
-    if (!QCoreApplication::instance()) return QStringLiteral(MUSEUM_SERVER_DATA_DIR);
+    const QString fallback = buildTreeDataDir();
+    if (!QCoreApplication::instance()) return fallback;
     const QString installed =
         QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(MUSEUM_SERVER_INSTALLED_DATA)));
-    return QFileInfo::exists(installed) ? installed : QStringLiteral(MUSEUM_SERVER_DATA_DIR);
+    return fallback.isEmpty() || QFileInfo::exists(installed) ? installed : fallback;
 }
 
 } // namespace

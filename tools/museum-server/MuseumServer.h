@@ -112,4 +112,10 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// The sources' data folder, which a demo museum run from the build tree falls
+// back on. Defined in MuseumBuildTreeData.cpp, a member of the library of its
+// own; the installed demo museum links NoBuildTree.cpp, whose definition
+// (none) the linker takes instead, so the build machine's path is not in it.
+QString buildTreeDataDir();
+
 } // namespace museumserver
