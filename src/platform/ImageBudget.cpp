@@ -147,13 +147,13 @@ PictureRoom PictureBudget::reserve(const QSize& declared, int count)
         return {};
     const QSize shown = shownSize(declared);
     const qint64 wanted = bytesOf(shown) * count;
+    // Half of what is left at the most.
     if (onTheMainThread())
-        makeRoom(wanted);
+        makeRoom(2 * wanted);
     QMutexLocker lock(&mutex_);
     QSize size = shown;
-    const qint64 left = limit_ - held_;
-    if (wanted > left) {
-        const qint64 share = left / 2 / count;
+    const qint64 share = (limit_ - held_) / 2 / count;
+    if (bytesOf(shown) > share) {
         if (share < kLeastPictureBytes)
             return {};
         size = fittedTo(shown, share / 4);

@@ -31,14 +31,16 @@ constexpr qint64 kShownPixels = qint64(2048) * 1536;
 // it shows a part of it).
 QSize shownSize(const QSize& declared);
 
-// The most the decoded outside pictures take at once: 64 MB, counted at the
-// four bytes a pixel the guide holds them in. Five pictures at the screen's
-// size, or fifty of the museum's 640 x 480; the screens hold a few large ones
-// and a few dozen small ones (cards, portraits, thumbnails). Beside the
-// guide's own pictures (48 MB), the map's tiles (64 MB) and the rest, it
-// keeps a kiosk under 300 MB of resident memory whatever the pictures
-// declare.
-constexpr qint64 kOutsidePicturesBudget = qint64(64) << 20;
+// The most the decoded outside pictures take at once: 48 MB, counted at the
+// four bytes a pixel the guide holds them in. Three pictures at the screen's
+// size and smaller ones after them, or forty of the museum's 640 x 480; a
+// screen holds a few large ones or a few dozen small ones (cards, portraits,
+// thumbnails). A kiosk is to
+// stay under 300 MB of resident memory: the guide with its own pictures
+// (48 MB), the map's tiles (64 MB) and the rest holds about 210 MB over a
+// visit, and one picture's decoding works in up to 30 MB more (libjpeg at a
+// fraction of the size, then the scaling to the size shown).
+constexpr qint64 kOutsidePicturesBudget = qint64(48) << 20;
 
 // The least a picture is decoded at when it is made smaller to fit what is
 // left of the budget: a thumbnail's 128 x 128 pixels. Less is no picture.
@@ -95,11 +97,11 @@ public:
     void resetPeak();
 
     // Room for `count` pictures of `declared` pixels each (an animation's
-    // frames), at their shown size when that fits what is left, after the
-    // holders below have let pictures go (on the main thread only); else
-    // smaller in proportion, to half of what is left, so that the pictures
-    // still to come find room too; a null room when not even
-    // kLeastPictureBytes a picture is left.
+    // frames), in at most half of what is left, so that the pictures still
+    // to come find room too: at their shown size when that fits, after the
+    // holders below have let pictures go (on the main thread only), else
+    // smaller in proportion; a null room when that half holds not even
+    // kLeastPictureBytes a picture.
     PictureRoom reserve(const QSize& declared, int count = 1);
 
     // Something that keeps pictures it could let go of (a cache), asked on

@@ -441,31 +441,34 @@ TEST_F(RemoteImageTest, ManyPicturesOfTheLargestSizeStayWithinTheBudget)
     EXPECT_EQ(budget.held(), before);
 }
 
-// Pictures only the cache still holds (their views have gone) make room for
-// a new one, which then comes at its full size: the cache lets the least
-// recently used go.
+// A picture takes at most half of what is left of the budget. Pictures only
+// the cache still holds (their views have gone) make room for a new one,
+// which then comes at its full size: the cache lets its least recently used
+// go, and keeps those still shown.
 TEST_F(RemoteImageTest, PicturesOnlyTheCacheHoldsMakeRoomForNewOnes)
 {
     platform::PictureBudget& budget = platform::PictureBudget::shared();
-    budget.setLimit(budget.held() + (qint64(30) << 20));
+    const qint64 before = budget.held();
+    // Three pictures at the screen's size: the third finds room only once
+    // the first, which no view shows any more, is let go.
+    budget.setLimit(before + (qint64(36) << 20));
     const QByteArray bomb = testsupport::jpegDeclaring(QSize(8192, 4096));
     const QSize full = platform::shownSize(QSize(8192, 4096));
-    for (int i = 0; i < 2; ++i) {
-        const QByteArray path = "/cached" + QByteArray::number(i) + ".jpg";
+    const auto show = [&](const QByteArray& path) {
         serve(path, bomb);
         auto view = makeView<QVRemoteImageView>();
         view->setImageURL(server.url(QString::fromLatin1(path)));
-        ASSERT_TRUE(queueDrained());
-        EXPECT_EQ(view->image().qimage().size(), full);
-    }
+        EXPECT_TRUE(queueDrained());
+        EXPECT_EQ(view->image().qimage().size(), full) << path.constData();
+        return view;
+    };
+    show("/gone.jpg");
+    const auto shown = show("/shown.jpg");
     EXPECT_EQ(loader->cache()->count(), 2);
-    serve("/new.jpg", bomb);
-    auto view = makeView<QVRemoteImageView>();
-    view->setImageURL(server.url("/new.jpg"));
-    ASSERT_TRUE(queueDrained());
-    EXPECT_EQ(view->image().qimage().size(), full);
-    EXPECT_TRUE(loader->cache()->objectForKey(server.url("/cached0.jpg")).isNull());
-    EXPECT_FALSE(loader->cache()->objectForKey(server.url("/cached1.jpg")).isNull());
+    const auto fresh = show("/fresh.jpg");
+    EXPECT_TRUE(loader->cache()->objectForKey(server.url("/gone.jpg")).isNull());
+    EXPECT_FALSE(loader->cache()->objectForKey(server.url("/shown.jpg")).isNull());
+    EXPECT_FALSE(loader->cache()->objectForKey(server.url("/fresh.jpg")).isNull());
     budget.setLimit(platform::kOutsidePicturesBudget);
 }
 

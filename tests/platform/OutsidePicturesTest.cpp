@@ -355,18 +355,18 @@ TEST_F(BudgetTest, ManyPicturesOfTheLargestSizeStayWithinTheBudget)
 
 TEST_F(BudgetTest, RoomIsSetAsideShrunkAndGivenBack)
 {
-    budget.setLimit(heldBefore + (qint64(40) << 20));
+    budget.setLimit(heldBefore + kOutsidePicturesBudget);
     const QSize large(8192, 4096);
     const qint64 screen = qint64(shownSize(large).width()) * shownSize(large).height() * 4;
 
     const PictureRoom small = budget.reserve(QSize(100, 80));
     EXPECT_EQ(small.size(), QSize(100, 80));
     EXPECT_FALSE(small.isScaled());
-    std::vector<PictureRoom> rooms{budget.reserve(large), budget.reserve(large), budget.reserve(large)};
+    std::vector<PictureRoom> rooms{budget.reserve(large), budget.reserve(large)};
     for (const PictureRoom& room : rooms)
         EXPECT_EQ(room.bytes(), screen);
-    // 40 MB less three screens and the small one: about 2.3 MB left, half of
-    // it for the next picture.
+    // 48 MB less two screens and the small one: about 24 MB left, half of it
+    // for the next picture, a little less than a screen.
     const qint64 left = budget.limit() - budget.held();
     const PictureRoom squeezed = budget.reserve(large);
     ASSERT_FALSE(squeezed.isNull());
@@ -375,11 +375,14 @@ TEST_F(BudgetTest, RoomIsSetAsideShrunkAndGivenBack)
     EXPECT_NEAR(double(squeezed.size().width()) / squeezed.size().height(), 2.0, 0.01);
     EXPECT_DOUBLE_EQ(squeezed.density(), double(squeezed.size().width()) / large.width());
 
-    // Halving what is left ends below a thumbnail.
+    // Each next picture half the one before, until half of what is left
+    // holds no thumbnail.
     std::vector<PictureRoom> smaller;
-    while (PictureRoom room = budget.reserve(large))
+    while (PictureRoom room = budget.reserve(large)) {
+        EXPECT_LT(room.bytes(), (smaller.empty() ? squeezed : smaller.back()).bytes());
         smaller.push_back(room);
-    EXPECT_GE(smaller.size(), 2u);
+    }
+    EXPECT_GE(smaller.size(), 5u);
     EXPECT_LT(budget.limit() - budget.held(), 2 * kLeastPictureBytes);
     EXPECT_LE(budget.held(), budget.limit());
 
@@ -394,9 +397,12 @@ TEST_F(BudgetTest, RoomIsSetAsideShrunkAndGivenBack)
 
 TEST_F(BudgetTest, HoldersLetPicturesGoOnTheMainThreadOnly)
 {
-    budget.setLimit(heldBefore + (qint64(30) << 20));
+    budget.setLimit(heldBefore + kOutsidePicturesBudget);
     const QSize large(8192, 4096);
-    std::vector<PictureRoom> kept{budget.reserve(large), budget.reserve(large)};
+    // Three at the screen's size leave a quarter of the budget.
+    std::vector<PictureRoom> kept{budget.reserve(large), budget.reserve(large), budget.reserve(large)};
+    for (const PictureRoom& room : kept)
+        EXPECT_EQ(room.size(), shownSize(large));
     int asked = 0;
     struct Holder {
         explicit Holder(std::function<bool()> letOneGo) { PictureBudget::shared().addHolder(this, letOneGo); }
@@ -417,25 +423,28 @@ TEST_F(BudgetTest, HoldersLetPicturesGoOnTheMainThreadOnly)
     delete thread;
     EXPECT_EQ(asked, 0);
     ASSERT_FALSE(fromThread.isNull());
-    EXPECT_TRUE(fromThread.isScaled());
+    EXPECT_LT(fromThread.bytes(), kept.front().bytes());
     fromThread = PictureRoom();
 
     // On the main thread the holder lets go of as many as it takes.
     const PictureRoom whole = budget.reserve(large);
     EXPECT_EQ(whole.size(), shownSize(large));
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.size(), 2u);
 }
 
-// An animation's frames are decoded at the screen's size at most and counted
-// together, for as long as they live.
+// An animation's frames are decoded at the screen's size at most, and at
+// most in half of what is left of the budget together, counted for as long
+// as they live.
 TEST_F(BudgetTest, AnAnimationsFramesAreShownSizeAndCountedTogether)
 {
     const GifFrames gif = GifDecoder::decode(testsupport::gifDeclaring(QSize(3000, 2000), 3));
     ASSERT_EQ(gif.frames.size(), 3);
+    EXPECT_LE(qint64(gif.room.size().width()) * gif.room.size().height(), kShownPixels);
+    EXPECT_LE(3 * gif.room.size().width() * gif.room.size().height() * 4, (budget.limit() - heldBefore) / 2);
     qint64 bytes = 0;
     for (const QImage& frame : gif.frames) {
-        EXPECT_EQ(frame.size(), shownSize(QSize(3000, 2000)));
+        EXPECT_EQ(frame.size(), gif.room.size());
         bytes += frame.sizeInBytes();
     }
     EXPECT_EQ(budget.held() - heldBefore, bytes);
