@@ -297,6 +297,7 @@ void withoutDecoderLines(QLoggingCategory* category)
 
 QSize declaredPictureSize(const QByteArray& bytes)
 {
+    quietPictureDecoders();
     static const QByteArray kPngStart("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
     const auto* at = reinterpret_cast<const uchar*>(bytes.constData());
     if (bytes.startsWith(kPngStart.left(8))) {

@@ -5,9 +5,7 @@
 #include "platform/Image.h"
 #include "platform/ImageChecks.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -59,19 +57,15 @@ bool isStartOfFrame(quint8 marker)
     }
 }
 
-// The size the whole picture declares, as the decoder reads it from the
-// header (no pixel is decoded); none for data that is no picture, or a
+// The size the whole picture declares, read from its header as the decoder
+// reads it (no pixel is decoded); none for data that is no picture, or a
 // damaged one (whose decoder would write to the console).
 QSizeF wholePictureSize(const QByteArray& data)
 {
     if (data.isEmpty() || !platform::pictureDamage(data).isEmpty()) {
         return {};
     }
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
+    const QSize size = platform::declaredPictureSize(data);
     return size.isEmpty() ? QSizeF() : QSizeF(size);
 }
 

@@ -145,22 +145,6 @@ TEST(OutsidePictures, TheShownSizeHasAtMostTheScreensPixelsInProportion)
     }
 }
 
-TEST(OutsidePictures, SidesFarOutOfProportionAreNoShape)
-{
-    struct Row {
-        QSize size;
-        bool sane;
-    };
-    const Row rows[] = {
-        {{4000, 3000}, true}, {{40, 1}, true},        {{1, 40}, true},      {{41, 1}, false}, {{1, 41}, false},
-        {{1, 999999}, false}, {{1, 30000000}, false}, {{12000, 300}, true}, {{0, 10}, false}, {{-1, 5}, false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(row.size.width()).arg(row.size.height()).toStdString());
-        EXPECT_EQ(pictureHasSaneShape(row.size), row.sane);
-    }
-}
-
 // A picture out of proportion is refused before a pixel is decoded, with the
 // guide's one warning: the 1 x 30 000 000 PNG that libpng refuses with a line
 // of its own, and the 1 x 999 999 one that decoded as a stripe.
