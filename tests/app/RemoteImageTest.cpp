@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QSet>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,9 @@ protected:
         loader = QVRemoteImageLoader::sharedLoader();
         loader->cache()->removeAllObjects();
         ASSERT_TRUE(loader->connections().empty());
+        // What an earlier test left to decode has been decoded (or skipped)
+        // and given its part of the budget back.
+        ASSERT_TRUE(testsupport::waitFor([] { return platform::pictureDecodingPool().waitForDone(0); }));
         red = pngBytes(Qt::red);
         blue = pngBytes(Qt::blue, 10, 4);
         serve("/a.png", red);
