@@ -438,6 +438,17 @@ void DataRequest::answerFromCache()
 
 void DataRequest::completeNow()
 {
+    if (finishingHook_ && !finishing_) {
+        finishing_ = true;
+        std::weak_ptr<DataRequest> weak = self_;
+        finishingHook_(self_, [weak] {
+            const auto self = weak.lock();
+            if (self && self->state_ == State::Running) {
+                self->completeNow();
+            }
+        });
+        return;
+    }
     auto keep = std::move(self_);
     state_ = State::Finished;
     complete_ = true;

@@ -419,9 +419,9 @@ void LookStudyViewController::initializeLookView(const QStringList& paths)
 }
 
 // A batch of pictures through the download cache, its overlay in the content
-// area. It is kept in `slot` before it starts: a batch the download cache
-// answers calls back inside go(). A batch whose every picture failed or did
-// not decode shows nothing.
+// area. It is kept in `slot` before it starts, so that its callback finds it
+// (and whether the download cache answered it). A batch whose every picture
+// failed or did not decode shows nothing.
 void LookStudyViewController::loadPictures(DataQueuePtr& slot, const QStringList& paths, PicturesShown show)
 {
     if (auto running = std::move(slot))

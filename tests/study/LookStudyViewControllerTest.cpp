@@ -170,7 +170,7 @@ TEST_F(LookStudyTest, OnePictureShowsNoArrowAndCachedPicturesNeedNoFade)
     EXPECT_DOUBLE_EQ(page->arrowUpBt()->alpha(), 0.0);
     pop();
 
-    // The same pictures again come from the download cache, inside go().
+    // The same pictures again come from the download cache.
     auto again = open(specimen(one), point(QString(), 0));
     ASSERT_TRUE(testsupport::waitFor([&] { return again->maxPage() == 1; }));
     if (again->queue() && again->queue()->useCache()) {
