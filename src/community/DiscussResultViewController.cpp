@@ -19,8 +19,9 @@ namespace {
 struct DiscussResultViewControllerStyle {
     QRectF groupBar{0, 0, 754, 44};
     QColor groupBarColour = guidelook::kBrand;
-    // The catalogs stand either side of the top bar's area badge, which
-    // hangs over the bar between x 206 and 278 (476 and 548 on the screen).
+    // The catalogs stand either side of x 206 to 278 (476 to 548 on the
+    // screen), where the top bar's area icon hangs when it shows (over the
+    // map).
     struct Catalog {
         const char* title;
         const char* picture;

@@ -191,6 +191,7 @@ void DiscussViewController::buildHeading()
     searchTextField_ = std::make_shared<platform::TextField>(s.searchTextField);
     searchTextField_->setPlaceholder(s.searchPlaceholder);
     searchTextField_->setFont(s.buttonFont);
+    searchTextField_->setReturnKeyType(platform::ReturnKeyType::Search);
     searchTextField_->setDelegate(std::weak_ptr<platform::TextFieldDelegate>(
         std::dynamic_pointer_cast<platform::TextFieldDelegate>(shared_from_this())));
     searchBox->addSubview(searchTextField_);

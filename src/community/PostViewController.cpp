@@ -122,12 +122,15 @@ void PostViewController::buildViews()
     titleTextField_->setFont(s.fieldFont);
     titleTextField_->setTextColor(s.text);
     titleTextField_->setPlaceholder(s.titlePlaceholder);
+    // Return sends the post from every input of the composer.
+    titleTextField_->setReturnKeyType(platform::ReturnKeyType::Send);
     titleTextField_->setDelegate(std::weak_ptr<platform::TextFieldDelegate>(self));
     root->addSubview(titleTextField_);
 
     detailTextView_ = std::make_shared<platform::TextView>(s.detail);
     detailTextView_->setFont(s.fieldFont);
     detailTextView_->setTextColor(s.text);
+    detailTextView_->setReturnKeyType(platform::ReturnKeyType::Send);
     detailTextView_->setBackgroundColor(s.field);
     detailTextView_->setDelegate(std::weak_ptr<platform::TextViewDelegate>(self));
     root->addSubview(detailTextView_);
@@ -145,6 +148,7 @@ void PostViewController::buildViews()
     scoreTextField_->setBackgroundColor(s.field);
     scoreTextField_->setTextAlignment(platform::TextAlignment::Center);
     scoreTextField_->setKeyboardType(platform::KeyboardType::NumberPad);
+    scoreTextField_->setReturnKeyType(platform::ReturnKeyType::Send);
     scoreTextField_->setDelegate(std::weak_ptr<platform::TextFieldDelegate>(self));
     expertView_->addSubview(scoreTextField_);
     root->addSubview(expertView_);

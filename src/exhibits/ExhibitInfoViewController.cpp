@@ -31,15 +31,17 @@ struct ExhibitInfoViewControllerStyle {
     QColor content{250, 248, 244};
     double tabsInset = 44;
 
-    // The information.
-    QRectF imageView{20, 20, 250, 250};
+    // The information. Over the map the top bar's area icon hangs 35.5
+    // points into the content's top between x 476.5 and 547.5: the picture
+    // and the names begin below it, whatever the names' length.
+    QRectF imageView{20, 36, 250, 250};
     double imageCorner = 10;
     QColor imageBackground{232, 228, 220};
     QString imagePlaceholder = QStringLiteral("picture_loading.png");
-    QRectF nameLabel{290, 20, 400, 34};
+    QRectF nameLabel{290, 36, 400, 34};
     platform::Font nameFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 28);
     QColor nameColour{51, 51, 51};
-    QRectF latinLabel{0, 28, 300, 22};
+    QRectF latinLabel{0, 44, 300, 22};
     platform::Font latinFont = platform::Font::fontWithName(platform::facenames::kDidotItalic, 18);
     platform::Font englishFont = platform::Font::systemFontOfSize(15);
     QColor latinColour{128, 128, 128};

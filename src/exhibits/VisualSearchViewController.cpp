@@ -24,8 +24,8 @@ struct VisualSearchViewControllerStyle {
     QRectF contentView{0, 110, 754, 658};
     QColor content{226, 221, 212}; // the white circle of the result shows on it
     QRectF result{0, -6, 754, 658};
-    // Below the top bar's area badge, which hangs 36 points over the
-    // content's top between x 476 and 548: the list's heading stays whole.
+    // Below where the top bar's area icon hangs when it shows (over the map),
+    // 36 points into the content's top between x 476 and 548.
     QRectF tipTableView{484, 36, 270, 622};
     double listSlide = 0.25; // seconds
     double listGap = 2;

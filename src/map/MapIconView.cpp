@@ -279,11 +279,16 @@ void MapIconView::onDetailGR()
     setIconView();
 }
 
+QRectF MapIconView::enlargedFrame(const InfoItem& item)
+{
+    const MapIconViewStyle& s = mapIconViewStyle();
+    return QRectF(item.pt() - s.enlargedAnchor, s.enlarged);
+}
+
 void MapIconView::enlargedState()
 {
     const MapIconViewStyle& s = mapIconViewStyle();
-    const QPointF pt = infoItem_->pt();
-    setFrame(QRectF(pt - s.enlargedAnchor, s.enlarged));
+    setFrame(enlargedFrame(*infoItem_));
     iconView_->setFrame(s.card);
     iconView_->setAlpha(0);
     cardView_->setFrame(s.card);

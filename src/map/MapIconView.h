@@ -42,6 +42,8 @@ public:
 
     // The picture of a point: by type, and for specimens and exhibits by visit.
     static QString iconImageName(const InfoItem& item);
+    // Where the card of a point lies once enlarged, in the floor view.
+    static QRectF enlargedFrame(const InfoItem& item);
 
     InfoItemPtr infoItem() const { return infoItem_; }
     void setDelegate(const std::weak_ptr<MapIconViewDelegate>& delegate) { delegate_.set(delegate); }

@@ -172,7 +172,7 @@ void MapViewController::viewDidLoad()
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.removeObjectForKey(QStringLiteral("SHOWED_PATH"));
     defaults.synchronize();
-    QDir().mkpath(QDir(platform::Storage::cacheDir()).filePath(QStringLiteral("video")));
+    platform::Storage::makePrivateFolder(QDir(platform::Storage::cacheDir()).filePath(QStringLiteral("video")));
     viewSize_ = mapViewControllerStyle().viewSize;
     autoLogin();
     initializeMapScrollView();
@@ -627,6 +627,33 @@ void MapViewController::willEnglargeMapIconView(MapIconView& icon, const InfoIte
 {
     if (icon.tag() == InfoItem::GameTaskType)
         selectRouteStop(infoItem);
+    bringCardIntoSight(icon);
+}
+
+void MapViewController::bringCardIntoSight(const MapIconView& icon)
+{
+    // The card rises far above its point: tapped just below the top bar, it
+    // would open under the bar, out of sight and out of reach of a finger.
+    if (!floorMap_ || !mapSV_ || !icon.infoItem())
+        return;
+    const QRectF card = floorMap_->convertRect(MapIconView::enlargedFrame(*icon.infoItem()), mapSV_.get());
+    const QRectF shown = mapSV_->bounds().adjusted(0, mapViewControllerStyle().topBar, 0, 0);
+    auto shift = [](double low, double high, double shownLow, double shownHigh) {
+        if (low < shownLow)
+            return low - shownLow;
+        if (high > shownHigh)
+            return std::min(high - shownHigh, low - shownLow);
+        return 0.0;
+    };
+    const QPointF by(shift(card.left(), card.right(), shown.left(), shown.right()),
+                     shift(card.top(), card.bottom(), shown.top(), shown.bottom()));
+    if (by.isNull())
+        return;
+    const QPointF lo = mapSV_->minimumContentOffset();
+    const QPointF hi = mapSV_->maximumContentOffset();
+    const QPointF target = mapSV_->contentOffset() + by;
+    mapSV_->setContentOffset(QPointF(std::clamp(target.x(), lo.x(), hi.x()), std::clamp(target.y(), lo.y(), hi.y())),
+                             true);
 }
 
 void MapViewController::didTappedMapIconView(MapIconView& icon, const InfoItemPtr& infoItem)

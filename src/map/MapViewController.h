@@ -300,6 +300,9 @@ private:
     void observeReminders(bool on);
     // A tapped route icon whose point is one of the stops selects its row.
     void selectRouteStop(const InfoItemPtr& item);
+    // Scrolls the map the least that shows the whole card of an icon about
+    // to enlarge below the top bar.
+    void bringCardIntoSight(const MapIconView& icon);
     bool hasRouteList() const { return routeList_ != nullptr; }
     // The tap of a stop in the list: to its floor, its icon enlarged.
     void showRouteStop(const InfoItemPtr& stop, bool computed);

@@ -5,6 +5,7 @@
 #include "personal/SystemInfoViewController.h"
 
 #include "app/CustomNavigationController.h"
+#include "app/DecodeAhead.h"
 #include "app/GuideLook.h"
 #include "app/SignIn.h"
 #include "service/DataManager.h"
@@ -89,6 +90,9 @@ void SystemManagerViewController::viewDidLoad()
     alarmView_ = std::make_shared<platform::ImageView>(s.alarmView);
     alarmView_->setImage(platform::Image::named(s.alarmPicture));
     root->addSubview(alarmView_);
+    // It comes into sight as the screen slides in: decoded meanwhile on a
+    // thread of its own, rather than in that frame (15 ms of it).
+    decodeAhead({alarmView_->image()}, {});
 
     buildUserInfoView();
     root->addSubview(userInfoView_);

@@ -443,7 +443,9 @@ void CollectionView::tile()
         if (!view) {
             continue;
         }
-        View::performWithoutAnimation([&] { view->setFrame(frame); });
+        // Structured bindings are named in the captures (clang before 16
+        // cannot capture them implicitly).
+        View::performWithoutAnimation([&view, &frame = frame] { view->setFrame(frame); });
         if (view->superview() != this) {
             addSubview(view);
         }
@@ -455,7 +457,7 @@ void CollectionView::tile()
             continue;
         }
         auto cell = makeCell(ip);
-        View::performWithoutAnimation([&] {
+        View::performWithoutAnimation([this, &cell, &frame = frame, &ip = ip] {
             cell->setFrame(frame);
             cell->setSelected(selected_ && *selected_ == ip);
         });

@@ -24,9 +24,8 @@ struct VisitRouteViewControllerStyle {
     // Two whole cards wide (a card per 241 points, and the 6 the first one
     // stands in), so that a turn to an added card, by half the strip, shows
     // two whole cards; its cards keep the gap they keep between them from
-    // the most popular one. The first card's title then ends left of the top
-    // bar's area badge, which hangs over the strip's top between x 476 and
-    // 548.
+    // the most popular one. The first card's title then ends left of x 476,
+    // where the top bar's area icon hangs when it shows (over the map).
     QRectF strip{258, 0, 482, 658};
     QRectF doneButton{469, 598, 100, 40};
     QString doneTitle = QStringLiteral("完成");

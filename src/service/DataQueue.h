@@ -34,7 +34,7 @@ public:
     void setRequests(std::vector<DataRequestPtr> requests) { requests_ = std::move(requests); }
 
     // Starts the batch. The callback may come before go returns (answer from
-    // the cache, empty batch).
+    // the cache without finishing work, empty batch).
     void go();
     // Stops every request of the batch; the batch reports one failure (a
     // cancelled request, so no message) and nothing more.
@@ -46,6 +46,14 @@ public:
     bool showAccurateProgress() const { return accurateProgress_; }
     void setShowAccurateProgress(bool on) { accurateProgress_ = on; }
     qint64 totalBytesToDownload() const { return totalBytes_; }
+
+    // Work between the last answer and the report, such as pictures decoded
+    // off the main thread: called on the main thread once every answer is
+    // in (from the network or, inside go, from the cache), it calls `done`
+    // on the main thread when it has finished. The batch runs until then:
+    // it can be cancelled meanwhile, and then reports only its failure.
+    using Finisher = std::function<void(std::function<void()> done)>;
+    void setFinishingBlock(Finisher finisher) { finishingHook_ = std::move(finisher); }
 
     void setQueueStartedBlock(Hook hook) { startedHook_ = std::move(hook); }
     void setRequestFailedBlock(RequestHook hook) { failedHook_ = std::move(hook); }
@@ -94,6 +102,8 @@ private:
     RequestHook failedHook_;
     Hook completedHook_;
     ProgressHook progressHook_;
+    Finisher finishingHook_;
+    bool finishing_ = false; // the finishing work was handed the answers
 
     bool cache_ = false;
     bool useCache_ = false;

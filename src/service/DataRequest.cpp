@@ -4,6 +4,7 @@
 #include "service/NullFreeJson.h"
 #include "service/TransferWatchdog.h"
 
+#include "platform/Storage.h"
 #include "platform/WebURL.h"
 #include "platform/Window.h"
 
@@ -405,7 +406,8 @@ void DataRequest::onReplyFinished()
     }
     if (!downloadDestinationPath_.isEmpty()) {
         QSaveFile file(downloadDestinationPath_);
-        if (!file.open(QIODevice::WriteOnly) || file.write(responseData_) != responseData_.size() || !file.commit()) {
+        if (!platform::Storage::openPrivately(file) || file.write(responseData_) != responseData_.size() ||
+            !file.commit()) {
             complete_ = false;
             failNow(FileManagementErrorType, QStringLiteral("Unable to write the downloaded file"));
             return;
@@ -436,6 +438,17 @@ void DataRequest::answerFromCache()
 
 void DataRequest::completeNow()
 {
+    if (finishingHook_ && !finishing_) {
+        finishing_ = true;
+        std::weak_ptr<DataRequest> weak = self_;
+        finishingHook_(self_, [weak] {
+            const auto self = weak.lock();
+            if (self && self->state_ == State::Running) {
+                self->completeNow();
+            }
+        });
+        return;
+    }
     auto keep = std::move(self_);
     state_ = State::Finished;
     complete_ = true;

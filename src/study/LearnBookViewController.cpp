@@ -4,6 +4,7 @@
 #include "study/QuestionListViewController.h"
 #include "study/StudyCommon.h"
 
+#include "app/DecodeAhead.h"
 #include "app/SignIn.h"
 #include "service/DataManager.h"
 
@@ -104,8 +105,21 @@ void LearnBookViewController::learnBookItemsLoaded(const QList<LearnBookItemPtr>
     } else if (datas_.isEmpty()) {
         return; // nothing to show: the wheel stays transparent
     }
-    // A failed reload shows the sheets already there again.
-    platform::View::animate(learnBookViewControllerStyle().fadeIn, [this] { carousel_->setAlpha(1); });
+    // A failed reload shows the sheets already there again. The wheel fades
+    // in once the pictures of its cards are decoded: drawn first, a dozen of
+    // them took a frame of 20-90 ms CPU each in the first opening.
+    std::vector<platform::Image> pictures;
+    for (const auto& item : carousel_->visibleItemViews()) {
+        if (PugongyingView* card = cardOf(item)) {
+            pictures.push_back(card->topImageView()->image());
+            pictures.push_back(card->bottomButton()->imageForState(platform::ControlState::Normal));
+        }
+    }
+    const std::weak_ptr<LearnBookViewController> weak = sharedAs<LearnBookViewController>();
+    decodeAhead(std::move(pictures), [weak] {
+        if (auto self = weak.lock())
+            platform::View::animate(learnBookViewControllerStyle().fadeIn, [self] { self->carousel_->setAlpha(1); });
+    });
 }
 
 int LearnBookViewController::numberOfItemsInCarousel(platform::Carousel& carousel)

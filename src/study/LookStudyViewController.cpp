@@ -95,8 +95,11 @@ struct LookStudyViewControllerStyle {
     QColor panel{246, 241, 228};
     QRectF studyBackView{112, 24, 800, 500};
     QColor holder{232, 226, 210};
-    QRectF answerBt{844, 584, 150, 48};
-    QRectF lookBt{30, 584, 150, 48};
+    // On the line of the study detail's tabs: the detail's related-exhibit
+    // strip opens down to 8 points above them and leaves the look button
+    // clear.
+    QRectF answerBt{844, 598, 150, 48};
+    QRectF lookBt{30, 598, 150, 48};
     QString lookTitle = QStringLiteral("看一看");
     QColor panelButton = QColor::fromRgbF(60 / 255.0, 60 / 255.0, 60 / 255.0, 0.8);
     double panelButtonCorner = 5;
@@ -410,9 +413,9 @@ void LookStudyViewController::initializeLookView(const QStringList& paths)
 }
 
 // A batch of pictures through the download cache, its overlay in the content
-// area. It is kept in `slot` before it starts: a batch the download cache
-// answers calls back inside go(). A batch whose every picture failed or did
-// not decode shows nothing.
+// area. It is kept in `slot` before it starts, so that its callback finds it
+// (and whether the download cache answered it). A batch whose every picture
+// failed or did not decode shows nothing.
 void LookStudyViewController::loadPictures(DataQueuePtr& slot, const QStringList& paths, PicturesShown show)
 {
     if (auto running = std::move(slot))
