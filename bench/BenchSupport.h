@@ -7,6 +7,7 @@
 #include "MuseumServer.h"
 #include "app/CustomNavigationController.h"
 #include "map/MapViewController.h"
+#include "personal/SystemManagerViewController.h"
 #include "platform/Window.h"
 
 #include <QAbstractEventDispatcher>
@@ -113,13 +114,15 @@ inline void report(const char* figure, double value, const char* unit, double go
 }
 
 // The guide as the start-up builds it: the map in the root navigation of a
-// visible window.
+// visible window, and the personal screen for the features that ask for a
+// sign-in.
 struct Guide {
     std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
     std::shared_ptr<MapViewController> map = std::make_shared<MapViewController>();
     std::shared_ptr<CustomNavigationController> navigation = std::make_shared<CustomNavigationController>(map);
     Guide()
     {
+        SystemManagerViewController::registerAsSignIn();
         window->setBackgroundColor(Qt::white);
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();

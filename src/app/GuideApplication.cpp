@@ -66,7 +66,7 @@ void writeScreenshotWhenSettled(QApplication& app, const std::shared_ptr<platfor
     poll->start();
 }
 
-// The other applications on the tablet, known by the address schemes they
+// The other applications on the machine, known by the address schemes they
 // answer (a setting: this machine has none of them).
 void configureInstalledApplications()
 {

@@ -80,7 +80,7 @@ struct PictureReading {
 // already.
 QImage readPicture(QIODevice* device, const QString& origin, const PictureReading& how = {}, QSize* tooLarge = nullptr);
 
-// A picture with a size in points. A picture made for the tablet's double
+// A picture with a size in points. A picture made for a double
 // density screen ("name@2x.png") has scale 2: its point size is half its pixel
 // size, so it covers the same area as a plain one. Images are values that share
 // their pixels; a null image (missing, unreadable) is valid everywhere and

@@ -567,7 +567,7 @@ QString ImagePickerController::picturesFolder()
 
 void ImagePickerController::loadView()
 {
-    libraryView_ = std::make_shared<LibraryView>(std::static_pointer_cast<ImagePickerController>(shared_from_this()));
+    libraryView_ = std::make_shared<LibraryView>(sharedAs<ImagePickerController>());
     setView(libraryView_);
 }
 
@@ -665,8 +665,7 @@ void ImagePickerController::take()
 
 void ImagePickerController::edit(const Image& picture)
 {
-    editorView_ =
-        std::make_shared<EditorView>(std::static_pointer_cast<ImagePickerController>(shared_from_this()), picture);
+    editorView_ = std::make_shared<EditorView>(sharedAs<ImagePickerController>(), picture);
     view()->addSubview(editorView_);
 }
 

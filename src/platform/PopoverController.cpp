@@ -207,23 +207,6 @@ void PopoverController::overlayGone()
     background_.reset();
 }
 
-void PopoverController::setContentViewController(std::shared_ptr<ViewController> controller, bool animated)
-{
-    (void)animated;
-    if (visible_ && content_ && content_->isViewLoaded()) {
-        content_->beginAppearanceTransition(false, false);
-        content_->view()->removeFromSuperview();
-        content_->endAppearanceTransition();
-    }
-    content_ = std::move(controller);
-    if (visible_ && content_) {
-        content_->beginAppearanceTransition(true, false);
-        container_->addSubview(content_->view());
-        layoutPanel();
-        content_->endAppearanceTransition();
-    }
-}
-
 void PopoverController::setPopoverContentSize(const QSizeF& size, bool animated)
 {
     contentSize_ = size;

@@ -77,7 +77,6 @@ public:
     ~PopoverController();
 
     std::shared_ptr<ViewController> contentViewController() const { return content_; }
-    void setContentViewController(std::shared_ptr<ViewController> controller, bool animated = false);
     QSizeF popoverContentSize() const { return contentSize_; }
     void setPopoverContentSize(const QSizeF& size, bool animated = false);
 

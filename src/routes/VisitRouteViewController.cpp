@@ -1,8 +1,8 @@
 #include "routes/VisitRouteViewController.h"
 
-#include "account/SystemManagerViewController.h"
 #include "app/CustomNavigationController.h"
 #include "app/PublicMethod.h"
+#include "app/SignIn.h"
 #include "model/CustomRouteItem.h"
 #include "model/LearnBookItem.h" // model::sameId
 #include "model/User.h"
@@ -10,6 +10,7 @@
 
 #include "platform/Font.h"
 #include "platform/NavigationController.h"
+#include "platform/NotificationCenter.h"
 
 #include <utility>
 
@@ -85,17 +86,12 @@ VisitRouteViewController::~VisitRouteViewController()
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-std::shared_ptr<VisitRouteViewController> VisitRouteViewController::self()
-{
-    return std::static_pointer_cast<VisitRouteViewController>(shared_from_this());
-}
-
 // ---- set-up ----
 
 void VisitRouteViewController::viewDidLoad()
 {
     buildContent();
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
 
     requestPraise_ = DataManager::loadPraiseRoute([weak](QList<InfoItemPtr> stops, bool ok) {
         auto self = weak.lock();
@@ -146,7 +142,7 @@ void VisitRouteViewController::buildContent()
 
 void VisitRouteViewController::wireButton(platform::Button& button)
 {
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     button.addTarget(weak, platform::ControlEvent::TouchUpInside, [weak](platform::Control& sender) {
         if (auto self = weak.lock())
             self->didClickBtn(sender);
@@ -210,7 +206,7 @@ void VisitRouteViewController::showMostPopular(const QList<InfoItemPtr>& stops)
     auto card = MyVisitRouteView::create(frame, s.mostPopularTitle, stops, 1, model::Value());
     card->setTag(kMostPopularTag);
     card->setCanShake(false);
-    card->setDelegate1(std::weak_ptr<MyVisitRouteViewDelegate>(self()));
+    card->setDelegate1(std::weak_ptr<MyVisitRouteViewDelegate>(sharedAs<VisitRouteViewController>()));
     leftView_->addSubview(card);
 }
 
@@ -238,9 +234,9 @@ std::shared_ptr<MyVisitRouteView> VisitRouteViewController::addStripCard(int ind
     auto card =
         MyVisitRouteView::create(QRectF(x, 0, s.cardWidth, height - s.cardBottomSpace), title, stops, 1, routeId);
     card->setTag(index);
-    card->setDelegate1(std::weak_ptr<MyVisitRouteViewDelegate>(self()));
+    card->setDelegate1(std::weak_ptr<MyVisitRouteViewDelegate>(sharedAs<VisitRouteViewController>()));
     if (own)
-        card->setDelegate(std::weak_ptr<ShakeAndDeleteViewDelegate>(self()));
+        card->setDelegate(std::weak_ptr<ShakeAndDeleteViewDelegate>(sharedAs<VisitRouteViewController>()));
     else
         card->setCanShake(false);
     myRouteScrollView_->addSubview(card);
@@ -264,7 +260,7 @@ void VisitRouteViewController::loadMyRouteFromUserDefault()
     if (!user || !isViewLoaded())
         return;
     cancelRouteRequest(request_);
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     request_ = DataManager::loadUserCustomRouteWithUser(user, [weak](QList<CustomRouteItemPtr> routes, bool ok) {
         auto self = weak.lock();
         if (self && ok)
@@ -299,7 +295,7 @@ void VisitRouteViewController::willShowRouteForData(const QList<InfoItemPtr>& st
         return;
     }
     const QString title = routeView.title();
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     auto handOver = [weak, title, stops](QList<InfoItemPtr> path, bool ok) {
         auto self = weak.lock();
         if (!self || !ok)
@@ -349,12 +345,9 @@ void VisitRouteViewController::saveRoute()
     const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
     const UserPtr user = DataManager::getUser();
     if (!user) {
-        // The personal screen posts "didLoginMyRoute" after the sign-in and
-        // comes back; the visitor then saves again.
-        auto personal = std::make_shared<SystemManagerViewController>(QStringLiteral("SystemManagerViewController"));
-        personal->setIsAfterMyRoute(true);
-        if (auto* navigation = navigationController())
-            navigation->pushViewController(personal, true);
+        // Signed in, the personal screen comes back here after posting
+        // "didLoginMyRoute"; the visitor then saves again.
+        app::signin::present(*this, [] { platform::NotificationCenter::defaultCenter().post(kDidLoginMyRoute); });
         return;
     }
 
@@ -398,7 +391,7 @@ void VisitRouteViewController::saveRoute()
 
 void VisitRouteViewController::postRoute(const QList<InfoItemPtr>& stops, const QString& name)
 {
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     DataManager::postCustomRoutes(stops, DataManager::getUser(), name, [weak, name](bool success, bool ok) {
         auto self = weak.lock();
         if (!self)
@@ -513,7 +506,7 @@ void VisitRouteViewController::willDeleteView(ShakeAndDeleteView& shakeView)
         return;
     }
     cancelRouteRequest(request_);
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     const std::weak_ptr<MyVisitRouteView> weakCard = card;
     request_ =
         DataManager::loadUserCustomRouteWithUser(user, [weak, weakCard](QList<CustomRouteItemPtr> routes, bool ok) {
@@ -551,7 +544,7 @@ void VisitRouteViewController::deleteCard(const std::shared_ptr<MyVisitRouteView
         view()->setUserInteractionEnabled(true);
         return;
     }
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     const std::weak_ptr<MyVisitRouteView> weakCard = card;
     DataManager::deleteCustomRoute(target, [weak, weakCard](bool success, bool ok) {
         auto self = weak.lock();
@@ -573,7 +566,7 @@ void VisitRouteViewController::removeCard(const std::shared_ptr<MyVisitRouteView
         if (other->tag() > tag)
             later.push_back(other);
     }
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     platform::View::animate(
         s.slide,
         [&] {

@@ -32,7 +32,6 @@ public:
 
     const std::vector<DataRequestPtr>& requests() const { return requests_; }
     void setRequests(std::vector<DataRequestPtr> requests) { requests_ = std::move(requests); }
-    void addOperation(const DataRequestPtr& request) { requests_.push_back(request); }
 
     // Starts the batch. The callback may come before go returns (answer from
     // the cache without finishing work, empty batch).
@@ -44,11 +43,8 @@ public:
     bool isRunning() const { return running_; }
     // Requests of the running batch that have not reported yet.
     int requestsCount() const { return outstanding_; }
-    int maxConcurrentOperationCount() const { return maxConcurrent_; }
-    void setMaxConcurrentOperationCount(int count) { maxConcurrent_ = count > 0 ? count : 1; }
     bool showAccurateProgress() const { return accurateProgress_; }
     void setShowAccurateProgress(bool on) { accurateProgress_ = on; }
-    qint64 bytesDownloadedSoFar() const { return bytesSoFar_; }
     qint64 totalBytesToDownload() const { return totalBytes_; }
 
     // Work between the last answer and the report, such as pictures decoded

@@ -4,8 +4,8 @@
 #include "study/QuestionListViewController.h"
 #include "study/StudyCommon.h"
 
-#include "account/SystemManagerViewController.h"
 #include "app/DecodeAhead.h"
+#include "app/SignIn.h"
 #include "service/DataManager.h"
 
 #include "platform/NavigationController.h"
@@ -61,7 +61,7 @@ void LearnBookViewController::viewDidLoad()
     auto root = view();
     root->setBackgroundColor(learnBookViewControllerStyle().background);
     carousel_ = std::make_shared<platform::Carousel>(learnBookViewControllerStyle().carousel);
-    auto self = std::static_pointer_cast<LearnBookViewController>(shared_from_this());
+    auto self = sharedAs<LearnBookViewController>();
     carousel_->setDataSource(std::weak_ptr<platform::CarouselDataSource>(self));
     carousel_->setDelegate(std::weak_ptr<platform::CarouselDelegate>(self));
     root->addSubview(carousel_);
@@ -86,8 +86,7 @@ void LearnBookViewController::configNavigationBar() { study::installBackButton(*
 void LearnBookViewController::loadLearnBookItems()
 {
     study::cancelRequest(request_);
-    const std::weak_ptr<LearnBookViewController> weak =
-        std::static_pointer_cast<LearnBookViewController>(shared_from_this());
+    const std::weak_ptr<LearnBookViewController> weak = sharedAs<LearnBookViewController>();
     request_ =
         study::startRequest(DataManager::loadLearnBookItemsWithUser(DataManager::getUser(),
                                                                     [weak](QList<LearnBookItemPtr> sheets, bool ok) {
@@ -116,8 +115,7 @@ void LearnBookViewController::learnBookItemsLoaded(const QList<LearnBookItemPtr>
             pictures.push_back(card->bottomButton()->imageForState(platform::ControlState::Normal));
         }
     }
-    const std::weak_ptr<LearnBookViewController> weak =
-        std::static_pointer_cast<LearnBookViewController>(shared_from_this());
+    const std::weak_ptr<LearnBookViewController> weak = sharedAs<LearnBookViewController>();
     decodeAhead(std::move(pictures), [weak] {
         if (auto self = weak.lock())
             platform::View::animate(learnBookViewControllerStyle().fadeIn, [self] { self->carousel_->setAlpha(1); });
@@ -139,8 +137,7 @@ std::shared_ptr<platform::View> LearnBookViewController::viewForItemAtIndex(plat
         reusingView->setBackgroundColor(Qt::transparent);
         auto card = std::make_shared<PugongyingView>(reusingView->bounds(), 0);
         card->setTag(learnBookViewControllerStyle().cardTag);
-        const std::weak_ptr<LearnBookViewController> weak =
-            std::static_pointer_cast<LearnBookViewController>(shared_from_this());
+        const std::weak_ptr<LearnBookViewController> weak = sharedAs<LearnBookViewController>();
         card->setWillShowQuestion([weak](LearnBookItemPtr sheet) {
             if (auto self = weak.lock())
                 self->showQuestion(sheet);
@@ -238,6 +235,6 @@ void LearnBookViewController::showQuestion(const LearnBookItemPtr& sheet)
         navigation->pushViewController(
             std::make_shared<QuestionListViewController>(QStringLiteral("QuestionListViewController"), sheet), true);
     } else {
-        navigation->pushViewController(std::make_shared<SystemManagerViewController>(), true);
+        app::signin::present(*this);
     }
 }

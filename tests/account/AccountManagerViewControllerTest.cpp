@@ -9,9 +9,9 @@
 
 #include "account/AccountManagerViewController.h"
 #include "account/PictureSelectViewController.h"
-#include "account/SystemManagerViewController.h"
 #include "account/UpdatePasswordViewController.h"
 #include "personal/SystemInfoViewController.h"
+#include "personal/SystemManagerViewController.h"
 
 #include "app/Help.h"
 #include "app/NoArrowPopoverBackgroundView.h"

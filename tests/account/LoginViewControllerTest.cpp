@@ -7,7 +7,7 @@
 #include "account/FindPasswordVC.h"
 #include "account/LoginViewController.h"
 #include "account/PictureSelectViewController.h"
-#include "account/SystemManagerViewController.h"
+#include "personal/SystemManagerViewController.h"
 
 #include "app/Help.h"
 

@@ -3,7 +3,6 @@
 #include "ReferenceImage.h"
 #include "TextInputSupport.h"
 
-#include "account/SystemManagerViewController.h"
 #include "community/DiscussResultViewController.h"
 #include "community/DiscussViewController.h"
 #include "community/GroupDetailList.h"
@@ -12,6 +11,7 @@
 #include "community/ReplyViewController.h"
 #include "community/SearchList.h"
 #include "community/WaterfallCollection.h"
+#include "personal/SystemManagerViewController.h"
 
 #include "app/CustomNavigationController.h"
 #include "app/NoArrowPopoverBackgroundView.h"

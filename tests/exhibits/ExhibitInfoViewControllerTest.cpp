@@ -4,10 +4,10 @@
 #include "exhibits/ExhibitInfoViewController.h"
 #include "exhibits/ExhibitsCommon.h"
 
-#include "account/SystemManagerViewController.h"
 #include "app/NoArrowPopoverBackgroundView.h"
 #include "community/CommentViewController.h"
 #include "community/PostViewController.h"
+#include "personal/SystemManagerViewController.h"
 #include "study/LookStudyViewController.h"
 
 #include "platform/NotificationCenter.h"

@@ -2,7 +2,7 @@
 
 #include "ConsoleCapture.h"
 
-#include "account/SystemManagerViewController.h"
+#include "personal/SystemManagerViewController.h"
 #include "study/LearnBookViewController.h"
 #include "study/PugongyingView.h"
 #include "study/QuestionListViewController.h"
@@ -165,8 +165,7 @@ TEST_F(LearnBookViewControllerTest, AnonymousVisitorsSignInFirstAndComeBackToThe
     clock.advance(1.0);
     auto* personal = dynamic_cast<SystemManagerViewController*>(top());
     ASSERT_NE(personal, nullptr);
-    EXPECT_FALSE(personal->isAfterOrder());
-    EXPECT_FALSE(personal->isAfterMyRoute());
+    EXPECT_FALSE(personal->afterSignIn()); // a sign-in there stays
 
     signIn();
     pop();

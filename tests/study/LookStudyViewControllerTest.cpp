@@ -5,9 +5,9 @@
 #include "study/SmashEggView.h"
 #include "study/StoneAgeView.h"
 
-#include "account/SystemManagerViewController.h"
 #include "exhibits/ARViewController.h"
 #include "exhibits/MoviePlayer.h"
+#include "personal/SystemManagerViewController.h"
 
 namespace {
 

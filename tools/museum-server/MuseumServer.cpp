@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -289,9 +291,18 @@ void MuseumServer::Impl::configure(httplib::Server& server, bool insideBase)
 {
     // The library's default adds SO_REUSEPORT, which would let a second
     // server share the port unnoticed; a taken port must fail to bind.
+    //
+    // Every connection carries one answer and closes after it (below), and
+    // the connections taken on it inherit the cork: an answer's last bytes
+    // leave together with the close. A dropped answer's headers and its close
+    // therefore arrive as one; sent apart, a client that read the headers
+    // before it learnt of the close could take the answer as complete (Qt's
+    // HTTP client then ends the reply without an error and sends the request
+    // once more in the background, so a test saw it twice).
     server.set_socket_options([](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        setsockopt(sock, IPPROTO_TCP, TCP_CORK, &yes, sizeof(yes));
     });
     server.set_payload_max_length(16 * 1024 * 1024);
     // One request per connection: an idle keep-alive connection would hold
