@@ -3,21 +3,25 @@
 // What the benchmarks share: CPU and wall clocks, the machine's load, the
 // resident memory, waiting for a condition, printing a figure beside its
 // goal, and the guide's window with the map.
+#include "LoopTurns.h"
 #include "MuseumServer.h"
 #include "app/CustomNavigationController.h"
 #include "map/MapViewController.h"
+#include "personal/SystemManagerViewController.h"
 #include "platform/Window.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGraphicsView>
 #include <QString>
+#include <QTimer>
 
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <ctime>
 #include <functional>
 
 namespace bench {
@@ -33,15 +37,6 @@ inline void quietBookingBubbles(museumserver::MuseumServer& museum)
 }
 
 inline double ms(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
-
-// CPU time of this thread, in ms: the work of a frame whatever else the
-// machine does meanwhile.
-inline double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 // CPU time of the whole process so far (every thread), in ms.
 inline double processCpuMs()
@@ -59,16 +54,43 @@ inline QString loadAverage()
                                           : QStringLiteral("?");
 }
 
+// Runs the event loop as the program does until the condition holds (looked
+// at after every pass of the loop) or the time is up. The thread sleeps while
+// nothing is ready, so waiting costs the main thread nothing that a figure
+// would count; a timer wakes it every frame for what no event announces (a
+// helper process ending).
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    if (condition())
+        return true;
+    QEventLoop loop;
+    bool met = false;
+    const auto look = [&] {
+        if (!met && condition()) {
+            met = true;
+            loop.quit();
+        }
+    };
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(timeoutMs);
+    QTimer wake;
+    QObject::connect(&wake, &QTimer::timeout, &loop, look);
+    wake.start(16);
+    const QMetaObject::Connection passes =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &loop, look);
+    loop.exec();
+    QObject::disconnect(passes);
+    return met;
+}
+
+// Runs the event loop for `seconds` of wall time, as the kiosk does.
+inline void live(double seconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // A number from a "Name:  value" line of a /proc status file.
@@ -92,13 +114,15 @@ inline void report(const char* figure, double value, const char* unit, double go
 }
 
 // The guide as the start-up builds it: the map in the root navigation of a
-// visible window.
+// visible window, and the personal screen for the features that ask for a
+// sign-in.
 struct Guide {
     std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
     std::shared_ptr<MapViewController> map = std::make_shared<MapViewController>();
     std::shared_ptr<CustomNavigationController> navigation = std::make_shared<CustomNavigationController>(map);
     Guide()
     {
+        SystemManagerViewController::registerAsSignIn();
         window->setBackgroundColor(Qt::white);
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
@@ -106,17 +130,6 @@ struct Guide {
     ~Guide() { window->setRootViewController(nullptr); }
     // The whole window painted again, as after a screen is pushed.
     void paint() { window->graphicsView()->viewport()->repaint(); }
-    // What the window paints by itself after a pass of the event loop: the
-    // regions that changed, and nothing when nothing did. A change reaches
-    // the paint through posted events (a layout, the scene's dirty items,
-    // then the viewport's paint), and an event posted while posted events are
-    // delivered waits for the next delivery: a few deliveries take the
-    // frame's changes to the screen within the frame.
-    static void paintChanges()
-    {
-        for (int delivery = 0; delivery < 4; ++delivery)
-            QCoreApplication::sendPostedEvents();
-    }
 };
 
 } // namespace bench

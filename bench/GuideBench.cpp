@@ -3,20 +3,28 @@
 // and without booking bubbles counting down), the
 // map following one fix a second, the opening of the screens the visitors
 // use most (CPU up to the first frame after the tap, the slowest frame of the
-// opening), the resident memory after rounds of those screens and the
-// five floors, and web pages (the exhibit panel with its article and the
-// video page: the browser's start ahead of them, tap to the first changed
-// frame and to the page shown, the longest stall of the main thread, the
-// memory of the guide and of the browser's processes over rounds of pages,
-// and pages that try the browser). CPU time is the work itself; wall time
-// includes waiting for a core on a busy machine.
+// opening, the first time and later), the resident memory after rounds of
+// those screens and the five floors, and web pages (the exhibit panel with
+// its article and the video page: the browser's start ahead of them, tap to
+// the first changed frame and to the page shown, the longest stall of the
+// main thread, the memory of the guide and of the browser's processes over
+// rounds of pages, and pages that try the browser). CPU time is the work
+// itself; wall time includes waiting for a core on a busy machine.
 //
-//   build/bench/guide_bench [seconds of each idle/follow run, default 30] [rounds, default 20]
+// The bench runs the event loop as the program does: the main thread sleeps
+// until something is ready, and the window paints what changed by itself.
+// A frame is the main thread's work up to the end of a paint, or up to a
+// sleep (LoopTurns.h).
+//
+//   build/bench/guide_bench [seconds of each idle/follow run, default 30]
+//                           [rounds of the memory and pages sections, and later openings of each
+//                            screen, default 20]
 //                           [sections: idle,follow,open,memory,pages; default all]
 //                           [screens of the open section: a part of their names; default all]
 // GUIDE_BENCH_COLD=1 leaves out the browser's start ahead of the first page.
 // One section alone (and one screen) is what a profiler is pointed at;
-// GUIDE_BENCH_FRAMES=1 prints the CPU of each opening frame.
+// GUIDE_BENCH_FRAMES=1 prints the CPU of each opening frame and when the
+// slowest ran, on the clock of `perf record -k mono`.
 #include "BenchSupport.h"
 #include "BrowserProcesses.h"
 #include "MuseumServer.h"
@@ -103,14 +111,6 @@ std::map<QByteArray, double> threadCpuMsByName()
     return byName;
 }
 
-// Runs the event loop for `seconds` of wall time, as the kiosk does.
-void live(double seconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void signIn(bool on)
 {
     auto& defaults = platform::UserDefaults::standardUserDefaults();
@@ -174,21 +174,22 @@ void printMemory(const char* when)
                 residentMegabytes() + helpers.residentMB);
 }
 
-// The longest turn of the event loop with the frame painted after it, as the
-// display does: in the main thread's CPU (what the guide itself holds the
-// thread for; on a loaded machine the wall time adds the wait for a core)
-// and in wall time.
+// The longest of the turns: in the main thread's CPU (what the guide itself
+// holds the thread for; on a loaded machine the wall time adds the wait for
+// a core) and in wall time.
 struct LongestTurn {
     double cpu = 0, wall = 0;
-    void turn(Guide& guide)
+    void add(const std::vector<LoopTurns::Turn>& turns)
     {
-        QElapsedTimer took;
-        took.start();
-        const double cpuBefore = threadCpuMs();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        guide.paint();
-        cpu = std::max(cpu, threadCpuMs() - cpuBefore);
-        wall = std::max(wall, ms(took));
+        for (const LoopTurns::Turn& turn : turns) {
+            cpu = std::max(cpu, turn.cpu);
+            wall = std::max(wall, turn.wall);
+        }
+    }
+    void add(const LongestTurn& other)
+    {
+        cpu = std::max(cpu, other.cpu);
+        wall = std::max(wall, other.wall);
     }
 };
 
@@ -242,6 +243,8 @@ int main(int argc, char** argv)
     platform::Clock& clock = platform::Clock::shared();
     Guide guide;
     MapViewController& map = *guide.map;
+    // The window whose paints end the main thread's turns.
+    QWidget* const screenWidget = guide.window->graphicsView()->window();
     waitFor([&] { return !map.mapIconViews().empty() && map.isReadyForScreenshot(); });
     live(2.0); // the start-up zoom and the icons' entrance
 
@@ -353,6 +356,7 @@ int main(int argc, char** argv)
         {"booking screen (signed in)", 4, true, {}},
         {"visit routes", 0, false, {}},
         {"study-sheet carousel", 1, false, {}},
+        {"treasure hunt", 5, false, {}},
     };
     const auto menuOpen = [&] { return !map.menuList()->view()->transform().isIdentity(); };
     const auto openMenu = [&] {
@@ -375,70 +379,81 @@ int main(int argc, char** argv)
         guide.navigation->popToRootViewControllerAnimated(false);
         live(0.3);
     };
-    // Opens the screen; returns the CPU from the tap to its first frame and
-    // fills the CPU and the wall time of each frame of the 1.5 s that follow.
-    const auto open = [&](const Screen& screen, std::vector<double>& frames, std::vector<double>& walls) {
+    // Opens the screen; returns the CPU from the tap to the end of the turn
+    // that painted its first frame, and fills the turns of the 1.5 s that
+    // follow.
+    const auto open = [&](const Screen& screen, std::vector<LoopTurns::Turn>& frames) {
         signIn(screen.signedIn);
         openMenu();
-        guide.paint();
+        LoopTurns turns(screenWidget);
         double cpu = threadCpuMs();
         if (!tapRow(screen.menuRow))
             return -1.0;
         if (screen.then) {
             // The tab is tapped once the home is there.
-            guide.paint();
             live(1.0);
+            turns.clear();
             cpu = threadCpuMs();
             screen.then(guide);
         }
-        guide.paint();
-        const double first = threadCpuMs() - cpu;
-        frames.clear();
-        walls.clear();
-        QElapsedTimer wall;
-        wall.start();
-        while (wall.elapsed() < 1500) {
-            const double before = threadCpuMs();
-            const double wallBefore = ms(wall);
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            // Only what the frame changed: painting the whole window again
-            // would count a frame that the guide never paints.
-            Guide::paintChanges();
-            frames.push_back(threadCpuMs() - before);
-            walls.push_back(ms(wall) - wallBefore);
-            QThread::msleep(std::max<qint64>(0, 16 - (wall.elapsed() % 16)));
-        }
+        // The turn the tap came in goes on to the paint of the first frame.
+        waitFor([&] { return !turns.turns().empty(); });
+        const double first = turns.turns().front().endCpu - cpu;
+        turns.clear();
+        live(1.5);
+        frames = turns.turns();
         return first;
     };
+    // Each frame's CPU, and when the slowest ran (for a profile taken with
+    // `perf record -k mono`).
+    const auto printTurns = [&](const std::vector<LoopTurns::Turn>& frames) {
+        if (!printFrames || frames.empty())
+            return;
+        std::printf("    frames (ms CPU):");
+        for (const LoopTurns::Turn& frame : frames)
+            std::printf(" %.1f", frame.cpu);
+        const auto slowest =
+            std::max_element(frames.begin(), frames.end(), [](const auto& a, const auto& b) { return a.cpu < b.cpu; });
+        std::printf("\n    the slowest from %.6f to %.6f s of the monotonic clock\n",
+                    (slowest->endWall - slowest->wall) / 1000, slowest->endWall / 1000);
+    };
     if (runs("open"))
-        std::printf("\nopening each screen (tap to its first frame; frames of the next 1.5 s):\n");
-    for (int warm = 0; warm < 2 && runs("open"); ++warm) {
-        for (const Screen& screen : screens) {
-            if (!QByteArray(screen.name).contains(screenFilter))
-                continue;
-            std::vector<double> frames, walls;
-            const double first = open(screen, frames, walls);
-            if (warm == 1) {
-                const auto slowestAt = std::max_element(frames.begin(), frames.end());
-                const double slowest = frames.empty() ? 0 : *slowestAt;
-                char figure[128];
-                std::snprintf(figure, sizeof figure, "  %s: first frame (CPU)", screen.name);
-                report(figure, first, "ms", 100);
-                std::snprintf(figure, sizeof figure, "  %s: slowest opening frame (CPU)", screen.name);
-                report(figure, slowest, "ms", 16.7);
-                if (!frames.empty())
-                    std::printf("    wall time of that frame %.2f ms; slowest frame by wall time %.2f ms\n",
-                                walls[std::size_t(slowestAt - frames.begin())],
-                                *std::max_element(walls.begin(), walls.end()));
-                if (printFrames) {
-                    std::printf("    frames (ms CPU):");
-                    for (double frame : frames)
-                        std::printf(" %.1f", frame);
-                    std::printf("\n");
-                }
-            }
+        std::printf("\nopening each screen (tap to its first frame; the frames of the next 1.5 s), the first time "
+                    "and %d times more:\n",
+                    rounds);
+    for (const Screen& screen : screens) {
+        if (!runs("open") || !QByteArray(screen.name).contains(screenFilter))
+            continue;
+        char figure[128];
+        std::vector<LoopTurns::Turn> frames;
+        const double first = open(screen, frames);
+        backToMap();
+        LongestTurn slowest;
+        slowest.add(frames);
+        std::snprintf(figure, sizeof figure, "  %s, first opening: first frame (CPU)", screen.name);
+        report(figure, first, "ms", 100);
+        std::snprintf(figure, sizeof figure, "  %s, first opening: slowest frame (CPU)", screen.name);
+        report(figure, slowest.cpu, "ms", 16.7);
+        std::printf("    the slowest frame by wall time %.1f ms\n", slowest.wall);
+        printTurns(frames);
+        std::vector<double> firsts, slowests;
+        LongestTurn slowestOfAll;
+        for (int round = 0; round < rounds; ++round) {
+            firsts.push_back(open(screen, frames));
             backToMap();
+            LongestTurn longest;
+            longest.add(frames);
+            slowests.push_back(longest.cpu);
+            slowestOfAll.add(longest);
+            printTurns(frames);
         }
+        std::sort(firsts.begin(), firsts.end());
+        std::sort(slowests.begin(), slowests.end());
+        std::snprintf(figure, sizeof figure, "  %s, later openings: first frame, median (CPU)", screen.name);
+        report(figure, firsts[firsts.size() / 2], "ms", 100);
+        std::snprintf(figure, sizeof figure, "  %s, later openings: slowest frame, median (CPU)", screen.name);
+        report(figure, slowests[slowests.size() / 2], "ms", 16.7);
+        std::printf("    the slowest of all %.1f ms CPU; by wall time %.1f ms\n", slowestOfAll.cpu, slowestOfAll.wall);
     }
 
     // ---- memory after rounds of the screens and the floors ----
@@ -482,21 +497,35 @@ int main(int argc, char** argv)
         // The demo museum's articles, as the run command points the guide there.
         defaults.setObject(museum.baseUrl() + QStringLiteral("wiki/"), QString::fromLatin1(exhibits::kEncyclopaediaBaseKey));
         printMemory("before the browser starts");
+        // This process holds the demo museum and the bench beside the guide,
+        // and after the other sections their tiles and pictures: the figure
+        // is held to the guide's goal when the pages are the only section.
+        const auto reportPageMemory = [&](const char* when, double megabytes) {
+            char figure[128];
+            std::snprintf(figure, sizeof figure, "  this process's resident memory %s", when);
+            if (sections.size() == 1)
+                report(figure, megabytes, "MB", 200);
+            else
+                std::printf("%-62s %9.2f MB\n", figure, megabytes);
+        };
         if (!qEnvironmentVariableIsSet("GUIDE_BENCH_COLD")) {
             // As the program does once the map has settled.
             const double cpu = threadCpuMs(), processCpu = processCpuMs(), resident = residentMegabytes();
+            LoopTurns turns(screenWidget);
             QElapsedTimer wall;
             wall.start();
             platform::WebView::startEngineWhenIdle(0);
             waitFor([] { return platform::WebView::isEngineStarted(); }, 60000);
             const double took = ms(wall);
             live(2.0);
+            LongestTurn longest;
+            longest.add(turns.turns());
             const testsupport::BrowserProcesses helpers = testsupport::browserProcesses();
-            std::printf("  the browser's start ahead (when idle): %.0f ms wall, main thread %.1f ms CPU, the guide's "
-                        "process %.1f ms CPU, its helper processes %.1f ms CPU; the guide +%.1f MB, %d helper "
-                        "processes %.1f MB\n",
-                        took, threadCpuMs() - cpu, processCpuMs() - processCpu, helpers.cpuMs,
-                        residentMegabytes() - resident, helpers.count, helpers.residentMB);
+            std::printf("  the browser's start ahead (when idle): %.0f ms wall, main thread %.1f ms CPU (its longest "
+                        "turn %.1f ms CPU, %.0f ms wall), the guide's process %.1f ms CPU, its helper processes "
+                        "%.1f ms CPU; the guide +%.1f MB, %d helper processes %.1f MB\n",
+                        took, threadCpuMs() - cpu, longest.cpu, longest.wall, processCpuMs() - processCpu,
+                        helpers.cpuMs, residentMegabytes() - resident, helpers.count, helpers.residentMB);
         }
         const auto iconOf = [&](int floor, const QString& title) -> std::shared_ptr<MapIconView> {
             bool done = false;
@@ -507,11 +536,12 @@ int main(int argc, char** argv)
                     return icon;
             return nullptr;
         };
-        // Taps the point's card, then paints as the display does until
-        // `opened` holds: the main thread's CPU and the wall time from the tap
-        // to that first changed frame and to `shown`, the longest turn of the
-        // event loop (a stall) until it and for 1 s more, and the CPU of the
-        // guide's process and of the browser's over that time.
+        // Taps the point's card and runs the event loop as the program does
+        // until `shown` holds: the main thread's CPU and the wall time from
+        // the tap to the end of the turn that painted the first frame where
+        // `opened` holds and to `shown`, the longest turn of the loop (a
+        // stall) until then and for 1 s more, and the CPU of the guide's
+        // process and of the browser's over that time.
         struct Opening {
             double firstFrameCpu = -1, firstFrameWall = -1, shownCpu = -1, shownWall = -1;
             double processCpu = 0, helpersCpu = 0;
@@ -524,23 +554,32 @@ int main(int argc, char** argv)
             live(1.0);
             testsupport::tap(*icon);
             live(0.4);
-            guide.paint();
-            const double cpu = threadCpuMs(), processCpu = processCpuMs(), helpersCpu = testsupport::browserProcesses().cpuMs;
-            QElapsedTimer wall;
-            wall.start();
+            LoopTurns turns(screenWidget);
+            const double cpu = threadCpuMs(), processCpu = processCpuMs(),
+                         helpersCpu = testsupport::browserProcesses().cpuMs;
+            const double wall = LoopTurns::wallMs();
             testsupport::tap(*icon->cardView());
-            while (wall.elapsed() < 30000 && (result.shownWall < 0 || ms(wall) - result.shownWall < 1000)) {
-                result.longest.turn(guide);
-                if (result.firstFrameCpu < 0 && opened()) {
-                    result.firstFrameCpu = threadCpuMs() - cpu;
-                    result.firstFrameWall = ms(wall);
-                }
-                if (result.shownWall < 0 && result.firstFrameCpu >= 0 && shown()) {
-                    result.shownCpu = threadCpuMs() - cpu;
-                    result.shownWall = ms(wall);
-                }
-                QThread::msleep(std::max<qint64>(0, 16 - (wall.elapsed() % 16)));
-            }
+            std::size_t openedIn = 0; // the turn that shows it first
+            bool sawOpened = false;
+            waitFor(
+                [&] {
+                    if (!sawOpened && opened()) {
+                        sawOpened = true;
+                        openedIn = turns.turns().size();
+                    }
+                    if (sawOpened && result.firstFrameCpu < 0 && turns.turns().size() > openedIn) {
+                        result.firstFrameCpu = turns.turns()[openedIn].endCpu - cpu;
+                        result.firstFrameWall = turns.turns()[openedIn].endWall - wall;
+                    }
+                    if (sawOpened && result.shownWall < 0 && shown()) {
+                        result.shownCpu = threadCpuMs() - cpu;
+                        result.shownWall = LoopTurns::wallMs() - wall;
+                    }
+                    return result.firstFrameCpu >= 0 && result.shownWall >= 0;
+                },
+                30000);
+            live(1.0);
+            result.longest.add(turns.turns());
             result.processCpu = processCpuMs() - processCpu;
             result.helpersCpu = testsupport::browserProcesses().cpuMs - helpersCpu;
             return result;
@@ -606,6 +645,7 @@ int main(int argc, char** argv)
         };
         reportOpening("first exhibit panel", openArticle());
         printMemory("with the first article");
+        reportPageMemory("with the first page", residentMegabytes());
         closeArticle();
         reportOpening("first video page", openVideo());
         closeVideo();
@@ -616,26 +656,38 @@ int main(int argc, char** argv)
         helpersSettled();
         printMemory("after 2 articles and 2 video pages, closed");
         const double afterTwo = residentMegabytes() + testsupport::browserProcesses().residentMB;
-        double slowestFrame = 0, slowestFrameWall = 0, slowestShown = 0;
+        double slowestFrame = 0, slowestFrameWall = 0;
+        std::vector<double> shownWalls, shownCpus;
         LongestTurn longestStall;
+        double withTwentieth = 0;
         for (int round = 3; round <= 20; ++round) {
             const Opening articleOpening = openArticle();
             closeArticle();
             const Opening videoOpening = openVideo();
+            if (round == 20) {
+                printMemory("with the 20th video page");
+                withTwentieth = residentMegabytes();
+            }
             closeVideo();
             for (const Opening& opening : {articleOpening, videoOpening}) {
                 slowestFrame = std::max(slowestFrame, opening.firstFrameCpu);
                 slowestFrameWall = std::max(slowestFrameWall, opening.firstFrameWall);
-                slowestShown = std::max(slowestShown, opening.shownWall);
-                longestStall.cpu = std::max(longestStall.cpu, opening.longest.cpu);
-                longestStall.wall = std::max(longestStall.wall, opening.longest.wall);
+                shownWalls.push_back(opening.shownWall);
+                shownCpus.push_back(opening.shownCpu);
+                longestStall.add(opening.longest);
             }
         }
+        reportPageMemory("with the 20th page", withTwentieth);
         helpersSettled();
         printMemory("after 20 articles and 20 video pages, closed");
         const double afterTwenty = residentMegabytes() + testsupport::browserProcesses().residentMB;
         report("  later pages: the slowest tap to the first changed frame (CPU)", slowestFrame, "ms", 100);
-        std::printf("    %.0f ms wall; the slowest tap to the page shown %.0f ms wall\n", slowestFrameWall, slowestShown);
+        std::sort(shownWalls.begin(), shownWalls.end());
+        std::sort(shownCpus.begin(), shownCpus.end());
+        std::printf(
+            "    %.0f ms wall; tap to the page shown: median %.0f ms wall (%.0f ms of the main thread), slowest "
+            "%.0f ms wall\n",
+            slowestFrameWall, shownWalls[shownWalls.size() / 2], shownCpus[shownCpus.size() / 2], shownWalls.back());
         report("  later pages: the longest stall of the main thread (CPU)", longestStall.cpu, "ms", 100);
         std::printf("    the longest stall in wall time %.0f ms\n", longestStall.wall);
         report("  memory after 20 rounds / 1.1 x after 2 (guide and browser)", afterTwenty, "MB", 1.1 * afterTwo);
@@ -653,14 +705,11 @@ int main(int argc, char** argv)
         for (const auto& trial : trials) {
             auto screen = std::make_shared<WebViewController>();
             screen->setUrlString(museum.baseUrl() + trial.path);
-            QElapsedTimer wall;
-            wall.start();
+            LoopTurns turns(screenWidget);
             guide.navigation->pushViewController(screen, true);
+            live(3.0);
             LongestTurn longest;
-            while (wall.elapsed() < 3000) {
-                longest.turn(guide);
-                QThread::msleep(std::max<qint64>(0, 16 - (wall.elapsed() % 16)));
-            }
+            longest.add(turns.turns());
             const bool loading = screen->myWebView()->isLoading();
             screen.reset();
             closeVideo();

@@ -41,7 +41,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -62,6 +61,7 @@ using bench::ms;
 using bench::processCpuMs;
 using bench::residentMegabytes;
 using bench::threadCpuMs;
+using bench::waitFor;
 
 // A span of work: wall time and this thread's CPU time.
 class Stopwatch {
@@ -86,23 +86,6 @@ double percentile(std::vector<double> values, double p)
     std::sort(values.begin(), values.end());
     const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
     return values[index];
-}
-
-// Runs the event loop until the condition holds. It sleeps between events
-// (a short timer wakes it), so waiting costs the main thread no CPU that a
-// figure would count.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QTimer wake;
-    wake.start(2);
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
 }
 
 // A figure judged on CPU time, the wall time beside it.

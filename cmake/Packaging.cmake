@@ -1,14 +1,31 @@
 # What `cmake --install` puts under its prefix (the layout is
 # cmake/InstallLayout.cmake's), and the Debian package made of it: `cpack` in
-# the build folder writes museum-guide_<version>_<arch>.deb (scripts/package.sh).
-install(TARGETS museum-guide RUNTIME DESTINATION ${MUSEUM_INSTALL_BINDIR})
+# the build folder writes museum-guide_<version>-<revision>_<arch>.deb
+# (scripts/package.sh). The guide and the demo museum are installed as their
+# copies that know no build tree (museum_installed_program).
+install(TARGETS museum-guide-installed RUNTIME DESTINATION ${MUSEUM_INSTALL_BINDIR})
 install(TARGETS museum_webengine LIBRARY DESTINATION ${MUSEUM_INSTALL_LIBDIR})
 # The demo museum and its walker, to try a kiosk with no museum at hand.
-install(TARGETS museum-server positioning-walker RUNTIME DESTINATION ${MUSEUM_INSTALL_LIBDIR})
+install(TARGETS museum-server-installed positioning-walker RUNTIME DESTINATION ${MUSEUM_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION ${MUSEUM_INSTALL_DATADIR}/resources)
 install(DIRECTORY ${PROJECT_BINARY_DIR}/tiles/ DESTINATION ${MUSEUM_INSTALL_DATADIR}/tiles
         PATTERN .stamp EXCLUDE)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/museum-server/data/ DESTINATION ${MUSEUM_INSTALL_DATADIR}/demo-museum)
+
+# What a Debian system expects beside the programs: the desktop entry, and
+# the copyright and the Debian changelog (compressed, with no time stamp in
+# it, as Debian's policy asks) in the package's documentation folder.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/museum-guide.desktop DESTINATION share/applications)
+set(_doc share/doc/museum-guide)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${_doc})
+set(_changelog ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz)
+add_custom_command(OUTPUT ${_changelog}
+  COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${_changelog}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  COMMENT "Compressing the Debian changelog")
+add_custom_target(museum-changelog ALL DEPENDS ${_changelog})
+add_dependencies(museum-guide-installed museum-changelog)
+install(FILES ${_changelog} DESTINATION ${_doc})
 
 # The package's Depends are the packages that scripts/packages.txt marks
 # "run": one list says what scripts install and what the guide needs.
@@ -27,7 +44,9 @@ list(JOIN _run_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME museum-guide)
+# The top entry of packaging/changelog gives both (see CMakeLists.txt).
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${MUSEUM_DEBIAN_REVISION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Visitor guide of a natural-history museum, for a kiosk or tablet")
 set(CPACK_PACKAGE_DESCRIPTION "The visitor guide of a natural-history museum: the indoor map with the
 visitor's live position, routes, bookings, study sheets, games and the

@@ -63,11 +63,6 @@ AccountManagerViewController::AccountManagerViewController(QString nibName, User
     , user_(std::move(user))
 {}
 
-std::shared_ptr<AccountManagerViewController> AccountManagerViewController::sharedSelf()
-{
-    return std::static_pointer_cast<AccountManagerViewController>(shared_from_this());
-}
-
 void AccountManagerViewController::loadView()
 {
     setView(std::make_shared<platform::View>(accountManagerViewControllerStyle().view));
@@ -135,7 +130,7 @@ void AccountManagerViewController::initializeUI()
     accountLabel_->setText(accountLabel_->text() + (user_ ? user_->account : QString()));
 
     if (user_ && !user_->portraitPath.isEmpty()) {
-        const std::weak_ptr<AccountManagerViewController> weak = sharedSelf();
+        const std::weak_ptr<AccountManagerViewController> weak = sharedAs<AccountManagerViewController>();
         DataRequestPtr request =
             DataManager::loadPicWithPath(user_->portraitPath, [weak](platform::Image picture, bool ok) {
                 auto self = weak.lock();
@@ -155,7 +150,7 @@ void AccountManagerViewController::initializeUI()
         emailTextField_->setText(user_->mail);
         mobilTextField_->setText(user_->mobile);
     }
-    const std::weak_ptr<platform::TextFieldDelegate> delegate = sharedSelf();
+    const std::weak_ptr<platform::TextFieldDelegate> delegate = sharedAs<AccountManagerViewController>();
     for (const auto& field : {nickTextField_, emailTextField_, mobilTextField_})
         field->setDelegate(delegate);
 }
@@ -214,7 +209,7 @@ void AccountManagerViewController::textFieldDidEndEditing(platform::TextField& t
 
 void AccountManagerViewController::addKeyboard()
 {
-    platform::observeKeyboard(sharedSelf(), &AccountManagerViewController::onKeyboardShow,
+    platform::observeKeyboard(sharedAs<AccountManagerViewController>(), &AccountManagerViewController::onKeyboardShow,
                               &AccountManagerViewController::onKeyboardHide);
 }
 
@@ -246,9 +241,9 @@ void AccountManagerViewController::dismissPopover(bool animated)
 void AccountManagerViewController::onPortrartBt()
 {
     const AccountManagerViewControllerStyle& s = accountManagerViewControllerStyle();
-    auto picker =
-        std::make_shared<PictureSelectViewController>(QStringLiteral("PictureSelectViewController"), sharedSelf());
-    const std::weak_ptr<AccountManagerViewController> weak = sharedSelf();
+    auto picker = std::make_shared<PictureSelectViewController>(QStringLiteral("PictureSelectViewController"),
+                                                                sharedAs<AccountManagerViewController>());
+    const std::weak_ptr<AccountManagerViewController> weak = sharedAs<AccountManagerViewController>();
     picker->setOnComplete([weak](platform::Image picture) {
         auto self = weak.lock();
         if (!self)
@@ -264,7 +259,7 @@ void AccountManagerViewController::onPortrartBt()
     });
     popover_ = std::make_shared<platform::PopoverController>(picker);
     popover_->setPopoverContentSize(s.pickerSize);
-    popover_->setDelegate(std::weak_ptr<platform::PopoverControllerDelegate>(sharedSelf()));
+    popover_->setDelegate(std::weak_ptr<platform::PopoverControllerDelegate>(sharedAs<AccountManagerViewController>()));
     const QRectF anchor = portraitView_->convertRect(portraitBt_->frame(), view().get());
     popover_->presentPopoverFromRect(anchor, view().get(), platform::PopoverArrowDirection::Up, true);
 }
@@ -282,7 +277,7 @@ void AccountManagerViewController::onSaveBt()
         PublicMethod::HUDOnlyLabelForView(view(), message);
         return;
     }
-    const std::weak_ptr<AccountManagerViewController> weak = sharedSelf();
+    const std::weak_ptr<AccountManagerViewController> weak = sharedAs<AccountManagerViewController>();
     DataManager::updateUserInfo(user_, [weak](bool updated, bool ok) {
         auto self = weak.lock();
         if (!self || !updated || !ok || !self->onComplete_)
@@ -302,7 +297,7 @@ void AccountManagerViewController::onPasswordBt()
 {
     const AccountManagerViewControllerStyle& s = accountManagerViewControllerStyle();
     auto form = std::make_shared<UpdatePasswordViewController>();
-    const std::weak_ptr<AccountManagerViewController> weak = sharedSelf();
+    const std::weak_ptr<AccountManagerViewController> weak = sharedAs<AccountManagerViewController>();
     form->setOnComplete([weak] {
         auto self = weak.lock();
         if (!self)
@@ -315,6 +310,6 @@ void AccountManagerViewController::onPasswordBt()
     popover_ = std::make_shared<platform::PopoverController>(form);
     popover_->setPopoverContentSize(s.passwordSize);
     popover_->setPopoverBackgroundViewClass<NoArrowPopoverBackgroundView>();
-    popover_->setDelegate(std::weak_ptr<platform::PopoverControllerDelegate>(sharedSelf()));
+    popover_->setDelegate(std::weak_ptr<platform::PopoverControllerDelegate>(sharedAs<AccountManagerViewController>()));
     popover_->presentPopoverFromRect(s.passwordAnchor, view().get(), platform::PopoverArrowDirection::Up, true);
 }

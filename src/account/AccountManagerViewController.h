@@ -78,7 +78,6 @@ private:
     void onKeyboardShow();
     void onKeyboardHide();
     void dismissPopover(bool animated);
-    std::shared_ptr<AccountManagerViewController> sharedSelf();
 
     UserPtr user_;
     std::function<void(UserPtr)> onComplete_;

@@ -187,11 +187,6 @@ LoginViewController::LoginViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
 {}
 
-std::shared_ptr<LoginViewController> LoginViewController::sharedSelf()
-{
-    return std::static_pointer_cast<LoginViewController>(shared_from_this());
-}
-
 void LoginViewController::loadView() { setView(std::make_shared<platform::View>(loginViewControllerStyle().view)); }
 
 void LoginViewController::viewDidLoad()
@@ -352,7 +347,7 @@ void LoginViewController::onLoginBt()
     user_->account = userTextField_->text();
     user_->pwd = passwordTextField_->text();
     user_->isAutoLogin = checkBt_->isSelected();
-    const std::weak_ptr<LoginViewController> weak = sharedSelf();
+    const std::weak_ptr<LoginViewController> weak = sharedAs<LoginViewController>();
     DataRequestPtr request = DataManager::loginWithUser(user_, [weak](UserPtr user, bool ok) {
         auto self = weak.lock();
         if (!self || !ok || !self->onLoginSuccess_)
@@ -383,7 +378,7 @@ void LoginViewController::onSubmitBt()
     hideKeyboard();
     user->generateMAC();
     user->isAutoLogin = true;
-    const std::weak_ptr<LoginViewController> weak = sharedSelf();
+    const std::weak_ptr<LoginViewController> weak = sharedAs<LoginViewController>();
     auto registered = [weak, user](bool success, bool ok) {
         if (!success || !ok || weak.expired())
             return;
@@ -404,7 +399,7 @@ void LoginViewController::onSubmitBt()
 void LoginViewController::onForgetBt()
 {
     auto form = std::make_shared<FindPasswordVC>();
-    const std::weak_ptr<LoginViewController> weak = sharedSelf();
+    const std::weak_ptr<LoginViewController> weak = sharedAs<LoginViewController>();
     form->setOnComplete([weak] {
         auto self = weak.lock();
         if (self && self->popover_)
@@ -412,16 +407,16 @@ void LoginViewController::onForgetBt()
     });
     popover_ = std::make_shared<platform::PopoverController>(form);
     popover_->setPopoverContentSize(loginViewControllerStyle().recoverySize);
-    popover_->setDelegate(std::weak_ptr<platform::PopoverControllerDelegate>(sharedSelf()));
+    popover_->setDelegate(std::weak_ptr<platform::PopoverControllerDelegate>(sharedAs<LoginViewController>()));
     const QRectF anchor = contentView_->convertRect(forgetBt_->frame(), view().get());
     popover_->presentPopoverFromRect(anchor, view().get(), platform::PopoverArrowDirection::Right, true);
 }
 
 void LoginViewController::onPortraitBt(platform::Control& sender)
 {
-    auto picker =
-        std::make_shared<PictureSelectViewController>(QStringLiteral("PictureSelectViewController"), sharedSelf());
-    const std::weak_ptr<LoginViewController> weak = sharedSelf();
+    auto picker = std::make_shared<PictureSelectViewController>(QStringLiteral("PictureSelectViewController"),
+                                                                sharedAs<LoginViewController>());
+    const std::weak_ptr<LoginViewController> weak = sharedAs<LoginViewController>();
     picker->setOnComplete([weak](platform::Image picture) {
         auto self = weak.lock();
         if (!self)
@@ -435,14 +430,15 @@ void LoginViewController::onPortraitBt(platform::Control& sender)
     });
     popover_ = std::make_shared<platform::PopoverController>(picker);
     popover_->setPopoverContentSize(loginViewControllerStyle().pickerSize);
-    popover_->setDelegate(std::weak_ptr<platform::PopoverControllerDelegate>(sharedSelf()));
+    popover_->setDelegate(std::weak_ptr<platform::PopoverControllerDelegate>(sharedAs<LoginViewController>()));
     const QRectF anchor = contentView_->convertRect(sender.frame(), view().get());
     popover_->presentPopoverFromRect(anchor, view().get(), platform::PopoverArrowDirection::Up, true);
 }
 
 void LoginViewController::addKeyboard()
 {
-    platform::observeKeyboard(sharedSelf(), &LoginViewController::onKeyboardShow, &LoginViewController::onKeyboardHide);
+    platform::observeKeyboard(sharedAs<LoginViewController>(), &LoginViewController::onKeyboardShow,
+                              &LoginViewController::onKeyboardHide);
 }
 
 void LoginViewController::removeKeyboard() { platform::stopObservingKeyboard(this); }
@@ -464,7 +460,7 @@ void LoginViewController::onKeyboardShow()
 void LoginViewController::onKeyboardHide()
 {
     sv_->setContentOffset(QPointF(0, 0), true);
-    const std::weak_ptr<LoginViewController> weak = sharedSelf();
+    const std::weak_ptr<LoginViewController> weak = sharedAs<LoginViewController>();
     platform::performAfterDelay(loginViewControllerStyle().insetReset, weak, [weak] {
         if (auto self = weak.lock())
             self->cleanSVInsert();
@@ -481,7 +477,7 @@ void LoginViewController::switchLoginToRegist()
 {
     const LoginViewControllerStyle& s = loginViewControllerStyle();
     hideKeyboard();
-    const std::weak_ptr<LoginViewController> weak = sharedSelf();
+    const std::weak_ptr<LoginViewController> weak = sharedAs<LoginViewController>();
     // The registration rows come once the last sign-in row has left.
     const auto comeIn = [weak](bool) {
         auto self = weak.lock();
@@ -512,7 +508,7 @@ void LoginViewController::switchRegistToLogin()
 {
     const LoginViewControllerStyle& s = loginViewControllerStyle();
     hideKeyboard();
-    const std::weak_ptr<LoginViewController> weak = sharedSelf();
+    const std::weak_ptr<LoginViewController> weak = sharedAs<LoginViewController>();
     // The sign-in rows come back from where they went once the last
     // registration row has left.
     const auto comeBack = [weak](bool) {

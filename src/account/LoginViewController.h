@@ -96,7 +96,6 @@ private:
     void onKeyboardShow();
     void onKeyboardHide();
     void cleanSVInsert();
-    std::shared_ptr<LoginViewController> sharedSelf();
 
     bool animated_ = false;
     std::function<void(UserPtr)> onLoginSuccess_;

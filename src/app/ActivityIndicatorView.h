@@ -12,7 +12,6 @@ public:
 
     int activityIndicatorViewStyle() const { return style_; }
     // Hidden while stopped (the default) or always shown.
-    bool hidesWhenStopped() const { return hidesWhenStopped_; }
     void setHidesWhenStopped(bool hides);
 
     void startAnimating();

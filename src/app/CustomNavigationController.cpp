@@ -3,6 +3,7 @@
 #include "app/Help.h"
 
 #include "platform/Font.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -98,6 +99,16 @@ void CustomNavigationController::viewWillAppear(bool animated)
     (void)animated;
     setNavigationBarHidden(true);
     initializeNavBar();
+    // Popovers that point below the bar keep below it.
+    if (platform::Window* window = view()->window())
+        window->setTopBarHeight(customNavigationControllerStyle().bar.bottom());
+}
+
+void CustomNavigationController::viewDidDisappear(bool animated)
+{
+    platform::NavigationController::viewDidDisappear(animated);
+    if (platform::Window* window = viewIfLoaded() ? viewIfLoaded()->window() : nullptr)
+        window->setTopBarHeight(0);
 }
 
 void CustomNavigationController::initializeNavBar()
@@ -302,17 +313,34 @@ void CustomNavigationController::initializeAreaIconWithImage(const platform::Ima
         areaIconView_->setCornerRadius(s.areaIcon.width() / 2);
         areaIconView_->setClipsToBounds(true);
         areaIconView_->setContentMode(platform::ContentMode::Center);
+        areaIconView_->setAlpha(areaIconHangs_ ? 1 : 0);
         navBarView_->addSubview(areaIconView_);
     }
     areaIconView_->setImage(icon);
 }
 
+void CustomNavigationController::hangAreaIcon(bool hangs, bool animated)
+{
+    areaIconHangs_ = hangs;
+    auto icon = areaIconView_;
+    if (!icon)
+        return;
+    const double alpha = hangs ? 1 : 0;
+    if (animated)
+        platform::View::animate(kTransitionDuration, [icon, alpha] { icon->setAlpha(alpha); });
+    else
+        platform::View::performWithoutAnimation([icon, alpha] { icon->setAlpha(alpha); });
+}
+
 void CustomNavigationController::navigationControllerWillShowViewController(platform::NavigationController&,
-                                                                            platform::ViewController&, bool animated)
+                                                                            platform::ViewController& viewController,
+                                                                            bool animated)
 {
     // A tap while the screens slide would act on a screen that is half gone.
     if (animated && barButton_)
         barButton_->setUserInteractionEnabled(false);
+    const auto stack = viewControllers();
+    hangAreaIcon(!stack.empty() && stack.front().get() == &viewController, animated);
 }
 
 void CustomNavigationController::navigationControllerDidShowViewController(platform::NavigationController&,

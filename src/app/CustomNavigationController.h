@@ -21,6 +21,12 @@
 //
 // Every screen hands its button over when it is about to appear, through
 // installBarButton (or setBarButton of of(screen)).
+//
+// The area's icon hangs from the bar's lower edge over the map only: it marks
+// where the visitor is on the floor plan. A screen pushed over the map lays
+// its own content right below the bar, so while one shows the icon fades out
+// with the push (the area's names stay in the bar) and back in with the pop
+// that shows the map again.
 class CustomNavigationController : public platform::NavigationController,
                                    public platform::NavigationControllerDelegate {
 public:
@@ -62,6 +68,9 @@ public:
     void setAreaEnName(const QString& name);
     platform::Image areaIcon() const { return areaIcon_; }
     void setAreaIcon(const platform::Image& icon);
+    // Whether the icon hangs below the bar now: the root screen is the one
+    // shown (or being shown).
+    bool areaIconHangs() const { return areaIconHangs_; }
 
     // ---- the bar's views (null until made) ----
     std::shared_ptr<platform::Toolbar> navBarView() const { return navBarView_; }
@@ -74,6 +83,7 @@ public:
     // platform::ViewController
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
     // platform::NavigationControllerDelegate
     void navigationControllerWillShowViewController(platform::NavigationController& navigationController,
@@ -90,6 +100,8 @@ private:
     void initializeAreaEnNameWithString(const QString& name);
     void initializeAreaIconWithImage(const platform::Image& icon);
     void barButtonChanged(const std::shared_ptr<platform::AnimatedBarButton>& old);
+    // Shows or hides the area's icon as the screen about to show asks.
+    void hangAreaIcon(bool hangs, bool animated);
     // Fades `fresh` in over the standing label, which then takes its text
     // and frame.
     void crossFade(const std::shared_ptr<platform::Label>& standing, const std::shared_ptr<platform::Label>& fresh);
@@ -109,4 +121,5 @@ private:
     std::shared_ptr<platform::Label> areaEnNameLabel_;
     std::shared_ptr<platform::ImageView> areaIconView_;
     bool observing_ = false;
+    bool areaIconHangs_ = true;
 };

@@ -66,7 +66,7 @@ void writeScreenshotWhenSettled(QApplication& app, const std::shared_ptr<platfor
     poll->start();
 }
 
-// The other applications on the tablet, known by the address schemes they
+// The other applications on the machine, known by the address schemes they
 // answer (a setting: this machine has none of them).
 void configureInstalledApplications()
 {
@@ -86,16 +86,18 @@ constexpr double kEngineStartAfterSeconds = 2.0;
 
 int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
 {
-    QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("MuseumGuide");
     QCoreApplication::setApplicationName("museum-guide");
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("自然博物馆导览"));
-    // The version check offers an update only for a published version other
-    // than this one.
+    // The package's version; the version check offers an update only for a
+    // published version other than this one.
     QCoreApplication::setApplicationVersion(QStringLiteral(MUSEUM_GUIDE_VERSION));
 
     QCommandLineParser parser;
+    // Qt's own options come in one dash ("-stylesheet", "-reverse"): read as
+    // letters they would hold -h or -v.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption screenshot("screenshot",
                                   "Render, wait until the first screen is settled (10 s at most), write a PNG of "
                                   "the screen to <file> and exit.",
@@ -112,6 +114,24 @@ int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
     // A developer's aid only: none of the visitor's screens leads to it.
     QCommandLineOption debugScreen("debug-screen", "Open the debug screen that fires server operations.");
     parser.addOptions({screenshot, server, inside, encyclopaedia, keyboard, debugScreen});
+
+    // Asked only what it is, the guide answers at once, with no display:
+    // the window system is not started for it. Anything else the parser
+    // finds wrong is said once the application has taken Qt's options.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    parser.parse(arguments);
+    for (const QString& asked : {QStringLiteral("help"), QStringLiteral("help-all"), QStringLiteral("version")}) {
+        if (parser.isSet(asked)) {
+            QCoreApplication info(argc, argv);
+            parser.process(QStringList{arguments.value(0), QStringLiteral("--") + asked});
+        }
+    }
+
+    QApplication app(argc, argv);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("自然博物馆导览"));
     parser.process(app);
 
     auto& defaults = platform::UserDefaults::standardUserDefaults();

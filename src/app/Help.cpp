@@ -69,7 +69,7 @@ std::shared_ptr<platform::ImageView> Help::initWithGifData(const QByteArray& dat
     std::vector<platform::Image> images;
     double duration = 0;
     for (qsizetype i = 0; i < gif.frames.size(); ++i) {
-        const platform::Image frame = platform::Image::fromQImage(gif.frames[i]);
+        const platform::Image frame = platform::Image::fromQImage(gif.frames[i], gif.room.density(), gif.room);
         if (!frame.isNull())
             images.push_back(frame);
         duration += i < gif.delays.size() ? gif.delays[i] : 0.0;

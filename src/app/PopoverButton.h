@@ -27,7 +27,6 @@ public:
 
     QStringList dataArray() const { return dataArray_; }
     QString selectedItem() const { return selectedItem_; }
-    void setSelectedItem(const QString& item) { selectedItem_ = item; }
     PopoverButtonDelegate* delegate() const { return delegate_.get(); }
     void setDelegate(PopoverButtonDelegate* delegate) { delegate_.set(delegate); }
     void setDelegate(const std::weak_ptr<PopoverButtonDelegate>& delegate) { delegate_.set(delegate); }

@@ -32,6 +32,6 @@ public:
     // the view draws nothing.
     static QImage getImageForView(const std::shared_ptr<platform::View>& view);
 
-    // Points to pixels on the tablet's screen.
+    // Points to pixels: the scale the pictures are made at.
     static constexpr double kScreenScale = 2.0;
 };

@@ -6,12 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QNetworkRequest>
-#include <QPainter>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <future>
 #include <list>
@@ -26,31 +24,14 @@ std::mutex& decodingLock()
     return lock;
 }
 
-// Set while the application closes: decoders then stop waiting for the
-// main thread, which waits for them.
-std::atomic<bool> closingDecoders{false};
-
-// Decoding runs on a pool of its own. Its thread waits for the main thread
-// while it hands a picture over, and the threads waiting for their turn would
-// otherwise fill the global pool, on which Qt's painting of the main thread
-// splits large fills: the main thread would then wait for a free thread
-// forever.
-QThreadPool& decodingPool()
-{
-    static QThreadPool* const pool = [] {
-        auto* p = new QThreadPool; // never destroyed, like the loader
-        p->setMaxThreadCount(1);
-        // Waited for while the application closes, as the global pool is, so
-        // that no decoder outlives the application and hands its picture
-        // over on its own thread.
-        qAddPostRoutine([] {
-            closingDecoders = true;
-            decodingPool().waitForDone();
-        });
-        return p;
-    }();
-    return *pool;
-}
+// Decoding runs on the pool of the pictures from outside, which the server's
+// pictures of DataManager share. Its thread waits for the main thread while
+// it hands a picture over, and threads waiting for their turn would otherwise
+// fill the global pool, on which Qt's painting of the main thread splits
+// large fills: the main thread would then wait for a free thread forever.
+// The pool is waited for while the application closes, so that no decoder
+// outlives the application and hands its picture over on its own thread.
+QThreadPool& decodingPool() { return platform::pictureDecodingPool(); }
 
 // Runs `fn` on the main thread and returns once it has run, or once the
 // application is closing down (its main thread runs no more events then, and
@@ -72,7 +53,7 @@ void runOnMainThreadAndWait(std::function<void()> fn)
         },
         Qt::QueuedConnection);
     while (ran.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        if (!QCoreApplication::instance() || QCoreApplication::closingDown() || closingDecoders) {
+        if (!QCoreApplication::instance() || QCoreApplication::closingDown() || platform::pictureDecodingIsClosing()) {
             return;
         }
     }
@@ -256,8 +237,11 @@ void RemoteImageConnection::connectionDidFinishLoading()
     const QByteArray bytes = data_;
     dropConnection();
     auto self = shared_from_this();
-    decodingPool().start([self, bytes]() mutable {
-        self->processDataInBackground(bytes);
+    // The picture's room in the budget is taken here, on the main thread,
+    // where the cache can let pictures go to make it.
+    const platform::PictureRoom room = cancelled_ ? platform::PictureRoom() : platform::Image::roomForData(bytes);
+    decodingPool().start([self, bytes, room]() mutable {
+        self->processDataInBackground(bytes, room);
         letGoOnTheMainThread(std::move(self));
     });
 }
@@ -268,7 +252,7 @@ void RemoteImageConnection::connectionDidFailWithError(const RemoteImageError& e
     loadFailedWithError(error);
 }
 
-void RemoteImageConnection::processDataInBackground(const QByteArray& data)
+void RemoteImageConnection::processDataInBackground(const QByteArray& data, const platform::PictureRoom& room)
 {
     std::lock_guard<std::mutex> lock(decodingLock());
     auto self = shared_from_this();
@@ -276,18 +260,11 @@ void RemoteImageConnection::processDataInBackground(const QByteArray& data)
         runOnMainThreadAndWait([self] { self->cacheImage(platform::Image()); });
         return;
     }
-    const platform::Image decoded = platform::Image::imageWithData(data);
-    if (!decoded.isNull()) {
-        // Drawing it once here keeps the decompression off the main thread.
-        const QImage source = decoded.qimage();
-        QImage drawn(source.size(), QImage::Format_ARGB32_Premultiplied);
-        drawn.fill(Qt::transparent);
-        {
-            QPainter painter(&drawn);
-            painter.drawImage(QPointF(0, 0), source);
-        }
-        const platform::Image picture = platform::Image::fromQImage(drawn, decoded.scale());
-        runOnMainThreadAndWait([self, picture] { self->cacheImage(picture); });
+    // Decoded whole, in the format it is drawn in: the one copy the cache
+    // and the views share.
+    platform::Image picture = platform::Image::imageWithData(data, room);
+    if (!picture.isNull()) {
+        runOnMainThreadAndWait([self, picture = std::move(picture)] { self->cacheImage(picture); });
         return;
     }
     runOnMainThreadAndWait([self] {
@@ -348,6 +325,25 @@ std::shared_ptr<RemoteImageLoader> QVRemoteImageLoader::sharedLoader()
         slot = std::make_shared<QVRemoteImageLoader>();
     }
     return slot;
+}
+
+RemoteImageCache::RemoteImageCache()
+{
+    platform::PictureBudget::shared().addHolder(this, [this] { return removeLeastRecentlyUsed(); });
+}
+
+RemoteImageCache::~RemoteImageCache() { platform::PictureBudget::shared().removeHolder(this); }
+
+bool RemoteImageCache::removeLeastRecentlyUsed()
+{
+    if (images_.isEmpty()) {
+        return false;
+    }
+    // A limit one byte under what it holds lets exactly the oldest go.
+    const qint64 limit = images_.maxCost();
+    images_.setMaxCost(images_.totalCost() - 1);
+    images_.setMaxCost(limit);
+    return true;
 }
 
 platform::Image RemoteImageCache::objectForKey(const QUrl& url) const

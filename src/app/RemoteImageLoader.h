@@ -31,10 +31,17 @@ struct RemoteImageError {
 
 // The in-memory picture store, keyed by picture address. Main thread only.
 // It keeps decoded pictures up to a cost in bytes, letting the least recently
-// used go first, as the platform's eviction would.
+// used go first, as the platform's eviction would. Its pictures count in the
+// outside pictures' budget (platform/ImageBudget.h), which asks it to let
+// pictures go, least recently used first, when a new one finds no room.
 class RemoteImageCache {
 public:
     static constexpr qint64 kDefaultCostLimit = 32ll * 1024 * 1024;
+
+    RemoteImageCache();
+    ~RemoteImageCache();
+    RemoteImageCache(const RemoteImageCache&) = delete;
+    RemoteImageCache& operator=(const RemoteImageCache&) = delete;
 
     platform::Image objectForKey(const QUrl& url) const;
     void setObject(const platform::Image& image, const QUrl& url);
@@ -44,6 +51,8 @@ public:
     qint64 totalCost() const { return images_.totalCost(); }
     qint64 totalCostLimit() const { return images_.maxCost(); }
     void setTotalCostLimit(qint64 bytes) { images_.setMaxCost(bytes); }
+    // Lets the least recently used picture go; false when it holds none.
+    bool removeLeastRecentlyUsed();
 
 private:
     // A look-up counts as a use.
@@ -99,8 +108,10 @@ public:
     // The completion, on the main thread; a null picture completes with none.
     void cacheImage(const platform::Image& image);
     void loadFailedWithError(const RemoteImageError& error);
-    // Runs on a background thread under the decoding lock.
-    void processDataInBackground(const QByteArray& data);
+    // Runs on a background thread under the decoding lock; `room` is the
+    // picture's part of the outside pictures' budget, taken on the main
+    // thread (Image::roomForData).
+    void processDataInBackground(const QByteArray& data, const platform::PictureRoom& room);
 
     // The download's events.
     void connectionDidReceiveResponse();

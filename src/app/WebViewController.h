@@ -2,6 +2,7 @@
 
 #include "app/Help.h"
 
+#include "platform/Label.h"
 #include "platform/ProgressHUD.h"
 #include "platform/ViewController.h"
 #include "platform/WebView.h"
@@ -13,7 +14,8 @@
 
 // A web page inside the guide, below the top bar, with a back arrow. A
 // spinner shows until the page has loaded; a page that cannot be loaded
-// leaves the empty page area, nothing more.
+// (no server, no answer in time, no web address) gives way to one quiet line
+// saying so in the page area, not to an empty white page.
 class WebViewController : public platform::ViewController,
                           public NavigationBarConfiguring,
                           public platform::WebViewDelegate {
@@ -26,6 +28,8 @@ public:
 
     std::shared_ptr<platform::WebView> myWebView() const { return myWebView_; }
     std::shared_ptr<platform::ProgressHUD> hud() const { return hud_; }
+    // The line shown in place of a page that could not be loaded.
+    std::shared_ptr<platform::Label> failureLabel() const { return failureLabel_; }
     // The address the page was asked for (empty when none could be made).
     QUrl loadedURL() const { return loadedURL_; }
 
@@ -42,8 +46,11 @@ public:
     void webViewDidFailLoad(platform::WebView& webView) override;
 
 private:
+    void showFailure(bool failed);
+
     QString urlString_;
     QUrl loadedURL_;
     std::shared_ptr<platform::WebView> myWebView_;
     std::shared_ptr<platform::ProgressHUD> hud_;
+    std::shared_ptr<platform::Label> failureLabel_;
 };

@@ -1,10 +1,10 @@
 #include "booking/BookingShared.h"
 
-#include "account/SystemManagerViewController.h"
 #include "booking/DetailTextView.h"
 
 #include "app/RemoteImageLoader.h"
 #include "app/RemoteImageView.h"
+#include "app/SignIn.h"
 #include "service/DataManager.h"
 
 #include "platform/Clock.h"
@@ -13,6 +13,7 @@
 #include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/NavigationController.h"
+#include "platform/NotificationCenter.h"
 
 #include <cmath>
 
@@ -133,12 +134,8 @@ void cancelRequests(std::initializer_list<DataRequestPtr*> kept)
 
 void pushSignIn(platform::ViewController& screen)
 {
-    auto* navigation = screen.navigationController();
-    if (!navigation)
-        return;
-    auto personal = std::make_shared<SystemManagerViewController>(QStringLiteral("SystemManagerViewController"));
-    personal->setIsAfterOrder(true);
-    navigation->pushViewController(personal, true);
+    app::signin::present(screen,
+                         [] { platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kDidLogin)); });
 }
 
 DataRequestPtr loadDetail(int type, const model::Value& id, std::function<void(OrderDetail detail)> arrived)

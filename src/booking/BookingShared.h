@@ -93,7 +93,11 @@ ScheduleItemPtr bookedSlotOf(const OrderItem& order, const QList<ScheduleItemPtr
 
 // Cancels the requests of the slots and empties them.
 void cancelRequests(std::initializer_list<DataRequestPtr*> kept);
-// Pushes the personal screen for a sign-in that comes back here ("didLogin").
+// Posted after a sign-in a booking screen asked for; the booking screen then
+// loads the visitor's bookings.
+inline constexpr char kDidLogin[] = "didLogin";
+// Opens the personal screen for a sign-in that comes back here and posts
+// kDidLogin.
 void pushSignIn(platform::ViewController& screen);
 
 // Loads the film (type 0) or activity (any other type) with the id, without

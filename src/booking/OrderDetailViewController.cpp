@@ -101,11 +101,6 @@ OrderDetailViewController::~OrderDetailViewController()
         detailScrollView_->setDelegate(static_cast<platform::ScrollViewDelegate*>(nullptr));
 }
 
-std::shared_ptr<OrderDetailViewController> OrderDetailViewController::sharedSelf()
-{
-    return std::static_pointer_cast<OrderDetailViewController>(shared_from_this());
-}
-
 void OrderDetailViewController::viewDidLoad()
 {
     const OrderDetailViewControllerStyle& s = orderDetailViewControllerStyle();
@@ -271,7 +266,7 @@ void OrderDetailViewController::configurePage(const std::shared_ptr<OrderDetailV
     state.generation = nextGeneration_++;
     state.schedules.clear();
 
-    const std::weak_ptr<OrderDetailViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderDetailViewController> weak = sharedAs<OrderDetailViewController>();
     const std::weak_ptr<OrderDetailView> weakPage = page;
     const quint64 generation = state.generation;
     // A booking's own day is asked for when no day is given.
@@ -343,7 +338,7 @@ void OrderDetailViewController::showSchedules(const std::shared_ptr<OrderDetailV
         page->loginButton()->setHidden(false);
         return;
     }
-    const std::weak_ptr<OrderDetailViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderDetailViewController> weak = sharedAs<OrderDetailViewController>();
     const std::weak_ptr<OrderDetailView> weakPage = page;
     const quint64 generation = state.generation;
     const int type = film ? 0 : 1;
@@ -382,7 +377,7 @@ void OrderDetailViewController::showBooking(const std::shared_ptr<OrderDetailVie
     QString code = s.codeTemplate;
     const int mark = int(code.indexOf(s.codeMark));
 
-    const std::weak_ptr<OrderDetailViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderDetailViewController> weak = sharedAs<OrderDetailViewController>();
     const std::weak_ptr<OrderDetailView> weakPage = page;
     const quint64 generation = state.generation;
     const auto arrived = [weak, weakPage, generation, order](booking::OrderDetail detail) {
@@ -517,7 +512,7 @@ void OrderDetailViewController::clickedOrderBtn(const std::shared_ptr<OrderDetai
     auto alert = std::make_shared<platform::CustomAlertView>();
     alert->setContainerView(customViewForMessage(notice, s.noticeTitle));
     alert->setButtonTitles(buttons);
-    const std::weak_ptr<OrderDetailViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderDetailViewController> weak = sharedAs<OrderDetailViewController>();
     const std::weak_ptr<OrderDetailView> weakPage = page;
     const bool bookable = buttons.size() == 2;
     alert->setOnButtonTouchUpInside([weak, weakPage, bookable](platform::CustomAlertView&, int index) {
@@ -541,7 +536,7 @@ void OrderDetailViewController::continueOrder(const std::shared_ptr<OrderDetailV
     if (!slot)
         return;
     button->setUserInteractionEnabled(false);
-    const std::weak_ptr<OrderDetailViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderDetailViewController> weak = sharedAs<OrderDetailViewController>();
     const int num = int(page->orderNumView()->currentNumber());
     const QDateTime day = playDate_;
     DataRequestPtr request = DataManager::loadPreorderWithScheduleItem(
@@ -598,7 +593,7 @@ void OrderDetailViewController::clickedMapBtn(const std::shared_ptr<OrderDetailV
     const OrderItemPtr order = orderOf(record);
     if (!order)
         return;
-    const std::weak_ptr<OrderDetailViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderDetailViewController> weak = sharedAs<OrderDetailViewController>();
     requestSchedules_ = DataManager::newLoadSchedulesWithItem(
         order, QDateTime(), [weak, order, place](QList<ScheduleItemPtr> schedules, bool ok) {
             auto self = weak.lock();
@@ -654,7 +649,7 @@ void OrderDetailViewController::closeAnimated()
     if (closing_)
         return;
     closing_ = true;
-    auto self = sharedSelf();
+    auto self = sharedAs<OrderDetailViewController>();
     auto root = view();
     platform::View::animate(
         orderDetailViewControllerStyle().fade, [root] { root->setAlpha(0); },

@@ -49,7 +49,6 @@ public:
     int originalIndex() const { return originalIndex_; }
     void setOriginalIndex(int index) { originalIndex_ = index; }
     // The time slot each film or activity page selects.
-    int scheduleIndex() const { return scheduleIndex_; }
     void setScheduleIndex(int index) { scheduleIndex_ = index; }
     // The signed-in visitor's bookings (empty when nobody is signed in).
     QList<OrderItemPtr> myOrders() const { return myOrders_; }
@@ -59,7 +58,6 @@ public:
     // Where the time-slot overlays and the panel's messages show.
     void setContentView(const std::shared_ptr<platform::View>& view) { contentView_ = view; }
     // Each booking page says "预约成功" once its detail has arrived.
-    bool needShowSuccessHud() const { return needShowSuccessHud_; }
     void setNeedShowSuccessHud(bool yes) { needShowSuccessHud_ = yes; }
     // Called with the booked time slot and the booking just made: that slot on
     // the play date, with the code the museum answered (nil when it gave none).
@@ -73,7 +71,6 @@ public:
     std::shared_ptr<platform::Button> closeButton() const { return closeButton_; }
     std::shared_ptr<platform::Button> previousButton() const { return previousButton_; }
     std::shared_ptr<platform::Button> nextButton() const { return nextButton_; }
-    const std::vector<std::shared_ptr<OrderDetailView>>& visiblePages() const { return visiblePages_; }
     // The page showing that record, when it is in the scroll view.
     std::shared_ptr<OrderDetailView> pageForIndex(int index) const;
     // The page configured last.
@@ -125,7 +122,6 @@ private:
     int pageInView() const;
     void closeAnimated();
     std::shared_ptr<platform::View> contentView() const { return contentView_.lock(); }
-    std::shared_ptr<OrderDetailViewController> sharedSelf();
 
     QList<Record> detailDataArray_;
     int originalIndex_ = 0;

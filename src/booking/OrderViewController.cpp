@@ -70,7 +70,7 @@ struct OrderViewControllerStyle {
     QString checked = QStringLiteral("检票完成");
     QString everybody = QStringLiteral("全部");
     QString everybodyKey = QStringLiteral("-1");
-    QString didLogin = QStringLiteral("didLogin");
+    QString didLogin = QString::fromLatin1(booking::kDidLogin);
 };
 
 const OrderViewControllerStyle& orderViewControllerStyle()
@@ -100,11 +100,6 @@ template <class T> QList<DataManager::BookingItem> recordsOf(const QList<T>& lis
     return records;
 }
 
-QString nameOf(const DataManager::BookingItem& record)
-{
-    return std::visit([](const auto& item) { return item ? item->name() : QString(); }, record);
-}
-
 // The row of the booking just made: of its time slot and day, the one with
 // the museum's code for it first; -1 when the list holds none. A visitor
 // books a slot once a day, but may have booked it on other days before.
@@ -122,6 +117,23 @@ int rowOfNewBooking(const QList<DataManager::BookingItem>& records, const Schedu
             sameDay = row;
     }
     return sameDay;
+}
+
+// The first row of the film (a booking of type 0) or the activity (any
+// other type) the booking is of; -1 when the list holds none.
+int rowOfBooked(const QList<DataManager::BookingItem>& records, const OrderItem& order)
+{
+    for (int row = 0; row < records.size(); ++row) {
+        const model::Value* id = nullptr;
+        if (const auto* film = std::get_if<FilmItemPtr>(&records[row]); film && *film && order.preorderType() == 0)
+            id = &(*film)->sid();
+        else if (const auto* activity = std::get_if<ActivityItemPtr>(&records[row]);
+                 activity && *activity && order.preorderType() != 0)
+            id = &(*activity)->sid();
+        if (id && model::sameId(*id, order.cid()))
+            return row;
+    }
+    return -1;
 }
 
 // The first time slot that is the booking's.
@@ -165,11 +177,6 @@ OrderViewController::~OrderViewController()
     }
     if (cancelAlert_)
         cancelAlert_->setDelegate(static_cast<platform::AlertViewDelegate*>(nullptr));
-}
-
-std::shared_ptr<OrderViewController> OrderViewController::sharedSelf()
-{
-    return std::static_pointer_cast<OrderViewController>(shared_from_this());
 }
 
 // ---- building ----
@@ -227,7 +234,7 @@ void OrderViewController::viewDidLoad()
 
     auto strip = datepicker();
     strip->fillDatesFromDate(platform::Clock::shared().currentDateTime(), s.days);
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     strip->setDidSelectDate([weak](QDateTime) {
         if (auto self = weak.lock())
             self->clickedheaderView();
@@ -441,7 +448,7 @@ void OrderViewController::reloadTableViewForTag(int tag)
     const OrderViewControllerStyle& s = orderViewControllerStyle();
     hideOrShowDatepicker();
     const quint64 load = ++listLoad_;
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     if (tag == FilmsTag || tag == ActivitiesTag) {
         auto strip = datepicker();
         requestFilmsPerson_ = DataManager::loadFilmsOrActivitysForType(
@@ -468,7 +475,7 @@ void OrderViewController::reloadTableViewForTag(int tag)
 
 void OrderViewController::loadMyOrders(quint64 load)
 {
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     requestAppointment_ =
         DataManager::loadAppointmentWithUser(DataManager::getUser(), [weak, load](QList<OrderItemPtr> orders, bool ok) {
             auto self = weak.lock();
@@ -587,61 +594,31 @@ void OrderViewController::finishRefresh()
 
 void OrderViewController::openBubbleBooking()
 {
-    const OrderViewControllerStyle& s = orderViewControllerStyle();
     const OrderItemPtr order = selectedOrderItem_;
+    // The screen opened on the list of the booking's kind (films or the
+    // day's activities); a tab changed meanwhile waits for that list again.
+    if (rowOfBooked(orderDataArray_, *order) < 0)
+        return;
     auto strip = datepicker();
     const QDateTime day = strip ? strip->selectedDate() : platform::Clock::shared().currentDateTime();
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
-    // Asks for the booking's time slots on the day shown, then `open` with
-    // the index of its own.
-    const auto findSlot = [weak, order, day](std::function<void(int)> open) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->requestSchedules_ = DataManager::newLoadSchedulesWithItem(
-            order, day, [weak, order, open](QList<ScheduleItemPtr> schedules, bool ok) {
-                auto self = weak.lock();
-                if (!self || !ok || schedules.isEmpty() || self->selectedOrderItem_ != order)
-                    return;
-                const int index = slotIndexOf(*order, schedules);
-                if (index < 0)
-                    return;
-                self->schduleIndex_ = index;
-                open(index);
-                self->selectedOrderItem_.reset();
-            });
-        self->requestSchedules_->setShowHUD(false);
-        self->requestSchedules_->setCache(false);
-        self->requestSchedules_->startAsynchronous();
-    };
-
-    if (order->preorderType() != 0) {
-        requestFilmsPerson_ = DataManager::loadFilmsOrActivitysForType(
-            ActivitiesTag, 1, s.pageSize, day, [weak, order, findSlot](DataManager::FilmsOrActivities items, bool ok) {
-                const QList<DataManager::BookingItem> activities =
-                    ok ? recordsOf(items) : QList<DataManager::BookingItem>();
-                for (int i = 0; i < activities.size(); ++i) {
-                    if (nameOf(activities[i]) != order->name())
-                        continue;
-                    findSlot([weak, activities, i](int) {
-                        if (auto self = weak.lock())
-                            self->showDetailViewControllerForData(activities, i);
-                    });
-                }
-            });
-        requestFilmsPerson_->setShowHUD(false);
-        requestFilmsPerson_->startAsynchronous();
-        return;
-    }
-    for (int row = 0; row < orderDataArray_.size(); ++row) {
-        if (nameOf(orderDataArray_[row]) != order->name())
-            continue;
-        findSlot([weak, row](int) {
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
+    // The detail opens at the booking's own time slot of the day shown.
+    requestSchedules_ =
+        DataManager::newLoadSchedulesWithItem(order, day, [weak, order](QList<ScheduleItemPtr> schedules, bool ok) {
             auto self = weak.lock();
-            if (self && row < self->orderDataArray_.size())
-                self->didSelectRowAtIndexPath(*self->orderTableView_, platform::IndexPath::forRow(row, 0));
+            if (!self || !ok || schedules.isEmpty() || self->selectedOrderItem_ != order)
+                return;
+            const int index = slotIndexOf(*order, schedules);
+            const int row = rowOfBooked(self->orderDataArray_, *order);
+            if (index < 0 || row < 0)
+                return;
+            self->schduleIndex_ = index;
+            self->showDetailViewControllerForData(self->orderDataArray_, row);
+            self->selectedOrderItem_.reset();
         });
-    }
+    requestSchedules_->setShowHUD(false);
+    requestSchedules_->setCache(false);
+    requestSchedules_->startAsynchronous();
 }
 
 void OrderViewController::finishLoadMore()
@@ -751,7 +728,7 @@ void OrderViewController::fillOrderCell(MyOrderTableViewCell& cell, const OrderI
         }
     }
 
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     cell.setClickCancel([weak, order] {
         auto self = weak.lock();
         if (!self)
@@ -835,7 +812,7 @@ void OrderViewController::showDetailViewControllerForData(const QList<DataManage
         openDetail(records, index, std::nullopt, false);
         return;
     }
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     requestAppointment_ =
         DataManager::loadAppointmentWithUser(user, [weak, records, index](QList<OrderItemPtr> orders, bool ok) {
             if (auto self = weak.lock())
@@ -869,7 +846,7 @@ void OrderViewController::openDetail(const QList<DataManager::BookingItem>& reco
     detail->setOriginalIndex(index);
     detail->setDetailDataArray(records);
 
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     if (fromSideList) {
         detail->setShowInMap([weak](InfoItemPtr item) {
             if (auto self = weak.lock())
@@ -928,7 +905,7 @@ void OrderViewController::afterOrder(const ScheduleItemPtr& schedule, const Orde
 
 void OrderViewController::showPlace(const InfoItemPtr& item, const std::shared_ptr<platform::View>& messageView)
 {
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     const std::weak_ptr<platform::View> weakMessageView = messageView;
     requestPointInfo_ = DataManager::loadPointInfoWithInfoItem(item, [weak, weakMessageView](InfoItemPtr place, bool) {
         auto self = weak.lock();
@@ -973,7 +950,7 @@ void OrderViewController::clickedButtonAtIndex(platform::AlertView& alertView, i
     (void)alertView;
     if (buttonIndex != 1)
         return;
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     platform::performAfterDelay(orderViewControllerStyle().cancelDelay, weak, [weak] {
         if (auto self = weak.lock())
             self->continueCancel();
@@ -986,7 +963,7 @@ void OrderViewController::continueCancel()
     const OrderItemPtr order = needCancelItem_;
     if (!user || !order)
         return;
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     DataManager::postCancelWithOrder(order, user, [weak, order](bool ok) {
         auto self = weak.lock();
         if (!self)
@@ -1013,7 +990,7 @@ void OrderViewController::reloadRight()
     if (!user || !rightTable_)
         return;
     noUserLabel_->setHidden(true);
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     requestAppointment_ = DataManager::loadAppointmentWithUser(user, [weak](QList<OrderItemPtr> orders, bool ok) {
         auto self = weak.lock();
         if (!self)
@@ -1065,7 +1042,7 @@ void OrderViewController::didSelectRightTable(RightTableView& table, const platf
         openDetail(records, row, std::nullopt, true);
         return;
     }
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     requestAppointment_ =
         DataManager::loadAppointmentWithUser(user, [weak, records, row](QList<OrderItemPtr> orders, bool ok) {
             if (auto self = weak.lock())
@@ -1085,7 +1062,7 @@ void OrderViewController::didLogin()
     if (!user || !isViewLoaded())
         return;
     reloadRight();
-    const std::weak_ptr<OrderViewController> weak = sharedSelf();
+    const std::weak_ptr<OrderViewController> weak = sharedAs<OrderViewController>();
     requestAppointment_ = DataManager::loadAppointmentWithUser(user, [weak](QList<OrderItemPtr> orders, bool ok) {
         auto self = weak.lock();
         if (!self || !ok || !self->orderDetailVC1_)

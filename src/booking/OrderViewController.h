@@ -75,9 +75,6 @@ public:
     QList<DataManager::BookingItem> orderDataArray() const { return orderDataArray_; }
     QMap<QString, QString> clientDic() const { return clientDic_; }
     QList<booking::OrderDetail> myOrderTimeArray() const { return myOrderTimeArray_; }
-    int schduleIndex() const { return schduleIndex_; }
-    ScheduleItemPtr currentOrderedScheduleItem() const { return currentOrderedScheduleItem_; }
-    OrderItemPtr needCancelItem() const { return needCancelItem_; }
     std::shared_ptr<OrderHeaderView> headerView() const { return headerView_; }
     std::shared_ptr<RightTableView> rightTable() const { return rightTable_; }
     std::shared_ptr<EmptyDataView> orderEmptyView() const { return orderEmptyView_; }
@@ -88,7 +85,6 @@ public:
     std::shared_ptr<platform::View> rightContainerView() const { return rightContainerView_; }
     std::shared_ptr<platform::Label> noUserLabel() const { return noUserLabel_; }
     std::shared_ptr<OrderDetailViewController> orderDetailVC1() const { return orderDetailVC1_; }
-    std::shared_ptr<OrderDetailViewController> currentDetailVC() const { return currentDetailVC_; }
     // The tab the header shows (MyOrdersTag in the embedded form).
     ListTag currentTag() const;
 
@@ -150,8 +146,10 @@ private:
     void fillOrderCell(MyOrderTableViewCell& cell, const OrderItemPtr& order);
     void placeOfOrder(const OrderItemPtr& order, const booking::OrderDetail& detail);
     bool isCurrentLoad(quint64 load) const { return load == listLoad_; }
-    std::shared_ptr<OrderViewController> sharedSelf();
-    template <class T> std::weak_ptr<T> weakAs() { return std::shared_ptr<T>(sharedSelf(), static_cast<T*>(this)); }
+    template <class T> std::weak_ptr<T> weakAs()
+    {
+        return std::shared_ptr<T>(sharedAs<OrderViewController>(), static_cast<T*>(this));
+    }
 
     bool hideSegmentBar_ = false;
     OrderItemPtr selectedOrderItem_;

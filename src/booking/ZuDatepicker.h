@@ -37,8 +37,6 @@ public:
     void fillDatesFromDate(const QDateTime& start, int count);
 
     QDateTime selectedDate() const { return selectedDate_; }
-    platform::IndexPath selectedIndexPath() const { return selectedIndexPath_; }
-    QColor selectedDateBottomLineColor() const { return selectedDateBottomLineColor_; }
     void setSelectedDateBottomLineColor(const QColor& colour);
     // Told the new selected date after each tap on a day.
     void setDidSelectDate(std::function<void(QDateTime)> callback) { didSelectDate_ = std::move(callback); }

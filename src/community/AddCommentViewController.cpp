@@ -98,8 +98,7 @@ void AddCommentViewController::viewDidLoad()
     replyBt_->titleLabel()->setFont(s.buttonFont);
     replyBt_->setBackgroundColor(s.replyBack);
     replyBt_->setCornerRadius(6);
-    const std::weak_ptr<AddCommentViewController> weak =
-        std::static_pointer_cast<AddCommentViewController>(shared_from_this());
+    const std::weak_ptr<AddCommentViewController> weak = sharedAs<AddCommentViewController>();
     replyBt_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto self = weak.lock())
             self->onReplyBt();
@@ -132,8 +131,7 @@ void AddCommentViewController::onReplyBt()
 
 DataManager::SuccessCallback AddCommentViewController::whenAccepted()
 {
-    const std::weak_ptr<AddCommentViewController> weak =
-        std::static_pointer_cast<AddCommentViewController>(shared_from_this());
+    const std::weak_ptr<AddCommentViewController> weak = sharedAs<AddCommentViewController>();
     // Only a text the server took (code 1) closes the form: a refused one
     // stays with its text.
     return [weak](bool accepted, bool ok) {

@@ -25,7 +25,6 @@ public:
 
     // Whether the strip takes its band at the top of the card.
     void setShowsPictures(bool shows);
-    bool showsPictures() const { return showsPictures_; }
 
     std::shared_ptr<platform::View> cardView() const { return card_; }
     std::shared_ptr<platform::Label> textLabel() const { return text_; }

@@ -57,8 +57,7 @@ bool CommentViewController::isEmbedded() const { return nibName() == kEmbeddedLo
 
 void CommentViewController::loadView()
 {
-    const std::weak_ptr<CommentViewController> weak =
-        std::static_pointer_cast<CommentViewController>(shared_from_this());
+    const std::weak_ptr<CommentViewController> weak = sharedAs<CommentViewController>();
     setView(ScreenRootView::laidOutBy(weak, &CommentViewController::layoutViews));
 }
 
@@ -92,7 +91,7 @@ void CommentViewController::viewDidLoad()
     collectionView_ = std::make_shared<platform::CollectionView>(
         QRectF(0, kTopBarHeight, b.width(), b.height() - kTopBarHeight), layout_);
     collectionView_->setBackgroundColor(QColor());
-    auto self = std::static_pointer_cast<CommentViewController>(shared_from_this());
+    auto self = sharedAs<CommentViewController>();
     collectionView_->setDataSource(std::weak_ptr<platform::CollectionViewDataSource>(self));
     collectionView_->setDelegate(std::weak_ptr<platform::CollectionViewDelegate>(self));
     CommentCell::registerKinds(*collectionView_);
@@ -105,8 +104,7 @@ void CommentViewController::buildTopBar()
     const CommentViewControllerStyle& s = commentViewControllerStyle();
     auto root = view();
     const double w = root->bounds().width();
-    const std::weak_ptr<CommentViewController> weak =
-        std::static_pointer_cast<CommentViewController>(shared_from_this());
+    const std::weak_ptr<CommentViewController> weak = sharedAs<CommentViewController>();
     double left = 20;
     if (!isEmbedded()) {
         backBt_ = std::make_shared<platform::Button>(s.backBt);
@@ -152,16 +150,14 @@ void CommentViewController::initializeRefresh()
     currentPage_ = 1;
     // The first page waits until the list is on screen: an embedding host
     // sets the point after the list's view exists.
-    const std::weak_ptr<CommentViewController> weak =
-        std::static_pointer_cast<CommentViewController>(shared_from_this());
+    const std::weak_ptr<CommentViewController> weak = sharedAs<CommentViewController>();
     refresh_ = Forum::attachRefresh(collectionView_, weak, &CommentViewController::loadFirstPage,
                                     &CommentViewController::loadNextPage);
 }
 
 void CommentViewController::loadFirstPage()
 {
-    const std::weak_ptr<CommentViewController> weak =
-        std::static_pointer_cast<CommentViewController>(shared_from_this());
+    const std::weak_ptr<CommentViewController> weak = sharedAs<CommentViewController>();
     auto request = DataManager::loadCommentWithInfoItem(infoItem_, 1, kPageSize, [weak](PostPageItemPtr page, bool ok) {
         auto self = weak.lock();
         if (!self)
@@ -180,8 +176,7 @@ void CommentViewController::loadFirstPage()
 
 void CommentViewController::loadNextPage()
 {
-    const std::weak_ptr<CommentViewController> weak =
-        std::static_pointer_cast<CommentViewController>(shared_from_this());
+    const std::weak_ptr<CommentViewController> weak = sharedAs<CommentViewController>();
     auto request = DataManager::loadCommentWithInfoItem(
         infoItem_, long(currentPage_ + 1), kPageSize, [weak](PostPageItemPtr page, bool ok) {
             auto self = weak.lock();
@@ -242,8 +237,7 @@ void CommentViewController::onReplyBt()
         return;
     }
     auto writer = std::make_shared<AddCommentViewController>(QStringLiteral("AddCommentViewController"), infoItem_);
-    const std::weak_ptr<CommentViewController> weak =
-        std::static_pointer_cast<CommentViewController>(shared_from_this());
+    const std::weak_ptr<CommentViewController> weak = sharedAs<CommentViewController>();
     writer->setOnRelpy([weak] {
         auto self = weak.lock();
         if (!self)

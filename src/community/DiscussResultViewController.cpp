@@ -19,8 +19,9 @@ namespace {
 struct DiscussResultViewControllerStyle {
     QRectF groupBar{0, 0, 754, 44};
     QColor groupBarColour = guidelook::kBrand;
-    // The catalogs stand either side of the top bar's area badge, which
-    // hangs over the bar between x 206 and 278 (476 and 548 on the screen).
+    // The catalogs stand either side of x 206 to 278 (476 to 548 on the
+    // screen), where the top bar's area icon hangs when it shows (over the
+    // map).
     struct Catalog {
         const char* title;
         const char* picture;
@@ -89,8 +90,7 @@ void DiscussResultViewController::buildBars()
     const DiscussResultViewControllerStyle& s = discussResultViewControllerStyle();
     auto root = view();
     root->setBackgroundColor(Qt::white);
-    const std::weak_ptr<DiscussResultViewController> weak =
-        std::static_pointer_cast<DiscussResultViewController>(shared_from_this());
+    const std::weak_ptr<DiscussResultViewController> weak = sharedAs<DiscussResultViewController>();
     auto act = [weak](void (DiscussResultViewController::*action)(platform::Button&)) {
         return [weak, action](platform::Control& sender) {
             if (auto self = weak.lock())
@@ -237,8 +237,7 @@ void DiscussResultViewController::showInterestGroup()
     if (interestGroupList_)
         return;
     interestGroupList_ = std::make_shared<GroupList>();
-    const std::weak_ptr<DiscussResultViewController> weak =
-        std::static_pointer_cast<DiscussResultViewController>(shared_from_this());
+    const std::weak_ptr<DiscussResultViewController> weak = sharedAs<DiscussResultViewController>();
     interestGroupList_->setOnSelected([weak](InterestGroupItemPtr group) {
         auto self = weak.lock();
         if (!self)
@@ -304,8 +303,7 @@ void DiscussResultViewController::showComplainCatalog(platform::Button& sender)
 {
     const DiscussResultViewControllerStyle& s = discussResultViewControllerStyle();
     auto menu = std::make_shared<ComplainCatalogList>(platform::TableViewStyle::Plain);
-    const std::weak_ptr<DiscussResultViewController> weak =
-        std::static_pointer_cast<DiscussResultViewController>(shared_from_this());
+    const std::weak_ptr<DiscussResultViewController> weak = sharedAs<DiscussResultViewController>();
     const std::weak_ptr<platform::View> button = sender.sharedView();
     menu->setOnSelect([weak, button](ComplainMenuItemPtr item) {
         auto self = weak.lock();

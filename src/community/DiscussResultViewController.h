@@ -52,8 +52,6 @@ public:
     std::shared_ptr<platform::View> sortBar() const { return sortBar_; }
     std::shared_ptr<platform::Button> allSortBarItem() const { return allSortBarItem_; }
     std::shared_ptr<platform::Button> hotSortBarItem() const { return hotSortBarItem_; }
-    std::shared_ptr<platform::Button> recommendBarItem() const { return recommendBarItem_; }
-    std::shared_ptr<platform::Button> recentlyBarItem() const { return recentlyBarItem_; }
     std::shared_ptr<platform::View> postView() const { return postView_; }
     std::shared_ptr<platform::View> containView() const { return containView_; }
     std::shared_ptr<GroupList> interestGroupList() const { return interestGroupList_; }

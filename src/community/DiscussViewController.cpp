@@ -1,7 +1,6 @@
 #include "community/DiscussViewController.h"
 
 #include "account/AccountForm.h"
-#include "account/SystemManagerViewController.h"
 #include "community/ComposerPopover.h"
 #include "community/DiscussResultViewController.h"
 #include "community/Forum.h"
@@ -14,6 +13,7 @@
 #include "app/CustomNavigationController.h"
 #include "app/GuideLook.h"
 #include "app/PublicMethod.h"
+#include "app/SignIn.h"
 
 #include "platform/Font.h"
 #include "platform/Image.h"
@@ -133,8 +133,7 @@ void DiscussViewController::buildCard()
     auto column = std::make_shared<platform::View>(s.column);
     column->setBackgroundColor(s.columnColour);
     root->addSubview(column);
-    const std::weak_ptr<DiscussViewController> weak =
-        std::static_pointer_cast<DiscussViewController>(shared_from_this());
+    const std::weak_ptr<DiscussViewController> weak = sharedAs<DiscussViewController>();
     auto act = [weak](void (DiscussViewController::*action)()) {
         return [weak, action](platform::Control&) {
             if (auto self = weak.lock())
@@ -173,8 +172,7 @@ void DiscussViewController::buildHeading()
 {
     const DiscussViewControllerStyle& s = discussViewControllerStyle();
     auto root = view();
-    const std::weak_ptr<DiscussViewController> weak =
-        std::static_pointer_cast<DiscussViewController>(shared_from_this());
+    const std::weak_ptr<DiscussViewController> weak = sharedAs<DiscussViewController>();
     menuTitle_ = std::make_shared<platform::Label>(s.menuTitle);
     menuTitle_->setFont(s.menuTitleFont);
     menuTitle_->setTextColor(s.accent);
@@ -193,6 +191,7 @@ void DiscussViewController::buildHeading()
     searchTextField_ = std::make_shared<platform::TextField>(s.searchTextField);
     searchTextField_->setPlaceholder(s.searchPlaceholder);
     searchTextField_->setFont(s.buttonFont);
+    searchTextField_->setReturnKeyType(platform::ReturnKeyType::Search);
     searchTextField_->setDelegate(std::weak_ptr<platform::TextFieldDelegate>(
         std::dynamic_pointer_cast<platform::TextFieldDelegate>(shared_from_this())));
     searchBox->addSubview(searchTextField_);
@@ -221,8 +220,7 @@ void DiscussViewController::buildResultArea()
 
     resultVC_ = std::make_shared<DiscussResultViewController>(QStringLiteral("DiscussResultViewController"));
     // Set before the container's view loads: it shows catalog 1 while loading.
-    const std::weak_ptr<DiscussViewController> weak =
-        std::static_pointer_cast<DiscussViewController>(shared_from_this());
+    const std::weak_ptr<DiscussViewController> weak = sharedAs<DiscussViewController>();
     resultVC_->setOnChangeCatalog([weak](int tag) {
         if (auto self = weak.lock())
             self->changeCatalog(tag);
@@ -262,8 +260,7 @@ void DiscussViewController::viewWillAppear(bool animated)
     (void)animated;
     configNavigationBar();
     configUser();
-    const std::weak_ptr<DiscussViewController> weak =
-        std::static_pointer_cast<DiscussViewController>(shared_from_this());
+    const std::weak_ptr<DiscussViewController> weak = sharedAs<DiscussViewController>();
     platform::NotificationCenter::defaultCenter().addObserver(
         Forum::kLoginNotification,
         [weak](const platform::Notification&) {
@@ -309,8 +306,7 @@ void DiscussViewController::configUser()
             running->cancel();
         // A visitor without a portrait keeps the placeholder.
         if (!user->portraitPath.isEmpty()) {
-            const std::weak_ptr<DiscussViewController> weak =
-                std::static_pointer_cast<DiscussViewController>(shared_from_this());
+            const std::weak_ptr<DiscussViewController> weak = sharedAs<DiscussViewController>();
             requestPortrait_ =
                 DataManager::loadPicWithPath(user->portraitPath, [weak](platform::Image picture, bool ok) {
                     auto self = weak.lock();
@@ -374,8 +370,7 @@ void DiscussViewController::searchWithKeyword(const QString& keyword, const User
     platform::View::performWithoutAnimation([&] { panel->setTransform(QTransform::fromTranslate(0, height)); });
     platform::View::animate(kSlide, [&] { panel->setTransform(QTransform()); });
 
-    const std::weak_ptr<DiscussViewController> weak =
-        std::static_pointer_cast<DiscussViewController>(shared_from_this());
+    const std::weak_ptr<DiscussViewController> weak = sharedAs<DiscussViewController>();
     searchList_->setOnClose([weak] {
         if (auto self = weak.lock())
             self->closeSearch();
@@ -401,8 +396,7 @@ void DiscussViewController::closeSearch()
         return;
     auto navigation = searchNavigation_;
     const double height = searchList_->view()->bounds().height();
-    const std::weak_ptr<DiscussViewController> weak =
-        std::static_pointer_cast<DiscussViewController>(shared_from_this());
+    const std::weak_ptr<DiscussViewController> weak = sharedAs<DiscussViewController>();
     platform::View::animate(
         kSlide, [&] { navigation->view()->setTransform(QTransform::fromTranslate(0, height)); },
         [weak, navigation](bool finished) {
@@ -418,12 +412,7 @@ void DiscussViewController::closeSearch()
         });
 }
 
-void DiscussViewController::onLoginBt()
-{
-    if (auto* navigation = navigationController())
-        navigation->pushViewController(
-            std::make_shared<SystemManagerViewController>(QStringLiteral("SystemManagerViewController")), true);
-}
+void DiscussViewController::onLoginBt() { app::signin::present(*this); }
 
 void DiscussViewController::onPostBt()
 {
@@ -436,8 +425,7 @@ void DiscussViewController::onPostBt()
         }
         // Only a member posts in a group. The button waits for the answer.
         postBt_->setUserInteractionEnabled(false);
-        const std::weak_ptr<DiscussViewController> weak =
-            std::static_pointer_cast<DiscussViewController>(shared_from_this());
+        const std::weak_ptr<DiscussViewController> weak = sharedAs<DiscussViewController>();
         auto check = DataManager::loadInterestGroupIsJoinedWithUser(
             DataManager::getUser(), group, [weak, group](bool member, bool ok) {
                 auto self = weak.lock();
@@ -483,8 +471,7 @@ bool DiscussViewController::startMediaBrowserFromViewController(platform::ViewCo
                                                                 platform::ImagePickerSourceType type)
 {
     if (!snapshotComposer_) {
-        const std::weak_ptr<DiscussViewController> weak =
-            std::static_pointer_cast<DiscussViewController>(shared_from_this());
+        const std::weak_ptr<DiscussViewController> weak = sharedAs<DiscussViewController>();
         snapshotComposer_ =
             std::make_shared<SnapshotComposer>(discussViewControllerStyle().snapshotTitle, PostItem::TakePhotoChannel,
                                                [weak](const std::shared_ptr<PostViewController>& composer) {

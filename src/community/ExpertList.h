@@ -10,8 +10,6 @@ class ExpertList : public PickList<ExpertItem> {
 public:
     ExpertList(platform::TableViewStyle style, ExpertSubjectItemPtr subject);
 
-    const ExpertSubjectItemPtr& subjectItem() const { return subjectItem_; }
-
     void viewDidLoad() override;
 
 protected:

@@ -32,7 +32,7 @@ ExpertSubjectItemPtr SubjectList::allSubjects()
 void SubjectList::viewDidLoad()
 {
     PickList::viewDidLoad();
-    const std::weak_ptr<SubjectList> weak = std::static_pointer_cast<SubjectList>(shared_from_this());
+    const std::weak_ptr<SubjectList> weak = sharedAs<SubjectList>();
     startOnList(DataManager::loadExpertSubject([weak](QList<ExpertSubjectItemPtr> subjects, bool ok) {
                     auto self = weak.lock();
                     // A reply without subjects (a code such as -2 and no
@@ -54,7 +54,7 @@ ExpertList::ExpertList(platform::TableViewStyle style, ExpertSubjectItemPtr subj
 void ExpertList::viewDidLoad()
 {
     PickList::viewDidLoad();
-    const std::weak_ptr<ExpertList> weak = std::static_pointer_cast<ExpertList>(shared_from_this());
+    const std::weak_ptr<ExpertList> weak = sharedAs<ExpertList>();
     startOnList(DataManager::loadExpertWithSubject(subjectItem_,
                                                    [weak](QList<ExpertItemPtr> experts, bool ok) {
                                                        if (auto self = weak.lock(); self && ok)

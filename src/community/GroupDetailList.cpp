@@ -84,7 +84,7 @@ GroupDetailList::GroupDetailList(QString nibName, InterestGroupItemPtr groupItem
 
 void GroupDetailList::loadView()
 {
-    const std::weak_ptr<GroupDetailList> weak = std::static_pointer_cast<GroupDetailList>(shared_from_this());
+    const std::weak_ptr<GroupDetailList> weak = sharedAs<GroupDetailList>();
     const bool groupPage = nibName() == QLatin1String("GroupDetailList");
     setView(std::make_shared<ScreenRootView>(QRectF(0, 0, 754, groupPage ? 658 : 585), [weak] {
         if (auto self = weak.lock())
@@ -104,7 +104,7 @@ void GroupDetailList::initializeUI()
     const GroupDetailListStyle& s = groupDetailListStyle();
     auto root = view();
     root->setBackgroundColor(Qt::white);
-    const std::weak_ptr<GroupDetailList> weak = std::static_pointer_cast<GroupDetailList>(shared_from_this());
+    const std::weak_ptr<GroupDetailList> weak = sharedAs<GroupDetailList>();
     auto act = [weak](void (GroupDetailList::*action)(platform::Button&)) {
         return [weak, action](platform::Control& sender) {
             if (auto self = weak.lock())
@@ -221,7 +221,7 @@ void GroupDetailList::initializeAddBt()
     addBt_->setBorderColor(Qt::white);
     addBt_->setBorderWidth(s.addBorderWidth);
     addBt_->setCornerRadius(s.addCornerRadius);
-    const std::weak_ptr<GroupDetailList> weak = std::static_pointer_cast<GroupDetailList>(shared_from_this());
+    const std::weak_ptr<GroupDetailList> weak = sharedAs<GroupDetailList>();
     addBt_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto self = weak.lock())
             self->onAddBt();
@@ -251,7 +251,7 @@ void GroupDetailList::showQuitBt()
 void GroupDetailList::initializeRefresh()
 {
     currentPage_ = 1;
-    const std::weak_ptr<GroupDetailList> weak = std::static_pointer_cast<GroupDetailList>(shared_from_this());
+    const std::weak_ptr<GroupDetailList> weak = sharedAs<GroupDetailList>();
     // Page requests run to their end; an answer of an older choice is dropped.
     refresh_ = forumlists::attachRefresh(
         tableView_,
@@ -280,7 +280,7 @@ void GroupDetailList::updateAddBt()
         showAddBt();
         return;
     }
-    const std::weak_ptr<GroupDetailList> weak = std::static_pointer_cast<GroupDetailList>(shared_from_this());
+    const std::weak_ptr<GroupDetailList> weak = sharedAs<GroupDetailList>();
     auto request = DataManager::loadInterestGroupIsJoinedWithUser(user, groupItem_, [weak](bool member, bool ok) {
         auto self = weak.lock();
         if (!self)
@@ -327,7 +327,7 @@ void GroupDetailList::onAddBt()
         running->cancel();
     }
     const bool joining = addBt_->isSelected();
-    const std::weak_ptr<GroupDetailList> weak = std::static_pointer_cast<GroupDetailList>(shared_from_this());
+    const std::weak_ptr<GroupDetailList> weak = sharedAs<GroupDetailList>();
     auto answer = [weak, joining](bool done, bool ok) {
         auto self = weak.lock();
         if (!self)
@@ -371,7 +371,7 @@ void GroupDetailList::onCatalogSubjectBt(platform::Button& sender)
     const GroupDetailListStyle& s = groupDetailListStyle();
     auto list = std::make_shared<SubjectList>(platform::TableViewStyle::Plain);
     list->setHasAll(true);
-    const std::weak_ptr<GroupDetailList> weak = std::static_pointer_cast<GroupDetailList>(shared_from_this());
+    const std::weak_ptr<GroupDetailList> weak = sharedAs<GroupDetailList>();
     const std::weak_ptr<platform::View> button = sender.sharedView();
     list->setOnSelect([weak, button](ExpertSubjectItemPtr subject) {
         auto self = weak.lock();
@@ -393,7 +393,7 @@ void GroupDetailList::onCatalogSubjectBt(platform::Button& sender)
 
 void GroupDetailList::refresh()
 {
-    const std::weak_ptr<GroupDetailList> weak = std::static_pointer_cast<GroupDetailList>(shared_from_this());
+    const std::weak_ptr<GroupDetailList> weak = sharedAs<GroupDetailList>();
     forumlists::startFirstPage(*refresh_, [weak] {
         if (auto self = weak.lock())
             self->loadFirstPage();
@@ -403,7 +403,7 @@ void GroupDetailList::refresh()
 void GroupDetailList::loadFirstPage()
 {
     const quint64 generation = ++pageGeneration_;
-    const std::weak_ptr<GroupDetailList> weak = std::static_pointer_cast<GroupDetailList>(shared_from_this());
+    const std::weak_ptr<GroupDetailList> weak = sharedAs<GroupDetailList>();
     auto answer = [weak, generation](PostPageItemPtr page, bool ok) {
         auto self = weak.lock();
         // A newer first page is on its way; it stops the header.
@@ -427,7 +427,7 @@ void GroupDetailList::loadFirstPage()
 void GroupDetailList::loadNextPage()
 {
     const quint64 generation = pageGeneration_;
-    const std::weak_ptr<GroupDetailList> weak = std::static_pointer_cast<GroupDetailList>(shared_from_this());
+    const std::weak_ptr<GroupDetailList> weak = sharedAs<GroupDetailList>();
     auto answer = [weak, generation](PostPageItemPtr page, bool ok) {
         auto self = weak.lock();
         if (!self)
@@ -509,7 +509,7 @@ void GroupDetailList::commitEditingStyle(platform::TableView& tableView, platfor
         running->cancel();
     }
     const PostItemPtr post = datas_[indexPath.row];
-    const std::weak_ptr<GroupDetailList> weak = std::static_pointer_cast<GroupDetailList>(shared_from_this());
+    const std::weak_ptr<GroupDetailList> weak = sharedAs<GroupDetailList>();
     requestDelete_ = DataManager::deleteWithPostItem(post, DataManager::getUser(), [weak, post](bool deleted, bool ok) {
         auto self = weak.lock();
         if (self && deleted && ok)

@@ -41,7 +41,6 @@ public:
     static constexpr int kCatalogHot = 3;
 
     const InterestGroupItemPtr& groupItem() const { return groupItem_; }
-    const ExpertSubjectItemPtr& subjectItem() const { return subjectItem_; }
     int currentCatalogType() const { return currentCatalogType_; }
     qint64 currentPage() const { return currentPage_; }
     const QList<PostItemPtr>& datas() const { return datas_; }
@@ -64,8 +63,6 @@ public:
     std::shared_ptr<platform::TableView> tableView() const { return tableView_; }
     std::shared_ptr<platform::PullToRefresh> refreshControl() const { return refresh_; }
     std::shared_ptr<platform::PopoverController> popover() const { return popover_; }
-    DataRequestPtr requestGroup() const { return requestGroup_; }
-    DataRequestPtr requestDelete() const { return requestDelete_; }
 
     // platform::ViewController
     void loadView() override;
@@ -96,7 +93,6 @@ public:
                             const platform::IndexPath& indexPath) override;
 
 private:
-    bool isGroupPage() const { return groupItem_ != nullptr; }
     void layout();
     void initializeUI();
     void initializeAddBt();

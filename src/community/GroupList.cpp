@@ -99,7 +99,7 @@ void GroupList::viewDidLoad()
 void GroupList::initializeRefresh()
 {
     currentPage_ = 1;
-    const std::weak_ptr<GroupList> weak = std::static_pointer_cast<GroupList>(shared_from_this());
+    const std::weak_ptr<GroupList> weak = sharedAs<GroupList>();
     auto load = [weak](bool pullDown) {
         return [weak, pullDown] {
             if (auto self = weak.lock())
@@ -124,7 +124,7 @@ void GroupList::cancelRequest()
 void GroupList::loadPage(bool pullDown)
 {
     cancelRequest();
-    const std::weak_ptr<GroupList> weak = std::static_pointer_cast<GroupList>(shared_from_this());
+    const std::weak_ptr<GroupList> weak = sharedAs<GroupList>();
     request_ = DataManager::loadInterestGroupWithPage(pullDown ? 1 : currentPage_ + 1, kPageSize,
                                                       [weak, pullDown](GroupPageItemPtr page, bool ok) {
                                                           if (auto self = weak.lock())

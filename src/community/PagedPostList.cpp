@@ -34,11 +34,9 @@ PagedPostList::PagedPostList(QString nibName)
     : platform::ViewController(std::move(nibName))
 {}
 
-double PagedPostList::headingHeight() { return pagedPostListStyle().heading.height(); }
-
 void PagedPostList::loadView()
 {
-    const std::weak_ptr<PagedPostList> weak = std::static_pointer_cast<PagedPostList>(shared_from_this());
+    const std::weak_ptr<PagedPostList> weak = sharedAs<PagedPostList>();
     setView(std::make_shared<ScreenRootView>(QRectF(QPointF(0, 0), pagedPostListStyle().area), [weak] {
         if (auto self = weak.lock())
             self->layout();
@@ -126,7 +124,7 @@ void PagedPostList::loadDataWithPullDown(bool pullDown)
     const long page = pullDown ? 1 : long(currentPage_ + 1);
     const quint64 load = ++load_;
     cancel(request_);
-    const std::weak_ptr<PagedPostList> weak = std::static_pointer_cast<PagedPostList>(shared_from_this());
+    const std::weak_ptr<PagedPostList> weak = sharedAs<PagedPostList>();
     request_ = pageRequest(page, [weak, pullDown, load](PostPageItemPtr result, bool ok) {
         if (auto self = weak.lock())
             self->updateTableViewWithPageItem(result, ok, pullDown, load);
@@ -204,7 +202,7 @@ void PagedPostList::commitEditingStyle(platform::TableView& tableView, platform:
         return;
     cancel(requestDelete_);
     const PostItemPtr entry = datas_[indexPath.row];
-    const std::weak_ptr<PagedPostList> weak = std::static_pointer_cast<PagedPostList>(shared_from_this());
+    const std::weak_ptr<PagedPostList> weak = sharedAs<PagedPostList>();
     requestDelete_ = deleteRequest(entry, DataManager::getUser(), [weak, entry](bool deleted, bool ok) {
         auto self = weak.lock();
         if (!self || !deleted || !ok || !forumlists::removePost(self->datas_, *entry, *self->tableView_))

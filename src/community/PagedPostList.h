@@ -32,7 +32,6 @@ public:
     qint64 currentPage() const { return currentPage_; }
     qint64 total() const { return total_; }
     DataRequestPtr request() const { return request_; }
-    DataRequestPtr requestDelete() const { return requestDelete_; }
 
     // Called after an entry was deleted, so the host can reload its lists.
     std::function<void()> needRefresh() const { return needRefresh_; }
@@ -80,8 +79,6 @@ protected:
 
     // Lays the views out in the root's bounds.
     virtual void layout();
-    // The top of the table.
-    static double headingHeight();
 
 private:
     void updateTableViewWithPageItem(const PostPageItemPtr& page, bool ok, bool pullDown, quint64 load);

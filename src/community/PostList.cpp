@@ -99,7 +99,7 @@ void PostList::openEntry(const PostItemPtr& entry)
 {
     // The entry is a summary (a reply's is the reply): the post is loaded
     // first, by the entry's id and channel.
-    const std::weak_ptr<PostList> weak = std::static_pointer_cast<PostList>(shared_from_this());
+    const std::weak_ptr<PostList> weak = sharedAs<PostList>();
     auto request = DataManager::loadPostWithReply(entry, [weak](PostItemPtr post, bool ok) {
         auto self = weak.lock();
         if (!self || !ok || !post)

@@ -92,7 +92,7 @@ std::shared_ptr<platform::Button> PostViewController::makeButton(const QRectF& f
 {
     auto button = std::make_shared<platform::Button>(frame);
     button->setImage(platform::Image::named(image));
-    const std::weak_ptr<PostViewController> weak = std::static_pointer_cast<PostViewController>(shared_from_this());
+    const std::weak_ptr<PostViewController> weak = sharedAs<PostViewController>();
     button->addTarget(platform::ControlEvent::TouchUpInside, [weak, action](platform::Control&) {
         if (auto self = weak.lock())
             action(*self);
@@ -107,7 +107,7 @@ void PostViewController::buildViews()
     auto root = view();
     root->setFrame(QRectF(QPointF(0, 0), s.size));
     root->setBackgroundColor(s.background);
-    auto self = std::static_pointer_cast<PostViewController>(shared_from_this());
+    auto self = sharedAs<PostViewController>();
 
     titleLabel_ = std::make_shared<platform::Label>(s.heading);
     titleLabel_->setFont(s.headingFont);
@@ -122,12 +122,15 @@ void PostViewController::buildViews()
     titleTextField_->setFont(s.fieldFont);
     titleTextField_->setTextColor(s.text);
     titleTextField_->setPlaceholder(s.titlePlaceholder);
+    // Return sends the post from every input of the composer.
+    titleTextField_->setReturnKeyType(platform::ReturnKeyType::Send);
     titleTextField_->setDelegate(std::weak_ptr<platform::TextFieldDelegate>(self));
     root->addSubview(titleTextField_);
 
     detailTextView_ = std::make_shared<platform::TextView>(s.detail);
     detailTextView_->setFont(s.fieldFont);
     detailTextView_->setTextColor(s.text);
+    detailTextView_->setReturnKeyType(platform::ReturnKeyType::Send);
     detailTextView_->setBackgroundColor(s.field);
     detailTextView_->setDelegate(std::weak_ptr<platform::TextViewDelegate>(self));
     root->addSubview(detailTextView_);
@@ -145,6 +148,7 @@ void PostViewController::buildViews()
     scoreTextField_->setBackgroundColor(s.field);
     scoreTextField_->setTextAlignment(platform::TextAlignment::Center);
     scoreTextField_->setKeyboardType(platform::KeyboardType::NumberPad);
+    scoreTextField_->setReturnKeyType(platform::ReturnKeyType::Send);
     scoreTextField_->setDelegate(std::weak_ptr<platform::TextFieldDelegate>(self));
     expertView_->addSubview(scoreTextField_);
     root->addSubview(expertView_);
@@ -201,9 +205,7 @@ bool PostViewController::startMediaBrowserFromViewController(platform::ViewContr
     if (picCount_ > kMaxPhotos - 1)
         return false;
     return platform::ImagePickerController::presentFrom(
-        controller, type,
-        std::weak_ptr<platform::ImagePickerControllerDelegate>(
-            std::static_pointer_cast<PostViewController>(shared_from_this())));
+        controller, type, std::weak_ptr<platform::ImagePickerControllerDelegate>(sharedAs<PostViewController>()));
 }
 
 void PostViewController::didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
@@ -212,7 +214,7 @@ void PostViewController::didFinishPickingMediaWithInfo(platform::ImagePickerCont
     (void)picker;
     titleTextField_->becomeFirstResponder();
     const platform::Image picture = info.editedImage;
-    const std::weak_ptr<PostViewController> weak = std::static_pointer_cast<PostViewController>(shared_from_this());
+    const std::weak_ptr<PostViewController> weak = sharedAs<PostViewController>();
     dismissViewController(true, [weak, picture] {
         auto self = weak.lock();
         if (!self || picture.isNull())
@@ -235,7 +237,7 @@ void PostViewController::addThumbBtWithIndex(qint64 index, const platform::Image
     thumb->setImage(image);
     thumb->imageView()->setContentMode(platform::ContentMode::ScaleAspectFit);
     thumb->setThumb(image);
-    const std::weak_ptr<PostViewController> weak = std::static_pointer_cast<PostViewController>(shared_from_this());
+    const std::weak_ptr<PostViewController> weak = sharedAs<PostViewController>();
     const std::weak_ptr<ThumbButton> weakThumb = thumb;
     thumb->addTarget(platform::ControlEvent::TouchUpInside, [weak, weakThumb](platform::Control&) {
         auto self = weak.lock();
@@ -253,8 +255,7 @@ void PostViewController::onThumbBt(const std::shared_ptr<ThumbButton>& thumb)
     const PostViewControllerStyle& s = postViewControllerStyle();
     deleteAlert_ =
         std::make_shared<platform::AlertView>(QString(), s.deleteQuestion, nullptr, s.cancel, QStringList{s.remove});
-    deleteAlert_->setDelegate(
-        std::weak_ptr<platform::AlertViewDelegate>(std::static_pointer_cast<PostViewController>(shared_from_this())));
+    deleteAlert_->setDelegate(std::weak_ptr<platform::AlertViewDelegate>(sharedAs<PostViewController>()));
     deleteAlert_->show();
 }
 
@@ -341,7 +342,7 @@ void PostViewController::onSubmitBt()
         return;
     hideKeyBoard();
 
-    const std::weak_ptr<PostViewController> weak = std::static_pointer_cast<PostViewController>(shared_from_this());
+    const std::weak_ptr<PostViewController> weak = sharedAs<PostViewController>();
     // The composer stays open with its input unless the server took the post.
     const DataManager::SuccessCallback done = [weak](bool accepted, bool ok) {
         auto self = weak.lock();

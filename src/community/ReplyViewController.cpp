@@ -84,7 +84,7 @@ ReplyViewController::ReplyViewController(QString nibName, PostItemPtr postItem, 
 
 void ReplyViewController::loadView()
 {
-    const std::weak_ptr<ReplyViewController> weak = std::static_pointer_cast<ReplyViewController>(shared_from_this());
+    const std::weak_ptr<ReplyViewController> weak = sharedAs<ReplyViewController>();
     setView(ScreenRootView::laidOutBy(weak, &ReplyViewController::layoutViews));
 }
 
@@ -116,7 +116,7 @@ void ReplyViewController::buildTopBar()
     const ReplyViewControllerStyle& s = replyViewControllerStyle();
     auto root = view();
     const double w = root->bounds().width();
-    const std::weak_ptr<ReplyViewController> weak = std::static_pointer_cast<ReplyViewController>(shared_from_this());
+    const std::weak_ptr<ReplyViewController> weak = sharedAs<ReplyViewController>();
 
     backBt_ = std::make_shared<platform::Button>(s.backBt);
     backBt_->setImage(platform::Image::named(s.backImage));
@@ -155,7 +155,7 @@ void ReplyViewController::buildCollection()
         std::make_shared<platform::CollectionView>(QRectF(0, s.topBar, b.width(), b.height() - s.topBar), layout);
     collectionView_->setBackgroundColor(s.background);
     collectionView_->setAlwaysBounceVertical(true);
-    auto self = std::static_pointer_cast<ReplyViewController>(shared_from_this());
+    auto self = sharedAs<ReplyViewController>();
     collectionView_->setDataSource(std::weak_ptr<platform::CollectionViewDataSource>(self));
     collectionView_->setDelegate(std::weak_ptr<platform::CollectionViewDelegate>(self));
     collectionView_->registerSupplementaryClass<CommentHeaderView>(platform::CollectionView::elementKindSectionHeader(),
@@ -188,14 +188,14 @@ void ReplyViewController::postRecorderWithPost(const PostItemPtr& post)
 void ReplyViewController::initializeRefresh()
 {
     currentPage_ = 1;
-    const std::weak_ptr<ReplyViewController> weak = std::static_pointer_cast<ReplyViewController>(shared_from_this());
+    const std::weak_ptr<ReplyViewController> weak = sharedAs<ReplyViewController>();
     refresh_ = Forum::attachRefresh(collectionView_, weak, &ReplyViewController::loadFirstPage,
                                     &ReplyViewController::loadNextPage);
 }
 
 void ReplyViewController::loadFirstPage()
 {
-    const std::weak_ptr<ReplyViewController> weak = std::static_pointer_cast<ReplyViewController>(shared_from_this());
+    const std::weak_ptr<ReplyViewController> weak = sharedAs<ReplyViewController>();
     auto request = DataManager::loadReplyWithPost(postItem_, 1, kPageSize, [weak](PostPageItemPtr page, bool ok) {
         auto self = weak.lock();
         if (!self)
@@ -219,7 +219,7 @@ void ReplyViewController::loadFirstPage()
 
 void ReplyViewController::loadNextPage()
 {
-    const std::weak_ptr<ReplyViewController> weak = std::static_pointer_cast<ReplyViewController>(shared_from_this());
+    const std::weak_ptr<ReplyViewController> weak = sharedAs<ReplyViewController>();
     auto request = DataManager::loadReplyWithPost(
         postItem_, long(currentPage_ + 1), kPageSize, [weak](PostPageItemPtr page, bool ok) {
             auto self = weak.lock();
@@ -350,7 +350,7 @@ void ReplyViewController::configCommentCell(CommentCell& cell, const platform::I
     button->setAlpha(own ? 1 : 0);
     if (!own)
         return;
-    const std::weak_ptr<ReplyViewController> weak = std::static_pointer_cast<ReplyViewController>(shared_from_this());
+    const std::weak_ptr<ReplyViewController> weak = sharedAs<ReplyViewController>();
     button->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control& sender) {
         if (auto self = weak.lock())
             self->onDeleteBt(static_cast<ReplyDeleteButton&>(sender));
@@ -378,8 +378,7 @@ ReplyViewController::viewForSupplementaryElementOfKind(platform::CollectionView&
     header->layoutIfNeeded();
     if (!pictures.isEmpty()) {
         auto strip = header->pictureStrip();
-        strip->setDelegate(std::weak_ptr<platform::ScrollViewDelegate>(
-            std::static_pointer_cast<ReplyViewController>(shared_from_this())));
+        strip->setDelegate(std::weak_ptr<platform::ScrollViewDelegate>(sharedAs<ReplyViewController>()));
         strip->setShowsHorizontalScrollIndicator(false);
         strip->setPagingEnabled(true);
         const auto old = strip->subviews();
@@ -406,7 +405,7 @@ ReplyViewController::viewForSupplementaryElementOfKind(platform::CollectionView&
     auto praise = header->praiseButton();
     praise->setTitle(s.praiseTitle.arg(post.praiseNum().longLongValue()));
     praise->removeAllTargets();
-    const std::weak_ptr<ReplyViewController> weak = std::static_pointer_cast<ReplyViewController>(shared_from_this());
+    const std::weak_ptr<ReplyViewController> weak = sharedAs<ReplyViewController>();
     praise->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto self = weak.lock())
             self->onPraiseBt();
@@ -494,7 +493,7 @@ void ReplyViewController::replyGroupWithUser(const UserPtr& user)
         groupItem_ = std::make_shared<InterestGroupItem>();
         groupItem_->setSid(postItem_->typeId());
     }
-    const std::weak_ptr<ReplyViewController> weak = std::static_pointer_cast<ReplyViewController>(shared_from_this());
+    const std::weak_ptr<ReplyViewController> weak = sharedAs<ReplyViewController>();
     auto request = DataManager::loadInterestGroupIsJoinedWithUser(user, groupItem_, [weak, user](bool member, bool ok) {
         auto self = weak.lock();
         if (!self)
@@ -517,7 +516,7 @@ QRectF ReplyViewController::writerAnchor() const
 
 void ReplyViewController::showCommentVC(const std::shared_ptr<AddCommentViewController>& writer)
 {
-    const std::weak_ptr<ReplyViewController> weak = std::static_pointer_cast<ReplyViewController>(shared_from_this());
+    const std::weak_ptr<ReplyViewController> weak = sharedAs<ReplyViewController>();
     writer->setOnRelpy([weak] {
         auto self = weak.lock();
         if (!self)
@@ -545,7 +544,7 @@ void ReplyViewController::onPraiseBt()
     }
     if (requestPraise_)
         requestPraise_->cancel();
-    const std::weak_ptr<ReplyViewController> weak = std::static_pointer_cast<ReplyViewController>(shared_from_this());
+    const std::weak_ptr<ReplyViewController> weak = sharedAs<ReplyViewController>();
     requestPraise_ = DataManager::postPriaseWithPost(postItem_, user, [weak](bool praised, bool ok) {
         auto self = weak.lock();
         if (!self || !ok || !praised)
@@ -587,7 +586,7 @@ void ReplyViewController::onDeleteBt(ReplyDeleteButton& sender)
     if (row < 0 || row >= datas_.size())
         return;
     const PostItemPtr reply = datas_.at(row);
-    const std::weak_ptr<ReplyViewController> weak = std::static_pointer_cast<ReplyViewController>(shared_from_this());
+    const std::weak_ptr<ReplyViewController> weak = sharedAs<ReplyViewController>();
     requestDelete_ =
         DataManager::deleteReplyWithPostItem(reply, DataManager::getUser(), [weak, reply](bool deleted, bool ok) {
             auto self = weak.lock();

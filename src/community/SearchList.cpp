@@ -43,7 +43,7 @@ void SearchList::searchWithKeyword(const QString& keyword, const UserPtr& postUs
     catalogType_ = catalogType;
     if (!isViewLoaded())
         return; // the first load asks for the new values
-    const std::weak_ptr<SearchList> weak = std::static_pointer_cast<SearchList>(shared_from_this());
+    const std::weak_ptr<SearchList> weak = sharedAs<SearchList>();
     forumlists::startFirstPage(*refreshControl(), [weak] {
         if (auto self = weak.lock())
             self->loadDataWithPullDown(true);
@@ -62,7 +62,7 @@ void SearchList::buildHeading(platform::View& root)
     closeBt_->setBorderColor(s.closeColour);
     closeBt_->setBorderWidth(1);
     closeBt_->setCornerRadius(4);
-    const std::weak_ptr<SearchList> weak = std::static_pointer_cast<SearchList>(shared_from_this());
+    const std::weak_ptr<SearchList> weak = sharedAs<SearchList>();
     closeBt_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto self = weak.lock())
             self->onCloseBt();

@@ -87,7 +87,7 @@ void WaterfallCollection::viewDidLoad()
 void WaterfallCollection::initializeRefresh()
 {
     currentPage_ = 1;
-    const std::weak_ptr<WaterfallCollection> weak = std::static_pointer_cast<WaterfallCollection>(shared_from_this());
+    const std::weak_ptr<WaterfallCollection> weak = sharedAs<WaterfallCollection>();
     refresh_ = Forum::attachRefresh(
         collectionView(),
         [weak] {
@@ -104,7 +104,7 @@ void WaterfallCollection::refresh()
 {
     if (!refresh_)
         return;
-    const std::weak_ptr<WaterfallCollection> weak = std::static_pointer_cast<WaterfallCollection>(shared_from_this());
+    const std::weak_ptr<WaterfallCollection> weak = sharedAs<WaterfallCollection>();
     forumlists::startFirstPage(*refresh_, [weak] {
         if (auto self = weak.lock())
             self->loadWithPullDown(true);
@@ -124,7 +124,7 @@ WaterfallCollection::PageCallback WaterfallCollection::answerFor(bool isPullDown
     // A new first page outdates every load before it; a next page belongs to
     // the first page it follows.
     const quint64 generation = isPullDown ? ++pageGeneration_ : pageGeneration_;
-    const std::weak_ptr<WaterfallCollection> weak = std::static_pointer_cast<WaterfallCollection>(shared_from_this());
+    const std::weak_ptr<WaterfallCollection> weak = sharedAs<WaterfallCollection>();
     return [weak, generation, isPullDown](PostPageItemPtr result, bool ok) {
         auto self = weak.lock();
         if (!self || !self->answerCounts(generation, isPullDown))
@@ -176,7 +176,7 @@ void WaterfallCollection::updateCollectinWithPageItem(const PostPageItemPtr& pag
         return;
     }
     const quint64 generation = pageGeneration_;
-    const std::weak_ptr<WaterfallCollection> weak = std::static_pointer_cast<WaterfallCollection>(shared_from_this());
+    const std::weak_ptr<WaterfallCollection> weak = sharedAs<WaterfallCollection>();
     // Every card gets its final height before the page shows.
     DataManager::loadPicsWithPosts(page->datas(),
                                    [weak, page, isPullDown, generation](QList<QVariantMap> infos, bool ok) {

@@ -42,7 +42,6 @@ public:
     const QList<PostItemPtr>& datas() const { return datas_; }
     // Handed to the reply page; the container never sets it.
     InterestGroupItemPtr groupItem() const { return groupItem_; }
-    void setGroupItem(InterestGroupItemPtr group) { groupItem_ = std::move(group); }
 
     std::shared_ptr<platform::CollectionView> collectionView();
     std::shared_ptr<QVWaterfallLayout> layout() const { return layout_; }

@@ -134,8 +134,7 @@ void ARViewController::onStartAR()
     const ARViewControllerStyle& st = aRViewControllerStyle();
     alert_ = std::make_shared<platform::AlertView>(st.alertTitle, st.alertMessage, nullptr, st.cancel,
                                                    QStringList{st.download});
-    alert_->setDelegate(
-        std::weak_ptr<platform::AlertViewDelegate>(std::static_pointer_cast<ARViewController>(shared_from_this())));
+    alert_->setDelegate(std::weak_ptr<platform::AlertViewDelegate>(sharedAs<ARViewController>()));
     alert_->show();
 }
 

@@ -16,7 +16,10 @@ struct ExhibitButtonStyle {
     platform::Font nameFont = platform::Font::fontWithName(platform::facenames::kHeitiSCLight, 22);
     QColor nameColour = QColor::fromRgbF(0.4, 0.4, 0.4);
     platform::Font latinFont = platform::Font::fontWithName(platform::facenames::kDidotItalic, 12);
-    QColor latinColour = QColor::fromRgbF(0.698, 0.698, 0.698);
+    // As dark as the name: the white outline round a lighter grey left the
+    // Latin name barely legible on the strip's dark backdrop and on the
+    // search result's light ground alike.
+    QColor latinColour = QColor::fromRgbF(0.4, 0.4, 0.4);
     double fade = 1.0; // seconds
 };
 

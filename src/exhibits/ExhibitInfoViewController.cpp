@@ -2,13 +2,13 @@
 
 #include "exhibits/ExhibitsCommon.h"
 
-#include "account/SystemManagerViewController.h"
 #include "community/CommentViewController.h"
 #include "community/ComposerPopover.h"
 #include "community/PostViewController.h"
 #include "study/LookStudyViewController.h"
 
 #include "app/CustomNavigationController.h"
+#include "app/SignIn.h"
 #include "service/DataManager.h"
 #include "service/TransferWatchdog.h"
 
@@ -31,15 +31,17 @@ struct ExhibitInfoViewControllerStyle {
     QColor content{250, 248, 244};
     double tabsInset = 44;
 
-    // The information.
-    QRectF imageView{20, 20, 250, 250};
+    // The information. Over the map the top bar's area icon hangs 35.5
+    // points into the content's top between x 476.5 and 547.5: the picture
+    // and the names begin below it, whatever the names' length.
+    QRectF imageView{20, 36, 250, 250};
     double imageCorner = 10;
     QColor imageBackground{232, 228, 220};
     QString imagePlaceholder = QStringLiteral("picture_loading.png");
-    QRectF nameLabel{290, 20, 400, 34};
+    QRectF nameLabel{290, 36, 400, 34};
     platform::Font nameFont = platform::Font::fontWithName(platform::facenames::kHeitiSCMedium, 28);
     QColor nameColour{51, 51, 51};
-    QRectF latinLabel{0, 28, 300, 22};
+    QRectF latinLabel{0, 44, 300, 22};
     platform::Font latinFont = platform::Font::fontWithName(platform::facenames::kDidotItalic, 18);
     platform::Font englishFont = platform::Font::systemFontOfSize(15);
     QColor latinColour{128, 128, 128};
@@ -151,11 +153,6 @@ ExhibitInfoViewController::~ExhibitInfoViewController()
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-std::shared_ptr<ExhibitInfoViewController> ExhibitInfoViewController::sharedSelf()
-{
-    return std::static_pointer_cast<ExhibitInfoViewController>(shared_from_this());
-}
-
 bool ExhibitInfoViewController::isExhibitLayout() const
 {
     return nibName() == exhibitInfoViewControllerStyle().exhibitLayout;
@@ -187,7 +184,7 @@ void ExhibitInfoViewController::buildCommon()
     webView_ = std::make_shared<platform::WebView>(area);
     webView_->setScalesPageToFit(true);
     webView_->setTimeoutInterval(transferwatchdog::requestTimeout());
-    webView_->setDelegate(std::static_pointer_cast<platform::WebViewDelegate>(sharedSelf()));
+    webView_->setDelegate(std::static_pointer_cast<platform::WebViewDelegate>(sharedAs<ExhibitInfoViewController>()));
     contentView_->addSubview(webView_);
 }
 
@@ -302,7 +299,7 @@ void ExhibitInfoViewController::loadPicture()
     if (!exhibitItem_ || exhibitItem_->pics().isEmpty())
         return;
     exhibits::cancelRequest(requestPic_);
-    const std::weak_ptr<ExhibitInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<ExhibitInfoViewController> weak = sharedAs<ExhibitInfoViewController>();
     // A picture that cannot be had shows the request's own message.
     requestPic_ = exhibits::startPictureLoad(exhibitItem_->pics().first(), true,
                                              [weak](const platform::Image& picture, bool cached) {
@@ -379,7 +376,7 @@ void ExhibitInfoViewController::viewWillAppear(bool animated)
         return;
     auto& center = platform::NotificationCenter::defaultCenter();
     center.removeObserver(this, exhibitInfoViewControllerStyle().signInRequest);
-    const std::weak_ptr<ExhibitInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<ExhibitInfoViewController> weak = sharedAs<ExhibitInfoViewController>();
     center.addObserver(
         exhibitInfoViewControllerStyle().signInRequest,
         [weak](const platform::Notification&) {
@@ -430,7 +427,7 @@ void ExhibitInfoViewController::didMoveToParentViewController(platform::ViewCont
             tab->setTransform(QTransform::fromTranslate(0, s.tabsInset));
     }
 
-    const std::weak_ptr<ExhibitInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<ExhibitInfoViewController> weak = sharedAs<ExhibitInfoViewController>();
     auto backdrop = bg_;
     platform::View::animate(
         s.backdropIn, [backdrop] { backdrop->setAlpha(1); },
@@ -521,7 +518,7 @@ void ExhibitInfoViewController::onMenuBt()
 {
     if (onClose_)
         onClose_();
-    Help::dismissViewController(sharedSelf());
+    Help::dismissViewController(sharedAs<ExhibitInfoViewController>());
 }
 
 void ExhibitInfoViewController::onCloseBt()
@@ -657,9 +654,4 @@ void ExhibitInfoViewController::onQuestionBt()
     popover_ = look.present(composer, view().get());
 }
 
-void ExhibitInfoViewController::onLogin()
-{
-    if (auto* navigation = navigationController())
-        navigation->pushViewController(
-            std::make_shared<SystemManagerViewController>(QStringLiteral("SystemManagerViewController")), true);
-}
+void ExhibitInfoViewController::onLogin() { app::signin::present(*this); }

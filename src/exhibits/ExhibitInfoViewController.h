@@ -80,8 +80,6 @@ public:
     std::shared_ptr<CommentViewController> commentVC() const { return commentVC_; }
     DataRequestPtr requestPic() const { return requestPic_; }
     DataRequestPtr requestPraise() const { return requestPraise_; }
-    // The article's address (empty when none could be made).
-    QUrl articleURL() const { return articleURL_; }
 
     // platform::ViewController
     void viewDidLoad() override;
@@ -109,7 +107,6 @@ public:
     void webViewDidFailLoad(platform::WebView& webView) override;
 
 private:
-    std::shared_ptr<ExhibitInfoViewController> sharedSelf();
     bool isExhibitLayout() const;
     bool observesSignIn() const;
     void buildCommon();

@@ -92,8 +92,7 @@ void ExtinctionViewController::viewDidLoad()
     iconImageView_->setClipsToBounds(true);
 
     exhibits::cancelRequest(requestIcon_);
-    const std::weak_ptr<ExtinctionViewController> weak =
-        std::static_pointer_cast<ExtinctionViewController>(shared_from_this());
+    const std::weak_ptr<ExtinctionViewController> weak = sharedAs<ExtinctionViewController>();
     requestIcon_ =
         exhibits::startPictureLoad(species.iconPath(), false, [weak](const platform::Image& picture, bool cached) {
             if (auto self = weak.lock())

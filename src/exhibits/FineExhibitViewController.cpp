@@ -63,11 +63,6 @@ FineExhibitViewController::FineExhibitViewController(QString nibName, ExhibitGro
     , groupItem_(std::move(groupItem))
 {}
 
-std::shared_ptr<FineExhibitViewController> FineExhibitViewController::sharedSelf()
-{
-    return std::static_pointer_cast<FineExhibitViewController>(shared_from_this());
-}
-
 void FineExhibitViewController::viewDidLoad()
 {
     contentView_ = std::make_shared<platform::View>(fineExhibitViewControllerStyle().contentView);
@@ -81,7 +76,7 @@ void FineExhibitViewController::initializeFineExhibit()
     const ExhibitGroupItem empty;
     const ExhibitGroupItem& group = groupItem_ ? *groupItem_ : empty;
     const double W = contentView_->bounds().width();
-    const std::weak_ptr<FineExhibitViewController> weak = sharedSelf();
+    const std::weak_ptr<FineExhibitViewController> weak = sharedAs<FineExhibitViewController>();
 
     contentView_->setBackgroundColor(s.background);
     scrollView_ = std::make_shared<platform::ScrollView>(contentView_->bounds());

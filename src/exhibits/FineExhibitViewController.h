@@ -59,7 +59,6 @@ public:
     void onPraiseBt();
 
 private:
-    std::shared_ptr<FineExhibitViewController> sharedSelf();
     void initializeFineExhibit();
     void showExhibits(const QList<ExhibitItemPtr>& exhibits);
     void loadExhibitPicture(const std::shared_ptr<platform::Button>& button, const QString& path);

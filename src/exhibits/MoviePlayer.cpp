@@ -50,8 +50,6 @@ MoviePlayer::~MoviePlayer()
     stopDownload();
 }
 
-std::weak_ptr<MoviePlayer> MoviePlayer::weakSelf() { return std::static_pointer_cast<MoviePlayer>(shared_from_this()); }
-
 void MoviePlayer::viewDidLoad()
 {
     contentView_ = std::make_shared<platform::View>(moviePlayerStyle().content);
@@ -92,7 +90,7 @@ void MoviePlayer::play()
     // start the film later on its own.
     if (request_ && request_->isExecuting())
         stopDownload();
-    const std::weak_ptr<MoviePlayer> weak = weakSelf();
+    const std::weak_ptr<MoviePlayer> weak = sharedAs<MoviePlayer>();
     request_ = QVDataManager::requestWithURL(
         QUrl(DataManager::getMovieURLWithPath(moviePath_)), [weak](const DataRequestPtr& request, bool ok) {
             auto self = weak.lock();
@@ -125,7 +123,7 @@ void MoviePlayer::playCachedFile(const QString& path)
         else
             contentView_->addSubview(player_->view());
         auto& centre = platform::NotificationCenter::defaultCenter();
-        const std::weak_ptr<MoviePlayer> weak = weakSelf();
+        const std::weak_ptr<MoviePlayer> weak = sharedAs<MoviePlayer>();
         const platform::MoviePlayerController* from = player_.get();
         centre.addObserver(
             platform::MoviePlayerController::readyForDisplayDidChangeNotification(),
@@ -147,7 +145,7 @@ void MoviePlayer::playCachedFile(const QString& path)
     player_->play();
     if (!movieContr_) {
         movieContr_ = std::make_shared<MovieControlView>(movieName_);
-        movieContr_->setDelegate(std::weak_ptr<MovieControlViewDelegate>(weakSelf().lock()));
+        movieContr_->setDelegate(std::weak_ptr<MovieControlViewDelegate>(sharedAs<MoviePlayer>()));
         contentView_->addSubview(movieContr_);
     }
     movieContr_->play();
@@ -162,7 +160,7 @@ void MoviePlayer::readyForDisplayChanged()
     // One clock at a time.
     if (mytimer_)
         mytimer_->invalidate();
-    const std::weak_ptr<MoviePlayer> weak = weakSelf();
+    const std::weak_ptr<MoviePlayer> weak = sharedAs<MoviePlayer>();
     mytimer_ = platform::Timer::scheduled(moviePlayerStyle().tick, true, [weak](platform::Timer&) {
         if (auto self = weak.lock())
             self->tick();

@@ -57,7 +57,6 @@ public:
     void videoNeedResizeToBig(bool big, platform::Button& button) override;
 
 private:
-    std::weak_ptr<MoviePlayer> weakSelf();
     void stopDownload();
     void playCachedFile(const QString& path);
     void readyForDisplayChanged();

@@ -36,7 +36,7 @@ void RemoteMoviePlayer::viewDidLoad()
     webView_->setScalesPageToFit(true);
     // The page is for watching only.
     webView_->setUserInteractionEnabled(false);
-    webView_->setDelegate(std::static_pointer_cast<RemoteMoviePlayer>(shared_from_this()));
+    webView_->setDelegate(sharedAs<RemoteMoviePlayer>());
     webView_->setTimeoutInterval(transferwatchdog::requestTimeout());
     root->addSubview(webView_);
 

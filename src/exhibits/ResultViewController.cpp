@@ -91,11 +91,6 @@ ResultViewController::ResultViewController(ExhibitItemPtr exhibitItem)
     : exhibitItem_(std::move(exhibitItem))
 {}
 
-std::shared_ptr<ResultViewController> ResultViewController::sharedSelf()
-{
-    return std::static_pointer_cast<ResultViewController>(shared_from_this());
-}
-
 QPointF ResultViewController::centre() const { return viewIfLoaded() ? viewIfLoaded()->center() : QPointF(); }
 
 QPointF ResultViewController::onCircle(double degrees, double radius) const
@@ -108,7 +103,7 @@ QPointF ResultViewController::onCircle(double degrees, double radius) const
 
 void ResultViewController::after(double seconds, void (ResultViewController::*step)())
 {
-    const std::weak_ptr<ResultViewController> weak = sharedSelf();
+    const std::weak_ptr<ResultViewController> weak = sharedAs<ResultViewController>();
     platform::performAfterDelay(seconds, weak, [weak, step] {
         if (auto self = weak.lock())
             ((*self).*step)();
@@ -204,7 +199,7 @@ void ResultViewController::aniEnlarge(platform::View& view, const QString& name)
     enlarge.setDuration(s.popDuration);
     enlarge.setTimingFunction(s.enlargeCurve);
     if (!name.isEmpty()) {
-        const std::weak_ptr<ResultViewController> weak = sharedSelf();
+        const std::weak_ptr<ResultViewController> weak = sharedAs<ResultViewController>();
         enlarge.setOnStop([weak, name](bool finished) {
             if (auto self = weak.lock())
                 self->animationDidStop(name, finished);
@@ -224,7 +219,7 @@ void ResultViewController::aniShrink(platform::View& view, const QString& name)
     // It keeps its end state until the element is removed.
     shrink.setFillMode(platform::FillMode::Forwards);
     shrink.setRemovedOnCompletion(false);
-    const std::weak_ptr<ResultViewController> weak = sharedSelf();
+    const std::weak_ptr<ResultViewController> weak = sharedAs<ResultViewController>();
     shrink.setOnStop([weak, name](bool finished) {
         if (auto self = weak.lock())
             self->animationDidStop(name, finished);
@@ -364,7 +359,7 @@ void ResultViewController::onCatalogBt(platform::Control& sender)
 {
     (void)sender;
     exhibits::cancelRequest(requestRelation_);
-    const std::weak_ptr<ResultViewController> weak = sharedSelf();
+    const std::weak_ptr<ResultViewController> weak = sharedAs<ResultViewController>();
     const exhibits::CancelWatch watch;
     requestRelation_ = watch.watch(DataManager::loadRelationWithExhibit(
         exhibitBt_->exhibitItem(), [weak, watch](QList<ExhibitItemPtr> related, bool ok) {
@@ -382,7 +377,7 @@ void ResultViewController::onCatalogBt(platform::Control& sender)
 void ResultViewController::showRelationView()
 {
     exhibits::cancelRequest(requestRelation_);
-    const std::weak_ptr<ResultViewController> weak = sharedSelf();
+    const std::weak_ptr<ResultViewController> weak = sharedAs<ResultViewController>();
     requestRelation_ = startOver(DataManager::loadRelationWithExhibit(exhibitBt_->exhibitItem(),
                                                                       [weak](QList<ExhibitItemPtr> related, bool ok) {
                                                                           auto self = weak.lock();
@@ -409,7 +404,7 @@ void ResultViewController::showRelations(const QList<ExhibitItemPtr>& related)
     ring_->setTransform(popScale());
 
     auto ring = ring_;
-    const std::weak_ptr<ResultViewController> weak = sharedSelf();
+    const std::weak_ptr<ResultViewController> weak = sharedAs<ResultViewController>();
     platform::View::animate(
         s.ringGrow, 0, {}, [ring] { ring->setTransform(QTransform()); },
         [weak, ring, related](bool) {
@@ -438,7 +433,7 @@ void ResultViewController::onExhibitBt(platform::Control& sender)
     if (!button)
         return;
     exhibits::cancelRequest(requestDetail_);
-    const std::weak_ptr<ResultViewController> weak = sharedSelf();
+    const std::weak_ptr<ResultViewController> weak = sharedAs<ResultViewController>();
     const std::weak_ptr<ExhibitButton> chosen = button;
     requestDetail_ =
         startOver(DataManager::loadExhibitDetailWithExhibit(button->exhibitItem(),
@@ -467,7 +462,7 @@ void ResultViewController::showRelationWithExhibitButton(const std::shared_ptr<E
     if (auto ring = ring_)
         platform::View::animate(s.fade, [ring] { ring->setAlpha(0); });
 
-    const std::weak_ptr<ResultViewController> weak = sharedSelf();
+    const std::weak_ptr<ResultViewController> weak = sharedAs<ResultViewController>();
     exhibitBtToCenter(button, s.toCentre, [weak, button] {
         auto self = weak.lock();
         if (!self)
@@ -504,7 +499,7 @@ void ResultViewController::onStoryBt(platform::Control& sender)
         return;
     }
     exhibits::cancelRequest(requestStory_);
-    const std::weak_ptr<ResultViewController> weak = sharedSelf();
+    const std::weak_ptr<ResultViewController> weak = sharedAs<ResultViewController>();
     requestStory_ =
         startOver(DataManager::loadSpecimenWithSpecimenId(exhibit->sepicmenId(),
                                                           [weak, exhibit](SpecimenItemPtr specimen, bool ok) {
@@ -531,7 +526,7 @@ void ResultViewController::onLocateBt(platform::Control& sender)
     const ExhibitItemPtr exhibit = exhibitOf(sender);
     if (!onLocateBt_ || !exhibit)
         return;
-    const std::weak_ptr<ResultViewController> weak = sharedSelf();
+    const std::weak_ptr<ResultViewController> weak = sharedAs<ResultViewController>();
     DataManager::loadExhibitPositionWithExhibit(exhibit, [weak, exhibit](InfoItemPtr position, bool ok) {
         auto self = weak.lock();
         if (!self || !ok || !position)
@@ -552,7 +547,7 @@ void ResultViewController::onInfoBt(platform::Control& sender)
     if (!exhibit)
         return;
     exhibits::cancelRequest(requestInfo_);
-    const std::weak_ptr<ResultViewController> weak = sharedSelf();
+    const std::weak_ptr<ResultViewController> weak = sharedAs<ResultViewController>();
     requestInfo_ = startOver(
         DataManager::loadExhibitDetailWithExhibit(exhibit,
                                                   [weak](ExhibitItemPtr detail, bool ok) {

@@ -52,8 +52,6 @@ public:
     std::vector<std::shared_ptr<ExhibitButton>> relatedButtons() const;
     DataRequestPtr requestRelation() const { return requestRelation_; }
     DataRequestPtr requestDetail() const { return requestDetail_; }
-    DataRequestPtr requestStory() const { return requestStory_; }
-    DataRequestPtr requestInfo() const { return requestInfo_; }
 
     // platform::ViewController
     void viewDidLoad() override;
@@ -71,7 +69,6 @@ public:
     static constexpr const char* kAnimationName = "AnimationName";
 
 private:
-    std::shared_ptr<ResultViewController> sharedSelf();
     void after(double seconds, void (ResultViewController::*step)());
     QPointF onCircle(double degrees, double radius) const;
     std::shared_ptr<ExhibitButton> makeExhibitButton(const ExhibitItemPtr& item);

@@ -24,8 +24,8 @@ struct VisualSearchViewControllerStyle {
     QRectF contentView{0, 110, 754, 658};
     QColor content{226, 221, 212}; // the white circle of the result shows on it
     QRectF result{0, -6, 754, 658};
-    // Below the top bar's area badge, which hangs 36 points over the
-    // content's top between x 476 and 548: the list's heading stays whole.
+    // Below where the top bar's area icon hangs when it shows (over the map),
+    // 36 points into the content's top between x 476 and 548.
     QRectF tipTableView{484, 36, 270, 622};
     double listSlide = 0.25; // seconds
     double listGap = 2;
@@ -75,11 +75,6 @@ VisualSearchViewController::VisualSearchViewController(QString nibName)
 VisualSearchViewController::~VisualSearchViewController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
-std::shared_ptr<VisualSearchViewController> VisualSearchViewController::sharedSelf()
-{
-    return std::static_pointer_cast<VisualSearchViewController>(shared_from_this());
 }
 
 void VisualSearchViewController::viewDidLoad()
@@ -207,7 +202,7 @@ void VisualSearchViewController::onSearchKeyChange(platform::TextField& sender)
         return;
     }
     exhibits::cancelRequest(requestKeyword_);
-    const std::weak_ptr<VisualSearchViewController> weak = sharedSelf();
+    const std::weak_ptr<VisualSearchViewController> weak = sharedAs<VisualSearchViewController>();
     requestKeyword_ = DataManager::loadExhibitWithKeyword(text, [weak](QList<ExhibitItemPtr> exhibits, bool ok) {
         auto self = weak.lock();
         // A failed or empty answer keeps the suggestions shown.
@@ -229,7 +224,7 @@ void VisualSearchViewController::onSearchBt()
         return;
     searchTextField_->resignFirstResponder();
     exhibits::cancelRequest(requestKeyword_);
-    const std::weak_ptr<VisualSearchViewController> weak = sharedSelf();
+    const std::weak_ptr<VisualSearchViewController> weak = sharedAs<VisualSearchViewController>();
     const exhibits::CancelWatch watch;
     requestKeyword_ =
         watch.watch(DataManager::loadExhibitWithKeyword(text, [weak, watch](QList<ExhibitItemPtr> exhibits, bool ok) {
@@ -335,7 +330,7 @@ void VisualSearchViewController::showNoFound()
     auto noFound = noFoundView_;
     const std::shared_ptr<ResultViewController> fading = resultVC_;
     auto result = fading ? fading->view() : nullptr;
-    const std::weak_ptr<VisualSearchViewController> weak = sharedSelf();
+    const std::weak_ptr<VisualSearchViewController> weak = sharedAs<VisualSearchViewController>();
     platform::View::animate(
         visualSearchViewControllerStyle().noFoundFade,
         [noFound, result] {
@@ -364,7 +359,7 @@ void VisualSearchViewController::addResultWithExhibitItem(const ExhibitItemPtr& 
     removeResultVC();
 
     exhibits::cancelRequest(requestDetail_);
-    const std::weak_ptr<VisualSearchViewController> weak = sharedSelf();
+    const std::weak_ptr<VisualSearchViewController> weak = sharedAs<VisualSearchViewController>();
     requestDetail_ = DataManager::loadExhibitDetailWithExhibit(item, [weak](ExhibitItemPtr detail, bool ok) {
         auto self = weak.lock();
         if (!self || !ok || !detail)
@@ -404,7 +399,7 @@ void VisualSearchViewController::locate(const InfoItemPtr& item)
 
 void VisualSearchViewController::addKeyboard()
 {
-    platform::observeKeyboard(sharedSelf(), &VisualSearchViewController::onKeyboardShow,
+    platform::observeKeyboard(sharedAs<VisualSearchViewController>(), &VisualSearchViewController::onKeyboardShow,
                               &VisualSearchViewController::onKeyboardHide);
 }
 

@@ -82,7 +82,6 @@ public:
     void removeResultVC();
 
 private:
-    std::shared_ptr<VisualSearchViewController> sharedSelf();
     void buildContent();
     void buildSearchArea();
     void addKeyboard();

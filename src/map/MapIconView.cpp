@@ -122,8 +122,6 @@ MapIconView::~MapIconView()
         requestPraise_->cancel();
 }
 
-std::shared_ptr<MapIconView> MapIconView::self() { return std::static_pointer_cast<MapIconView>(sharedView()); }
-
 void MapIconView::initializeUI(const QString& iconImageName)
 {
     const MapIconViewStyle& s = mapIconViewStyle();
@@ -217,7 +215,7 @@ void MapIconView::onZoomInGR(bool tapped)
     detailTaps_ = true;
     loadThumb();
 
-    const std::weak_ptr<MapIconView> weak = self();
+    const std::weak_ptr<MapIconView> weak = sharedAs<MapIconView>();
     platform::View::animate(
         kEnlargeDuration, [this] { enlargedState(); },
         [weak](bool) {
@@ -237,7 +235,7 @@ void MapIconView::loadThumb()
 {
     if (requestThumb_)
         requestThumb_->cancel();
-    const std::weak_ptr<MapIconView> weak = self();
+    const std::weak_ptr<MapIconView> weak = sharedAs<MapIconView>();
     requestThumb_ = DataManager::loadPicWithPath(infoItem_->iconPath(), [weak](platform::Image picture, bool ok) {
         auto icon = weak.lock();
         if (!icon || !ok || picture.isNull())
@@ -257,7 +255,7 @@ void MapIconView::loadPraise()
 {
     if (requestPraise_)
         requestPraise_->cancel();
-    const std::weak_ptr<MapIconView> weak = self();
+    const std::weak_ptr<MapIconView> weak = sharedAs<MapIconView>();
     requestPraise_ = DataManager::loadPraiseWithInfoItem(infoItem_, [weak](QJsonValue count, bool ok) {
         auto icon = weak.lock();
         if (!icon || !ok)
@@ -275,17 +273,22 @@ void MapIconView::onDetailGR()
     auto* delegate = delegate_.get();
     if (!delegate)
         return;
-    auto hold = self();
+    auto hold = sharedAs<MapIconView>();
     delegate->didTappedMapIconView(*this, infoItem_);
     infoItem_->setVisit(true);
     setIconView();
 }
 
+QRectF MapIconView::enlargedFrame(const InfoItem& item)
+{
+    const MapIconViewStyle& s = mapIconViewStyle();
+    return QRectF(item.pt() - s.enlargedAnchor, s.enlarged);
+}
+
 void MapIconView::enlargedState()
 {
     const MapIconViewStyle& s = mapIconViewStyle();
-    const QPointF pt = infoItem_->pt();
-    setFrame(QRectF(pt - s.enlargedAnchor, s.enlarged));
+    setFrame(enlargedFrame(*infoItem_));
     iconView_->setFrame(s.card);
     iconView_->setAlpha(0);
     cardView_->setFrame(s.card);
@@ -329,7 +332,7 @@ void MapIconView::onCloseBt()
         return;
     if (requestThumb_)
         requestThumb_->cancel();
-    const std::weak_ptr<MapIconView> weak = self();
+    const std::weak_ptr<MapIconView> weak = sharedAs<MapIconView>();
     platform::View::animate(
         kCloseDuration, [this] { originState(true); },
         [weak](bool) {
@@ -343,7 +346,7 @@ void MapIconView::onCloseBt()
 void MapIconView::onMin()
 {
     const MapIconViewStyle& s = mapIconViewStyle();
-    const std::weak_ptr<MapIconView> weak = self();
+    const std::weak_ptr<MapIconView> weak = sharedAs<MapIconView>();
     platform::View::animate(
         kCloseDuration,
         [this, &s] {

@@ -42,6 +42,8 @@ public:
 
     // The picture of a point: by type, and for specimens and exhibits by visit.
     static QString iconImageName(const InfoItem& item);
+    // Where the card of a point lies once enlarged, in the floor view.
+    static QRectF enlargedFrame(const InfoItem& item);
 
     InfoItemPtr infoItem() const { return infoItem_; }
     void setDelegate(const std::weak_ptr<MapIconViewDelegate>& delegate) { delegate_.set(delegate); }
@@ -62,7 +64,6 @@ public:
     std::shared_ptr<platform::ImageView> cardView() const { return cardView_; }
     std::shared_ptr<platform::ImageView> thumbView() const { return thumbView_; }
     std::shared_ptr<platform::Label> titleLabel() const { return titleLabel_; }
-    std::shared_ptr<platform::Label> subtitleLabel() const { return subtitleLabel_; }
     std::shared_ptr<platform::Button> praiseBt() const { return praiseBt_; }
     DataRequestPtr requestThumb() const { return requestThumb_; }
     DataRequestPtr requestPraise() const { return requestPraise_; }
@@ -78,7 +79,6 @@ private:
     void enlargedState();
     void loadThumb();
     void loadPraise();
-    std::shared_ptr<MapIconView> self();
 
     InfoItemPtr infoItem_;
     platform::DelegateRef<MapIconViewDelegate> delegate_;

@@ -4,9 +4,9 @@
 // screens hand back, the notification menu and the camera snapshot.
 #include "map/MapViewController.h"
 
-#include "account/SystemManagerViewController.h"
 #include "app/CustomNavigationController.h"
 #include "app/CustomPopoverBackgroundView.h"
+#include "app/SignIn.h"
 #include "booking/OrderViewController.h"
 #include "community/ComposerPopover.h"
 #include "community/DiscussViewController.h"
@@ -105,7 +105,7 @@ std::shared_ptr<platform::Button> toolButton(const Tool& tool, const QSizeF& siz
 void MapViewController::initializeUser()
 {
     const MapPositionAndMenuStyle& s = mapPositionAndMenuStyle();
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(DataManager::kLocateNotification),
         [weak](const platform::Notification& notification) {
@@ -184,7 +184,7 @@ void MapViewController::updateAreaMessageWithLocateItem(const LocateItemPtr& ite
     if (areaRequest_)
         areaRequest_->cancel();
     areaRequest_.reset();
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     areaRequest_ = DataManager::loadMessageWithLocateItem(item, [weak](QList<MessageItemPtr> messages, bool ok) {
         auto map = weak.lock();
         if (map && ok && map->notifyBt_)
@@ -253,7 +253,7 @@ void MapViewController::initializeMenu()
 {
     const MapPositionAndMenuStyle& s = mapPositionAndMenuStyle();
     menuList_ = std::make_shared<MenuList>();
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     menuList_->setSelectedMenu([weak](MenuItemPtr item) {
         if (auto map = weak.lock(); map && item)
             map->selectMenu(*item);
@@ -325,7 +325,7 @@ void MapViewController::hideMenu()
 
 void MapViewController::selectMenu(const MenuItem& item)
 {
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     const QString& title = item.title;
     if (title == QStringLiteral("参观路线")) {
         pushVisitRoute();
@@ -369,21 +369,19 @@ void MapViewController::selectMenu(const MenuItem& item)
 
 void MapViewController::showSystemManagerVCWithMessages(const QList<MessageItemPtr>& messages)
 {
-    auto personal = std::make_shared<SystemManagerViewController>(QStringLiteral("SystemManagerViewController"));
-    personal->setMessages(messages);
-    const std::weak_ptr<MapViewController> weak = self();
-    personal->setShowInMap(showInMapOf(weak));
-    personal->setShowMyRoute([weak](QString title, QList<InfoItemPtr> stops) {
+    app::signin::Request request;
+    request.messages = messages;
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
+    request.showInMap = showInMapOf(weak);
+    request.showMyRoute = [weak](QString title, QList<InfoItemPtr> stops) {
         if (auto map = weak.lock())
             map->showMyRoute(title, stops);
-    });
-    personal->setIsAfterOrder(false);
-    personal->setIsAfterMyRoute(false);
-    personal->setOnLoginOut([weak] {
+    };
+    request.onSignOut = [weak] {
         if (auto map = weak.lock())
             map->giveupGame();
-    });
-    pushScreen(personal);
+    };
+    app::signin::present(*this, std::move(request));
 }
 
 // ---- the right bar's tools ----
@@ -391,7 +389,7 @@ void MapViewController::showSystemManagerVCWithMessages(const QList<MessageItemP
 void MapViewController::initializeRightBarButtons()
 {
     const MapPositionAndMenuStyle& s = mapPositionAndMenuStyle();
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     auto on = [weak](void (MapViewController::*action)()) {
         return [weak, action](platform::Control&) {
             if (auto map = weak.lock())
@@ -423,16 +421,16 @@ void MapViewController::onNotifyBt()
 {
     const MapPositionAndMenuStyle& s = mapPositionAndMenuStyle();
     auto list = std::make_shared<AlertList>();
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     list->setOnClickMenu([weak](AlertItemPtr item) {
         auto map = weak.lock();
         if (!map)
             return;
-        auto personal = std::make_shared<SystemManagerViewController>(QStringLiteral("SystemManagerViewController"));
-        personal->setAlertItem(item);
         if (map->popover_)
             map->popover_->dismissPopoverAnimated(true);
-        map->pushScreen(personal);
+        app::signin::Request request;
+        request.alertItem = item;
+        app::signin::present(*map, std::move(request));
     });
     popover_ = std::make_shared<platform::PopoverController>(list);
     popover_->setPopoverContentSize(s.alertMenu);
@@ -454,7 +452,7 @@ bool MapViewController::startMediaBrowserFromViewController(platform::ViewContro
 {
     if (!snapshotComposer_) {
         const MapPositionAndMenuStyle& s = mapPositionAndMenuStyle();
-        const std::weak_ptr<MapViewController> weak = self();
+        const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
         snapshotComposer_ = std::make_shared<SnapshotComposer>(
             s.snapshotTitle, s.snapshotType, [weak](const std::shared_ptr<PostViewController>& composer) {
                 if (auto map = weak.lock())

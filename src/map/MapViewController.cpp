@@ -124,11 +124,6 @@ MapViewController::MapViewController(QString nibName)
 
 MapViewController::~MapViewController() = default;
 
-std::shared_ptr<MapViewController> MapViewController::self()
-{
-    return std::static_pointer_cast<MapViewController>(shared_from_this());
-}
-
 QString MapViewController::getFloorMarkWithFloorType(int floorType)
 {
     const Floor* floor = floorOf(floorType);
@@ -177,7 +172,7 @@ void MapViewController::viewDidLoad()
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.removeObjectForKey(QStringLiteral("SHOWED_PATH"));
     defaults.synchronize();
-    QDir().mkpath(QDir(platform::Storage::cacheDir()).filePath(QStringLiteral("video")));
+    platform::Storage::makePrivateFolder(QDir(platform::Storage::cacheDir()).filePath(QStringLiteral("video")));
     viewSize_ = mapViewControllerStyle().viewSize;
     autoLogin();
     initializeMapScrollView();
@@ -242,7 +237,7 @@ void MapViewController::initializeMapScrollView()
     mapSV_->setMaximumZoomScale(kMaximumZoom);
     mapSV_->setMinimumZoomScale(kMinimumZoom);
     mapSV_->setContentInset(platform::EdgeInsets{s.topBar, 0, 0, 0});
-    mapSV_->setDelegate(std::weak_ptr<platform::ScrollViewDelegate>(self()));
+    mapSV_->setDelegate(std::weak_ptr<platform::ScrollViewDelegate>(sharedAs<MapViewController>()));
     lastScale_ = mapSV_->maximumZoomScale();
     view()->addSubview(mapSV_);
 }
@@ -295,7 +290,7 @@ void MapViewController::switchMapWithFloorType(int floorType, bool animation, Co
         floorMap_->setUserInteractionEnabled(true);
         floorMap_->setImage(picture);
         mapSV_->addSubview(floorMap_);
-        const std::weak_ptr<MapViewController> weak = self();
+        const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
         auto tap = std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
             if (auto map = weak.lock())
                 map->closeAllIconView();
@@ -410,7 +405,7 @@ void MapViewController::initializeMapButtonWithFloorType(int floorType, Completi
     // A reply that is no longer the newest (the floor changed again, or it
     // was reloaded) is dropped: its icons would not belong on the map.
     const quint64 generation = ++pointsGeneration_;
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     auto request = DataManager::loadPointInfoWithUser(
         nullptr, floorType, [weak, generation, floorType, complete](const QList<InfoItemPtr>& infos, bool ok) {
             // The icons fade in from nothing: at launch the answer (from the
@@ -535,7 +530,7 @@ void MapViewController::addGameIcon(const QList<InfoItemPtr>& infos)
     cleanMapIconView(10);
     if (!floorMap_)
         return;
-    const std::weak_ptr<MapIconViewDelegate> delegate = self();
+    const std::weak_ptr<MapIconViewDelegate> delegate = sharedAs<MapViewController>();
     for (const InfoItemPtr& info : infos) {
         if (!info || integerOf(info->floorCode()) != currentFloor_)
             continue;
@@ -592,7 +587,7 @@ void MapViewController::addItemInMap(const InfoItemPtr& item)
     centreItem(*item, view()->frame().width() - (isMenuOpen() ? mapViewControllerStyle().menuWidth : 0));
     auto icon = std::make_shared<MapIconView>(item, true);
     icon->setTag(InfoItem::ExhibitType);
-    icon->setDelegate(std::weak_ptr<MapIconViewDelegate>(self()));
+    icon->setDelegate(std::weak_ptr<MapIconViewDelegate>(sharedAs<MapViewController>()));
     floorMap_->addSubview(icon);
     icon->enlarge();
 }
@@ -632,6 +627,33 @@ void MapViewController::willEnglargeMapIconView(MapIconView& icon, const InfoIte
 {
     if (icon.tag() == InfoItem::GameTaskType)
         selectRouteStop(infoItem);
+    bringCardIntoSight(icon);
+}
+
+void MapViewController::bringCardIntoSight(const MapIconView& icon)
+{
+    // The card rises far above its point: tapped just below the top bar, it
+    // would open under the bar, out of sight and out of reach of a finger.
+    if (!floorMap_ || !mapSV_ || !icon.infoItem())
+        return;
+    const QRectF card = floorMap_->convertRect(MapIconView::enlargedFrame(*icon.infoItem()), mapSV_.get());
+    const QRectF shown = mapSV_->bounds().adjusted(0, mapViewControllerStyle().topBar, 0, 0);
+    auto shift = [](double low, double high, double shownLow, double shownHigh) {
+        if (low < shownLow)
+            return low - shownLow;
+        if (high > shownHigh)
+            return std::min(high - shownHigh, low - shownLow);
+        return 0.0;
+    };
+    const QPointF by(shift(card.left(), card.right(), shown.left(), shown.right()),
+                     shift(card.top(), card.bottom(), shown.top(), shown.bottom()));
+    if (by.isNull())
+        return;
+    const QPointF lo = mapSV_->minimumContentOffset();
+    const QPointF hi = mapSV_->maximumContentOffset();
+    const QPointF target = mapSV_->contentOffset() + by;
+    mapSV_->setContentOffset(QPointF(std::clamp(target.x(), lo.x(), hi.x()), std::clamp(target.y(), lo.y(), hi.y())),
+                             true);
 }
 
 void MapViewController::didTappedMapIconView(MapIconView& icon, const InfoItemPtr& infoItem)
@@ -663,7 +685,7 @@ void MapViewController::pushScreen(const std::shared_ptr<platform::ViewControlle
 void MapViewController::openPoint(const MapIconView& icon, const InfoItemPtr& item)
 {
     (void)icon;
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     DataRequestPtr request;
     switch (item->type()) {
     case InfoItem::SpecimenType:
@@ -730,7 +752,7 @@ void MapViewController::initializeToolBar()
     const MapViewControllerStyle& s = mapViewControllerStyle();
     tagToolBar_ = std::make_shared<platform::View>(s.toolBar);
     view()->addSubview(tagToolBar_);
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     for (size_t i = 0; i < toolBts_.size(); ++i) {
         const ToolButton& tool = s.tools[i];
         auto button = std::make_shared<platform::Button>(QRectF(QPointF(tool.x, 0), s.toolButton));
@@ -759,15 +781,6 @@ void MapViewController::showToolBar()
     const double slide = mapViewControllerStyle().toolBarSlide;
     platform::View::animate(mapViewControllerStyle().toolBarDuration, 0, options,
                             [bar, slide] { bar->setTransform(QTransform::fromTranslate(0, -slide)); });
-}
-
-void MapViewController::hideToolBar()
-{
-    platform::AnimationOptions options;
-    options.curve = platform::AnimationCurve::EaseIn;
-    auto bar = tagToolBar_;
-    platform::View::animate(mapViewControllerStyle().toolBarDuration, 0, options,
-                            [bar] { bar->setTransform(QTransform()); });
 }
 
 namespace {
@@ -842,7 +855,7 @@ void MapViewController::initializeRightBar()
 
     floorSwithBt_ = std::make_shared<platform::Button>(s.floorSwitch);
     floorSwithBt_->setImage(platform::Image::named(s.floorSwitchPicture));
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     floorSwithBt_->addTarget(weak, platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto map = weak.lock())
             map->onFloorSwitch();
@@ -855,7 +868,7 @@ void MapViewController::initializeScalePorgressWithFrame(const QRectF& frame)
 {
     scaleProgress_ = std::make_shared<ScaleProgress>(frame);
     scaleProgress_->setProgress(mapSV_->maximumZoomScale());
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     scaleProgress_->setOnZoomIn([weak] {
         if (auto map = weak.lock())
             map->mapZoomIn();
@@ -881,7 +894,7 @@ void MapViewController::initializeFloorBar(const std::shared_ptr<platform::Butto
         floorBar_->setTransform(QTransform::fromTranslate(-s.menuWidth, 0));
     view()->addSubview(floorBar_);
 
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     for (int type = 1; type <= 5; ++type) {
         auto button =
             std::make_shared<FloorButton>(getFloorMarkWithFloorType(type), floorColorWithFloorType(type), type);

@@ -89,7 +89,6 @@ public:
     std::shared_ptr<FloorButton> floorBt(int floorType) const;
     std::shared_ptr<platform::Button> floorSwithBt() const { return floorSwithBt_; }
     std::shared_ptr<platform::View> rightToolBar() const { return rightToolBar_; }
-    std::shared_ptr<platform::View> tagToolBar() const { return tagToolBar_; }
     // toolBt1 ... toolBt4: treasure hunt, story, craft, video.
     std::shared_ptr<platform::Button> toolBt(int number) const { return toolBts_[size_t(number - 1)]; }
     // The icons on the floor view, in its order.
@@ -135,7 +134,6 @@ public:
 
     // ---- filter bar ----
     void showToolBar();
-    void hideToolBar();
     void onToolBt(const std::shared_ptr<platform::Button>& button);
     void onToolBtWithIconType(int iconType);
     void changeAllToolBtWithState(bool selected);
@@ -195,7 +193,6 @@ public:
     const QList<InfoItemPtr>& currectRouteDatas() const { return currectRouteDatas_; }
     const QList<InfoItemPtr>& routeOriginalDatas() const { return routeOriginalDatas_; }
     const model::Value& selectedSid() const { return selectedSid_; }
-    void setSelectedSid(const model::Value& sid) { selectedSid_ = sid; }
     // The stored route: [points, title, stops] or [title, targets]; empty
     // when nothing (or nothing readable) is stored.
     static QList<platform::ArchiveValue> storedRoute();
@@ -246,7 +243,6 @@ public:
     std::shared_ptr<NotifyButton> notifyBt() const { return notifyBt_; }
     std::shared_ptr<platform::Button> cameraBt() const { return cameraBt_; }
     std::shared_ptr<platform::Button> locateBt() const { return locateBt_; }
-    std::shared_ptr<platform::Button> pathBt() const { return pathBt_; }
 
     // A fix of the positioning system (the handler of its notification).
     void locateUser(const LocateItemPtr& item);
@@ -304,6 +300,9 @@ private:
     void observeReminders(bool on);
     // A tapped route icon whose point is one of the stops selects its row.
     void selectRouteStop(const InfoItemPtr& item);
+    // Scrolls the map the least that shows the whole card of an icon about
+    // to enlarge below the top bar.
+    void bringCardIntoSight(const MapIconView& icon);
     bool hasRouteList() const { return routeList_ != nullptr; }
     // The tap of a stop in the list: to its floor, its icon enlarged.
     void showRouteStop(const InfoItemPtr& stop, bool computed);
@@ -341,7 +340,6 @@ private:
     bool isMenuOpen() const;
     void openPoint(const MapIconView& icon, const InfoItemPtr& item);
     void pushScreen(const std::shared_ptr<platform::ViewController>& screen);
-    std::shared_ptr<MapViewController> self();
 
     QSizeF viewSize_;
     std::shared_ptr<platform::ScrollView> mapSV_;

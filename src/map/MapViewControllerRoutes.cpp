@@ -133,7 +133,7 @@ void MapViewController::needShowCustomRouteTitle(const QString& title, const QLi
                            {platform::ArchiveValue::fromString(title), platform::ArchiveValue::fromObjects(stops)})),
                        s.showedPath);
     defaults.synchronize();
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     auto arrived = [weak, stops](QList<InfoItemPtr> points, bool ok) {
         auto map = weak.lock();
         if (!map)
@@ -175,7 +175,7 @@ void MapViewController::presentRoute(const QList<InfoItemPtr>& path, const QList
     auto list = std::make_shared<DisplayRouteList>();
     list->setDatas(stops);
     currectRouteDatas_ = path;
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     list->setSelectedRoute([weak, computed](InfoItemPtr stop) {
         if (auto map = weak.lock())
             map->showRouteStop(stop, computed);
@@ -216,7 +216,7 @@ void MapViewController::hideRouteList()
     listView->setUserInteractionEnabled(false);
     platform::AnimationOptions options;
     options.curve = platform::AnimationCurve::EaseIn;
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     platform::View::animate(
         mapViewControllerRoutesStyle().slide, 0, options, [listView] { listView->setTransform(QTransform()); },
         [weak, list, listView](bool) {
@@ -271,8 +271,8 @@ void MapViewController::willShowRouteOnOneFloor(const QList<InfoItemPtr>& points
 
     const int n = int(points.size());
     const double duration = RoutePathView::drawingDuration(n);
-    const std::weak_ptr<MapViewController> weak = self();
-    const std::weak_ptr<MapIconViewDelegate> delegate = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
+    const std::weak_ptr<MapIconViewDelegate> delegate = sharedAs<MapViewController>();
     for (int i = 0; i < n; ++i) {
         QString picture = s.middleMarker;
         if (i == 0 && hasOrigin)
@@ -302,7 +302,7 @@ void MapViewController::willShowRouteOnOneFloor(const QList<InfoItemPtr>& points
 void MapViewController::addOriginalPoints(const QList<InfoItemPtr>& stops)
 {
     const quint64 drawing = routeDrawing_;
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     for (const InfoItemPtr& stop : stops) {
         if (!stop)
             continue;
@@ -361,7 +361,7 @@ void MapViewController::fadeShowedRoute()
 {
     auto line = routePath_;
     const auto icons = routeIcons();
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     const quint64 drawing = routeDrawing_;
     platform::View::animate(
         mapViewControllerRoutesStyle().slide,
@@ -416,8 +416,8 @@ void MapViewController::onPathBt()
 void MapViewController::pushVisitRoute()
 {
     auto routes = std::make_shared<VisitRouteViewController>(QStringLiteral("VisitRouteViewController"));
-    routes->setDelegate(std::weak_ptr<VisitRouteViewControllerDelegate>(self()));
-    const std::weak_ptr<MapViewController> weak = self();
+    routes->setDelegate(std::weak_ptr<VisitRouteViewControllerDelegate>(sharedAs<MapViewController>()));
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     routes->setLocateUser([weak]() -> LocateItemPtr {
         auto map = weak.lock();
         return map ? map->userFix() : nullptr;
@@ -430,7 +430,7 @@ void MapViewController::showRouteStop(const InfoItemPtr& stop, bool computed)
     if (!stop)
         return;
     selectedSid_ = stop->sid();
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     startQuietly(DataManager::loadPointInfoWithInfoItem(stop, [weak, stop, computed](InfoItemPtr at, bool ok) {
         auto map = weak.lock();
         if (!map || !ok || !at)
@@ -486,7 +486,7 @@ void MapViewController::reloadMyOrder()
     // Loading asks for the first floor twice; only the newest answer places
     // bubbles, or each would show twice.
     const quint64 generation = ++ordersGeneration_;
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     auto request =
         DataManager::loadOrdersWithFloor(currentFloor_, [weak, generation](QList<OrderItemPtr> orders, bool ok) {
             auto map = weak.lock();
@@ -522,7 +522,7 @@ void MapViewController::showMyOrder(const OrderItemPtr& order, int floor, const 
     if (!target || *target <= platform::Clock::shared().now())
         return;
     auto bubble = MapOrderView::make(floor, position, order, madeAt);
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     bubble->setShowMyOrder([weak](OrderItemPtr booked) {
         auto map = weak.lock();
         if (!map)
@@ -581,21 +581,21 @@ void MapViewController::observeReminders(bool on)
     }
     if (!on)
         return;
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     reminderObserver_ = center.addObserver(
         QString::fromLatin1(LocalNotificationScheduler::kDidReceiveNotification),
         [weak](const platform::Notification&) {
             if (auto map = weak.lock())
                 map->didReceiveLocalNotification();
         },
-        std::weak_ptr<const void>(self()));
+        std::weak_ptr<const void>(sharedAs<MapViewController>()));
 }
 
 void MapViewController::didReceiveLocalNotification()
 {
     if (auto* navigation = navigationController())
         navigation->popToRootViewControllerAnimated(false);
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     platform::performAfterDelay(mapViewControllerRoutesStyle().reminderDelay, weak, [weak] {
         if (auto map = weak.lock())
             map->showOrder();
@@ -623,7 +623,7 @@ void MapViewController::showGameCheckWithInfoItem(const InfoItemPtr& item, const
 {
     const MapViewControllerRoutesStyle& s = mapViewControllerRoutesStyle();
     auto panel = std::make_shared<GameCheckViewController>(QStringLiteral("GameCheckViewController"), item, task);
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     panel->setCheckFail([weak] {
         if (auto map = weak.lock(); map && map->popover_)
             map->popover_->dismissPopoverAnimated(true);
@@ -664,7 +664,7 @@ void MapViewController::onStartTask(const QList<InfoItemPtr>& infos, const GameT
     DataManager::saveGame(game);
     currentFloor_ = -1;
     const InfoItemPtr first = infos.first();
-    const std::weak_ptr<MapViewController> weak = self();
+    const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     clickFloorBtWithFloorType(int(integerOf(first->floorCode())), false, [weak, first](bool) {
         if (auto map = weak.lock())
             map->showItemInMap(first, false, mapViewControllerRoutesStyle().targetTag);

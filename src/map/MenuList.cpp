@@ -137,7 +137,7 @@ void MenuList::initializeBottomView()
     bottom->setBackgroundColor(Qt::transparent);
     aboutUsBt_ = linkButton(s.aboutUs, s.aboutUsTitle);
     aboutUsBt_->setHidden(true);
-    const std::weak_ptr<MenuList> weak = std::static_pointer_cast<MenuList>(shared_from_this());
+    const std::weak_ptr<MenuList> weak = sharedAs<MenuList>();
     aboutUsBt_->addTarget(weak, platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto menu = weak.lock())
             menu->onAboutUsBt();

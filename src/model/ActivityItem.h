@@ -40,7 +40,6 @@ public:
     void setActivityPrompt(const QString& t) { activityPrompt_ = t; }
     // Declared beside perseonTypes; nothing fills it.
     const QJsonArray& personTypes() const { return personTypes_; }
-    void setPersonTypes(const QJsonArray& a) { personTypes_ = a; }
 
     // An activity that ends at midnight or later is sent as "00:xx" and shown
     // as "24:xx", so that it sorts and reads after the day's other times.
@@ -48,11 +47,9 @@ public:
 
     static ActivityItemPtr fromList(const QJsonObject& o);
     static ActivityItemPtr fromDetail(const QJsonObject& o);
-    static ActivityItemPtr fromOlderList(const QJsonObject& o);
     // Lists append one record at a time so that a failure keeps what was read;
     // each throws model::ReadError for a value of the wrong kind.
     static void readPage(const QJsonValue& result, QList<ActivityItemPtr>& into);
-    static void readOlderList(const QJsonValue& result, QList<ActivityItemPtr>& into);
     static ActivityItemPtr readDetail(const QJsonValue& result);
 
 private:

@@ -18,7 +18,6 @@ public:
     void setIconImage(const platform::Image& i) { iconImage_ = i; }
     // Kept for the record's shape: nothing sets or reads it.
     int num() const { return num_; }
-    void setNum(int n) { num_ = n; }
 
 private:
     int alertType_ = 0;

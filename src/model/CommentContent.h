@@ -43,9 +43,7 @@ using CommentPageItemPtr = std::shared_ptr<PageItem<CommentContent>>;
 class CommentItem {
 public:
     const model::Value& currentPage() const { return currentPage_; }
-    void setCurrentPage(const model::Value& v) { currentPage_ = v; }
     const model::Value& pageSize() const { return pageSize_; }
-    void setPageSize(const model::Value& v) { pageSize_ = v; }
     QList<CommentContentPtr>& contents() { return contents_; }
     const QList<CommentContentPtr>& contents() const { return contents_; }
     void setContents(const QList<CommentContentPtr>& c) { contents_ = c; }

@@ -49,17 +49,13 @@ public:
     const QString& titlePic() const { return titlePic_; }
     void setTitlePic(const QString& t) { titlePic_ = t; }
     const model::Value& sequence() const { return sequence_; }
-    void setSequence(const model::Value& v) { sequence_ = v; }
     const model::Value& infoId() const { return infoId_; }
     void setInfoId(const model::Value& v) { infoId_ = v; }
-    int infotype() const { return infotype_; }
-    void setInfotype(int t) { infotype_ = t; }
 
 private:
     QString name_;
     QString titlePic_;
     model::Value sequence_;
     model::Value infoId_;
-    int infotype_ = 0;
 };
 using RouteItemPtr = std::shared_ptr<RouteItem>;

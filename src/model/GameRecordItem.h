@@ -28,7 +28,6 @@ public:
     void setDate(const QDateTime& d) { date_ = d; }
     // Never sent; the records list shows it empty.
     const model::Value& bestRecord() const { return bestRecord_; }
-    void setBestRecord(const model::Value& v) { bestRecord_ = v; }
     // JSON "overMe".
     const model::Value& level() const { return level_; }
     void setLevel(const model::Value& v) { level_ = v; }

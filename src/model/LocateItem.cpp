@@ -15,7 +15,10 @@ struct Area {
     const char* enName;
 };
 
-// The exhibition areas of the museum by the positioning system's codes.
+// The exhibition areas of the museum by the positioning system's codes. The
+// names are shown exactly as written: area 1's English name has a blank in
+// place of the second I of BEGINNINGS, and the top bar shows that gap as it
+// is (the gap on screen is this text, not a fault of the drawing).
 constexpr Area kAreas[] = {
     {1, "起源之迷", "MYSTERIOUS BEGINN NGS"},
     {2, "生命长河", "RIVER OF LIFE"},

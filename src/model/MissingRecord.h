@@ -4,10 +4,10 @@
 
 namespace model {
 
-// The fields of a record that may be missing. The original platform read
-// every field of a missing record as nothing ("(null)" in a "%@" format, 0 in
-// a number format, NO); reading record arguments through this builds the same
-// request for a missing record instead of crashing.
+// The fields of a record that may be missing: a missing record reads as one
+// whose every field is empty ("(null)" in a "%@" format, 0 in a number
+// format, NO), so an operation handed no record still builds its request
+// instead of crashing.
 template <class T> const T& fieldsOf(const std::shared_ptr<T>& record)
 {
     if (record) {

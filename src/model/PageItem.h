@@ -20,9 +20,7 @@ public:
     void setTotal(const model::Value& v) { total_ = v; }
     // As the server sent them.
     const model::Value& pageSize() const { return pageSize_; }
-    void setPageSize(const model::Value& v) { pageSize_ = v; }
     const model::Value& currentPage() const { return currentPage_; }
-    void setCurrentPage(const model::Value& v) { currentPage_ = v; }
     QList<RecordPtr>& datas() { return datas_; }
     const QList<RecordPtr>& datas() const { return datas_; }
     void setDatas(const QList<RecordPtr>& records) { datas_ = records; }

@@ -67,10 +67,6 @@ public:
     // 1 and 2 mark a best reply.
     int replyType() const { return replyType_; }
     void setReplyType(int t) { replyType_ = t; }
-    const ExpertSubjectItemPtr& subjectItem() const { return subjectItem_; }
-    void setSubjectItem(const ExpertSubjectItemPtr& s) { subjectItem_ = s; }
-    const ExpertItemPtr& expertItem() const { return expertItem_; }
-    void setExpertItem(const ExpertItemPtr& e) { expertItem_ = e; }
     // Community points offered for a question to the experts.
     const model::Value& score() const { return score_; }
     void setScore(const model::Value& v) { score_ = v; }
@@ -101,7 +97,6 @@ public:
     const model::Value& postEntityId() const { return postEntityId_; }
     void setPostEntityId(const model::Value& v) { postEntityId_ = v; }
     const QList<ExpertItemPtr>& experts() const { return experts_; }
-    void setExperts(const QList<ExpertItemPtr>& e) { experts_ = e; }
 
     // One record of a post, reply or comment list. A list that names its
     // channel (postType not 0) gives its records that channel whatever their
@@ -131,8 +126,6 @@ private:
     bool isEssence_ = false;
     bool isHot_ = false;
     int replyType_ = 0;
-    ExpertSubjectItemPtr subjectItem_;
-    ExpertItemPtr expertItem_;
     model::Value score_;
     model::Value replyTotal_;
     UserPtr replyUser_;

@@ -33,7 +33,6 @@ public:
     void setReplyPageItem(const PostPageItemPtr& v) { replyPageItem_ = v; }
     // Not filled by the summary batch.
     PostPageItemPtr questionPageItem() const { return questionPageItem_; }
-    void setQuestionPageItem(const PostPageItemPtr& v) { questionPageItem_ = v; }
     // The treasure-hunt records ("gameTasks" of the statistics reply).
     QList<GameRecordItemPtr>& games() { return games_; }
     const QList<GameRecordItemPtr>& games() const { return games_; }

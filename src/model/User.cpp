@@ -161,4 +161,7 @@ void User::readSignIn(const QJsonValue& result, User& user)
     user.mail = model::value(object, QStringLiteral("mail")).stringValue();
     user.mobile = model::value(object, QStringLiteral("mobile")).stringValue();
     user.userType = model::value(object, QStringLiteral("type")).intValue();
+    // The points shown on the personal screen and checked before an expert
+    // question: without them every visitor would show 0 after signing in.
+    user.score = model::read::scalar(object, QStringLiteral("score"));
 }

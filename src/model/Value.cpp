@@ -145,8 +145,8 @@ bool textBool(const QString& text)
 
 int Value::intValue() const
 {
-    // A number beyond 32 bits keeps its low 32 bits, as the platform's
-    // intValue of a 64-bit number does; text reads its leading integer,
+    // A number beyond 32 bits keeps its low 32 bits, as a 32-bit
+    // conversion of a 64-bit integer does; text reads its leading integer,
     // clamped.
     if (json_.isDouble()) {
         return int(quint32(quint64(longLongValue())));

@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 // Reading the server's JSON the way the records expect it. A reply value can be
-// of any kind; the records read it with the loose conversions of the original
-// client (numbers from text, a leading integer of "12abc", "(null)" for an
-// absent value) and a value of the wrong kind (a list where a number belongs)
+// of any kind; the records read it with loose conversions, since the server
+// is loose about kinds (numbers from text, a leading integer of "12abc",
+// "(null)" for an absent value) and a value of the wrong kind (a list where a number belongs)
 // is a reading failure that the parser turns into ok = NO.
 namespace model {
 
@@ -19,8 +19,8 @@ struct ReadError : std::runtime_error {
 };
 
 // One value of a reply as a record keeps it: absent, or whatever JSON gave.
-// Records hold ids and counts this way so that "%@" and integer formats of
-// them behave like the original's number objects.
+// Records hold ids and counts this way so that an id goes back to the server
+// in a "%@" or an integer format just as it came.
 class Value {
 public:
     Value() = default;
@@ -81,9 +81,11 @@ template <class Records, class Read> void appendEach(const QJsonArray& list, Rec
     }
 }
 
-// Texts and numbers the way the original formats them.
+// A reply value as "%@" writes it: text as it is, a whole number without a
+// decimal point, true and false as 1 and 0, absent as "(null)".
 QString formatDescription(const QJsonValue& v);
-// Leading-integer read of text, as the platform's intValue of a string does.
+// The integer that text begins with (after spaces, with a sign), clamped to
+// [min, max]; 0 when it begins with none.
 qint64 leadingInteger(const QString& text, qint64 min, qint64 max);
 double leadingDouble(const QString& text);
 bool textBool(const QString& text);

@@ -109,7 +109,7 @@ void GameStatisticalViewController::viewDidLoad()
     tableView_ = std::make_shared<platform::TableView>(s.table);
     tableView_->setBackgroundColor(Qt::transparent);
     tableView_->registerCell(s.reuseIdentifier, makeRow);
-    const auto self = std::static_pointer_cast<GameStatisticalViewController>(shared_from_this());
+    const auto self = sharedAs<GameStatisticalViewController>();
     tableView_->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self));
     tableView_->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self));
     root->addSubview(tableView_);

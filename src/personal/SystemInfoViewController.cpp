@@ -120,11 +120,6 @@ SystemInfoViewController::~SystemInfoViewController()
         requestDelete_->cancel();
 }
 
-std::shared_ptr<SystemInfoViewController> SystemInfoViewController::sharedSelf()
-{
-    return std::static_pointer_cast<SystemInfoViewController>(shared_from_this());
-}
-
 void SystemInfoViewController::loadView()
 {
     setView(std::make_shared<platform::View>(systemInfoViewControllerStyle().view));
@@ -149,7 +144,7 @@ void SystemInfoViewController::viewDidLoad()
     doneButton_ = std::make_shared<platform::Button>(s.doneButton);
     doneButton_->setImage(platform::Image::named(s.donePicture));
     doneButton_->setHidden(true);
-    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<SystemInfoViewController> weak = sharedAs<SystemInfoViewController>();
     doneButton_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto self = weak.lock())
             self->clickDone();
@@ -162,7 +157,7 @@ void SystemInfoViewController::viewDidLoad()
 void SystemInfoViewController::buildMenus()
 {
     const SystemInfoViewControllerStyle& s = systemInfoViewControllerStyle();
-    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<SystemInfoViewController> weak = sharedAs<SystemInfoViewController>();
     for (size_t i = 0; i < kTabs.size(); ++i) {
         auto item = std::make_shared<SystemMenuItem>(kTabs[i].title.toString(), kTabs[i].color);
         menus_.push_back(item);
@@ -260,7 +255,7 @@ void SystemInfoViewController::loadData()
     if (auto running = std::exchange(queue_, nullptr))
         running->cancelAllOperations();
     const int load = ++loads_;
-    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<SystemInfoViewController> weak = sharedAs<SystemInfoViewController>();
     // A batch that failed keeps what the summary had, also when it goes on
     // to report what did arrive.
     auto failed = std::make_shared<bool>(false);
@@ -403,7 +398,7 @@ void SystemInfoViewController::showTour()
         const QList<TourItemPtr> tours = systemInfoItem_ ? systemInfoItem_->tours() : QList<TourItemPtr>();
         setCount(personallook::Visits, tours.size());
         tourVC_ = std::make_shared<TourViewController>(QStringLiteral("TourViewController"), tours, user_);
-        const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+        const std::weak_ptr<SystemInfoViewController> weak = sharedAs<SystemInfoViewController>();
         tourVC_->setUpdateBrowseNum([weak](int count) {
             if (auto self = weak.lock())
                 self->setCount(personallook::Visits, count);
@@ -427,7 +422,7 @@ void SystemInfoViewController::showRoute()
         routeView_ = std::make_shared<platform::View>(contentView_->bounds());
         routeView_->setAlpha(0);
         const double height = routeView_->bounds().height();
-        const std::shared_ptr<SystemInfoViewController> self = sharedSelf();
+        const std::shared_ptr<SystemInfoViewController> self = sharedAs<SystemInfoViewController>();
         for (int i = 0; i < int(myRouteDataArray_.size()); ++i) {
             const CustomRouteItemPtr& route = myRouteDataArray_[i];
             auto card = MyVisitRouteView::create(
@@ -447,7 +442,7 @@ void SystemInfoViewController::hideRoute()
 {
     if (!routeView_)
         return;
-    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<SystemInfoViewController> weak = sharedAs<SystemInfoViewController>();
     const std::weak_ptr<platform::View> hidden = routeView_;
     fadeOut(routeView_, [weak, hidden](bool finished) {
         auto self = weak.lock();
@@ -463,7 +458,7 @@ void SystemInfoViewController::showOrder()
 {
     if (!orderViewController_) {
         orderViewController_ = std::make_shared<OrderViewController>(QStringLiteral("OrderViewController"), true);
-        const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+        const std::weak_ptr<SystemInfoViewController> weak = sharedAs<SystemInfoViewController>();
         orderViewController_->setDidDeleteOneOrder([weak] {
             if (auto self = weak.lock())
                 self->lowerCount(personallook::Bookings);
@@ -492,7 +487,7 @@ void SystemInfoViewController::hideAndDrop(std::shared_ptr<Content> SystemInfoVi
 {
     if (!(this->*slot))
         return;
-    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<SystemInfoViewController> weak = sharedAs<SystemInfoViewController>();
     const std::weak_ptr<Content> hidden = this->*slot;
     fadeOut((this->*slot)->view(), [weak, hidden, slot](bool finished) {
         auto self = weak.lock();
@@ -585,7 +580,7 @@ void SystemInfoViewController::willDeleteView(ShakeAndDeleteView& view)
     // still has is deleted.
     if (auto running = std::exchange(requestDelete_, nullptr))
         running->cancel();
-    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<SystemInfoViewController> weak = sharedAs<SystemInfoViewController>();
     requestDelete_ =
         DataManager::loadUserCustomRouteWithUser(user, [weak, card](QList<CustomRouteItemPtr> routes, bool ok) {
             auto self = weak.lock();
@@ -622,7 +617,7 @@ void SystemInfoViewController::deleteRoute(const std::shared_ptr<MyVisitRouteVie
         setInputEnabled(true);
         return;
     }
-    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<SystemInfoViewController> weak = sharedAs<SystemInfoViewController>();
     DataManager::deleteCustomRoute(target, [weak, card](bool deleted, bool ok) {
         auto self = weak.lock();
         if (!self)
@@ -642,7 +637,7 @@ void SystemInfoViewController::removeCard(const std::shared_ptr<MyVisitRouteView
     // route tab dropped meanwhile has no cards to move.
     const std::shared_ptr<platform::View> cards =
         routeView_ && card->superview() == routeView_.get() ? routeView_ : nullptr;
-    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<SystemInfoViewController> weak = sharedAs<SystemInfoViewController>();
     platform::View::animate(
         s.cardMove,
         [card, cards, &s] {
@@ -691,7 +686,7 @@ void SystemInfoViewController::showAccountManager()
         return;
     accountManagerVC_ = std::make_shared<AccountManagerViewController>(QStringLiteral("AccountManagerViewController"),
                                                                        DataManager::getUser());
-    const std::weak_ptr<SystemInfoViewController> weak = sharedSelf();
+    const std::weak_ptr<SystemInfoViewController> weak = sharedAs<SystemInfoViewController>();
     accountManagerVC_->setOnComplete([weak](UserPtr user) {
         auto self = weak.lock();
         if (!self)

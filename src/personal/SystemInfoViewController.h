@@ -71,19 +71,14 @@ public:
     std::function<void(QString, QList<InfoItemPtr>)> showMyRoute() const { return showMyRoute_; }
     void setShowMyRoute(std::function<void(QString, QList<InfoItemPtr>)> f) { showMyRoute_ = std::move(f); }
     // Called with the saved visitor after the account editor saved.
-    std::function<void(UserPtr)> onUpdate() const { return onUpdate_; }
     void setOnUpdate(std::function<void(UserPtr)> f) { onUpdate_ = std::move(f); }
 
     // What the last successful load brought; null before the first.
     SystemInfoItemPtr systemInfoItem() const { return systemInfoItem_; }
     // The saved routes the route tab shows: the first three loaded.
     const QList<CustomRouteItemPtr>& myRouteDataArray() const { return myRouteDataArray_; }
-    // The batch of the running load, and the route list of a running
-    // deletion, if any.
+    // The batch of the running load, if any.
     DataQueuePtr queue() const { return queue_; }
-    DataRequestPtr requestDelete() const { return requestDelete_; }
-    // The tabs in bar order.
-    const std::vector<SystemMenuItemPtr>& menus() const { return menus_; }
 
     std::shared_ptr<platform::ScrollView> navSV() const { return navSV_; }
     std::shared_ptr<platform::View> contentView() const { return contentView_; }
@@ -144,7 +139,6 @@ public:
     void clickDone();
 
 private:
-    std::shared_ptr<SystemInfoViewController> sharedSelf();
     void buildMenus();
     void resetNavUI();
     void showCounts();

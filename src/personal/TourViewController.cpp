@@ -114,11 +114,6 @@ TourViewController::TourViewController(QString nibName, QList<TourItemPtr> datas
     , datas_(descendArray(datas))
 {}
 
-std::weak_ptr<TourViewController> TourViewController::weakSelf()
-{
-    return std::static_pointer_cast<TourViewController>(shared_from_this());
-}
-
 QList<TourItemPtr> TourViewController::descendArray(const QList<TourItemPtr>& tours)
 {
     const QString format = tourViewControllerStyle().timeFormat;
@@ -155,7 +150,7 @@ void TourViewController::viewDidLoad()
     tableView_->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
     tableView_->setBackgroundColor(Qt::transparent);
     tableView_->registerCell(s.cellLayout, makeTourRow);
-    const auto self = std::static_pointer_cast<TourViewController>(shared_from_this());
+    const auto self = sharedAs<TourViewController>();
     tableView_->setDataSource(std::weak_ptr<platform::TableViewDataSource>(self));
     tableView_->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self));
     root->addSubview(tableView_);
@@ -169,7 +164,7 @@ void TourViewController::buildHeader()
     auto root = view();
     dateBt_ = std::make_shared<platform::Button>(s.dateBt);
     dateBt_->setImage(platform::Image::named(s.datePicture));
-    const auto weak = weakSelf();
+    const std::weak_ptr<TourViewController> weak = sharedAs<TourViewController>();
     dateBt_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto self = weak.lock())
             self->onDateBt();
@@ -200,7 +195,7 @@ void TourViewController::buildDateView()
     dateView_->setShadowOpacity(0.15);
     datePicker_ = std::make_shared<platform::DatePicker>(s.datePicker);
     datePicker_->setMaximumDate(now());
-    const auto weak = weakSelf();
+    const std::weak_ptr<TourViewController> weak = sharedAs<TourViewController>();
     datePicker_->addTarget(platform::ControlEvent::ValueChanged, [weak](platform::Control&) {
         if (auto self = weak.lock())
             self->onDateChange();
@@ -227,7 +222,7 @@ bool TourViewController::isDatePanelShown() const { return dateView_ && dateView
 void TourViewController::slideDatePanel(const QTransform& from, const QTransform& to)
 {
     // Neither the list nor the button takes a touch while the panel moves.
-    const auto weak = weakSelf();
+    const std::weak_ptr<TourViewController> weak = sharedAs<TourViewController>();
     const auto inputOn = [weak](bool on) {
         if (auto self = weak.lock()) {
             self->tableView_->setUserInteractionEnabled(on);
@@ -287,7 +282,7 @@ void TourViewController::loadTourWithDate(const QDateTime& date, const UserPtr& 
 {
     if (auto running = std::exchange(requestTour_, nullptr))
         running->cancel();
-    const auto weak = weakSelf();
+    const std::weak_ptr<TourViewController> weak = sharedAs<TourViewController>();
     requestTour_ = DataManager::loadTourWithDate(date, user, [weak, date](QList<TourItemPtr> tours, bool ok) {
         auto self = weak.lock();
         if (!self || !ok)

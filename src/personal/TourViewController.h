@@ -77,7 +77,6 @@ public:
     void onDateChange();
 
 private:
-    std::weak_ptr<TourViewController> weakSelf();
     void buildHeader();
     void buildDateView();
     void slideDatePanel(const QTransform& from, const QTransform& to);

@@ -71,13 +71,6 @@ void AlertView::setMessage(const QString& message)
     rebuild();
 }
 
-int AlertView::addButtonWithTitle(const QString& title)
-{
-    buttonTitles_ << title;
-    rebuild();
-    return int(buttonTitles_.size()) - 1;
-}
-
 QString AlertView::buttonTitleAtIndex(int index) const
 {
     return index >= 0 && index < buttonTitles_.size() ? buttonTitles_[index] : QString();
@@ -93,8 +86,6 @@ std::shared_ptr<Button> AlertView::buttonAtIndex(int index) const
 {
     return index >= 0 && index < int(buttons_.size()) ? buttons_[size_t(index)] : nullptr;
 }
-
-QRectF AlertView::panelFrame() const { return panel_->frame(); }
 
 void AlertView::rebuild()
 {

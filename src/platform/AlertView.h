@@ -56,7 +56,6 @@ public:
     QString message() const { return message_; }
     void setMessage(const QString& message);
 
-    int addButtonWithTitle(const QString& title);
     int numberOfButtons() const { return int(buttonTitles_.size()); }
     QString buttonTitleAtIndex(int index) const;
     int cancelButtonIndex() const { return cancelIndex_; }
@@ -73,8 +72,6 @@ public:
 
     // The button views, for tapping in tests.
     std::shared_ptr<Button> buttonAtIndex(int index) const;
-    // The panel in the alert's coordinates (the alert fills the window).
-    QRectF panelFrame() const;
 
     // The alerts shown now, oldest first.
     static std::vector<std::shared_ptr<AlertView>> visibleAlerts();

@@ -20,7 +20,6 @@ TimingFunction TimingFunction::linear() { return TimingFunction(0, 0, 1, 1); }
 TimingFunction TimingFunction::easeIn() { return TimingFunction(0.42, 0, 1, 1); }
 TimingFunction TimingFunction::easeOut() { return TimingFunction(0, 0, 0.58, 1); }
 TimingFunction TimingFunction::easeInEaseOut() { return TimingFunction(0.42, 0, 0.58, 1); }
-TimingFunction TimingFunction::defaultCurve() { return TimingFunction(0.25, 0.1, 0.25, 1); }
 
 double TimingFunction::valueAt(double x) const
 {

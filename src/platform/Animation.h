@@ -29,8 +29,6 @@ public:
     static TimingFunction easeIn();
     static TimingFunction easeOut();
     static TimingFunction easeInEaseOut();
-    // The curve of implicit layer animations: a gentle ease-in-out.
-    static TimingFunction defaultCurve();
 
     double valueAt(double t) const;
     QPointF controlPoint1() const { return {c1x_, c1y_}; }
@@ -84,10 +82,8 @@ enum class FillMode { Removed, Forwards, Backwards, Both };
 class BasicAnimation {
 public:
     explicit BasicAnimation(QString keyPath = {});
-    static BasicAnimation withKeyPath(const QString& keyPath) { return BasicAnimation(keyPath); }
 
     QString keyPath() const { return keyPath_; }
-    void setKeyPath(const QString& k) { keyPath_ = k; }
     // Values: double, QPointF, QRectF, QTransform or QColor, matching the key
     // path. A missing fromValue starts from the value shown when it is added;
     // a missing toValue ends on the model value.

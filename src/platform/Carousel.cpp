@@ -131,16 +131,6 @@ std::shared_ptr<View> Carousel::itemViewAtIndex(int index) const
     return it == items_.end() ? nullptr : it->second.view;
 }
 
-int Carousel::indexOfItemView(const View* view) const
-{
-    for (const auto& [index, item] : items_) {
-        if (item.view.get() == view) {
-            return index;
-        }
-    }
-    return -1;
-}
-
 QMatrix4x4 Carousel::transformForOffset(double offset)
 {
     QMatrix4x4 transform; // identity

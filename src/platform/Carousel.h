@@ -113,7 +113,6 @@ public:
     // Views in sight, by item index.
     std::vector<std::shared_ptr<View>> visibleItemViews() const;
     std::shared_ptr<View> itemViewAtIndex(int index) const;
-    int indexOfItemView(const View* view) const;
 
     // The wheel, either way: small turns add up to a notch; a notch during
     // the movement goes on from the item it moves to.

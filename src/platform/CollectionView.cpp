@@ -264,21 +264,6 @@ void CollectionView::deleteItemsAtIndexPaths(const std::vector<IndexPath>& index
     applyUpdates(indexPaths, {}, {});
 }
 
-void CollectionView::reloadItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths)
-{
-    ensureLoaded();
-    for (const auto& ip : indexPaths) {
-        auto it = visible_.find(ip);
-        if (it != visible_.end()) {
-            auto cell = it->second;
-            visible_.erase(it);
-            recycle(cell);
-        }
-    }
-    prepare();
-    tile();
-}
-
 void CollectionView::performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion)
 {
     ++updateDepth_;
@@ -458,7 +443,9 @@ void CollectionView::tile()
         if (!view) {
             continue;
         }
-        View::performWithoutAnimation([&] { view->setFrame(frame); });
+        // Structured bindings are named in the captures (clang before 16
+        // cannot capture them implicitly).
+        View::performWithoutAnimation([&view, &frame = frame] { view->setFrame(frame); });
         if (view->superview() != this) {
             addSubview(view);
         }
@@ -470,7 +457,7 @@ void CollectionView::tile()
             continue;
         }
         auto cell = makeCell(ip);
-        View::performWithoutAnimation([&] {
+        View::performWithoutAnimation([this, &cell, &frame = frame, &ip = ip] {
             cell->setFrame(frame);
             cell->setSelected(selected_ && *selected_ == ip);
         });
@@ -594,19 +581,6 @@ void CollectionView::scrollToItemAtIndexPath(const IndexPath& indexPath, Collect
 }
 
 // ---- selection ----
-
-std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const
-{
-    return selected_ ? std::vector<IndexPath>{*selected_} : std::vector<IndexPath>{};
-}
-
-void CollectionView::selectItemAtIndexPath(const IndexPath& indexPath, bool animated,
-                                           CollectionViewScrollPosition position)
-{
-    if (selectIndexPath(indexPath, animated) && position != CollectionViewScrollPosition::None) {
-        scrollToItemAtIndexPath(indexPath, position, animated);
-    }
-}
 
 void CollectionView::tellDelegateDeselected(const IndexPath& indexPath)
 {

@@ -208,7 +208,6 @@ public:
     // gathered and applied together when the updates block returns.
     void insertItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths);
     void deleteItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths);
-    void reloadItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths);
     // `updates` changes the data and calls the insert and delete operations;
     // `completion` runs once the cells have moved (finished = true).
     void performBatchUpdates(const std::function<void()>& updates, std::function<void(bool finished)> completion = {});
@@ -228,8 +227,6 @@ public:
     void scrollToItemAtIndexPath(const IndexPath& indexPath, CollectionViewScrollPosition position, bool animated);
 
     // ---- selection (from code: no delegate calls) ----
-    std::vector<IndexPath> indexPathsForSelectedItems() const;
-    void selectItemAtIndexPath(const IndexPath& indexPath, bool animated, CollectionViewScrollPosition position);
     void deselectItemAtIndexPath(const IndexPath& indexPath, bool animated) { deselectIndexPath(indexPath, animated); }
 
     void layoutSubviews() override;

@@ -85,12 +85,6 @@ Control::TargetId Control::addTarget(std::weak_ptr<void> target, ControlEvents e
     return id;
 }
 
-void Control::removeTarget(TargetId id)
-{
-    targets_.erase(std::remove_if(targets_.begin(), targets_.end(), [id](const Target& t) { return t.id == id; }),
-                   targets_.end());
-}
-
 void Control::removeTargets(ControlEvents events)
 {
     for (auto& t : targets_) {
@@ -102,15 +96,6 @@ void Control::removeTargets(ControlEvents events)
 }
 
 void Control::removeAllTargets() { targets_.clear(); }
-
-ControlEvents Control::allControlEvents() const
-{
-    ControlEvents all;
-    for (const auto& t : targets_) {
-        all |= t.events;
-    }
-    return all;
-}
 
 void Control::sendActionsForControlEvents(ControlEvents events)
 {

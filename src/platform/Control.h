@@ -66,12 +66,9 @@ public:
     TargetId addTarget(ControlEvents events, Action action);
     // The same, skipped once `target` is gone (targets are not owned).
     TargetId addTarget(std::weak_ptr<void> target, ControlEvents events, Action action);
-    void removeTarget(TargetId id);
     // Removes the events from every action; an action left with none goes.
     void removeTargets(ControlEvents events);
     void removeAllTargets();
-    ControlEvents allControlEvents() const;
-    int targetCount() const { return int(targets_.size()); }
     void sendActionsForControlEvents(ControlEvents events);
 
     // Tracking, for subclasses (sliders, switches); the location is in the

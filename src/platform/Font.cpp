@@ -115,17 +115,11 @@ Font Font::boldSystemFontOfSize(double pointSize)
     return Font(kBoldSystemName, pointSize, makeQFont(kBoldSystemName, pointSize));
 }
 
-Font Font::defaultAttributedTextFont() { return fontWithName(QStringLiteral("Helvetica"), 12); }
-
 bool Font::isKnownName(const QString& name) { return faceTable().contains(name); }
 
 QStringList fontTableNames() { return faceTable().keys(); }
 
 Font Font::fontWithSize(double pointSize) const { return Font(name_, pointSize, makeQFont(name_, pointSize)); }
-
-double Font::ascender() const { return QFontMetricsF(qfont_).ascent(); }
-
-double Font::descender() const { return QFontMetricsF(qfont_).descent(); }
 
 double Font::lineHeight() const
 {

@@ -15,8 +15,8 @@ inline constexpr QStringView kDidotItalic = u"Didot-Italic";
 inline constexpr QStringView kDINCondensedBold = u"DINCondensed-Bold";
 } // namespace facenames
 
-// A face by its design name and a size in points. Screens name faces the way
-// the tablet build did ("STHeitiSC-Light", "HelveticaNeue-Light", ...); a table
+// A face by its design name and a size in points. Screens name faces as their
+// designs do ("STHeitiSC-Light", "HelveticaNeue-Light", ...); a table
 // maps each name to a face installed here (WenQuanYi Micro Hei for the CJK
 // faces, DejaVu Sans/Serif for the Latin ones) so that text measures the same
 // on every machine. One point is one window unit: the Qt font gets a pixel
@@ -32,8 +32,6 @@ public:
     static Font fontWithName(QStringView name, double pointSize) { return fontWithName(name.toString(), pointSize); }
     static Font systemFontOfSize(double pointSize);
     static Font boldSystemFontOfSize(double pointSize);
-    // The face attributed text falls back to when a run names no font.
-    static Font defaultAttributedTextFont();
 
     // Whether the table maps this name (no warning, no fallback).
     static bool isKnownName(const QString& name);
@@ -47,8 +45,6 @@ public:
     const QFont& qfont() const { return qfont_; }
 
     // Vertical metrics in points.
-    double ascender() const;
-    double descender() const; // positive: distance below the baseline
     double lineHeight() const;
 
     bool operator==(const Font& other) const;

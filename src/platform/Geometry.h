@@ -11,22 +11,9 @@
 // points, sizes, rectangles and 2-D affine transforms (y grows downwards).
 namespace platform {
 
-inline QPointF rectCenter(const QRectF& r) { return r.center(); }
-
 inline QRectF rectWithCenter(const QPointF& center, const QSizeF& size)
 {
     return QRectF(center.x() - size.width() / 2, center.y() - size.height() / 2, size.width(), size.height());
-}
-
-inline QRectF insetRect(const QRectF& r, double dx, double dy) { return r.adjusted(dx, dy, -dx, -dy); }
-
-inline QRectF offsetRect(const QRectF& r, double dx, double dy) { return r.translated(dx, dy); }
-
-inline QRectF integralRect(const QRectF& r)
-{
-    const double l = std::floor(r.left());
-    const double t = std::floor(r.top());
-    return QRectF(l, t, std::ceil(r.right()) - l, std::ceil(r.bottom()) - t);
 }
 
 inline double pointDistance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
@@ -40,12 +27,9 @@ inline QTransform makeRotation(double radians)
     const double s = std::sin(radians);
     return QTransform(c, s, -s, c, 0, 0);
 }
-// `t` first, then the scale / translation / rotation: the order of the
-// original's "transform by scaling a transform" operations.
+// `t` first, then the scale / translation / rotation: the new step applies
+// before what `t` already does, as "scale this transform" reads.
 inline QTransform scaled(const QTransform& t, double sx, double sy) { return makeScale(sx, sy) * t; }
 inline QTransform translated(const QTransform& t, double tx, double ty) { return makeTranslation(tx, ty) * t; }
-inline QTransform rotated(const QTransform& t, double radians) { return makeRotation(radians) * t; }
-
-inline bool fuzzyEqual(double a, double b, double eps = 1e-9) { return std::abs(a - b) <= eps; }
 
 } // namespace platform

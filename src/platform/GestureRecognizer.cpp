@@ -76,14 +76,6 @@ QPointF GestureRecognizer::locationInView(const View* v) const
     return v ? v->convertPointFromView(c, nullptr) : c;
 }
 
-QPointF GestureRecognizer::locationOfTouch(int index, const View* v) const
-{
-    if (index < 0 || index >= int(touches_.size())) {
-        return {};
-    }
-    return touches_[size_t(index)]->locationInView(v);
-}
-
 void GestureRecognizer::track(const TouchList& touches)
 {
     for (const auto& t : touches) {
@@ -419,16 +411,6 @@ QPointF PanGestureRecognizer::centroid() const { return centroidOf(trackedTouche
 
 QPointF PanGestureRecognizer::translationInView(const View* v) const { return vectorInView(current_ - origin_, v); }
 
-void PanGestureRecognizer::setTranslation(const QPointF& translation, const View* v)
-{
-    // Back to window points: the inverse of vectorInView.
-    QPointF inWindow = translation;
-    if (v) {
-        inWindow = v->convertPoint(translation, nullptr) - v->convertPoint(QPointF(0, 0), nullptr);
-    }
-    origin_ = current_ - inWindow;
-}
-
 QPointF PanGestureRecognizer::velocityInView(const View* v) const { return vectorInView(velocity_, v); }
 
 void PanGestureRecognizer::touchesBegan(const TouchList& touches)
@@ -508,13 +490,6 @@ double PinchGestureRecognizer::spread() const
         return 0;
     }
     return pointDistance(t[0]->locationInWindow(), t[1]->locationInWindow());
-}
-
-void PinchGestureRecognizer::setScale(double s)
-{
-    scaleBase_ = s;
-    scale_ = s;
-    initialSpread_ = spread();
 }
 
 void PinchGestureRecognizer::touchesBegan(const TouchList& touches)

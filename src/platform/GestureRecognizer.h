@@ -65,7 +65,6 @@ public:
     // The centroid of the touches, in `v`'s bounds space (window when null).
     virtual QPointF locationInView(const View* v) const;
     int numberOfTouches() const { return int(touches_.size()); }
-    QPointF locationOfTouch(int index, const View* v) const;
 
     // Input from the window.
     virtual void touchesBegan(const TouchList& touches);
@@ -176,7 +175,6 @@ public:
     // Since the pan began, in `v`'s coordinates (only its rotation and scale
     // matter), window points when null.
     QPointF translationInView(const View* v) const;
-    void setTranslation(const QPointF& translation, const View* v);
     // Points per second in `v`'s coordinates.
     QPointF velocityInView(const View* v) const;
 
@@ -200,7 +198,6 @@ class PinchGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;
     double scale() const { return scale_; }
-    void setScale(double s);
     double velocity() const { return velocity_; } // scale per second
 
     void touchesBegan(const TouchList& touches) override;

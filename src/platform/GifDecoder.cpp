@@ -1,6 +1,7 @@
 #include "platform/GifDecoder.h"
 
 #include "platform/Image.h"
+#include "platform/ImageChecks.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -34,7 +35,9 @@ GifFrames GifDecoder::decode(const QByteArray& data)
     // Every frame is a whole picture of the GIF's size, and together they
     // stay within what one picture may take: a small file can declare a
     // huge size or thousands of frames.
-    const QSize size = reader.size();
+    // The logical screen every frame is decoded at (Qt's reader may report
+    // a frame's size instead).
+    const QSize size = declaredPictureSize(data);
     const QString origin = QStringLiteral("a GIF picture of %1 bytes").arg(data.size());
     if (!size.isEmpty() && !pictureFitsInMemory(size)) {
         warnPictureTooLarge(origin, size);
@@ -53,9 +56,30 @@ GifFrames GifDecoder::decode(const QByteArray& data)
                                           .arg(kPictureByteLimit >> 20);
         return true;
     };
+    if (!size.isEmpty() && !pictureHasSaneShape(size)) {
+        warnPictureOutOfProportion(origin, size);
+        return out;
+    }
     const int expected = reader.imageCount();
     if (tooMany(expected))
         return out;
+    // Room for every frame; a GIF that cannot tell its size or its frames
+    // first has room made for its first frame, once it is read.
+    if (!size.isEmpty() && expected > 0) {
+        out.room = PictureBudget::shared().reserve(size, expected);
+        if (!out.room) {
+            warnNoRoomForPicture(origin);
+            return out;
+        }
+        if (out.room.isScaled())
+            reader.setScaledSize(out.room.size());
+    }
+    const auto keepRoom = [&out] {
+        qint64 bytes = 0;
+        for (const QImage& frame : std::as_const(out.frames))
+            bytes += frame.sizeInBytes();
+        out.room.settle(bytes);
+    };
     while (expected <= 0 || out.frames.size() < expected) {
         if (expected <= 0 && tooMany(out.frames.size() + 1))
             return GifFrames();
@@ -74,11 +98,23 @@ GifFrames GifDecoder::decode(const QByteArray& data)
         }
         if (frameBytes == 0)
             frameBytes = qint64(frame.width()) * frame.height() * 4;
+        if (!out.room) {
+            out.room = PictureBudget::shared().reserve(frame.size());
+            if (!out.room || out.room.isScaled()) {
+                if (!out.room)
+                    warnNoRoomForPicture(origin);
+                return GifFrames();
+            }
+        }
         // The reader reports the delay of the frame just read.
         const int delayMs = reader.nextImageDelay();
         out.frames.append(frame);
         out.delays.append(delayMs > 0 ? delayMs / 1000.0 : 0.0);
+        // A GIF that did not tell its frames first has room for one.
+        if (expected <= 0)
+            break;
     }
+    keepRoom();
     return out;
 }
 

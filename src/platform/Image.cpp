@@ -1,6 +1,7 @@
 #include "platform/Image.h"
 
 #include "platform/FreshPages.h"
+#include "platform/ImageChecks.h"
 #include "platform/PaintedArea.h"
 #include "platform/ProgramFiles.h"
 #include "platform/RasterBands.h"
@@ -248,19 +249,56 @@ bool pictureFitsInMemory(const QSize& pixels)
     return qint64(pixels.width()) * qint64(pixels.height()) <= kPictureByteLimit / 4;
 }
 
+QString pictureTooLargeText(const QString& origin, const QSize& pixels)
+{
+    return QStringLiteral("%1 declares %2 x %3 pixels, more than the %4 MB a picture may take: not read")
+        .arg(origin)
+        .arg(pixels.width())
+        .arg(pixels.height())
+        .arg(kPictureByteLimit >> 20);
+}
+
 void warnPictureTooLarge(const QString& origin, const QSize& pixels)
 {
-    qCWarning(lcImage).noquote() << QStringLiteral(
-                                        "%1 declares %2 x %3 pixels, more than the %4 MB a picture may take: "
-                                        "not read")
-                                        .arg(origin)
-                                        .arg(pixels.width())
-                                        .arg(pixels.height())
-                                        .arg(kPictureByteLimit >> 20);
+    qCWarning(lcImage).noquote() << pictureTooLargeText(origin, pixels);
+}
+
+QString pictureOutOfProportionText(const QString& origin, const QSize& pixels)
+{
+    return QStringLiteral("%1 declares %2 x %3 pixels, sides out of proportion: not read")
+        .arg(origin)
+        .arg(pixels.width())
+        .arg(pixels.height());
+}
+
+void warnPictureOutOfProportion(const QString& origin, const QSize& pixels)
+{
+    qCWarning(lcImage).noquote() << pictureOutOfProportionText(origin, pixels);
+}
+
+QString noRoomForPictureText(const QString& origin)
+{
+    const PictureBudget& budget = PictureBudget::shared();
+    return QStringLiteral("%1 finds no room among the outside pictures held (%2 of %3 MB): not read")
+        .arg(origin)
+        .arg(budget.held() >> 20)
+        .arg(budget.limit() >> 20);
+}
+
+void warnNoRoomForPicture(const QString& origin) { qCWarning(lcImage).noquote() << noRoomForPictureText(origin); }
+
+bool pictureHasSaneShape(const QSize& pixels)
+{
+    if (pixels.isEmpty())
+        return false;
+    const qint64 shorter = std::min(pixels.width(), pixels.height());
+    const qint64 longer = std::max(pixels.width(), pixels.height());
+    return longer <= shorter * kMostSidesRatio;
 }
 
 QImage readPicture(QIODevice* device, const QString& origin, const PictureReading& how, QSize* tooLarge)
 {
+    quietPictureDecoders();
     if (tooLarge)
         *tooLarge = QSize();
     const auto refuse = [&](const QSize& pixels) {
@@ -415,12 +453,68 @@ Image Image::named(const QString& name)
     return image;
 }
 
+namespace {
+
+QString dataOrigin(const QByteArray& data) { return QStringLiteral("a picture of %1 bytes").arg(data.size()); }
+
+QString damagedText(const QString& origin, const QString& damage)
+{
+    return QStringLiteral("%1 is damaged (%2): not read").arg(origin, damage);
+}
+
+} // namespace
+
+PictureRoom Image::roomForData(const QByteArray& data)
+{
+    quietPictureDecoders();
+    const QSize declared = declaredPictureSize(data);
+    const QString origin = dataOrigin(data);
+    // No picture, or one that cannot tell its size before it is decoded:
+    // nothing could be set aside for it. A picture whose header is damaged
+    // is told as such.
+    if (declared.isEmpty()) {
+        const QString damage = pictureDamage(data);
+        return damage.isEmpty() ? PictureRoom() : PictureRoom::refused(damagedText(origin, damage));
+    }
+    if (!pictureFitsInMemory(declared))
+        return PictureRoom::refused(pictureTooLargeText(origin, declared));
+    if (!pictureHasSaneShape(declared))
+        return PictureRoom::refused(pictureOutOfProportionText(origin, declared));
+    PictureRoom room = PictureBudget::shared().reserve(declared);
+    return room ? room : PictureRoom::refused(noRoomForPictureText(origin));
+}
+
 Image Image::imageWithData(const QByteArray& data, double scale)
 {
+    return imageWithData(data, roomForData(data), scale);
+}
+
+Image Image::imageWithData(const QByteArray& data, const PictureRoom& room, double scale)
+{
+    if (room.isNull()) {
+        if (!room.refusal().isEmpty())
+            qCWarning(lcImage).noquote() << room.refusal();
+        return {};
+    }
+    const QString origin = dataOrigin(data);
+    if (const QString damage = pictureDamage(data); !damage.isEmpty()) {
+        qCWarning(lcImage).noquote() << damagedText(origin, damage);
+        return {};
+    }
     QByteArray copy = data;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
-    return fromQImage(readPicture(&buffer, QStringLiteral("a picture of %1 bytes").arg(data.size())), scale);
+    PictureReading how;
+    how.scaledSize = room.isScaled() ? room.size() : QSize();
+    how.quiet = true;
+    const QImage pixels = readPicture(&buffer, origin, how);
+    if (pixels.isNull()) {
+        qCWarning(lcImage).noquote() << QStringLiteral("%1 could not be decoded: not read").arg(origin);
+        return {};
+    }
+    room.settle(pixels.sizeInBytes());
+    // Fewer pixels for the same points.
+    return fromQImage(pixels, scale * room.density(), room);
 }
 
 Image Image::imageWithContentsOfFile(const QString& path) { return readFile(path, false, nullptr); }
@@ -478,7 +572,9 @@ const QImage& Image::Data::decoded() const
     return pixels;
 }
 
-Image Image::fromQImage(const QImage& pixels, double scale)
+Image Image::fromQImage(const QImage& pixels, double scale) { return fromQImage(pixels, scale, PictureRoom()); }
+
+Image Image::fromQImage(const QImage& pixels, double scale, const PictureRoom& room)
 {
     Image image;
     if (pixels.isNull())
@@ -490,6 +586,7 @@ Image Image::fromQImage(const QImage& pixels, double scale)
     std::call_once(data->decoding, [] {});
     data->pixelSize = data->pixels.size();
     data->scale = scale > 0 ? scale : 1.0;
+    data->counted = room.token();
     image.data_ = std::move(data);
     return image;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ImageBudget.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QMarginsF>
@@ -36,6 +38,26 @@ bool pictureFitsInMemory(const QSize& pixels);
 // "museum.platform.image").
 void warnPictureTooLarge(const QString& origin, const QSize& pixels);
 
+// The most one side of an outside picture may be to the other: 40. The
+// longest real photos, panoramas of a full turn, are about 1 : 10, and the
+// scrolled screenshots visitors post about 1 : 20. Far beyond that a picture
+// is a line wherever it is fitted, and a card that keeps its proportions at
+// a column's width runs on for many screens (a picture of 1 x 30 000 000
+// made a card 5.9e9 points tall).
+constexpr int kMostSidesRatio = 40;
+
+// Whether a picture of `pixels` has sides in proportion (false for an empty
+// size).
+bool pictureHasSaneShape(const QSize& pixels);
+
+// The one warning for an outside picture refused for its shape, or for want
+// of room in the outside pictures' budget, and its text.
+void warnPictureOutOfProportion(const QString& origin, const QSize& pixels);
+void warnNoRoomForPicture(const QString& origin);
+QString pictureOutOfProportionText(const QString& origin, const QSize& pixels);
+QString noRoomForPictureText(const QString& origin);
+QString pictureTooLargeText(const QString& origin, const QSize& pixels);
+
 struct PictureReading {
     enum class Format {
         Premultiplied,         // QImage::Format_ARGB32_Premultiplied, what Image holds
@@ -58,7 +80,7 @@ struct PictureReading {
 // already.
 QImage readPicture(QIODevice* device, const QString& origin, const PictureReading& how = {}, QSize* tooLarge = nullptr);
 
-// A picture with a size in points. A picture made for the tablet's double
+// A picture with a size in points. A picture made for a double
 // density screen ("name@2x.png") has scale 2: its point size is half its pixel
 // size, so it covers the same area as a plain one. Images are values that share
 // their pixels; a null image (missing, unreadable) is valid everywhere and
@@ -75,12 +97,28 @@ public:
     // that already says "@2x" is taken as it is, with scale 2. Found pictures
     // are cached. A missing name logs a warning (once) and gives a null image.
     static Image named(const QString& name);
-    // Decoded picture data (PNG, JPEG, GIF's first frame, ...); null when the
-    // data is no picture.
+    // Decoded picture data from outside (the museum's server, uploads): PNG,
+    // JPEG, GIF's first frame, ... Null when the data is no picture, and, with
+    // one warning, when it is damaged (ImageChecks.h), out of proportion,
+    // over the limit or finds no room in the outside pictures' budget
+    // (ImageBudget.h). A picture with more pixels than the screen, or one
+    // that fits the budget only smaller, is decoded smaller and keeps its
+    // size in points: it has a lower scale. Its pixels count in the budget
+    // for as long as the picture lives.
     static Image imageWithData(const QByteArray& data, double scale = 1.0);
+    // The same in two steps: the room, taken on the main thread (where the
+    // holders of pictures can let some go to make it), then the decoding,
+    // on any thread. A refused room carries its warning, written by the
+    // decoding: a decoding that does not come (a load cancelled meanwhile)
+    // writes none.
+    static PictureRoom roomForData(const QByteArray& data);
+    static Image imageWithData(const QByteArray& data, const PictureRoom& room, double scale = 1.0);
     // A picture file; a file name with "@2x" gives scale 2.
     static Image imageWithContentsOfFile(const QString& path);
     static Image fromQImage(const QImage& image, double scale = 1.0);
+    // Pixels counted in the outside pictures' budget: they keep `room` (an
+    // animation's frames share one).
+    static Image fromQImage(const QImage& image, double scale, const PictureRoom& room);
 
     bool isNull() const { return !data_ || data_->pixelSize.isEmpty(); }
     explicit operator bool() const { return !isNull(); }
@@ -135,6 +173,8 @@ private:
         QString path;
         mutable std::once_flag decoding;
         mutable QImage pixels;
+        // Keeps an outside picture's bytes counted in its budget.
+        std::shared_ptr<const void> counted;
     };
     std::shared_ptr<const Data> data_;
     bool resizable_ = false;

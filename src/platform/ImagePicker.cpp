@@ -7,6 +7,7 @@
 #include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/PictureLibrary.h"
+#include "platform/ProgressHUD.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -40,6 +41,17 @@ struct ImagePickerStyle {
     double thumbnailPoints = 124; // about a column's width
     double thumbnailScale = 2;    // pixels a point, sharp on a screen larger than the window
     QColor placeholder{229, 229, 234};
+    // A tile that cannot be chosen, and one pressed or being read.
+    QColor refusedBackground{246, 246, 248};
+    QString refusedTile = QStringLiteral("无法选取");
+    Font refusedFont = Font::systemFontOfSize(15);
+    QColor refusedText{142, 142, 147};
+    QColor pressed = QColor::fromRgbF(0, 0, 0, 0.35);
+    // What a tap on such a tile says, in one line.
+    QString notAPicture = QStringLiteral("无法选取：这个文件不是图片，或已损坏");
+    QString unreadable = QStringLiteral("无法选取：这个文件打不开");
+    QString tooLarge = QStringLiteral("无法选取：图片超过 %1 万像素，太大了");
+    double messageSeconds = 2.0;
     // Where the grid is empty.
     QRectF emptyTitle{0, 330, 1024, 40};
     Font emptyTitleFont = Font::boldSystemFontOfSize(28);
@@ -120,32 +132,83 @@ std::shared_ptr<Label> makePickerLabel(const QRectF& frame, const QString& text,
     return label;
 }
 
-// One picture of the grid: its thumbnail, or the placeholder's grey.
+// One picture of the grid: its thumbnail, the placeholder's grey while it
+// is made, or 无法选取 where it cannot be. A finger on it, or the picture
+// being read once it is tapped, shows it pressed; while it is read, with the
+// busy indicator.
 class PictureCell : public CollectionViewCell {
 public:
     PictureCell()
     {
+        const ImagePickerStyle& s = imagePickerStyle();
         setClipsToBounds(true);
-        contentView()->setBackgroundColor(imagePickerStyle().placeholder);
+        contentView()->setBackgroundColor(s.placeholder);
         thumbnail_ = std::make_shared<ImageView>();
         thumbnail_->setContentMode(ContentMode::ScaleAspectFill);
         contentView()->addSubview(thumbnail_);
+        refusedLabel_ = makePickerLabel(QRectF(), s.refusedTile, s.refusedFont, s.refusedText);
+        refusedLabel_->setHidden(true);
+        contentView()->addSubview(refusedLabel_);
+        pressedView_ = std::make_shared<View>();
+        pressedView_->setBackgroundColor(s.pressed);
+        pressedView_->setUserInteractionEnabled(false);
+        pressedView_->setHidden(true);
+        contentView()->addSubview(pressedView_);
     }
     void layoutSubviews() override
     {
         CollectionViewCell::layoutSubviews();
-        thumbnail_->setFrame(contentView()->bounds());
+        for (View* v : std::initializer_list<View*>{thumbnail_.get(), refusedLabel_.get(), pressedView_.get()})
+            v->setFrame(contentView()->bounds());
+        if (busy_)
+            busy_->setFrame(bounds());
     }
-    void setThumbnail(const Image& image) { thumbnail_->setImage(image); }
+    void show(const Image& thumbnail, bool refused)
+    {
+        const ImagePickerStyle& s = imagePickerStyle();
+        thumbnail_->setImage(refused ? Image() : thumbnail);
+        refusedLabel_->setHidden(!refused);
+        contentView()->setBackgroundColor(refused ? s.refusedBackground : s.placeholder);
+    }
     Image thumbnail() const { return thumbnail_->image(); }
+    bool showsRefused() const { return !refusedLabel_->isHidden(); }
+    bool isPressed() const { return !pressedView_->isHidden(); }
+    bool isBusy() const { return bool(busy_); }
+    void setBusy(bool busy)
+    {
+        if (busy == bool(busy_))
+            return;
+        if (busy) {
+            // Over the tile, letting touches through to the grid.
+            busy_ = ProgressHUD::create(this);
+            busy_->setUserInteractionEnabled(false);
+            addSubview(busy_);
+            busy_->show(false);
+        } else {
+            busy_->removeFromSuperview();
+            busy_.reset();
+        }
+        updatePressed();
+    }
+    void setHighlighted(bool highlighted) override
+    {
+        CollectionViewCell::setHighlighted(highlighted);
+        updatePressed();
+    }
     void prepareForReuse() override
     {
         CollectionViewCell::prepareForReuse();
-        thumbnail_->setImage(Image());
+        show(Image(), false);
+        setBusy(false);
     }
 
 private:
+    void updatePressed() { pressedView_->setHidden(!isHighlighted() && !busy_); }
+
     std::shared_ptr<ImageView> thumbnail_;
+    std::shared_ptr<Label> refusedLabel_;
+    std::shared_ptr<View> pressedView_;
+    std::shared_ptr<ProgressHUD> busy_;
 };
 
 const QString kPictureCell = QStringLiteral("PictureCell");
@@ -213,11 +276,65 @@ public:
     {
         library_ = std::move(library);
         library_->setOnListed([this] { listed(); });
-        library_->setOnThumbnail([this](int index) {
-            if (auto cell =
-                    std::static_pointer_cast<PictureCell>(grid_->cellForItemAtIndexPath(IndexPath::forItem(index, 0))))
-                cell->setThumbnail(library_->thumbnailAt(index));
-        });
+        library_->setOnThumbnail([this](int index) { showPicture(index); });
+    }
+
+    // The tile of `index` (when in view) as the library has it now.
+    void showPicture(int index)
+    {
+        if (auto cell = cellAt(index))
+            cell->show(library_->thumbnailAt(index), library_->isRefused(index));
+    }
+    // The picture being read after a tap, if any: its tile shows pressed and
+    // busy.
+    void setChoosing(std::optional<int> index)
+    {
+        if (choosing_ == index)
+            return;
+        if (auto cell = choosing_ ? cellAt(*choosing_) : nullptr)
+            cell->setBusy(false);
+        choosing_ = index;
+        if (auto cell = choosing_ ? cellAt(*choosing_) : nullptr)
+            cell->setBusy(true);
+    }
+    // Why the picture of `index` cannot be chosen, in one line over the grid
+    // (touches go on to the grid meanwhile).
+    void sayWhyRefused(int index)
+    {
+        const ImagePickerStyle& s = imagePickerStyle();
+        QString text;
+        switch (library_->refusalAt(index)) {
+        case PictureLibrary::Refusal::None:
+            return;
+        case PictureLibrary::Refusal::NotAPicture:
+            text = s.notAPicture;
+            break;
+        case PictureLibrary::Refusal::Unreadable:
+            text = s.unreadable;
+            break;
+        case PictureLibrary::Refusal::TooLarge:
+            text = s.tooLarge.arg(kPictureByteLimit / 4 / 10000);
+            break;
+        }
+        if (message_)
+            message_->removeFromSuperview();
+        message_ = ProgressHUD::create(this);
+        message_->setMode(ProgressHUD::Text);
+        message_->setLabelText(text);
+        message_->setUserInteractionEnabled(false);
+        message_->setRemoveFromSuperViewOnHide(true);
+        addSubview(message_);
+        message_->show(true);
+        message_->hide(true, s.messageSeconds);
+    }
+    // The message shown now, or none.
+    QString message() const
+    {
+        return message_ && message_->superview() && message_->isShowing() ? message_->labelText() : QString();
+    }
+    std::shared_ptr<PictureCell> cellAt(int index) const
+    {
+        return std::static_pointer_cast<PictureCell>(grid_->cellForItemAtIndexPath(IndexPath::forItem(index, 0)));
     }
 
     CollectionView& grid() const { return *grid_; }
@@ -234,10 +351,12 @@ public:
                                                                const IndexPath& indexPath) override
     {
         auto cell = std::static_pointer_cast<PictureCell>(collectionView.dequeueReusableCell(kPictureCell, indexPath));
-        const Image thumbnail = library_->thumbnailAt(indexPath.item());
-        cell->setThumbnail(thumbnail);
+        const int item = indexPath.item();
+        const Image thumbnail = library_->thumbnailAt(item);
+        cell->show(thumbnail, library_->isRefused(item));
+        cell->setBusy(choosing_ == item);
         if (thumbnail.isNull())
-            library_->requestThumbnail(indexPath.item());
+            library_->requestThumbnail(item);
         return cell;
     }
 
@@ -245,10 +364,12 @@ public:
     void didSelectItemAtIndexPath(CollectionView& collectionView, const IndexPath& indexPath) override
     {
         collectionView.deselectItemAtIndexPath(indexPath, false);
-        // Only a picture shown can be chosen: one without a thumbnail may be
-        // no picture at all.
-        if (library_->thumbnailAt(indexPath.item()).isNull())
+        // A picture whose thumbnail is still being made is read all the
+        // same: the reading finds out whether it can be chosen.
+        if (library_->isRefused(indexPath.item())) {
+            sayWhyRefused(indexPath.item());
             return;
+        }
         if (auto picker = picker_.lock())
             picker->choose(indexPath.item());
     }
@@ -278,6 +399,8 @@ private:
     std::shared_ptr<Button> cancelBt_;
     std::shared_ptr<Label> emptyTitle_;
     std::shared_ptr<Label> emptyDetail_;
+    std::optional<int> choosing_;
+    std::shared_ptr<ProgressHUD> message_;
 };
 
 // The editing step: the chosen picture fills the square at first (its
@@ -340,8 +463,8 @@ public:
         addSubview(cancelBt_);
         chooseBt_ = makePickerButton(s.chooseBt, s.choose, s.editorText);
         chooseBt_->addTarget(ControlEvent::TouchUpInside, [picker](Control&) {
-            if (auto self = picker.lock(); self && self->editorView_)
-                self->finish(self->editorView_->picture(), self->editorView_->editedPicture());
+            if (auto self = picker.lock())
+                self->take();
         });
         addSubview(chooseBt_);
     }
@@ -365,7 +488,19 @@ public:
         const int y = std::clamp(int(std::floor(corner.y() * toPixels + 1e-6)), 0, pixels.height() - side);
         return QRect(x, y, side, side);
     }
-    Image editedPicture() const { return Image::fromQImage(picture_.qimage().copy(editedRect()), picture_.scale()); }
+    // The busy indicator over the editor, keeping touches off it, while the
+    // square is cut and handed over.
+    void setBusy(bool busy)
+    {
+        if (busy && !busy_) {
+            busy_ = ProgressHUD::showHUDAddedTo(sharedView(), false);
+        } else if (!busy && busy_) {
+            busy_->setRemoveFromSuperViewOnHide(true);
+            busy_->hide(true);
+            busy_.reset();
+        }
+    }
+    bool isBusy() const { return bool(busy_); }
 
     // ScrollViewDelegate
     std::shared_ptr<View> viewForZoomingInScrollView(ScrollView&) override { return pictureView_; }
@@ -377,6 +512,7 @@ private:
     std::shared_ptr<ImageView> pictureView_;
     std::shared_ptr<Button> cancelBt_;
     std::shared_ptr<Button> chooseBt_;
+    std::shared_ptr<ProgressHUD> busy_;
 };
 
 ImagePickerController::ImagePickerController()
@@ -431,7 +567,7 @@ QString ImagePickerController::picturesFolder()
 
 void ImagePickerController::loadView()
 {
-    libraryView_ = std::make_shared<LibraryView>(std::static_pointer_cast<ImagePickerController>(shared_from_this()));
+    libraryView_ = std::make_shared<LibraryView>(sharedAs<ImagePickerController>());
     setView(libraryView_);
 }
 
@@ -479,21 +615,26 @@ void ImagePickerController::pick()
 
 void ImagePickerController::choose(int index)
 {
-    if (choosing_ || editorView_)
+    // The tile being read shows it; a tap on another one reads that one
+    // instead.
+    if (editorView_ || choosing_ == index)
         return;
-    choosing_ = true;
+    choosing_ = index;
+    libraryView_->setChoosing(index);
     const std::weak_ptr<ViewController> weak = weak_from_this();
     library_->readPicture(index, [weak, index](const Image& picture) {
         auto self = std::static_pointer_cast<ImagePickerController>(weak.lock());
-        if (!self)
-            return;
-        self->choosing_ = false;
+        if (!self || self->choosing_ != index)
+            return; // closed, or another picture tapped since
+        self->choosing_.reset();
+        self->libraryView_->setChoosing(std::nullopt);
         if (!self->picking_)
-            return; // closed meanwhile
+            return;
         if (picture.isNull()) {
-            // Changed since its thumbnail was made: it is shown no more.
-            if (auto cell = self->libraryView_->grid().cellForItemAtIndexPath(IndexPath::forItem(index, 0)))
-                static_cast<PictureCell&>(*cell).setThumbnail(Image());
+            // It cannot be read (changed or gone since it was listed): it
+            // is shown so, and the tap is answered.
+            self->libraryView_->showPicture(index);
+            self->libraryView_->sayWhyRefused(index);
             return;
         }
         if (self->allowsEditing_)
@@ -503,10 +644,28 @@ void ImagePickerController::choose(int index)
     });
 }
 
+void ImagePickerController::take()
+{
+    if (!editorView_ || editorView_->isBusy() || !library_)
+        return;
+    // A large picture's square takes a while to cut: the busy indicator
+    // shows at once, and stays until the delegate holds the picture.
+    editorView_->setBusy(true);
+    const Image original = editorView_->picture();
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    library_->cut(original, editorView_->editedRect(), [weak, original](const Image& edited) {
+        auto self = std::static_pointer_cast<ImagePickerController>(weak.lock());
+        if (!self || !self->picking_ || !self->editorView_)
+            return;
+        const auto editor = self->editorView_;
+        self->finish(original, edited);
+        editor->setBusy(false);
+    });
+}
+
 void ImagePickerController::edit(const Image& picture)
 {
-    editorView_ =
-        std::make_shared<EditorView>(std::static_pointer_cast<ImagePickerController>(shared_from_this()), picture);
+    editorView_ = std::make_shared<EditorView>(sharedAs<ImagePickerController>(), picture);
     view()->addSubview(editorView_);
 }
 
@@ -548,6 +707,27 @@ View& ImagePickerTestApi::cancelBt() const { return picker_.libraryView_->cancel
 Label& ImagePickerTestApi::emptyTitle() const { return picker_.libraryView_->emptyTitle(); }
 Label& ImagePickerTestApi::emptyDetail() const { return picker_.libraryView_->emptyDetail(); }
 bool ImagePickerTestApi::isEditing() const { return bool(picker_.editorView_); }
+bool ImagePickerTestApi::isBusy() const
+{
+    return picker_.choosing_ || (picker_.editorView_ && picker_.editorView_->isBusy());
+}
+bool ImagePickerTestApi::isTileRefused(int item) const
+{
+    auto cell = picker_.libraryView_->cellAt(item);
+    return cell && cell->showsRefused();
+}
+bool ImagePickerTestApi::isTilePressed(int item) const
+{
+    auto cell = picker_.libraryView_->cellAt(item);
+    return cell && cell->isPressed();
+}
+bool ImagePickerTestApi::isTileBusy(int item) const
+{
+    auto cell = picker_.libraryView_->cellAt(item);
+    return cell && cell->isBusy();
+}
+QString ImagePickerTestApi::message() const { return picker_.libraryView_->message(); }
+bool ImagePickerTestApi::isEditorBusy() const { return picker_.editorView_ && picker_.editorView_->isBusy(); }
 ScrollView& ImagePickerTestApi::editorScroll() const { return picker_.editorView_->scroll(); }
 View& ImagePickerTestApi::editorCancelBt() const { return picker_.editorView_->cancelBt(); }
 View& ImagePickerTestApi::chooseBt() const { return picker_.editorView_->chooseBt(); }

@@ -43,8 +43,11 @@ public:
 // a square (移动和缩放, 取消 back to the grid, 选取 to take it). Only that one
 // folder is shown: there is no way to another folder and nothing to type, as
 // befits a public kiosk. Thumbnails and whole pictures are read off the main
-// thread (PictureLibrary); a file that is no picture, or a picture over the
-// size limit, shows no thumbnail and cannot be chosen.
+// thread (PictureLibrary): a tapped tile shows pressed, with the busy
+// indicator, until its picture is read, and 选取 shows the busy indicator
+// until the delegate holds the picture. A file that is no picture, cannot be
+// opened, or holds a picture over the size limit shows 无法选取 on its tile,
+// and a tap on it says why in one line.
 // The camera counts as unavailable unless the setting "CameraAvailable" or
 // the test hook says otherwise; a kiosk has none, so where it is said to be
 // there the library is shown too. The delegate dismisses the picker.
@@ -96,7 +99,10 @@ private:
     class EditorView;
 
     void pick();
+    // A tapped tile: its picture is read, then edited or taken.
     void choose(int index);
+    // 选取: the editor's square goes to the delegate.
+    void take();
     void edit(const Image& picture);
     void closeEditor();
     void finish(const Image& original, const Image& edited);
@@ -105,7 +111,7 @@ private:
     ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
     bool allowsEditing_ = false;
     bool picking_ = false;
-    bool choosing_ = false; // a chosen picture is being read
+    std::optional<int> choosing_; // the tapped picture being read
     DelegateRef<ImagePickerControllerDelegate> delegate_;
     std::shared_ptr<PictureLibrary> library_;
     std::shared_ptr<LibraryView> libraryView_;
@@ -126,6 +132,18 @@ public:
     Label& emptyTitle() const;
     Label& emptyDetail() const;
     bool isEditing() const;
+    // A tapped picture is being read, or the editor's square cut.
+    bool isBusy() const;
+    // How the tile of `item` (in view) shows: as one that cannot be chosen;
+    // pressed (a finger on it, or its picture being read); with the busy
+    // indicator.
+    bool isTileRefused(int item) const;
+    bool isTilePressed(int item) const;
+    bool isTileBusy(int item) const;
+    // The one-line message over the grid, empty when none shows.
+    QString message() const;
+    // The editor's busy indicator shows (after 选取).
+    bool isEditorBusy() const;
     // The editor's parts (only while editing).
     ScrollView& editorScroll() const;
     View& editorCancelBt() const;

@@ -1,5 +1,6 @@
 #include "platform/KeyboardAvoidance.h"
 
+#include "platform/Button.h"
 #include "platform/PopoverController.h"
 #include "platform/ScrollView.h"
 #include "platform/View.h"
@@ -127,21 +128,113 @@ std::vector<Carrier> carriers(View& input)
     return found;
 }
 
-// What must be seen: the popover that holds the input when it fits in
-// `room`, else the input (its top part when it is taller than `room`).
-std::pair<const View*, QRectF> subject(const View& input, double room)
+// A part of what must be seen: a rectangle of a view (its bounds space).
+struct Part {
+    const View* view = nullptr;
+    QRectF rect;
+};
+// What must be seen above the keyboard, as one rectangle in the window.
+using Subject = std::vector<Part>;
+
+QRectF restingArea(const Subject& subject, const Trial& trial)
 {
+    QRectF area;
+    for (const Part& part : subject) {
+        area = area.united(restingRect(*part.view, part.rect, trial));
+    }
+    return area;
+}
+
+// Points between an input and a button that stands beside it, at most.
+constexpr double kBesideGap = 24;
+
+// The shown buttons of `branch`, not looking into scroll views (a list's
+// rows are no part of a form) nor into controls.
+void collectButtons(const View& branch, std::vector<const Button*>& found)
+{
+    if (branch.isHidden() || branch.alpha() <= kTolerance || !branch.isUserInteractionEnabled()) {
+        return;
+    }
+    if (const auto* button = dynamic_cast<const Button*>(&branch)) {
+        found.push_back(button);
+        return;
+    }
+    if (dynamic_cast<const ScrollView*>(&branch) || dynamic_cast<const Control*>(&branch)) {
+        return;
+    }
+    for (const auto& sub : branch.subviews()) {
+        collectButtons(*sub, found);
+    }
+}
+
+// The button that acts on what is typed into `input`. Its form is the
+// nearest view around the input (within the popover or the screen that holds
+// it) with a shown button beside the input's own branch. A button standing
+// right beside the input (a search field's) is its own, and nothing further
+// is sought; otherwise the form's nearest button under the input, below it
+// and across part of its width (the form's submit button under its fields).
+const View* actionButton(const View& input)
+{
+    const QRectF field = restingRect(input, input.bounds(), {});
+    const View* branch = &input;
+    for (const View* form = input.superview(); form && form->superview(); form = form->superview()) {
+        std::vector<const Button*> buttons;
+        for (const auto& sub : form->subviews()) {
+            if (sub.get() != branch) {
+                collectButtons(*sub, buttons);
+            }
+        }
+        if (!buttons.empty()) {
+            const View* under = nullptr;
+            double underTop = 0;
+            for (const Button* button : buttons) {
+                const QRectF at = restingRect(*button, button->bounds(), {});
+                const bool level = at.top() < field.bottom() && at.bottom() > field.top();
+                const double gap = std::max(at.left() - field.right(), field.left() - at.right());
+                if (level && gap >= 0 && gap <= kBesideGap) {
+                    return button;
+                }
+                const bool below = at.top() >= field.bottom() - kTolerance;
+                const bool across = at.left() < field.right() && at.right() > field.left();
+                if (below && across && (!under || at.top() < underTop)) {
+                    under = button;
+                    underTop = at.top();
+                }
+            }
+            return under;
+        }
+        if (PopoverController::showingPanel(*form)) {
+            break;
+        }
+        branch = form;
+    }
+    return nullptr;
+}
+
+// What must be seen, most first: the popover that holds the input when it
+// fits in `room`; the input with the button that acts on it when both fit;
+// the input (its top part when it is taller than `room`).
+std::vector<Subject> subjects(const View& input, double room)
+{
+    std::vector<Subject> found;
     for (const View* v = &input; v; v = v->superview()) {
         if (PopoverController::showingPanel(*v)) {
             if (v->bounds().height() <= room) {
-                return {v, v->bounds()};
+                found.push_back({{v, v->bounds()}});
             }
             break;
         }
     }
+    if (const View* button = actionButton(input)) {
+        const Subject both{{&input, input.bounds()}, {button, button->bounds()}};
+        if (restingArea(both, {}).height() <= room) {
+            found.push_back(both);
+        }
+    }
     QRectF rect = input.bounds();
     rect.setHeight(std::min(rect.height(), room));
-    return {&input, rect};
+    found.push_back({{&input, rect}});
+    return found;
 }
 
 bool samePlace(const QPointF& a, const QPointF& b) { return (a - b).manhattanLength() < kTolerance; }
@@ -153,6 +246,57 @@ void animateTransform(View& view, const QTransform& transform, double duration)
     options.beginFromCurrentState = true;
     options.allowUserInteraction = true;
     View::animate(duration, 0, options, [&view, transform] { view.setTransform(transform); });
+}
+
+// How far a carrier of `input` moves to bring `subject` above `limit` (window
+// points), with `before` the places of the views moved before: the nearest
+// carrier that can, keeping the subject inside the window and a scroll
+// within its content and inside its own frame.
+struct Lift {
+    Carrier carrier;
+    double lift = 0;
+};
+std::optional<Lift> leastLift(View& input, const Subject& subject, double limit, const Trial& before)
+{
+    for (const Carrier& carrier : carriers(input)) {
+        const QPointF baseOffset = restingOrigin(*carrier.view, before);
+        const QTransform baseTransform = restingTransform(*carrier.view, before);
+        auto tried = [&](double lift) {
+            Trial trial = before;
+            std::erase_if(trial, [&](const Override& o) { return o.view == carrier.view; });
+            if (carrier.scroll) {
+                trial.push_back({carrier.view, true, baseOffset + QPointF(0, lift), {}});
+            } else {
+                trial.push_back({carrier.view, false, {}, baseTransform * QTransform::fromTranslate(0, -lift)});
+            }
+            return trial;
+        };
+        double lift = 0;
+        QRectF at;
+        bool clear = false;
+        for (int i = 0; i < kMostTries && !clear; ++i) {
+            at = restingArea(subject, tried(lift));
+            const double under = at.bottom() - limit;
+            clear = under <= kTolerance;
+            if (!clear) {
+                lift += under;
+            }
+        }
+        if (!clear || at.top() < -kTolerance) {
+            continue;
+        }
+        if (carrier.scroll) {
+            const auto& scroll = static_cast<const ScrollView&>(*carrier.view);
+            const QPointF offset = baseOffset + QPointF(0, lift);
+            const QRectF frame = restingRect(*carrier.view, QRectF(offset, scroll.bounds().size()), tried(lift));
+            if (offset.y() > std::max(scroll.maximumContentOffset().y(), baseOffset.y()) + kTolerance ||
+                at.top() < frame.top() - kTolerance) {
+                continue;
+            }
+        }
+        return Lift{carrier, lift};
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -175,57 +319,24 @@ void KeyboardAvoidance::keepClear(View& input, double keyboardTop, double durati
     if (!stillOurs()) {
         move_.reset();
     }
-    const auto [shown, rect] = subject(input, limit);
-    if (!mayLower && restingRect(*shown, rect, {}).bottom() <= limit + kTolerance) {
-        return;
-    }
     // Worked out as though the move made before were not.
     Trial before;
     if (move_) {
         before.push_back({move_->view.lock().get(), move_->scroll, move_->baseOffset, move_->baseTransform});
     }
-    if (restingRect(*shown, rect, before).bottom() <= limit + kTolerance) {
-        restore(duration);
-        return;
-    }
-    for (const Carrier& carrier : carriers(input)) {
-        const QPointF baseOffset = restingOrigin(*carrier.view, before);
-        const QTransform baseTransform = restingTransform(*carrier.view, before);
-        auto tried = [&](double lift) {
-            Trial trial = before;
-            std::erase_if(trial, [&](const Override& o) { return o.view == carrier.view; });
-            if (carrier.scroll) {
-                trial.push_back({carrier.view, true, baseOffset + QPointF(0, lift), {}});
-            } else {
-                trial.push_back({carrier.view, false, {}, baseTransform * QTransform::fromTranslate(0, -lift)});
-            }
-            return trial;
-        };
-        double lift = 0;
-        QRectF at;
-        bool clear = false;
-        for (int i = 0; i < kMostTries && !clear; ++i) {
-            at = restingRect(*shown, rect, tried(lift));
-            const double under = at.bottom() - limit;
-            clear = under <= kTolerance;
-            if (!clear) {
-                lift += under;
-            }
+    for (const Subject& subject : subjects(input, limit)) {
+        if (!mayLower && restingArea(subject, {}).bottom() <= limit + kTolerance) {
+            return;
         }
-        if (!clear || at.top() < -kTolerance) {
+        if (restingArea(subject, before).bottom() <= limit + kTolerance) {
+            restore(duration);
+            return;
+        }
+        const std::optional<Lift> found = leastLift(input, subject, limit, before);
+        if (!found) {
             continue;
         }
-        if (carrier.scroll) {
-            const auto& scroll = static_cast<const ScrollView&>(*carrier.view);
-            // Within the content's range, and still inside the scroll view's
-            // own frame.
-            const QPointF offset = baseOffset + QPointF(0, lift);
-            const QRectF frame = restingRect(*carrier.view, QRectF(offset, scroll.bounds().size()), tried(lift));
-            if (offset.y() > std::max(scroll.maximumContentOffset().y(), baseOffset.y()) + kTolerance ||
-                at.top() < frame.top() - kTolerance) {
-                continue;
-            }
-        }
+        const Carrier& carrier = found->carrier;
         if (move_ && (move_->view.lock().get() != carrier.view || move_->scroll != carrier.scroll)) {
             restore(duration);
         }
@@ -234,14 +345,14 @@ void KeyboardAvoidance::keepClear(View& input, double keyboardTop, double durati
         move.scroll = carrier.scroll;
         if (carrier.scroll) {
             auto& scroll = static_cast<ScrollView&>(*carrier.view);
-            move.baseOffset = baseOffset;
-            move.setOffset = baseOffset + QPointF(0, lift);
+            move.baseOffset = restingOrigin(*carrier.view, before);
+            move.setOffset = move.baseOffset + QPointF(0, found->lift);
             if (!samePlace(scroll.targetContentOffset(), move.setOffset)) {
                 scroll.setContentOffset(move.setOffset, true);
             }
         } else {
-            move.baseTransform = baseTransform;
-            move.setTransform = baseTransform * QTransform::fromTranslate(0, -lift);
+            move.baseTransform = restingTransform(*carrier.view, before);
+            move.setTransform = move.baseTransform * QTransform::fromTranslate(0, -found->lift);
             animateTransform(*carrier.view, move.setTransform, duration);
         }
         move_ = move;

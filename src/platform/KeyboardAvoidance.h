@@ -15,8 +15,10 @@ namespace detail {
 
 // Keeps the text input being typed into clear of the on-screen keyboard.
 // The screens move their own forms for the keyboard first (they hear its
-// notifications); what still lies under it then, the input or, when it fits,
-// the whole popover that holds it, is brought into view by the least move:
+// notifications); what still lies under it then is brought into view: the
+// whole popover that holds the input when it fits, else the input with the
+// button that acts on it (a form's submit button under its fields) when both
+// fit, else the input. It comes up by the least move:
 // a scroll of the nearest scroll view on its way up that can take it, else a
 // lift of the window's content it belongs to. A popover's input goes up with
 // the view the popover hangs from. Geometry is taken where it comes to rest

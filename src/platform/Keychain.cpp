@@ -15,8 +15,6 @@ namespace platform {
 
 namespace {
 
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
 std::unique_ptr<Keychain>& sharedKeychainSlot()
 {
     static std::unique_ptr<Keychain> slot;
@@ -87,14 +85,9 @@ bool Keychain::save(const QMap<QString, KeychainItem>& items)
         root.append(entry);
     }
     QSaveFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // The temporary file is made private before the secret goes into it.
+    if (!Storage::openPrivately(file)) {
         qCWarning(lcKeychain) << "keychain file cannot be written:" << file.errorString();
-        return false;
-    }
-    // Restrict the temporary file before the secret goes into it.
-    if (!file.setPermissions(kOwnerOnly)) {
-        qCWarning(lcKeychain) << "keychain file cannot be made private; not storing";
-        file.cancelWriting();
         return false;
     }
     file.write(QCborValue(root).toCbor());
@@ -102,7 +95,6 @@ bool Keychain::save(const QMap<QString, KeychainItem>& items)
         qCWarning(lcKeychain) << "keychain file cannot be written:" << file.errorString();
         return false;
     }
-    QFile::setPermissions(filePath_, kOwnerOnly);
     return true;
 }
 

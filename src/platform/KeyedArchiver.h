@@ -159,7 +159,6 @@ public:
     {
         put(key, ArchiveValue::fromObjects(objects).cbor_);
     }
-    void encodeNothing(const QString& key) { put(key, QCborValue(nullptr)); }
 
     ArchiveValue result() const;
 

@@ -15,8 +15,8 @@ namespace platform {
 // attributed text. The text is laid out by TextLayout, the same layout that
 // measures it, and is centred vertically in the bounds.
 //
-// As on the original platform, attributed text and the plain properties are
-// one thing: setting `text` replaces the attributed text with plain text in
+// Attributed text and the plain properties are one thing, so a screen may
+// set either in any order: setting `text` replaces the attributed text with plain text in
 // the label's font and colour; setting the font, the colour or the alignment
 // after attributed text applies it to the whole attributed text (so a floor
 // mark built from two faces and then given a white colour is all white).

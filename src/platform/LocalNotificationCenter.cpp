@@ -132,7 +132,7 @@ void LocalNotificationCenter::save()
         root.append(toCbor(n));
     }
     QSaveFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!Storage::openPrivately(file)) {
         qCWarning(lcReminders) << "scheduled reminders cannot be stored:" << file.errorString();
         return;
     }

@@ -78,15 +78,6 @@ std::shared_ptr<ViewController> NavigationController::topViewController() const
     return stack_.empty() ? nullptr : stack_.back();
 }
 
-std::shared_ptr<ViewController> NavigationController::visibleViewController() const
-{
-    auto top = topViewController();
-    if (top && top->presentedViewController()) {
-        return top->presentedViewController()->weak_from_this().lock();
-    }
-    return top;
-}
-
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
 {
     (void)animated;
@@ -105,7 +96,7 @@ void NavigationController::runOrQueue(std::function<void()> op)
 void NavigationController::show(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
                                 Direction direction, bool animated, std::function<void()> done)
 {
-    auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
+    auto self = sharedAs<NavigationController>();
     if (!isViewLoaded()) {
         // Nothing on screen yet: the top screen's view goes in when ours loads.
         if (done) {
@@ -279,38 +270,6 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
     }
     show(from, to, Direction::Pop, animated, [from] { from->removeFromParentViewController(); });
     return popped;
-}
-
-void NavigationController::setViewControllers(const std::vector<std::shared_ptr<ViewController>>& controllers,
-                                              bool animated)
-{
-    runOrQueue([this, controllers, animated] {
-        if (controllers.empty()) {
-            return;
-        }
-        auto from = topViewController();
-        auto to = controllers.back();
-        for (auto& old : std::vector<std::shared_ptr<ViewController>>(stack_)) {
-            if (std::find(controllers.begin(), controllers.end(), old) == controllers.end() && old != from) {
-                old->willMoveToParentViewController(nullptr);
-                old->removeFromParentViewController();
-            }
-        }
-        for (auto& c : controllers) {
-            if (c->parentViewController() != this) {
-                addChildViewController(c);
-                c->didMoveToParentViewController(this);
-            }
-        }
-        stack_ = controllers;
-        const bool fromLeaves = from && std::find(controllers.begin(), controllers.end(), from) == controllers.end();
-        show(from, to, Direction::Push, animated, [this, from, fromLeaves] {
-            if (fromLeaves) {
-                from->willMoveToParentViewController(nullptr);
-                from->removeFromParentViewController();
-            }
-        });
-    });
 }
 
 } // namespace platform

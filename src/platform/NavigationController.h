@@ -47,10 +47,8 @@ public:
     std::vector<std::shared_ptr<ViewController>> popToRootViewControllerAnimated(bool animated);
     // Pops every screen above `controller`; nothing when it is not on the stack.
     std::vector<std::shared_ptr<ViewController>> popToViewController(const ViewController* controller, bool animated);
-    void setViewControllers(const std::vector<std::shared_ptr<ViewController>>& controllers, bool animated);
 
     std::shared_ptr<ViewController> topViewController() const;
-    std::shared_ptr<ViewController> visibleViewController() const;
     std::vector<std::shared_ptr<ViewController>> viewControllers() const { return stack_; }
 
     // Not owned: the delegate clears itself before it goes (a subclass may be

@@ -83,7 +83,8 @@ std::unique_ptr<QFile> openInside(const QString& root, const QString& path)
 
 struct Reading {
     QImage image;
-    QSize tooLarge; // the declared size of a picture over the limit
+    bool opened = false; // the file could be opened
+    QSize tooLarge;      // the declared size of a picture over the limit
 };
 
 // The picture's centred square, `side` pixels wide (less for a smaller
@@ -94,6 +95,7 @@ Reading thumbnailOf(const QString& root, const QString& path, int side)
     auto file = openInside(root, path);
     if (!file)
         return out;
+    out.opened = true;
     QSize scaled;
     {
         QImageReader header(file.get());
@@ -115,9 +117,11 @@ Reading thumbnailOf(const QString& root, const QString& path, int side)
 Reading wholePicture(const QString& root, const QString& path)
 {
     Reading out;
-    if (auto file = openInside(root, path))
+    if (auto file = openInside(root, path)) {
+        out.opened = true;
         out.image =
             platform::readPicture(file.get(), path, {PictureReading::Format::Premultiplied, {}, true}, &out.tooLarge);
+    }
     return out;
 }
 
@@ -228,7 +232,7 @@ void PictureLibrary::startWaiting()
                     return;
                 self->running_.remove(index);
                 if (made.image.isNull()) {
-                    self->refuse(index, made.tooLarge);
+                    self->refuse(index, made.opened, made.tooLarge);
                 } else {
                     self->thumbnails_.insert(index, new Image(Image::fromQImage(made.image)),
                                              std::max<qint64>(1, made.image.sizeInBytes()));
@@ -256,16 +260,31 @@ void PictureLibrary::readPicture(int index, std::function<void(const Image&)> do
             if (!self)
                 return;
             if (made.image.isNull())
-                self->refuse(index, made.tooLarge);
+                self->refuse(index, made.opened, made.tooLarge);
             if (done)
                 done(made.image.isNull() ? Image() : Image::fromQImage(made.image));
         });
     });
 }
 
-void PictureLibrary::refuse(int index, const QSize& tooLarge)
+void PictureLibrary::cut(const Image& picture, const QRect& rect, std::function<void(const Image&)> done)
 {
-    refused_.insert(index);
+    const std::weak_ptr<PictureLibrary> weak = weak_from_this();
+    libraryPool().start([weak, picture, rect, done = std::move(done)]() mutable {
+        QImage part = picture.qimage().copy(rect);
+        // Both pictures are let go on the main thread, as every picture is.
+        onMainThread([weak, picture = std::move(picture), part = std::move(part), done = std::move(done)] {
+            if (weak.lock() && done)
+                done(Image::fromQImage(part, picture.scale()));
+        });
+    });
+}
+
+void PictureLibrary::refuse(int index, bool opened, const QSize& tooLarge)
+{
+    refused_.insert(index, !opened              ? Refusal::Unreadable
+                           : tooLarge.isValid() ? Refusal::TooLarge
+                                                : Refusal::NotAPicture);
     thumbnails_.remove(index);
     if (tooLarge.isValid() && !warnedPictures().contains(pathAt(index))) {
         warnedPictures().insert(pathAt(index));

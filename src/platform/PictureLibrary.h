@@ -3,6 +3,7 @@
 #include "platform/Image.h"
 
 #include <QCache>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -21,8 +22,8 @@ namespace platform {
 // inside the folder is offered: files directly in it or reached through a
 // link that stays in it, with a picture's name; nothing is ever read from
 // outside it, nor from anything but a plain file. A file that turns out no
-// picture, or a picture over the size limit, gets no thumbnail and cannot be
-// read.
+// picture, cannot be opened, or holds a picture over the size limit gets no
+// thumbnail and cannot be read; the library keeps why.
 class PictureLibrary : public std::enable_shared_from_this<PictureLibrary> {
 public:
     // Starts listing `folder` at once; an empty name (or a folder that does
@@ -45,7 +46,14 @@ public:
     // The thumbnail (a centred square of the picture, thumbnailPixels wide),
     // null while it is being made or when there is none.
     Image thumbnailAt(int index) const;
-    // A file that is no picture, or a picture over the limit.
+    // Why a picture cannot be read.
+    enum class Refusal {
+        None,
+        NotAPicture, // no picture the loader knows, or a damaged one
+        Unreadable,  // the file cannot be opened (gone, no permission)
+        TooLarge,    // over the size limit
+    };
+    Refusal refusalAt(int index) const { return refused_.value(index, Refusal::None); }
     bool isRefused(int index) const { return refused_.contains(index); }
     void setOnThumbnail(std::function<void(int index)> fn) { onThumbnail_ = std::move(fn); }
 
@@ -53,6 +61,11 @@ public:
     // cannot be read (then refused from now on). `done` is not called once
     // the library is gone.
     void readPicture(int index, std::function<void(const Image&)> done);
+
+    // The part `rect` (pixels) of `picture`, cut off the main thread (the
+    // square of a large photo is tens of megabytes to copy). `done` is not
+    // called once the library is gone.
+    void cut(const Image& picture, const QRect& rect, std::function<void(const Image&)> done);
 
     // Thumbnails kept decoded, in bytes; what goes is made again when asked.
     static constexpr qint64 kThumbnailCacheBytes = qint64(32) << 20;
@@ -66,7 +79,7 @@ private:
     PictureLibrary(const QString& root, int thumbnailPixels);
     void list();
     void startWaiting();
-    void refuse(int index, const QSize& tooLarge);
+    void refuse(int index, bool opened, const QSize& tooLarge);
 
     QString root_; // canonical, without a trailing separator
     int thumbnailPixels_;
@@ -76,7 +89,7 @@ private:
     std::function<void(int)> onThumbnail_;
     std::deque<int> waiting_;
     QSet<int> running_;
-    QSet<int> refused_;
+    QHash<int, Refusal> refused_;
     QCache<int, Image> thumbnails_{kThumbnailCacheBytes};
 };
 

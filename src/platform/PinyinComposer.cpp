@@ -2,7 +2,6 @@
 
 #include "platform/Storage.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSaveFile>
@@ -51,7 +50,7 @@ void stampUserFolder(const QString& folder)
         written += line->trimmed() + '\n';
     }
     QSaveFile out(stamp);
-    if (out.open(QIODevice::WriteOnly) && out.write(written) == written.size()) {
+    if (Storage::openPrivately(out) && out.write(written) == written.size()) {
         out.commit();
     }
 }
@@ -65,7 +64,7 @@ pinyin_context_t* sharedContext()
         // learns nothing here, but it wants one, made and stamped before it
         // opens.
         const QString user = Storage::cacheFilePath(QStringLiteral("pinyin"));
-        QDir().mkpath(user);
+        Storage::makePrivateFolder(user);
         stampUserFolder(user);
         pinyin_context_t* made = pinyin_init(MUSEUM_PINYIN_DATA_DIR, QFile::encodeName(user).constData());
         if (!made) {

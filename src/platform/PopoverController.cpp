@@ -86,8 +86,9 @@ void PopoverBackgroundView::draw(QPainter& painter, const QRectF& rect)
 
 class PopoverController::Overlay : public View {
 public:
-    Overlay(const QRectF& frame, std::shared_ptr<PopoverController> owner)
-        : View(frame)
+    Overlay(Window& host, std::shared_ptr<PopoverController> owner)
+        : View(host.bounds())
+        , host_(&host)
         , owner_(owner.get())
         , shown_(std::move(owner))
     {
@@ -124,6 +125,8 @@ public:
     void touchesEnded(const TouchList&) override {}
     void touchesCancelled(const TouchList&) override {}
 
+    // The window it goes on, which holds it once it is there.
+    Window* host_;
     PopoverController* owner_;
     // The popover while it shows: the window holds its overlay, which holds
     // it, so that a popover ends with the window it shows on.
@@ -204,23 +207,6 @@ void PopoverController::overlayGone()
     background_.reset();
 }
 
-void PopoverController::setContentViewController(std::shared_ptr<ViewController> controller, bool animated)
-{
-    (void)animated;
-    if (visible_ && content_ && content_->isViewLoaded()) {
-        content_->beginAppearanceTransition(false, false);
-        content_->view()->removeFromSuperview();
-        content_->endAppearanceTransition();
-    }
-    content_ = std::move(controller);
-    if (visible_ && content_) {
-        content_->beginAppearanceTransition(true, false);
-        container_->addSubview(content_->view());
-        layoutPanel();
-        content_->endAppearanceTransition();
-    }
-}
-
 void PopoverController::setPopoverContentSize(const QSizeF& size, bool animated)
 {
     contentSize_ = size;
@@ -263,7 +249,7 @@ void PopoverController::presentPopoverFromRect(const QRectF& rect, View* view, P
     if (!visible_) {
         visible_ = true;
         shownPopovers.push_back(this);
-        const auto overlay = std::make_shared<Overlay>(window->bounds(), shared_from_this());
+        const auto overlay = std::make_shared<Overlay>(*window, shared_from_this());
         overlay_ = overlay;
         container_ = std::make_shared<PanelView>();
         background_ = backgroundFactory_ ? backgroundFactory_() : nullptr;
@@ -347,13 +333,24 @@ PopoverController* PopoverController::showingPanel(const View& view)
     return nullptr;
 }
 
+QRectF PopoverController::screenFor(const Overlay& overlay, const QRectF& anchor)
+{
+    // All of the window, less its top bar when the anchor lies below it.
+    QRectF screen = overlay.bounds();
+    const double bar = overlay.host_->topBarHeight();
+    if (bar > 0 && anchor.center().y() >= bar) {
+        screen.setTop(std::max(screen.top(), bar));
+    }
+    return screen;
+}
+
 QRectF PopoverController::panelFrameBeside(const QRectF& anchor) const
 {
     const auto overlay = overlay_.lock();
     if (!overlay || !background_) {
         return {};
     }
-    return place(overlay->bounds(), anchor, permitted_, contentSize_, background_->arrowHeight(),
+    return place(screenFor(*overlay, anchor), anchor, permitted_, contentSize_, background_->arrowHeight(),
                  background_->arrowBase(), background_->contentViewInsets())
         .frame;
 }
@@ -512,8 +509,8 @@ void PopoverController::layoutPanel()
     if (!container_ || !background_ || !overlay) {
         return;
     }
-    const Placement p = place(overlay->bounds(), anchor_, permitted_, contentSize_, background_->arrowHeight(),
-                              background_->arrowBase(), background_->contentViewInsets());
+    const Placement p = place(screenFor(*overlay, anchor_), anchor_, permitted_, contentSize_,
+                              background_->arrowHeight(), background_->arrowBase(), background_->contentViewInsets());
     // A background without an arrow still tells on which side the panel
     // opened; one that draws an arrow loses it when the arrow cannot point.
     const bool arrowless = background_->arrowHeight() <= 0;

@@ -69,14 +69,14 @@ public:
 // rectangle of a view with an arrow pointing at it. A tap outside the panel
 // (but not on a passthrough view) closes it and tells the delegate; closing
 // it from code tells nobody. While shown, the popover lives as long as the
-// window it shows on.
+// window it shows on. It stays on the window, and off the window's top bar
+// when it points at something below that bar.
 class PopoverController : public std::enable_shared_from_this<PopoverController> {
 public:
     explicit PopoverController(std::shared_ptr<ViewController> contentViewController = nullptr);
     ~PopoverController();
 
     std::shared_ptr<ViewController> contentViewController() const { return content_; }
-    void setContentViewController(std::shared_ptr<ViewController> controller, bool animated = false);
     QSizeF popoverContentSize() const { return contentSize_; }
     void setPopoverContentSize(const QSizeF& size, bool animated = false);
 
@@ -145,6 +145,8 @@ private:
     friend class Overlay;
 
     void layoutPanel();
+    // The part of the window a panel pointing at `anchor` may take.
+    static QRectF screenFor(const Overlay& overlay, const QRectF& anchor);
     void hangFrom(const QRectF& rect, View* view);
     void anchorDidMove();
     void stopFollowing();

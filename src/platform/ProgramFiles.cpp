@@ -24,27 +24,27 @@ QString besideProgram(const QString& programDir, const QString& relative, const 
     if (programDir.isEmpty())
         return fallback;
     const QString installed = QDir::cleanPath(QDir(programDir).filePath(relative));
-    return QFileInfo::exists(installed) ? installed : fallback;
+    return fallback.isEmpty() || QFileInfo::exists(installed) ? installed : fallback;
 }
 
 QString resourcesDir()
 {
-    static const QString dir = besideProgram(runningProgramDir(), QStringLiteral(MUSEUM_INSTALLED_RESOURCES),
-                                             QStringLiteral(MUSEUM_RESOURCES_DIR));
+    static const QString dir =
+        besideProgram(runningProgramDir(), QStringLiteral(MUSEUM_INSTALLED_RESOURCES), buildTreeFolders().resources);
     return dir;
 }
 
 QString tilesDir()
 {
     static const QString dir =
-        besideProgram(runningProgramDir(), QStringLiteral(MUSEUM_INSTALLED_TILES), QStringLiteral(MUSEUM_TILES_DIR));
+        besideProgram(runningProgramDir(), QStringLiteral(MUSEUM_INSTALLED_TILES), buildTreeFolders().tiles);
     return dir;
 }
 
 QString webEngineModule()
 {
     static const QString file = besideProgram(runningProgramDir(), QStringLiteral(MUSEUM_INSTALLED_WEBENGINE_MODULE),
-                                              QStringLiteral(MUSEUM_WEBENGINE_MODULE));
+                                              buildTreeFolders().webEngineModule);
     return file;
 }
 

@@ -18,7 +18,21 @@ QString tilesDir();
 // The browser engine's module (loaded at the first web page).
 QString webEngineModule();
 
-// `relative` to `programDir` when something is there, else `fallback`.
+// `relative` to `programDir` when something is there, else `fallback`; with
+// no fallback, `relative` to `programDir` all the same (what is missing is
+// then reported where it belongs).
 QString besideProgram(const QString& programDir, const QString& relative, const QString& fallback);
+
+// The build and source trees' folders that a program run from its build
+// tree falls back on. They are defined in BuildTreeFolders.cpp, a member of
+// the platform library of its own: the programs that are installed link
+// src/NoBuildTree.cpp, whose definition (none) the linker takes instead, so
+// the member and the build machine's paths are not in them.
+struct BuildTreeFolders {
+    QString resources;
+    QString tiles;
+    QString webEngineModule;
+};
+BuildTreeFolders buildTreeFolders();
 
 } // namespace platform::programFiles

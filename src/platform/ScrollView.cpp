@@ -179,8 +179,9 @@ void ScrollView::setContentSize(const QSizeF& size)
 
 void ScrollView::setContentInset(const EdgeInsets& inset)
 {
-    // Changing the insets keeps what is shown in place, as on the tablet:
-    // only an offset that falls outside the new range moves.
+    // Changing the insets keeps what is shown in place (a list under a
+    // keyboard does not jump): only an offset that falls outside the new
+    // range moves.
     contentInset_ = inset;
     if (motion_ == Motion::None && !dragging_) {
         const QPointF clamped = clampedOffset(contentOffset());

@@ -169,7 +169,6 @@ public:
     // pointer), in this view's coordinates. None for a zoom set from code.
     std::optional<QPointF> zoomGestureLocation() const;
     bool isZooming() const { return zooming_; }
-    bool isZoomBouncing() const { return false; }
 
     bool bounces() const { return bounces_; }
     void setBounces(bool on) { bounces_ = on; }

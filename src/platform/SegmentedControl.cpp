@@ -21,32 +21,11 @@ SegmentedControl::SegmentedControl(const QStringList& titles, const QRectF& fram
 
 SegmentedControl::~SegmentedControl() = default;
 
-QString SegmentedControl::titleForSegmentAtIndex(int index) const
-{
-    return index >= 0 && index < titles_.size() ? titles_.at(index) : QString();
-}
-
 void SegmentedControl::setTitle(const QString& title, int index)
 {
     if (index < 0 || index >= titles_.size())
         return;
     titles_[index] = title;
-    setNeedsDisplay();
-}
-
-void SegmentedControl::insertSegmentWithTitle(const QString& title, int index)
-{
-    index = std::clamp(index, 0, int(titles_.size()));
-    titles_.insert(index, title);
-    if (selected_ >= index)
-        ++selected_;
-    setNeedsDisplay();
-}
-
-void SegmentedControl::removeAllSegments()
-{
-    titles_.clear();
-    selected_ = kNoSegment;
     setNeedsDisplay();
 }
 

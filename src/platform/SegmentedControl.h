@@ -21,11 +21,7 @@ public:
     explicit SegmentedControl(const QStringList& titles = {}, const QRectF& frame = {});
     ~SegmentedControl() override;
 
-    int numberOfSegments() const { return int(titles_.size()); }
-    QString titleForSegmentAtIndex(int index) const;
     void setTitle(const QString& title, int index);
-    void insertSegmentWithTitle(const QString& title, int index);
-    void removeAllSegments();
 
     // kNoSegment when none is selected; an index out of range selects none.
     int selectedSegmentIndex() const { return selected_; }

@@ -83,7 +83,6 @@ public:
     void cancelShare();
 
     const std::vector<ShareRecord>& records() const { return records_; }
-    void clearRecords() { records_.clear(); }
     // Forgets keys, connections, records and any open screen.
     void resetForTesting();
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
+
+class QSaveFile;
 
 namespace platform {
 
@@ -10,6 +13,13 @@ namespace platform {
 // from QStandardPaths; when MUSEUM_STORAGE_DIR is set (tests, demos) they are
 // "data" and "cache" inside that folder instead, so a run never touches the
 // user's real files.
+//
+// What the guide keeps is the visitor's alone (the e-mail address and mobile
+// number in the defaults, the password digest in the keychain, the answers
+// the server gave them): the folders it makes are 0700 and its files 0600,
+// whatever the umask. A data or cache folder found with other modes (made
+// before they were private) is tightened, with everything in it, the first
+// time the program asks for it.
 class Storage {
 public:
     // The folders are created when missing; an empty string means the folder
@@ -21,6 +31,16 @@ public:
     static QString dataFilePath(const QString& fileName);
     static QString cacheFilePath(const QString& fileName);
 
+    // Creates `path` and whichever of its parents are missing, each owner-only
+    // (0700). A folder that exists is left as it is. False when it could not
+    // be made.
+    static bool makePrivateFolder(const QString& path);
+    // Opens `file` for writing and makes it owner-only (0600) before anything
+    // is written: a QSaveFile otherwise takes the umask's mode for a new file
+    // and keeps an existing file's mode. False (nothing written) on failure.
+    static bool openPrivately(QSaveFile& file);
+
+    static constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     static constexpr const char* kOverrideVariable = "MUSEUM_STORAGE_DIR";
 };
 

@@ -447,37 +447,6 @@ void TableView::contentOffsetDidChange()
 
 // ---- updates ----
 
-void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation)
-{
-    ensureLoaded();
-    std::vector<std::shared_ptr<TableViewCell>> fading;
-    for (const auto& ip : indexPaths) {
-        auto it = visible_.find(ip);
-        if (it != visible_.end()) {
-            fading.push_back(it->second);
-            visible_.erase(it);
-        }
-    }
-    applyGeometry(measure());
-    const std::set<IndexPath> before = shownIndexPaths();
-    tile();
-    for (auto& cell : fading) {
-        if (animation == TableViewRowAnimation::None) {
-            recycle(cell);
-        } else {
-            animateOut(cell, TableViewRowAnimation::Fade);
-        }
-    }
-    if (animation != TableViewRowAnimation::None) {
-        for (const auto& ip : indexPaths) {
-            auto it = visible_.find(ip);
-            if (it != visible_.end() && !before.count(ip)) {
-                animateIn(it->second, TableViewRowAnimation::Fade);
-            }
-        }
-    }
-}
-
 void TableView::beginUpdates() { ++updateDepth_; }
 
 void TableView::endUpdates()

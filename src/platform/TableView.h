@@ -192,7 +192,6 @@ public:
     void reloadData();
     int numberOfSections() const { return int(sections_.size()); }
     int numberOfRowsInSection(int section) const;
-    void reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation);
     // Between beginUpdates and endUpdates, deletions (old index paths) and
     // insertions (new index paths) are gathered and applied together.
     void beginUpdates();

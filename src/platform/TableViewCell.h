@@ -32,7 +32,7 @@ public:
 
     std::shared_ptr<View> contentView() const { return contentView_; }
     std::shared_ptr<Label> textLabel();
-    // None for the default style, as on the tablet.
+    // None for the default style, which has no second line.
     std::shared_ptr<Label> detailTextLabel();
     std::shared_ptr<ImageView> imageView();
 

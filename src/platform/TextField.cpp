@@ -8,9 +8,7 @@
 
 #include "platform/TextInputEditor.h"
 
-#include <QGraphicsProxyWidget>
 #include <QLineEdit>
-#include <QPalette>
 
 namespace platform {
 
@@ -156,33 +154,35 @@ public:
             }
         });
     }
+    void restoreText(const QString& text, int cursor)
+    {
+        setText(text);
+        setCursorPosition(cursor);
+    }
 };
 
 } // namespace detail
 
 struct TextField::Impl {
-    QGraphicsProxyWidget* proxy = nullptr;
-    detail::LineEdit* edit = nullptr;
+    explicit Impl(TextField& owner)
+        : host(owner, [&owner] { return owner.editorFrame(); })
+        , edit(host.editor())
+    {}
+    detail::EditorHost<detail::LineEdit> host;
+    detail::LineEdit* edit;
     QString text;
     DelegateRef<TextFieldDelegate> delegate;
 };
 
 TextField::TextField(const QRectF& frame)
     : Control(frame)
-    , d_(std::make_unique<Impl>())
+    , d_(std::make_unique<Impl>(*this))
 {
-    d_->edit = new detail::LineEdit(this);
-    d_->proxy = new QGraphicsProxyWidget(layerItem());
-    d_->proxy->setWidget(d_->edit);
     applyLook();
-    syncGeometry();
+    d_->host.place();
 }
 
-TextField::~TextField()
-{
-    d_->edit->owner_ = nullptr;
-    delete d_->proxy;
-}
+TextField::~TextField() = default;
 
 void TextField::setDelegate(TextFieldDelegate* delegate) { d_->delegate.set(delegate); }
 void TextField::setDelegate(const std::weak_ptr<TextFieldDelegate>& delegate) { d_->delegate.set(delegate); }
@@ -293,28 +293,18 @@ void TextField::setBorderStyle(TextBorderStyle style)
     }
 }
 
-void TextField::applyLook()
-{
-    QPalette pal = d_->edit->palette();
-    pal.setColor(QPalette::Text, textColor_);
-    pal.setColor(QPalette::PlaceholderText, placeholderColor_);
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Window, Qt::transparent);
-    d_->edit->setPalette(pal);
-    d_->edit->setFont(font_.qfont());
-}
+void TextField::applyLook() { d_->host.setLook(textColor_, font_.qfont(), placeholderColor_); }
 
-void TextField::syncGeometry()
+QRectF TextField::editorFrame() const
 {
-    const QRectF b = bounds();
     const double inset = borderStyle_ == TextBorderStyle::None ? 0.0 : 7.0;
-    d_->proxy->setGeometry(b.adjusted(inset, 0, -inset, 0));
+    return bounds().adjusted(inset, 0, -inset, 0);
 }
 
 void TextField::layoutSubviews()
 {
     Control::layoutSubviews();
-    syncGeometry();
+    d_->host.place();
 }
 
 void TextField::touchesEnded(const TouchList& touches)
@@ -336,52 +326,38 @@ void TextField::willMoveToWindow(Window* newWindow)
 
 bool TextField::becomeFirstResponder()
 {
-    if (isFirstResponder()) {
-        return true;
-    }
-    if (!canBecomeFirstResponder() || !window()) {
-        return false;
-    }
-    auto self = sharedView();
     auto hold = d_->delegate.lock();
-    if (auto* dl = delegate(); dl && !dl->textFieldShouldBeginEditing(*this)) {
-        return false;
-    }
-    {
-        detail::KeyboardHandover handover;
-        if (!Control::becomeFirstResponder()) {
-            return false;
-        }
-    }
-    syncGeometry();
-    d_->proxy->setFocus();
-    d_->edit->setFocus();
-    sendActionsForControlEvents(ControlEvent::EditingDidBegin);
-    if (auto* dl = delegate()) {
-        dl->textFieldDidBeginEditing(*this);
-    }
-    detail::textInputDidBecomeFirstResponder(*this, d_->edit, {keyboardType_, returnKeyType_, secure_});
-    return true;
+    return d_->host.beginEditing(
+        *this, {keyboardType_, returnKeyType_, secure_},
+        [this] {
+            auto* dl = delegate();
+            return !dl || dl->textFieldShouldBeginEditing(*this);
+        },
+        [this] { return Control::becomeFirstResponder(); },
+        [this] {
+            sendActionsForControlEvents(ControlEvent::EditingDidBegin);
+            if (auto* dl = delegate()) {
+                dl->textFieldDidBeginEditing(*this);
+            }
+        });
 }
 
 bool TextField::resignFirstResponder()
 {
-    if (!isFirstResponder()) {
-        return true;
-    }
-    auto self = sharedView();
     auto hold = d_->delegate.lock();
-    if (auto* dl = delegate(); dl && !dl->textFieldShouldEndEditing(*this)) {
-        return false;
-    }
-    Control::resignFirstResponder();
-    d_->edit->releaseFocus();
-    sendActionsForControlEvents(ControlEvent::EditingDidEnd);
-    if (auto* dl = delegate()) {
-        dl->textFieldDidEndEditing(*this);
-    }
-    detail::textInputDidResignFirstResponder(*this);
-    return true;
+    return d_->host.endEditing(
+        *this,
+        [this] {
+            auto* dl = delegate();
+            return !dl || dl->textFieldShouldEndEditing(*this);
+        },
+        [this] { Control::resignFirstResponder(); },
+        [this] {
+            sendActionsForControlEvents(ControlEvent::EditingDidEnd);
+            if (auto* dl = delegate()) {
+                dl->textFieldDidEndEditing(*this);
+            }
+        });
 }
 
 void TextField::editorTextEdited(const QString& newText)
@@ -392,11 +368,11 @@ void TextField::editorTextEdited(const QString& newText)
     }
     auto self = sharedView();
     auto hold = d_->delegate.lock();
-    const auto [range, replacement] = difference(old, newText);
-    if (auto* dl = delegate(); dl && !dl->shouldChangeCharactersInRange(*this, range, replacement)) {
-        // Refused: the editor goes back to the text and caret it had.
-        d_->edit->setText(old);
-        d_->edit->setCursorPosition(range.location + range.length);
+    const bool accepted = d_->host.acceptChange(old, newText, [this](TextRange range, const QString& replacement) {
+        auto* dl = delegate();
+        return !dl || dl->shouldChangeCharactersInRange(*this, range, replacement);
+    });
+    if (!accepted) {
         return;
     }
     d_->text = newText;

@@ -182,7 +182,8 @@ private:
     void editorTextEdited(const QString& newText);
     void editorReturnPressed();
     void applyLook();
-    void syncGeometry();
+    // Where the editor goes in the bounds.
+    QRectF editorFrame() const;
 
     struct Impl;
     std::unique_ptr<Impl> d_;

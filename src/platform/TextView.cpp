@@ -3,8 +3,6 @@
 #include "platform/TextInputEditor.h"
 #include "platform/Window.h"
 
-#include <QGraphicsProxyWidget>
-#include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -36,35 +34,39 @@ public:
         setPlainText(text);
         quiet_ = false;
     }
+    void restoreText(const QString& text, int cursor)
+    {
+        setTextQuietly(text);
+        QTextCursor moved = textCursor();
+        moved.setPosition(std::min(int(text.size()), cursor));
+        setTextCursor(moved);
+    }
     bool quiet_ = false;
 };
 
 } // namespace detail
 
 struct TextView::Impl {
-    QGraphicsProxyWidget* proxy = nullptr;
-    detail::PlainTextEdit* edit = nullptr;
+    explicit Impl(TextView& owner)
+        : host(owner, [&owner] { return owner.editorFrame(); })
+        , edit(host.editor())
+    {}
+    detail::EditorHost<detail::PlainTextEdit> host;
+    detail::PlainTextEdit* edit;
     QString text;
     DelegateRef<TextViewDelegate> delegate;
 };
 
 TextView::TextView(const QRectF& frame)
     : View(frame)
-    , d_(std::make_unique<Impl>())
+    , d_(std::make_unique<Impl>(*this))
 {
     setBackgroundColor(Qt::white);
-    d_->edit = new detail::PlainTextEdit(this);
-    d_->proxy = new QGraphicsProxyWidget(layerItem());
-    d_->proxy->setWidget(d_->edit);
     applyLook();
-    syncGeometry();
+    d_->host.place();
 }
 
-TextView::~TextView()
-{
-    d_->edit->owner_ = nullptr;
-    delete d_->proxy;
-}
+TextView::~TextView() = default;
 
 void TextView::setDelegate(TextViewDelegate* delegate) { d_->delegate.set(delegate); }
 void TextView::setDelegate(const std::weak_ptr<TextViewDelegate>& delegate) { d_->delegate.set(delegate); }
@@ -112,17 +114,12 @@ void TextView::setEditable(bool editable)
 void TextView::setTextContainerInset(const EdgeInsets& inset)
 {
     inset_ = inset;
-    syncGeometry();
+    d_->host.place();
 }
 
 void TextView::applyLook()
 {
-    QPalette pal = d_->edit->palette();
-    pal.setColor(QPalette::Text, textColor_);
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Window, Qt::transparent);
-    d_->edit->setPalette(pal);
-    d_->edit->setFont(font_.qfont());
+    d_->host.setLook(textColor_, font_.qfont());
     QTextOption option = d_->edit->document()->defaultTextOption();
     switch (alignment_) {
     case TextAlignment::Center:
@@ -141,18 +138,17 @@ void TextView::applyLook()
     d_->edit->document()->setDefaultTextOption(option);
 }
 
-void TextView::syncGeometry()
+QRectF TextView::editorFrame() const
 {
     const QRectF b = bounds();
-    d_->proxy->setGeometry(QRectF(b.left() + inset_.left, b.top() + inset_.top,
-                                  std::max(0.0, b.width() - inset_.left - inset_.right),
-                                  std::max(0.0, b.height() - inset_.top - inset_.bottom)));
+    return QRectF(b.left() + inset_.left, b.top() + inset_.top, std::max(0.0, b.width() - inset_.left - inset_.right),
+                  std::max(0.0, b.height() - inset_.top - inset_.bottom));
 }
 
 void TextView::layoutSubviews()
 {
     View::layoutSubviews();
-    syncGeometry();
+    d_->host.place();
 }
 
 void TextView::touchesEnded(const TouchList& touches)
@@ -173,50 +169,36 @@ void TextView::willMoveToWindow(Window* newWindow)
 
 bool TextView::becomeFirstResponder()
 {
-    if (isFirstResponder()) {
-        return true;
-    }
-    if (!canBecomeFirstResponder() || !window()) {
-        return false;
-    }
-    auto self = sharedView();
     auto hold = d_->delegate.lock();
-    if (auto* dl = delegate(); dl && !dl->textViewShouldBeginEditing(*this)) {
-        return false;
-    }
-    {
-        detail::KeyboardHandover handover;
-        if (!View::becomeFirstResponder()) {
-            return false;
-        }
-    }
-    syncGeometry();
-    d_->proxy->setFocus();
-    d_->edit->setFocus();
-    if (auto* dl = delegate()) {
-        dl->textViewDidBeginEditing(*this);
-    }
-    detail::textInputDidBecomeFirstResponder(*this, d_->edit, {keyboardType_, returnKeyType_, false});
-    return true;
+    return d_->host.beginEditing(
+        *this, {keyboardType_, returnKeyType_, false},
+        [this] {
+            auto* dl = delegate();
+            return !dl || dl->textViewShouldBeginEditing(*this);
+        },
+        [this] { return View::becomeFirstResponder(); },
+        [this] {
+            if (auto* dl = delegate()) {
+                dl->textViewDidBeginEditing(*this);
+            }
+        });
 }
 
 bool TextView::resignFirstResponder()
 {
-    if (!isFirstResponder()) {
-        return true;
-    }
-    auto self = sharedView();
     auto hold = d_->delegate.lock();
-    if (auto* dl = delegate(); dl && !dl->textViewShouldEndEditing(*this)) {
-        return false;
-    }
-    View::resignFirstResponder();
-    d_->edit->releaseFocus();
-    if (auto* dl = delegate()) {
-        dl->textViewDidEndEditing(*this);
-    }
-    detail::textInputDidResignFirstResponder(*this);
-    return true;
+    return d_->host.endEditing(
+        *this,
+        [this] {
+            auto* dl = delegate();
+            return !dl || dl->textViewShouldEndEditing(*this);
+        },
+        [this] { View::resignFirstResponder(); },
+        [this] {
+            if (auto* dl = delegate()) {
+                dl->textViewDidEndEditing(*this);
+            }
+        });
 }
 
 void TextView::editorTextChanged()
@@ -228,12 +210,11 @@ void TextView::editorTextChanged()
     }
     auto self = sharedView();
     auto hold = d_->delegate.lock();
-    const auto [range, replacement] = detail::textDifference(old, now);
-    if (auto* dl = delegate(); dl && !dl->shouldChangeTextInRange(*this, range, replacement)) {
-        d_->edit->setTextQuietly(old);
-        QTextCursor cursor = d_->edit->textCursor();
-        cursor.setPosition(std::min(int(old.size()), range.location + range.length));
-        d_->edit->setTextCursor(cursor);
+    const bool accepted = d_->host.acceptChange(old, now, [this](TextRange range, const QString& replacement) {
+        auto* dl = delegate();
+        return !dl || dl->shouldChangeTextInRange(*this, range, replacement);
+    });
+    if (!accepted) {
         return;
     }
     d_->text = now;

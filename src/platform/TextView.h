@@ -88,7 +88,8 @@ private:
     friend class detail::PlainTextEdit;
     void editorTextChanged();
     void applyLook();
-    void syncGeometry();
+    // Where the editor goes in the bounds.
+    QRectF editorFrame() const;
 
     struct Impl;
     std::unique_ptr<Impl> d_;

@@ -143,8 +143,6 @@ QHash<QString, std::shared_ptr<TiledImage>>& namedPictures()
 
 } // namespace
 
-void TiledImage::clearNamedCache() { namedPictures().clear(); }
-
 namespace {
 
 QString folderNamed(const QString& name)

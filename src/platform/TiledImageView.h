@@ -49,8 +49,6 @@ public:
     // Reads the pictures of these names on a worker thread, so that asking
     // for them later is immediate.
     static void preload(const QStringList& names);
-    // Forgets the pictures named so far (a benchmark's fresh start).
-    static void clearNamedCache();
 
     QString folder() const { return folder_; }
     // In points (pixels of level 0).

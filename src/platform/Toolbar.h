@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// A bar in the tablet's toolbar look: a light, slightly translucent grey
+// A bar in the guide's toolbar look: a light, slightly translucent grey
 // with a hairline along its top edge. Items are plain subviews.
 class Toolbar : public View {
 public:

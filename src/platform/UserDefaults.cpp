@@ -254,7 +254,7 @@ bool UserDefaults::write()
         return false;
     }
     QSaveFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!Storage::openPrivately(file)) {
         qCWarning(lcDefaults) << "cannot write defaults file" << filePath_ << file.errorString();
         return false;
     }

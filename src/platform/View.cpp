@@ -427,16 +427,6 @@ void View::sendSubviewToBack(const View* view)
     restack();
 }
 
-void View::exchangeSubviews(int a, int b)
-{
-    const int n = int(subviews_.size());
-    if (a < 0 || b < 0 || a >= n || b >= n) {
-        return;
-    }
-    std::swap(subviews_[size_t(a)], subviews_[size_t(b)]);
-    restack();
-}
-
 void View::attachSubview(const std::shared_ptr<View>& view, int index)
 {
     if (!view || view.get() == this || isDescendantOfView(view.get())) {
@@ -1125,11 +1115,6 @@ Window* Touch::window() const { return window_; }
 QPointF Touch::locationInView(const View* v) const
 {
     return v ? v->convertPointFromView(location_, nullptr) : location_;
-}
-
-QPointF Touch::previousLocationInView(const View* v) const
-{
-    return v ? v->convertPointFromView(previous_, nullptr) : previous_;
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
+#include "platform/SharedFromThis.h"
 
 #include <QColor>
 #include <QImage>
@@ -57,7 +58,6 @@ public:
     QPointF previousLocationInWindow() const { return previous_; }
     // In the coordinates of `v`'s bounds; window coordinates when null.
     QPointF locationInView(const View* v) const;
-    QPointF previousLocationInView(const View* v) const;
 
 private:
     friend class Window;
@@ -87,7 +87,7 @@ struct LayerState {
 // animations. Views live in std::shared_ptr; a superview owns its subviews
 // and a subview knows its superview without owning it. Each view shows itself
 // through one graphics item (its layer) that follows the presentation values.
-class View : public std::enable_shared_from_this<View> {
+class View : public SharedFromThis<View> {
 public:
     explicit View(const QRectF& frame = {});
     virtual ~View();
@@ -166,7 +166,6 @@ public:
     void insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling);
     void bringSubviewToFront(const View* view);
     void sendSubviewToBack(const View* view);
-    void exchangeSubviews(int index1, int index2);
     void removeFromSuperview();
     bool isDescendantOfView(const View* view) const;
     // Calls `moved` whenever `view` may have moved in its window: the frame,
@@ -266,8 +265,6 @@ public:
                                   const AnimationOptions& options, const std::function<void()>& changes,
                                   std::function<void(bool finished)> completion = {});
     static void performWithoutAnimation(const std::function<void()>& changes);
-    static bool areAnimationsEnabled();
-    static void setAnimationsEnabled(bool enabled);
 
     // Replaces the view's content with an animation: `changes` run at once
     // and the old picture gives way to the new one as the transition says.

@@ -27,7 +27,7 @@ void Animator::runBlock(Context ctx, const std::function<void()>& changes, std::
         changes();
     }
     pop();
-    if (group->members.empty() || ctx.duration <= 0 || !enabled_) {
+    if (group->members.empty() || ctx.duration <= 0) {
         // Nothing to wait for: the completion runs on the next clock pass.
         group->done = true;
         if (group->completion) {
@@ -701,10 +701,6 @@ void View::performWithoutAnimation(const std::function<void()>& changes)
     }
     animator.pop();
 }
-
-bool View::areAnimationsEnabled() { return Animator::shared().enabled_; }
-
-void View::setAnimationsEnabled(bool enabled) { Animator::shared().enabled_ = enabled; }
 
 // ---- transitions ----
 

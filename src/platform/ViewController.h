@@ -17,7 +17,7 @@ class Window;
 // viewDidLoad, once), hears when that view appears and disappears, and may
 // hold child screens. The layout name it is created with is kept as the
 // screen's identifier; views are built in code.
-class ViewController : public std::enable_shared_from_this<ViewController> {
+class ViewController : public SharedFromThis<ViewController> {
 public:
     explicit ViewController(QString nibName = {});
     virtual ~ViewController();

@@ -173,16 +173,14 @@ public:
 
     const Context* current() const
     {
-        if (stack_.empty() || !enabled_) {
+        if (stack_.empty()) {
             return nullptr;
         }
         const Context& c = stack_.back();
         return (c.disabled || c.duration <= 0) ? nullptr : &c;
     }
-    bool insideBlock() const { return !stack_.empty(); }
     void push(Context c) { stack_.push_back(std::move(c)); }
     void pop() { stack_.pop_back(); }
-    bool enabled_ = true;
 
     // One animation block: the changes made in `changes` animate as `ctx`
     // says, and `completion` runs once all of them have finished.

@@ -14,7 +14,6 @@
 #include <QGraphicsView>
 #include <QLibrary>
 #include <QLoggingCategory>
-#include <QOpenGLContext>
 #include <QPainter>
 #include <QPointer>
 #include <QRegion>
@@ -22,6 +21,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <set>
 #include <typeinfo>
@@ -29,13 +29,6 @@
 #include <vector>
 
 #include <unistd.h>
-
-QT_BEGIN_NAMESPACE
-// Qt's own hooks for the context that every OpenGL context of the
-// application shares with, which the browser engine renders through.
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
-Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
-QT_END_NAMESPACE
 
 namespace {
 
@@ -50,16 +43,6 @@ std::set<platform::WebView*>& pages()
 {
     static std::set<platform::WebView*> all;
     return all;
-}
-
-QOpenGLContext* s_shareContext = nullptr;
-
-void dropShareContext()
-{
-    if (qt_gl_global_share_context() == s_shareContext)
-        qt_gl_set_global_share_context(nullptr);
-    delete s_shareContext;
-    s_shareContext = nullptr;
 }
 
 // What the engine reads from the environment is put there before main, while
@@ -90,25 +73,36 @@ void prepareEngineEnvironment()
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (ours + flags).trimmed());
     if (!qEnvironmentVariableIsSet("force_s3tc_enable"))
         qputenv("force_s3tc_enable", "true");
+    // The guide draws nothing through OpenGL: its windows are raster and its
+    // pages compose in software. Yet Qt loads the OpenGL driver of the
+    // display as soon as anyone asks what OpenGL can do (the engine asks
+    // whether OpenGL may run on threads as it starts; a film's frames are
+    // converted through OpenGL where it exists), and on a kiosk without a GPU
+    // that is Mesa's software driver: libLLVM and swrast, some 50 MB of the
+    // guide's memory for nothing. Without a GL integration, X windows stay
+    // raster, the engine composes as before and films convert on the CPU.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    if (!qEnvironmentVariableIsSet("QT_QPA_OFFSCREEN_NO_GLX"))
+        qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
 }
 Q_CONSTRUCTOR_FUNCTION(prepareEngineEnvironment)
 
-// The engine wants a context to share before it is loaded, even though its
-// pages compose in software (without one it warns on the console as it
-// starts, and on a display its set-up looks for the context's kind). Qt makes
-// one at start-up when asked to (Qt::AA_ShareOpenGLContexts), which costs
-// every start of the guide; made here, only a guide that shows a page pays.
-void prepareEngine()
+std::atomic<QtMessageHandler> s_previousHandler = nullptr;
+
+// With no OpenGL the engine says so twice as it loads and starts, to the
+// console, although it needs none here: once that it was not given an OpenGL
+// context to share (which only composing through OpenGL would use), once that
+// it found no OpenGL to render with. Those two lines go; every other message
+// goes on as before.
+void quietEngineWithoutOpenGL(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (qt_gl_global_share_context())
+    if (type == QtWarningMsg &&
+        (message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin.")) ||
+         message.startsWith(QLatin1String("No suitable graphics backend found"))))
         return;
-    s_shareContext = new QOpenGLContext;
-    s_shareContext->setFormat(QSurfaceFormat::defaultFormat());
-    // With no OpenGL (offscreen) the context stays invalid and the engine
-    // draws in software.
-    s_shareContext->create();
-    qt_gl_set_global_share_context(s_shareContext);
-    qAddPostRoutine(dropShareContext);
+    if (const QtMessageHandler previous = s_previousHandler.load())
+        previous(type, context, message);
 }
 
 QLoggingCategory::CategoryFilter s_previousFilter = nullptr;
@@ -136,7 +130,7 @@ const EngineModule& engineModule()
 {
     static const EngineModule module = [] {
         EngineModule found;
-        prepareEngine();
+        s_previousHandler = qInstallMessageHandler(quietEngineWithoutOpenGL);
         s_previousFilter = QLoggingCategory::installFilter(quietEngineCategories);
         QLibrary library(platform::programFiles::webEngineModule());
         if (!library.load()) {

@@ -94,6 +94,12 @@ public:
     void endIgnoringInteractionEvents();
     bool isIgnoringInteractionEvents() const { return ignoreDepth_ > 0; }
 
+    // The height of a bar that lies over the top of every screen (0: none).
+    // A popover that points at something below it keeps below it; one that
+    // points into it may still cover it.
+    double topBarHeight() const { return topBarHeight_; }
+    void setTopBarHeight(double points) { topBarHeight_ = points; }
+
     View* firstResponder() const { return firstResponder_; }
 
     // Called by recognisers when they change state, so that the window can
@@ -121,6 +127,7 @@ private:
     std::shared_ptr<ViewController> root_;
     bool visible_ = false;
     int ignoreDepth_ = 0;
+    double topBarHeight_ = 0;
     View* firstResponder_ = nullptr;
 
     // The current touch sequence: fingers down, the view they landed on and

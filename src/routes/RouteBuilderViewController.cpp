@@ -75,11 +75,6 @@ RouteBuilderViewController::RouteBuilderViewController()
 
 RouteBuilderViewController::~RouteBuilderViewController() { removeKeyboard(); }
 
-std::shared_ptr<RouteBuilderViewController> RouteBuilderViewController::self()
-{
-    return std::static_pointer_cast<RouteBuilderViewController>(shared_from_this());
-}
-
 std::shared_ptr<platform::View> RouteBuilderViewController::hostView() const
 {
     platform::View* panel = viewIfLoaded();
@@ -108,7 +103,7 @@ void RouteBuilderViewController::viewDidLoad()
 void RouteBuilderViewController::buildPanel()
 {
     const RouteBuilderViewControllerStyle& s = routeBuilderViewControllerStyle();
-    const std::weak_ptr<RouteBuilderViewController> weak = self();
+    const std::weak_ptr<RouteBuilderViewController> weak = sharedAs<RouteBuilderViewController>();
     auto panel = view();
     // A tap on the panel outside its controls puts the keyboard away.
     auto tap = std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
@@ -150,7 +145,7 @@ void RouteBuilderViewController::buildPanel()
 void RouteBuilderViewController::buildLists()
 {
     const RouteBuilderViewControllerStyle& s = routeBuilderViewControllerStyle();
-    const std::shared_ptr<RouteBuilderViewController> me = self();
+    const std::shared_ptr<RouteBuilderViewController> me = sharedAs<RouteBuilderViewController>();
     auto panel = view();
 
     srTableView_ = std::make_shared<SearchRouteTableView>(
@@ -257,7 +252,7 @@ void RouteBuilderViewController::searchFacilities(bool more)
     // "More" asks without a position, which lists the whole floor.
     const QPointF point = more ? QPointF(0, 0) : getUserCurrentPoint();
     cancelRouteRequest(requestFacility_);
-    const std::weak_ptr<RouteBuilderViewController> weak = self();
+    const std::weak_ptr<RouteBuilderViewController> weak = sharedAs<RouteBuilderViewController>();
     requestFacility_ = DataManager::loadFacilityWithFloor(getUserCurrentFloor(), point,
                                                           [weak, more](QList<InfoItemPtr> points, bool ok) {
                                                               auto self = weak.lock();
@@ -299,7 +294,7 @@ void RouteBuilderViewController::searchKeyword(const QString& keyword, bool typi
 {
     // A newer word's suggestions must not be replaced by an older word's.
     cancelRouteRequest(requestKeyWord_);
-    const std::weak_ptr<RouteBuilderViewController> weak = self();
+    const std::weak_ptr<RouteBuilderViewController> weak = sharedAs<RouteBuilderViewController>();
     requestKeyWord_ = DataManager::loadRouteWithKeyword(keyword, [weak, typing](QList<InfoItemPtr> points, bool ok) {
         auto self = weak.lock();
         if (!self || !ok || points.isEmpty())
@@ -429,7 +424,7 @@ void RouteBuilderViewController::didSelectShowMoreWithTableView(SearchRouteTable
 
 void RouteBuilderViewController::addKeyboard()
 {
-    platform::observeKeyboard(self(), &RouteBuilderViewController::onKeyboardShow,
+    platform::observeKeyboard(sharedAs<RouteBuilderViewController>(), &RouteBuilderViewController::onKeyboardShow,
                               &RouteBuilderViewController::onKeyboardHide);
 }
 

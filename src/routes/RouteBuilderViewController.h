@@ -98,7 +98,6 @@ public:
     void didSelectShowMoreWithTableView(SearchRouteTableView& tableView) override;
 
 private:
-    std::shared_ptr<RouteBuilderViewController> self();
     // The parent's content, which holds the panel and the suggestion list.
     std::shared_ptr<platform::View> hostView() const;
     void message(const QString& text);

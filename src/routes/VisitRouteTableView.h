@@ -15,7 +15,6 @@ public:
     VisitRouteTableView(const QRectF& frame, const QString& headerName);
 
     QString title() const { return title_; }
-    const QList<InfoItemPtr>& tableDataArray() const { return tableDataArray_; }
     void setTableDataArray(const QList<InfoItemPtr>& stops);
 
     // The table's own row questions stay reachable beside the data source's.

@@ -1,8 +1,8 @@
 #include "routes/VisitRouteViewController.h"
 
-#include "account/SystemManagerViewController.h"
 #include "app/CustomNavigationController.h"
 #include "app/PublicMethod.h"
+#include "app/SignIn.h"
 #include "model/CustomRouteItem.h"
 #include "model/LearnBookItem.h" // model::sameId
 #include "model/User.h"
@@ -10,6 +10,7 @@
 
 #include "platform/Font.h"
 #include "platform/NavigationController.h"
+#include "platform/NotificationCenter.h"
 
 #include <utility>
 
@@ -23,9 +24,8 @@ struct VisitRouteViewControllerStyle {
     // Two whole cards wide (a card per 241 points, and the 6 the first one
     // stands in), so that a turn to an added card, by half the strip, shows
     // two whole cards; its cards keep the gap they keep between them from
-    // the most popular one. The first card's title then ends left of the top
-    // bar's area badge, which hangs over the strip's top between x 476 and
-    // 548.
+    // the most popular one. The first card's title then ends left of x 476,
+    // where the top bar's area icon hangs when it shows (over the map).
     QRectF strip{258, 0, 482, 658};
     QRectF doneButton{469, 598, 100, 40};
     QString doneTitle = QStringLiteral("完成");
@@ -86,17 +86,12 @@ VisitRouteViewController::~VisitRouteViewController()
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-std::shared_ptr<VisitRouteViewController> VisitRouteViewController::self()
-{
-    return std::static_pointer_cast<VisitRouteViewController>(shared_from_this());
-}
-
 // ---- set-up ----
 
 void VisitRouteViewController::viewDidLoad()
 {
     buildContent();
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
 
     requestPraise_ = DataManager::loadPraiseRoute([weak](QList<InfoItemPtr> stops, bool ok) {
         auto self = weak.lock();
@@ -147,7 +142,7 @@ void VisitRouteViewController::buildContent()
 
 void VisitRouteViewController::wireButton(platform::Button& button)
 {
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     button.addTarget(weak, platform::ControlEvent::TouchUpInside, [weak](platform::Control& sender) {
         if (auto self = weak.lock())
             self->didClickBtn(sender);
@@ -211,7 +206,7 @@ void VisitRouteViewController::showMostPopular(const QList<InfoItemPtr>& stops)
     auto card = MyVisitRouteView::create(frame, s.mostPopularTitle, stops, 1, model::Value());
     card->setTag(kMostPopularTag);
     card->setCanShake(false);
-    card->setDelegate1(std::weak_ptr<MyVisitRouteViewDelegate>(self()));
+    card->setDelegate1(std::weak_ptr<MyVisitRouteViewDelegate>(sharedAs<VisitRouteViewController>()));
     leftView_->addSubview(card);
 }
 
@@ -239,9 +234,9 @@ std::shared_ptr<MyVisitRouteView> VisitRouteViewController::addStripCard(int ind
     auto card =
         MyVisitRouteView::create(QRectF(x, 0, s.cardWidth, height - s.cardBottomSpace), title, stops, 1, routeId);
     card->setTag(index);
-    card->setDelegate1(std::weak_ptr<MyVisitRouteViewDelegate>(self()));
+    card->setDelegate1(std::weak_ptr<MyVisitRouteViewDelegate>(sharedAs<VisitRouteViewController>()));
     if (own)
-        card->setDelegate(std::weak_ptr<ShakeAndDeleteViewDelegate>(self()));
+        card->setDelegate(std::weak_ptr<ShakeAndDeleteViewDelegate>(sharedAs<VisitRouteViewController>()));
     else
         card->setCanShake(false);
     myRouteScrollView_->addSubview(card);
@@ -265,7 +260,7 @@ void VisitRouteViewController::loadMyRouteFromUserDefault()
     if (!user || !isViewLoaded())
         return;
     cancelRouteRequest(request_);
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     request_ = DataManager::loadUserCustomRouteWithUser(user, [weak](QList<CustomRouteItemPtr> routes, bool ok) {
         auto self = weak.lock();
         if (self && ok)
@@ -300,7 +295,7 @@ void VisitRouteViewController::willShowRouteForData(const QList<InfoItemPtr>& st
         return;
     }
     const QString title = routeView.title();
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     auto handOver = [weak, title, stops](QList<InfoItemPtr> path, bool ok) {
         auto self = weak.lock();
         if (!self || !ok)
@@ -350,12 +345,9 @@ void VisitRouteViewController::saveRoute()
     const VisitRouteViewControllerStyle& s = visitRouteViewControllerStyle();
     const UserPtr user = DataManager::getUser();
     if (!user) {
-        // The personal screen posts "didLoginMyRoute" after the sign-in and
-        // comes back; the visitor then saves again.
-        auto personal = std::make_shared<SystemManagerViewController>(QStringLiteral("SystemManagerViewController"));
-        personal->setIsAfterMyRoute(true);
-        if (auto* navigation = navigationController())
-            navigation->pushViewController(personal, true);
+        // Signed in, the personal screen comes back here after posting
+        // "didLoginMyRoute"; the visitor then saves again.
+        app::signin::present(*this, [] { platform::NotificationCenter::defaultCenter().post(kDidLoginMyRoute); });
         return;
     }
 
@@ -399,7 +391,7 @@ void VisitRouteViewController::saveRoute()
 
 void VisitRouteViewController::postRoute(const QList<InfoItemPtr>& stops, const QString& name)
 {
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     DataManager::postCustomRoutes(stops, DataManager::getUser(), name, [weak, name](bool success, bool ok) {
         auto self = weak.lock();
         if (!self)
@@ -514,7 +506,7 @@ void VisitRouteViewController::willDeleteView(ShakeAndDeleteView& shakeView)
         return;
     }
     cancelRouteRequest(request_);
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     const std::weak_ptr<MyVisitRouteView> weakCard = card;
     request_ =
         DataManager::loadUserCustomRouteWithUser(user, [weak, weakCard](QList<CustomRouteItemPtr> routes, bool ok) {
@@ -552,7 +544,7 @@ void VisitRouteViewController::deleteCard(const std::shared_ptr<MyVisitRouteView
         view()->setUserInteractionEnabled(true);
         return;
     }
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     const std::weak_ptr<MyVisitRouteView> weakCard = card;
     DataManager::deleteCustomRoute(target, [weak, weakCard](bool success, bool ok) {
         auto self = weak.lock();
@@ -574,7 +566,7 @@ void VisitRouteViewController::removeCard(const std::shared_ptr<MyVisitRouteView
         if (other->tag() > tag)
             later.push_back(other);
     }
-    const std::weak_ptr<VisitRouteViewController> weak = self();
+    const std::weak_ptr<VisitRouteViewController> weak = sharedAs<VisitRouteViewController>();
     platform::View::animate(
         s.slide,
         [&] {

@@ -120,7 +120,6 @@ public:
     void willShowRouteForData(const QList<InfoItemPtr>& stops, MyVisitRouteView& routeView) override;
 
 private:
-    std::shared_ptr<VisitRouteViewController> self();
     void buildContent();
     void addBuilder();
     // Makes didClickBtn the button's action.

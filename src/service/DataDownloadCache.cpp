@@ -42,7 +42,7 @@ bool hasHeader(const QMap<QString, QString>& headers, const QString& name)
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!platform::Storage::openPrivately(file)) {
         return false;
     }
     if (file.write(bytes) != bytes.size()) {
@@ -84,8 +84,10 @@ void DataDownloadCache::setStoragePath(const QString& path)
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
     storagePath_ = path;
     if (!path.isEmpty()) {
-        QDir().mkpath(QDir(path).filePath(folderNameForStoragePolicy(CachePermanentlyCacheStoragePolicy)));
-        QDir().mkpath(QDir(path).filePath(folderNameForStoragePolicy(CacheForSessionDurationCacheStoragePolicy)));
+        platform::Storage::makePrivateFolder(
+            QDir(path).filePath(folderNameForStoragePolicy(CachePermanentlyCacheStoragePolicy)));
+        platform::Storage::makePrivateFolder(
+            QDir(path).filePath(folderNameForStoragePolicy(CacheForSessionDurationCacheStoragePolicy)));
     }
 }
 
@@ -340,7 +342,7 @@ void DataDownloadCache::storeResponseForRequest(DataRequest& request, double max
         return;
     }
     const QString folder = QDir(storagePath_).filePath(folderNameForStoragePolicy(request.cacheStoragePolicy()));
-    if (!QDir().mkpath(folder)) {
+    if (!platform::Storage::makePrivateFolder(folder)) {
         return;
     }
     // Drop the answer from the other store and the old headers first: a

@@ -34,7 +34,7 @@ struct Envelope {
     QString text;
 };
 
-// Reads the envelope the way the original client did: a body that is not
+// Reads the envelope as the museum server writes it: a body that is not
 // JSON gives code 0 and no text; a list, or a "code" that is neither a
 // number nor text, is a reading failure: code -1 with its description.
 Envelope readEnvelope(const nullfree::Reading& reading)

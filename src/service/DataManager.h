@@ -141,10 +141,13 @@ public:
     static QString getImageURLWithPath(const QString& path);
     static QString getMovieURLWithPath(const QString& path);
     // One picture through the download cache (no reply-code check). Data
-    // that is no picture is a failure.
+    // that is no picture is a failure. The picture is decoded off the main
+    // thread (platform::pictureDecodingPool) before the request reports.
     static DataRequestPtr loadPicWithPath(const QString& path, PictureCallback callback);
     // A batch of pictures in the list's order (pictures that do not decode are
-    // left out); null, with (nothing, NO) at once, for an empty list.
+    // left out); null, with (nothing, NO) at once, for an empty list. The
+    // pictures are decoded off the main thread before the batch reports, so
+    // a batch the download cache answers reports after go returns.
     static DataQueuePtr loadPicsWithPaths(const QStringList& paths, PicturesCallback callback);
     // The pixel sizes of the first picture of every post that has pictures,
     // probed from their headers; starts at once. The entries come in the
@@ -346,8 +349,6 @@ public:
     static void convertToOrdersWithRequest(const DataRequestPtr& request, const OrdersCallback& callback);
     static void convertToFilmItemWithRequest(const DataRequestPtr& request, const FilmCallback& callback);
     static void convertToActivityWithRequest(const DataRequestPtr& request, const ActivityCallback& callback);
-    static void convertToFilmsWithRequest(const DataRequestPtr& request, const FilmsCallback& callback);
-    static void convertToActivitiesWithRequest(const DataRequestPtr& request, const ActivitiesCallback& callback);
 
     // Booking reminders: rebuilt from the signed-in visitor's bookings (each
     // more than 1800 s ahead is reminded 1800 s before it begins), withdrawn

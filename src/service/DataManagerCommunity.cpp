@@ -184,8 +184,8 @@ DataRequestPtr DataManager::loadPostsWithInterestGroup(const InterestGroupItemPt
     }
     const QString pinnedText = endpoint::format("%@%@/posts?pagesize=%li&currentpage=%li&type=%i&interestgroupId=%li",
                                                 {endpoint::server(), path(channel), pagesize, page, 1, groupId});
-    DataRequestPtr pinnedRequest = requestWithURL(
-        endpoint::makeURL(pinnedText), [listText, channel, callback](const DataRequestPtr& request, bool ok) {
+    DataRequestPtr pinnedRequest =
+        requestWithURL(endpoint::makeURL(pinnedText), [listText, callback](const DataRequestPtr& request, bool ok) {
             if (!ok) {
                 if (callback) {
                     callback(nullptr, false);

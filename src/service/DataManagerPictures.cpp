@@ -10,10 +10,15 @@
 #include "service/RemoteImageSize.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QSizeF>
+#include <QThreadPool>
+
+#include <optional>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcPictures, "museum.pictures", QtWarningMsg)
 
@@ -62,6 +67,35 @@ void setOverlayMode(const std::shared_ptr<platform::ProgressHUD>& hud, int mode)
     }
 }
 
+// Decodes the pictures in `data` on the outside pictures' thread, each in
+// the room taken for it here, on the main thread, and hands them to `done`
+// on the main thread in their order (a null picture for data that is none),
+// where they are also let go. Requests hand their answers over with it as
+// they finish, so their callbacks come in the order they did.
+void decodeOffTheMainThread(const QList<QByteArray>& data, std::function<void(QList<platform::Image>)> done)
+{
+    QList<platform::PictureRoom> rooms;
+    for (const QByteArray& bytes : data) {
+        rooms.append(platform::Image::roomForData(bytes));
+    }
+    platform::pictureDecodingPool().start([data, rooms, done = std::move(done)]() mutable {
+        QList<platform::Image> pictures;
+        for (qsizetype i = 0; i < data.size(); ++i) {
+            pictures.append(platform::Image::imageWithData(data[i], rooms[i]));
+        }
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app, [done = std::move(done), pictures = std::move(pictures)] { done(pictures); },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+bool isGifPath(const DataRequestPtr& request)
+{
+    return QFileInfo(request->url().path()).suffix().toLower() == QLatin1String("gif");
+}
+
 } // namespace
 
 QString DataManager::getImageURLWithPath(const QString& path) { return pictureAddress(path); }
@@ -70,11 +104,14 @@ QString DataManager::getMovieURLWithPath(const QString& path) { return pictureAd
 
 DataRequestPtr DataManager::loadPicWithPath(const QString& path, PictureCallback callback)
 {
+    // Decoded off the main thread between the answer's arrival and the
+    // request's report.
+    auto decoded = std::make_shared<platform::Image>();
     DataRequestPtr request = QVDataManager::requestWithURL(
-        endpoint::makeURL(pictureAddress(path)), [callback](const DataRequestPtr& request, bool ok) {
+        endpoint::makeURL(pictureAddress(path)), [callback, decoded](const DataRequestPtr& request, bool ok) {
             platform::Image picture;
             if (ok) {
-                picture = platform::Image::imageWithData(request->responseData());
+                picture = std::exchange(*decoded, platform::Image());
                 // Bytes that are no picture are no success either.
                 ok = !picture.isNull();
                 if (!ok) {
@@ -85,6 +122,15 @@ DataRequestPtr DataManager::loadPicWithPath(const QString& path, PictureCallback
                 callback(picture, ok);
             }
         });
+    request->setFinishingBlock([decoded](const DataRequestPtr& answered, std::function<void()> done) {
+        decodeOffTheMainThread({answered->responseData()},
+                               [decoded, done = std::move(done)](const QList<platform::Image>& pictures) {
+                                   *decoded = pictures.value(0);
+                                   done();
+                                   // Not kept by a request cancelled meanwhile.
+                                   *decoded = platform::Image();
+                               });
+    });
     request->setCache(true);
     setOverlayMode(request->hud(), platform::ProgressHUD::Indeterminate);
     return request;
@@ -103,25 +149,60 @@ DataQueuePtr DataManager::loadPicsWithPaths(const QStringList& paths, PicturesCa
     for (const QString& path : paths) {
         requests.push_back(DataRequest::requestWithURL(endpoint::makeURL(pictureAddress(path))));
     }
-    DataQueuePtr queue = requestWithRequests(requests, [callback](const DataQueuePtr& queue, bool ok) {
+    // A GIF is handed over as its data (its frames are decoded where it is
+    // shown), once its first frame has shown that it is a picture.
+    const auto gather = [](const std::vector<DataRequestPtr>& requests, const QList<platform::Image>& decoded) {
         QList<LoadedPicture> pictures;
-        if (ok) {
-            for (const DataRequestPtr& request : queue->requests()) {
-                const QByteArray data = request->responseData();
-                const platform::Image picture = platform::Image::imageWithData(data);
-                if (picture.isNull()) {
-                    continue;
-                }
-                if (QFileInfo(request->url().path()).suffix().toLower() == QLatin1String("gif")) {
-                    pictures.append(data);
-                } else {
-                    pictures.append(picture);
-                }
+        for (size_t i = 0; i < requests.size(); ++i) {
+            if (decoded.value(qsizetype(i)).isNull()) {
+                continue;
+            }
+            if (isGifPath(requests[i])) {
+                pictures.append(requests[i]->responseData());
+            } else {
+                pictures.append(decoded.value(qsizetype(i)));
             }
         }
+        return pictures;
+    };
+    // Decoded off the main thread between the last answer and the batch's
+    // report.
+    auto decoded = std::make_shared<std::optional<QList<platform::Image>>>();
+    DataQueuePtr queue = requestWithRequests(requests, [callback, decoded, gather](const DataQueuePtr& queue, bool ok) {
+        QList<LoadedPicture> pictures;
+        if (ok) {
+            if (!decoded->has_value()) {
+                // Completed along with a failure of its last request,
+                // without the finishing work: decoded here.
+                QList<platform::Image> here;
+                for (const DataRequestPtr& request : queue->requests()) {
+                    here.append(platform::Image::imageWithData(request->responseData()));
+                }
+                *decoded = here;
+            }
+            pictures = gather(queue->requests(), **decoded);
+        }
+        decoded->reset();
         if (callback) {
             callback(pictures, ok);
         }
+    });
+    std::weak_ptr<DataQueue> weak = queue;
+    queue->setFinishingBlock([weak, decoded](std::function<void()> done) {
+        const DataQueuePtr answered = weak.lock();
+        if (!answered) {
+            return;
+        }
+        QList<QByteArray> data;
+        for (const DataRequestPtr& request : answered->requests()) {
+            data.append(request->responseData());
+        }
+        decodeOffTheMainThread(data, [decoded, done = std::move(done)](const QList<platform::Image>& pictures) {
+            *decoded = pictures;
+            done();
+            // Not kept by a batch cancelled meanwhile.
+            decoded->reset();
+        });
     });
     setOverlayMode(queue->hud(), platform::ProgressHUD::AnnularDeterminate);
     return queue;

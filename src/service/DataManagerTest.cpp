@@ -150,8 +150,6 @@ QStringList DataManagerTest::rowTitles()
     };
 }
 
-QList<int> DataManagerTest::sentRows() { return {9, 15, 17, 19, 39, 40, 41, 43, 44}; }
-
 UserPtr DataManagerTest::testUser()
 {
     auto user = std::make_shared<User>();

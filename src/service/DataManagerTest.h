@@ -35,8 +35,6 @@ public:
     static constexpr const char* kMailKey = "DebugTestMail";
     static constexpr const char* kMobileKey = "DebugTestMobile";
 
-    // Rows whose request goes to the server.
-    static QList<int> sentRows();
     static QStringList rowTitles();
 
 private:

@@ -13,6 +13,7 @@ void DataQueue::go()
     if (running_) {
         return;
     }
+    finishing_ = false;
     useCache_ = false;
     if (cache_) {
         auto shared = DataDownloadCache::sharedCache();
@@ -30,6 +31,16 @@ void DataQueue::go()
         }
         if (answered) {
             useCache_ = true;
+            if (finishingHook_) {
+                // Every answer is in; the batch runs until its finishing
+                // work is done.
+                running_ = true;
+                ended_ = false;
+                cancelling_ = false;
+                self_ = shared_from_this();
+                finishQueue();
+                return;
+            }
             if (completedHook_) {
                 auto keep = shared_from_this();
                 completedHook_();
@@ -254,6 +265,17 @@ void DataQueue::memberFailed(DataRequest& request)
 
 void DataQueue::finishQueue()
 {
+    if (finishingHook_ && !finishing_) {
+        finishing_ = true;
+        std::weak_ptr<DataQueue> weak = self_;
+        finishingHook_([weak] {
+            const auto queue = weak.lock();
+            if (queue && queue->running_ && !queue->ended_) {
+                queue->finishQueue();
+            }
+        });
+        return;
+    }
     auto keep = self_;
     ended_ = true;
     running_ = false;
@@ -279,9 +301,16 @@ void DataQueue::cancelAllOperations()
         request->cancel();
     }
     if (!ended_) {
-        // Nothing was running yet (sizes still being learnt).
+        // Nothing was running yet (sizes still being learnt), or every
+        // answer was in and the finishing work still ran: the batch's
+        // requests count as cancelled, which tells no network error.
         ended_ = true;
         running_ = false;
+        if (finishing_) {
+            for (const auto& request : requests_) {
+                request->cancelled_ = true;
+            }
+        }
         if (failedHook_ && !requests_.empty()) {
             failedHook_(requests_.front());
         }

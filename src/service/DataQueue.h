@@ -32,10 +32,9 @@ public:
 
     const std::vector<DataRequestPtr>& requests() const { return requests_; }
     void setRequests(std::vector<DataRequestPtr> requests) { requests_ = std::move(requests); }
-    void addOperation(const DataRequestPtr& request) { requests_.push_back(request); }
 
     // Starts the batch. The callback may come before go returns (answer from
-    // the cache, empty batch).
+    // the cache without finishing work, empty batch).
     void go();
     // Stops every request of the batch; the batch reports one failure (a
     // cancelled request, so no message) and nothing more.
@@ -44,12 +43,17 @@ public:
     bool isRunning() const { return running_; }
     // Requests of the running batch that have not reported yet.
     int requestsCount() const { return outstanding_; }
-    int maxConcurrentOperationCount() const { return maxConcurrent_; }
-    void setMaxConcurrentOperationCount(int count) { maxConcurrent_ = count > 0 ? count : 1; }
     bool showAccurateProgress() const { return accurateProgress_; }
     void setShowAccurateProgress(bool on) { accurateProgress_ = on; }
-    qint64 bytesDownloadedSoFar() const { return bytesSoFar_; }
     qint64 totalBytesToDownload() const { return totalBytes_; }
+
+    // Work between the last answer and the report, such as pictures decoded
+    // off the main thread: called on the main thread once every answer is
+    // in (from the network or, inside go, from the cache), it calls `done`
+    // on the main thread when it has finished. The batch runs until then:
+    // it can be cancelled meanwhile, and then reports only its failure.
+    using Finisher = std::function<void(std::function<void()> done)>;
+    void setFinishingBlock(Finisher finisher) { finishingHook_ = std::move(finisher); }
 
     void setQueueStartedBlock(Hook hook) { startedHook_ = std::move(hook); }
     void setRequestFailedBlock(RequestHook hook) { failedHook_ = std::move(hook); }
@@ -98,6 +102,8 @@ private:
     RequestHook failedHook_;
     Hook completedHook_;
     ProgressHook progressHook_;
+    Finisher finishingHook_;
+    bool finishing_ = false; // the finishing work was handed the answers
 
     bool cache_ = false;
     bool useCache_ = false;

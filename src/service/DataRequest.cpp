@@ -5,6 +5,7 @@
 #include "service/Transfer.h"
 #include "service/TransferWatchdog.h"
 
+#include "platform/Storage.h"
 #include "platform/WebURL.h"
 #include "platform/Window.h"
 
@@ -137,6 +138,7 @@ void DataRequest::start(Send send)
                 return;
             }
             if (self->takeStoredAnswer()) {
+                self->complete_ = true;
                 self->completeNow();
             } else {
                 self->goOut(send); // as if nothing had been stored
@@ -285,6 +287,7 @@ void DataRequest::onTransferFinished()
     if (statusCode_ == 304 && downloadCache_ && downloadCache_->canUseCachedDataForRequest(*this)) {
         if (takeStoredAnswer()) {
             downloadCache_->updateExpiryForRequest(*this, secondsToCache_);
+            complete_ = true;
             completeNow();
             return;
         }
@@ -302,7 +305,8 @@ void DataRequest::onTransferFinished()
     }
     if (!downloadDestinationPath_.isEmpty()) {
         QSaveFile file(downloadDestinationPath_);
-        if (!file.open(QIODevice::WriteOnly) || file.write(responseData_) != responseData_.size() || !file.commit()) {
+        if (!platform::Storage::openPrivately(file) || file.write(responseData_) != responseData_.size() ||
+            !file.commit()) {
             complete_ = false;
             failNow(FileManagementErrorType, QStringLiteral("Unable to write the downloaded file"));
             return;
@@ -349,6 +353,17 @@ bool DataRequest::takeStoredAnswer()
 
 void DataRequest::completeNow()
 {
+    if (finishingHook_ && !finishing_) {
+        finishing_ = true;
+        std::weak_ptr<DataRequest> weak = self_;
+        finishingHook_(self_, [weak] {
+            const auto self = weak.lock();
+            if (self && self->state_ == State::Running) {
+                self->completeNow();
+            }
+        });
+        return;
+    }
     auto keep = std::move(self_);
     state_ = State::Finished;
     complete_ = true;

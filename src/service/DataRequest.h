@@ -115,6 +115,14 @@ public:
     QString downloadDestinationPath() const { return downloadDestinationPath_; }
     void setDownloadDestinationPath(const QString& path) { downloadDestinationPath_ = path; }
 
+    // Work between the answer's arrival and the report, such as a picture
+    // decoded off the main thread: called on the main thread once the answer
+    // is in, it calls `done` on the main thread when it has finished. The
+    // request runs until then: it can be cancelled meanwhile, and then
+    // reports only its cancellation.
+    using Finisher = std::function<void(const std::shared_ptr<DataRequest>& request, std::function<void()> done)>;
+    void setFinishingBlock(Finisher finisher) { finishingHook_ = std::move(finisher); }
+
     void setStartedBlock(Hook hook) { startedHook_ = std::move(hook); }
     void setFailedBlock(Hook hook) { failedHook_ = std::move(hook); }
     void setCompletionBlock(Hook hook) { completionHook_ = std::move(hook); }
@@ -199,6 +207,8 @@ private:
     Hook completionHook_;
     BytesHook bytesHook_;
     QueueHooks queueHooks_;
+    Finisher finishingHook_;
+    bool finishing_ = false; // the finishing work was handed the answer
 
     bool cache_ = false;
     bool storedAnswerIsJson_ = false;

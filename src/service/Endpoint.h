@@ -80,16 +80,16 @@ private:
     std::variant<model::Value, QString, qint64, double> value_;
 };
 
-// Formats like the platform's string formats for the specifiers the
-// endpoints use: %@, %i, %d, %li, %ld, %lld, %f and %%. Throws
+// Fills an endpoint's pattern, as printf-style formats do, for the
+// specifiers the endpoints use (%@ writes a value's text): %@, %i, %d, %li, %ld, %lld, %f and %%. Throws
 // model::ReadError for a value of the wrong kind (a list where an id belongs).
 QString format(const QString& pattern, std::initializer_list<FormatArg> args);
 
 // Percent-encodes one query value as UTF-8: everything but letters, digits
 // and "-._~" is escaped, so "&", "=", "#", "?" and "%" stay inside the value.
 QString queryValue(const QString& text);
-// Escapes a whole formatted URL as UTF-8 (spaces, CJK text, quotes...) the
-// way the original did for operations carrying free text; "%" is escaped
+// Escapes a whole formatted URL as UTF-8 (spaces, CJK text, quotes...), as
+// the server expects it of operations carrying free text; "%" is escaped
 // too, so do not combine it with queryValue().
 QString percentEscapeURL(const QString& text);
 // The URL of a formatted text (tolerant: unescaped spaces and CJK become
@@ -103,8 +103,8 @@ void addFilePart(const DataRequestPtr& request, const QByteArray& data, const QS
                  const QString& contentType);
 
 // A record argument that may be missing: its fields read as nothing, so the
-// operation builds the request the original built for it ("(null)" for a
-// "%@" id, 0 for "%li"). Every operation reads its record arguments this way.
+// operation still builds its request, with "(null)" for a "%@" id and 0 for
+// "%li". Every operation reads its record arguments this way.
 using model::fieldsOf;
 
 // The museum server the operations ask (ending in "/").

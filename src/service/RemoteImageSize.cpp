@@ -4,14 +4,15 @@
 #include "service/TransferWatchdog.h"
 
 #include "platform/Image.h"
+#include "platform/ImageChecks.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
 #include <cstdlib>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcImageSize, "museum.imagesize", QtWarningMsg)
 
@@ -56,17 +57,33 @@ bool isStartOfFrame(quint8 marker)
     }
 }
 
-QSizeF decodedSize(const QByteArray& data)
+// The size the whole picture declares, read from its header as the decoder
+// reads it (no pixel is decoded); none for data that is no picture, or a
+// damaged one (whose decoder would write to the console).
+QSizeF wholePictureSize(const QByteArray& data)
 {
-    if (data.isEmpty()) {
+    if (data.isEmpty() || !platform::pictureDamage(data).isEmpty()) {
         return {};
     }
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    const QImage image = platform::readPicture(&buffer, QStringLiteral("a picture of %1 bytes").arg(data.size()),
-                                               {platform::PictureReading::Format::AsRead, {}, false});
-    return image.isNull() ? QSizeF() : QSizeF(image.size());
+    const QSize size = platform::declaredPictureSize(data);
+    return size.isEmpty() ? QSizeF() : QSizeF(size);
+}
+
+// A size the guide would decode a picture of, else none: a picture over the
+// limit or out of proportion is no picture, and a card laid out for it
+// would hide its column. Its decoding, if it comes, warns.
+QSizeF shownOrNone(const QUrl& url, const QSizeF& size)
+{
+    if (size.isEmpty()) {
+        return {};
+    }
+    const double most = std::numeric_limits<int>::max();
+    const QSize pixels = size.width() <= most && size.height() <= most ? size.toSize() : QSize();
+    if (!platform::pictureFitsInMemory(pixels) || !platform::pictureHasSaneShape(pixels)) {
+        qCInfo(lcImageSize) << "the picture at" << url.toDisplayString() << "declares" << size << ": no picture";
+        return {};
+    }
+    return size;
 }
 
 QNetworkAccessManager* probeManager()
@@ -192,7 +209,7 @@ void RemoteImageSize::requestSizeFor(const QUrl& url, Completion completion)
         QFile file(url.toLocalFile());
         const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         if (completion) {
-            completion(url, decodedSize(data));
+            completion(url, shownOrNone(url, wholePictureSize(data)));
         }
         return;
     }
@@ -266,7 +283,7 @@ void RemoteImageSize::onFinished()
     end();
     if (completion_) {
         // The header did not tell: the whole picture might.
-        report(decodedSize(data_));
+        report(wholePictureSize(data_));
     }
 }
 
@@ -282,6 +299,6 @@ void RemoteImageSize::report(const QSizeF& size)
     Completion completion = std::move(completion_);
     completion_ = nullptr;
     if (completion) {
-        completion(url_, size);
+        completion(url_, shownOrNone(url_, size));
     }
 }

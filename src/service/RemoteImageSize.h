@@ -32,9 +32,10 @@ public:
     static Header examine(const QByteArray& bytes, QString& type, QSizeF* size);
 
     // Probes the picture at `url`; `completion` gets the size once, or a zero
-    // size when neither the header nor the whole picture tells it. A file
-    // address is read and decoded at once. Network probes run on the main
-    // thread and end themselves.
+    // size when neither the header nor the whole picture tells it, and for a
+    // size no picture is decoded at (over the limit, or out of proportion:
+    // platform/Image.h). A file address is read at once. Network probes run
+    // on the main thread and end themselves; no pixel is decoded.
     static void requestSizeFor(const QUrl& url, Completion completion);
 
     // Probes still running (for tests).

@@ -148,11 +148,6 @@ BearEatFoodView::~BearEatFoodView()
         platform::Clock::shared().cancel(id);
 }
 
-std::weak_ptr<BearEatFoodView> BearEatFoodView::weakSelf()
-{
-    return std::static_pointer_cast<BearEatFoodView>(sharedView());
-}
-
 void BearEatFoodView::buildButtons()
 {
     const BearEatFoodViewStyle& st = bearEatFoodViewStyle();
@@ -170,7 +165,7 @@ void BearEatFoodView::showPlate()
 {
     if (nextBtn_->alpha() != 0 || preBtn_->alpha() != 0)
         return;
-    const std::weak_ptr<BearEatFoodView> weak = weakSelf();
+    const std::weak_ptr<BearEatFoodView> weak = sharedAs<BearEatFoodView>();
     pending_.push_back(platform::performAfterDelay(bearEatFoodViewStyle().plateDelay, weak, [weak] {
         if (auto self = weak.lock())
             self->showBigPlate();
@@ -179,7 +174,7 @@ void BearEatFoodView::showPlate()
 
 void BearEatFoodView::showBigPlate()
 {
-    const std::weak_ptr<BearEatFoodView> weak = weakSelf();
+    const std::weak_ptr<BearEatFoodView> weak = sharedAs<BearEatFoodView>();
     platform::View::animate(
         bearEatFoodViewStyle().plateSlide,
         [this] { bigPlate_->setCenter(QPointF(bearEatFoodViewStyle().plateCentreX, bigPlate_->center().y())); },
@@ -212,7 +207,7 @@ void BearEatFoodView::showHandAnimation()
     hand->setImage(platform::Image::named(QStringLiteral("bear_hand.png")));
     addSubview(hand);
 
-    const std::weak_ptr<BearEatFoodView> weak = weakSelf();
+    const std::weak_ptr<BearEatFoodView> weak = sharedAs<BearEatFoodView>();
     platform::View::animate(
         st.helpDrag,
         [&] {

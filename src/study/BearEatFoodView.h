@@ -61,7 +61,6 @@ public:
     void dragDropViewDidLeaveForbiddenFrame(platform::DragDropView& view, int index) override;
 
 private:
-    std::weak_ptr<BearEatFoodView> weakSelf();
     void buildButtons();
 
     QList<int> rightFoodTags_;

@@ -45,11 +45,6 @@ ExtinctionRouteViewController::ExtinctionRouteViewController(QString nibName)
 
 ExtinctionRouteViewController::~ExtinctionRouteViewController() = default;
 
-std::weak_ptr<ExtinctionRouteViewController> ExtinctionRouteViewController::weakSelf()
-{
-    return std::static_pointer_cast<ExtinctionRouteViewController>(shared_from_this());
-}
-
 void ExtinctionRouteViewController::loadView()
 {
     setView(std::make_shared<platform::View>(extinctionRouteViewControllerStyle().root));
@@ -84,7 +79,7 @@ void ExtinctionRouteViewController::loadExtinctions()
 {
     if (auto running = std::move(requstExtinction_))
         running->cancel();
-    const auto weak = weakSelf();
+    const std::weak_ptr<ExtinctionRouteViewController> weak = sharedAs<ExtinctionRouteViewController>();
     requstExtinction_ = DataManager::loadExtinctions([weak](QList<ExtinctionItemPtr> extinctions, bool ok) {
         auto self = weak.lock();
         if (!self || !ok)
@@ -124,7 +119,7 @@ ExtinctionRouteViewController::viewForZoomingInScrollView(platform::ScrollView& 
 void ExtinctionRouteViewController::initializeUIWithExtinctions(const QList<ExtinctionItemPtr>& extinctions)
 {
     const ExtinctionRouteViewControllerStyle& s = extinctionRouteViewControllerStyle();
-    const auto weak = weakSelf();
+    const std::weak_ptr<ExtinctionRouteViewController> weak = sharedAs<ExtinctionRouteViewController>();
     for (const ExtinctionItemPtr& extinction : extinctions) {
         if (!extinction)
             continue;
@@ -154,7 +149,7 @@ void ExtinctionRouteViewController::onExtinctionBt(ExtinctionButton& marker)
 {
     const ExtinctionRouteViewControllerStyle& s = extinctionRouteViewControllerStyle();
     auto card = std::make_shared<ExtinctionViewController>(marker.extinctionItem());
-    const auto weak = weakSelf();
+    const std::weak_ptr<ExtinctionRouteViewController> weak = sharedAs<ExtinctionRouteViewController>();
     card->setOnURL([weak](ExtinctionItemPtr extinction) {
         if (auto self = weak.lock())
             self->openInfo(extinction);
@@ -173,7 +168,7 @@ void ExtinctionRouteViewController::openInfo(const ExtinctionItemPtr& extinction
     if (!extinction)
         return;
     auto panel = std::make_shared<ExhibitInfoViewController>(s.webLayout, extinction->name());
-    const auto weak = weakSelf();
+    const std::weak_ptr<ExtinctionRouteViewController> weak = sharedAs<ExtinctionRouteViewController>();
     panel->setOnClose([weak] {
         auto self = weak.lock();
         if (self && self->onCloseInfo_)

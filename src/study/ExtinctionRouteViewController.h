@@ -44,7 +44,6 @@ public:
     void onExtinctionBt(ExtinctionButton& marker);
 
     const std::shared_ptr<platform::ScrollView>& sv() const { return sv_; }
-    const std::shared_ptr<platform::View>& mapView() const { return mapView_; }
     const std::shared_ptr<platform::PopoverController>& popover() const { return popover_; }
     const DataRequestPtr& requstExtinction() const { return requstExtinction_; }
     std::vector<std::shared_ptr<ExtinctionButton>> markers() const;
@@ -60,7 +59,6 @@ public:
     std::shared_ptr<platform::View> viewForZoomingInScrollView(platform::ScrollView& scrollView) override;
 
 private:
-    std::weak_ptr<ExtinctionRouteViewController> weakSelf();
     void loadExtinctions();
     void openInfo(const ExtinctionItemPtr& extinction);
 

@@ -4,7 +4,8 @@
 #include "study/QuestionListViewController.h"
 #include "study/StudyCommon.h"
 
-#include "account/SystemManagerViewController.h"
+#include "app/DecodeAhead.h"
+#include "app/SignIn.h"
 #include "service/DataManager.h"
 
 #include "platform/NavigationController.h"
@@ -60,7 +61,7 @@ void LearnBookViewController::viewDidLoad()
     auto root = view();
     root->setBackgroundColor(learnBookViewControllerStyle().background);
     carousel_ = std::make_shared<platform::Carousel>(learnBookViewControllerStyle().carousel);
-    auto self = std::static_pointer_cast<LearnBookViewController>(shared_from_this());
+    auto self = sharedAs<LearnBookViewController>();
     carousel_->setDataSource(std::weak_ptr<platform::CarouselDataSource>(self));
     carousel_->setDelegate(std::weak_ptr<platform::CarouselDelegate>(self));
     root->addSubview(carousel_);
@@ -85,8 +86,7 @@ void LearnBookViewController::configNavigationBar() { study::installBackButton(*
 void LearnBookViewController::loadLearnBookItems()
 {
     study::cancelRequest(request_);
-    const std::weak_ptr<LearnBookViewController> weak =
-        std::static_pointer_cast<LearnBookViewController>(shared_from_this());
+    const std::weak_ptr<LearnBookViewController> weak = sharedAs<LearnBookViewController>();
     request_ =
         study::startRequest(DataManager::loadLearnBookItemsWithUser(DataManager::getUser(),
                                                                     [weak](QList<LearnBookItemPtr> sheets, bool ok) {
@@ -105,8 +105,21 @@ void LearnBookViewController::learnBookItemsLoaded(const QList<LearnBookItemPtr>
     } else if (datas_.isEmpty()) {
         return; // nothing to show: the wheel stays transparent
     }
-    // A failed reload shows the sheets already there again.
-    platform::View::animate(learnBookViewControllerStyle().fadeIn, [this] { carousel_->setAlpha(1); });
+    // A failed reload shows the sheets already there again. The wheel fades
+    // in once the pictures of its cards are decoded: drawn first, a dozen of
+    // them took a frame of 20-90 ms CPU each in the first opening.
+    std::vector<platform::Image> pictures;
+    for (const auto& item : carousel_->visibleItemViews()) {
+        if (PugongyingView* card = cardOf(item)) {
+            pictures.push_back(card->topImageView()->image());
+            pictures.push_back(card->bottomButton()->imageForState(platform::ControlState::Normal));
+        }
+    }
+    const std::weak_ptr<LearnBookViewController> weak = sharedAs<LearnBookViewController>();
+    decodeAhead(std::move(pictures), [weak] {
+        if (auto self = weak.lock())
+            platform::View::animate(learnBookViewControllerStyle().fadeIn, [self] { self->carousel_->setAlpha(1); });
+    });
 }
 
 int LearnBookViewController::numberOfItemsInCarousel(platform::Carousel& carousel)
@@ -124,8 +137,7 @@ std::shared_ptr<platform::View> LearnBookViewController::viewForItemAtIndex(plat
         reusingView->setBackgroundColor(Qt::transparent);
         auto card = std::make_shared<PugongyingView>(reusingView->bounds(), 0);
         card->setTag(learnBookViewControllerStyle().cardTag);
-        const std::weak_ptr<LearnBookViewController> weak =
-            std::static_pointer_cast<LearnBookViewController>(shared_from_this());
+        const std::weak_ptr<LearnBookViewController> weak = sharedAs<LearnBookViewController>();
         card->setWillShowQuestion([weak](LearnBookItemPtr sheet) {
             if (auto self = weak.lock())
                 self->showQuestion(sheet);
@@ -223,6 +235,6 @@ void LearnBookViewController::showQuestion(const LearnBookItemPtr& sheet)
         navigation->pushViewController(
             std::make_shared<QuestionListViewController>(QStringLiteral("QuestionListViewController"), sheet), true);
     } else {
-        navigation->pushViewController(std::make_shared<SystemManagerViewController>(), true);
+        app::signin::present(*this);
     }
 }

@@ -4,13 +4,13 @@
 #include "study/SmashEggView.h"
 #include "study/StoneAgeView.h"
 
-#include "account/SystemManagerViewController.h"
 #include "exhibits/ARViewController.h"
 #include "exhibits/MoviePlayer.h"
 
 #include "app/CustomNavigationController.h"
 #include "app/GuideLook.h"
 #include "app/PublicMethod.h"
+#include "app/SignIn.h"
 
 #include "platform/Font.h"
 #include "platform/GestureRecognizer.h"
@@ -69,7 +69,6 @@ struct LookStudyViewControllerStyle {
     QString arLayout = QStringLiteral("ARViewController");
     QString movieLayout = QStringLiteral("MoviePlayer");
     QString detailLayout = QStringLiteral("StudyDetailViewController");
-    QString personalLayout = QStringLiteral("SystemManagerViewController");
     QString signInRequest = QStringLiteral("SystemManagementLoginNotification");
 
     // Picture pages and their arrows.
@@ -96,8 +95,11 @@ struct LookStudyViewControllerStyle {
     QColor panel{246, 241, 228};
     QRectF studyBackView{112, 24, 800, 500};
     QColor holder{232, 226, 210};
-    QRectF answerBt{844, 584, 150, 48};
-    QRectF lookBt{30, 584, 150, 48};
+    // On the line of the study detail's tabs: the detail's related-exhibit
+    // strip opens down to 8 points above them and leaves the look button
+    // clear.
+    QRectF answerBt{844, 598, 150, 48};
+    QRectF lookBt{30, 598, 150, 48};
     QString lookTitle = QStringLiteral("看一看");
     QColor panelButton = QColor::fromRgbF(60 / 255.0, 60 / 255.0, 60 / 255.0, 0.8);
     double panelButtonCorner = 5;
@@ -170,11 +172,6 @@ LookStudyViewController::~LookStudyViewController()
         running->cancel();
 }
 
-std::weak_ptr<LookStudyViewController> LookStudyViewController::weakSelf()
-{
-    return std::static_pointer_cast<LookStudyViewController>(shared_from_this());
-}
-
 // ---- building ----
 
 void LookStudyViewController::viewDidLoad()
@@ -217,7 +214,7 @@ void LookStudyViewController::buildViews()
     showStudyBtn_->setTitleEdgeInsets(s.studyTitleInsets);
     showStudyBtn_->setBackgroundColor(s.studyColour);
     showStudyBtn_->setCornerRadius(s.studyCorner);
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     showStudyBtn_->addTarget(weak, platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto self = weak.lock())
             self->showStudy();
@@ -230,7 +227,7 @@ void LookStudyViewController::buildViews()
 void LookStudyViewController::buildStudyPanel()
 {
     const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     studyView_ = std::make_shared<platform::View>(QRectF(QPointF(0, 0), s.page));
     studyView_->setCenter(lookView_->center() + QPointF(s.page.width(), 0));
     studyView_->setBackgroundColor(s.panel);
@@ -263,7 +260,7 @@ void LookStudyViewController::buildStudyPanel()
 
 std::shared_ptr<platform::GestureRecognizer> LookStudyViewController::leftSwipe()
 {
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     auto swipe = std::make_shared<platform::SwipeGestureRecognizer>([weak](platform::GestureRecognizer&) {
         if (auto self = weak.lock())
             self->showStudy();
@@ -340,7 +337,7 @@ void LookStudyViewController::showGame(int game)
         break;
     case LearningGame::Extinction: {
         extinctionRouteVC_ = std::make_shared<ExtinctionRouteViewController>(s.extinctionLayout);
-        const auto weak = weakSelf();
+        const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
         extinctionRouteVC_->setOnOpenInfo([weak] {
             if (auto self = weak.lock())
                 self->hideStudyButton();
@@ -374,7 +371,7 @@ void LookStudyViewController::initializeBearPages()
     const LookStudyViewControllerStyle& s = lookStudyViewControllerStyle();
     bearScrollView_->setContentSize(QSizeF(s.page.width(), s.page.height() * double(s.bearPages.size())));
     bearScrollView_->addGestureRecognizer(leftSwipe());
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     const QSizeF size = bearScrollView_->bounds().size();
     for (size_t i = 0; i < s.bearPages.size(); ++i) {
         const BearPage& row = s.bearPages[i];
@@ -416,14 +413,14 @@ void LookStudyViewController::initializeLookView(const QStringList& paths)
 }
 
 // A batch of pictures through the download cache, its overlay in the content
-// area. It is kept in `slot` before it starts: a batch the download cache
-// answers calls back inside go(). A batch whose every picture failed or did
-// not decode shows nothing.
+// area. It is kept in `slot` before it starts, so that its callback finds it
+// (and whether the download cache answered it). A batch whose every picture
+// failed or did not decode shows nothing.
 void LookStudyViewController::loadPictures(DataQueuePtr& slot, const QStringList& paths, PicturesShown show)
 {
     if (auto running = std::move(slot))
         running->cancelAllOperations();
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     slot = DataManager::loadPicsWithPaths(paths, [weak, show](QList<DataManager::LoadedPicture> pictures, bool ok) {
         auto self = weak.lock();
         if (self && ok && !pictures.isEmpty())
@@ -459,7 +456,7 @@ void LookStudyViewController::showLookPictures(const QList<DataManager::LoadedPi
         });
     }
 
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     arrowDownBt_ = std::make_shared<platform::Button>();
     arrowDownBt_->setImage(platform::Image::named(s.arrowDown));
     arrowDownBt_->setFrame(QRectF(QPointF(0, 0), arrowDownBt_->currentImage().size()));
@@ -591,7 +588,7 @@ void LookStudyViewController::showMoviePlayer()
     movieBackView_->setHidden(false);
     showStudyBtn_->setHidden(false);
     moviePlayer_ = std::make_shared<MoviePlayer>(s.movieLayout, item_->lookVideoPath(), item_->name());
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     moviePlayer_->setOnFullScreen([weak](bool enlarged) {
         auto self = weak.lock();
         if (!self)
@@ -609,7 +606,7 @@ void LookStudyViewController::showARWithItem(const SpecimenItemPtr& item)
 {
     if (auto running = std::move(requestAR_))
         running->cancel();
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     requestAR_ = DataManager::loadPicWithPath(item->lookARPath(), [weak](platform::Image picture, bool ok) {
         auto self = weak.lock();
         if (self && ok && !picture.isNull())
@@ -726,7 +723,7 @@ void LookStudyViewController::showLook()
     auto panel = studyView_;
     const QPointF away = lookView_->center() + QPointF(s.page.width(), 0);
     auto detail = studyDetailVC_ ? studyDetailVC_->view() : nullptr;
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     platform::View::animate(
         s.studySlide,
         [panel, away, detail] {
@@ -788,7 +785,7 @@ void LookStudyViewController::viewWillAppear(bool animated)
 {
     (void)animated;
     configNavigationBar();
-    const auto weak = weakSelf();
+    const std::weak_ptr<LookStudyViewController> weak = sharedAs<LookStudyViewController>();
     platform::NotificationCenter::defaultCenter().addObserver(
         lookStudyViewControllerStyle().signInRequest,
         [weak](const platform::Notification&) {
@@ -826,9 +823,4 @@ void LookStudyViewController::onMenuBt()
         navigation->popViewControllerAnimated(true);
 }
 
-void LookStudyViewController::onLogin()
-{
-    if (auto* navigation = navigationController())
-        navigation->pushViewController(
-            std::make_shared<SystemManagerViewController>(lookStudyViewControllerStyle().personalLayout), true);
-}
+void LookStudyViewController::onLogin() { app::signin::present(*this); }

@@ -66,12 +66,10 @@ public:
     const QList<DataManager::LoadedPicture>& studyImageArray() const { return studyImageArray_; }
     const std::shared_ptr<MoviePlayer>& moviePlayer() const { return moviePlayer_; }
     const DataQueuePtr& queue() const { return queue_; }
-    const DataQueuePtr& queueStudy() const { return queueStudy_; }
     const DataRequestPtr& requestAR() const { return requestAR_; }
     const std::shared_ptr<platform::View>& studyView() const { return studyView_; }
     const std::shared_ptr<platform::View>& studyBackView() const { return studyBackView_; }
     const std::shared_ptr<platform::View>& studyBackView1() const { return studyBackView1_; }
-    const std::shared_ptr<platform::ScrollView>& studyScrollView() const { return studyScrollView_; }
     const std::shared_ptr<platform::Button>& showAnswerBtn() const { return showAnswerBtn_; }
     const std::shared_ptr<platform::Button>& lookBt() const { return lookBt_; }
     const std::shared_ptr<StudyDetailViewController>& studyDetailVC() const { return studyDetailVC_; }
@@ -101,7 +99,6 @@ public:
     void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
 
 private:
-    std::weak_ptr<LookStudyViewController> weakSelf();
     void buildViews();
     void buildStudyPanel();
     void chooseLookContent();

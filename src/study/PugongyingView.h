@@ -45,7 +45,6 @@ public:
     void startCountTime();
     void stopCountTime();
     bool isCounting() const { return timer_ != nullptr; }
-    qint64 currentScore() const { return currentScore_; }
     qint64 currentTime() const { return currentTime_; }
 
     // A sway of the top picture about its bottom centre; no host starts it.

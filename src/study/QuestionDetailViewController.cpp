@@ -138,11 +138,6 @@ QuestionDetailViewController::~QuestionDetailViewController()
         study::cancelRequest(*request);
 }
 
-std::weak_ptr<QuestionDetailViewController> QuestionDetailViewController::weakSelf()
-{
-    return std::static_pointer_cast<QuestionDetailViewController>(shared_from_this());
-}
-
 std::shared_ptr<platform::View> QuestionDetailViewController::customAlertViewForRight(bool right, const QString& text)
 {
     const QuestionDetailViewControllerStyle& s = questionDetailViewControllerStyle();
@@ -202,7 +197,7 @@ void QuestionDetailViewController::viewDidLoad()
     collectionView_->registerCell(s.reuseIdentifier, [pageSize] {
         return std::make_shared<QuestionDetailCell>(QRectF(QPointF(0, 0), pageSize));
     });
-    auto self = weakSelf().lock();
+    auto self = sharedAs<QuestionDetailViewController>();
     collectionView_->setDataSource(std::weak_ptr<platform::CollectionViewDataSource>(self));
     collectionView_->setDelegate(std::weak_ptr<platform::CollectionViewDelegate>(self));
     collectionView_->setAlpha(0);
@@ -244,7 +239,7 @@ void QuestionDetailViewController::stopClocks()
 
 void QuestionDetailViewController::loadScores()
 {
-    const auto weak = weakSelf();
+    const std::weak_ptr<QuestionDetailViewController> weak = sharedAs<QuestionDetailViewController>();
     scoreRequest_ = study::startRequest(
         DataManager::loadScoreAndTimeForLearnBookID(learnBookItem_ ? learnBookItem_->sid() : model::Value(),
                                                     questionItems_, DataManager::getUser(),
@@ -268,7 +263,7 @@ void QuestionDetailViewController::initializeUI()
     const double rowLeft = (width - s.badgeStep * s.badgesPerRow) / 2;
     qint64 totalScore = 0;
     qint64 totalTime = 0;
-    const auto weak = weakSelf();
+    const std::weak_ptr<QuestionDetailViewController> weak = sharedAs<QuestionDetailViewController>();
     scoreViews_.clear();
     for (int i = 0; i < questionItems_.size(); ++i) {
         const QuestionItemPtr& q = questionItems_[i];
@@ -387,7 +382,7 @@ QuestionDetailViewController::cellForItemAtIndexPath(platform::CollectionView& c
     if (!page || index < 0 || index >= questionItems_.size())
         return cell;
     page->setQuestion(questionItems_[index], index, int(questionItems_.size()));
-    const auto weak = weakSelf();
+    const std::weak_ptr<QuestionDetailViewController> weak = sharedAs<QuestionDetailViewController>();
     page->setDidSelect([weak, index](QuestionDetailCell&, QString letter) {
         if (auto self = weak.lock())
             self->answerQuestion(index, letter);
@@ -408,7 +403,7 @@ void QuestionDetailViewController::answerQuestion(int index, const QString& lett
     q->setMyAnswerNumber(letter);
     const qint64 seconds = currentScoreView_->countWithStopCountTime();
     q->setUsedTime(QString::number(seconds));
-    const auto weak = weakSelf();
+    const std::weak_ptr<QuestionDetailViewController> weak = sharedAs<QuestionDetailViewController>();
     postRequest_ = study::startRequest(
         DataManager::postUserAnswerForQuestionItem(q, DataManager::getUser(),
                                                    [weak, index, q, letter, seconds](bool accepted, bool ok) {
@@ -442,7 +437,7 @@ void QuestionDetailViewController::answerQuestion(int index, const QString& lett
 
 void QuestionDetailViewController::reloadScoreOfQuestion(int index)
 {
-    const auto weak = weakSelf();
+    const std::weak_ptr<QuestionDetailViewController> weak = sharedAs<QuestionDetailViewController>();
     // Not cancelled by the next one: each answered question's badge gets
     // its own score.
     scoreRequest_ = study::startRequest(
@@ -477,7 +472,7 @@ void QuestionDetailViewController::showAnswerAlert(bool right)
     auto alert = std::make_shared<platform::CustomAlertView>();
     alert->setContainerView(customAlertViewForRight(right));
     alert->setButtonTitles({questionDetailViewControllerStyle().nextTitle});
-    const auto weak = weakSelf();
+    const std::weak_ptr<QuestionDetailViewController> weak = sharedAs<QuestionDetailViewController>();
     alert->setOnButtonTouchUpInside([weak](platform::CustomAlertView&, int) {
         if (auto self = weak.lock())
             self->startAnswerForIndex(self->nextUnansweredIndex(), true);
@@ -490,7 +485,7 @@ void QuestionDetailViewController::showFailureAlert()
     const QuestionDetailViewControllerStyle& s = questionDetailViewControllerStyle();
     auto alert = std::make_shared<platform::AlertView>(s.failureTitle, s.failureMessage, nullptr, s.failureButton);
     alert->setTag(s.failureTag);
-    alert->setDelegate(std::weak_ptr<platform::AlertViewDelegate>(weakSelf().lock()));
+    alert->setDelegate(std::weak_ptr<platform::AlertViewDelegate>(sharedAs<QuestionDetailViewController>()));
     alert->show();
 }
 
@@ -509,7 +504,7 @@ void QuestionDetailViewController::clickedButtonAtIndex(platform::AlertView& ale
 
 void QuestionDetailViewController::finishLearnBook()
 {
-    const auto weak = weakSelf();
+    const std::weak_ptr<QuestionDetailViewController> weak = sharedAs<QuestionDetailViewController>();
     postFinishRequest_ =
         study::startRequest(DataManager::postFinishAllQuestionsForLearnBookID(
                                 learnBookItem_->sid(), DataManager::getUser(),
@@ -542,7 +537,7 @@ void QuestionDetailViewController::showAchievement(const QString& achievement)
     square_->setImage(platform::Image::named(study::achievementPicture(achievement)));
     platform::View::performWithoutAnimation([this] { square_->setTransform(QTransform::fromScale(0, 0)); });
     platform::View::animate(s.grow, [this] { square_->setTransform(QTransform()); });
-    const auto weak = weakSelf();
+    const std::weak_ptr<QuestionDetailViewController> weak = sharedAs<QuestionDetailViewController>();
     achievementFade_ = platform::performAfterDelay(s.fadeAt, weak, [weak] {
         auto self = weak.lock();
         if (!self)
@@ -564,7 +559,7 @@ void QuestionDetailViewController::showFinishAlert()
     auto alert = std::make_shared<platform::CustomAlertView>();
     alert->setContainerView(customAlertViewForRight(true, s.finishedText));
     alert->setButtonTitles({s.againTitle, s.rankTitle});
-    const auto weak = weakSelf();
+    const std::weak_ptr<QuestionDetailViewController> weak = sharedAs<QuestionDetailViewController>();
     alert->setOnButtonTouchUpInside([weak](platform::CustomAlertView&, int index) {
         auto self = weak.lock();
         if (!self)
@@ -585,7 +580,7 @@ void QuestionDetailViewController::showFinishAlert()
 
 void QuestionDetailViewController::reAnswer()
 {
-    const auto weak = weakSelf();
+    const std::weak_ptr<QuestionDetailViewController> weak = sharedAs<QuestionDetailViewController>();
     reAnswerRequest_ = study::startRequest(
         DataManager::refreshOneLearnBookForLearnBookID(learnBookItem_->sid(), DataManager::getUser(),
                                                        [weak](bool cleared, bool ok) {

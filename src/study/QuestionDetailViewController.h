@@ -66,7 +66,6 @@ public:
     DataRequestPtr scoreRequest() const { return scoreRequest_; }
     DataRequestPtr postRequest() const { return postRequest_; }
     DataRequestPtr postFinishRequest() const { return postFinishRequest_; }
-    DataRequestPtr leanbookScoreRequest() const { return leanbookScoreRequest_; }
     DataRequestPtr reAnswerRequest() const { return reAnswerRequest_; }
 
     // The content of the answer and finish alerts: the right or wrong mark
@@ -96,7 +95,6 @@ public:
     void switchToQuestion(int index);
 
 private:
-    std::weak_ptr<QuestionDetailViewController> weakSelf();
     static QList<QuestionItemPtr> unansweredCopies(const QList<QuestionItemPtr>& questions);
     void loadScores();
     void initializeUI();

@@ -73,11 +73,6 @@ QuestionListViewController::~QuestionListViewController()
     study::cancelRequest(reAnswerRequest_);
 }
 
-std::weak_ptr<QuestionListViewController> QuestionListViewController::weakSelf()
-{
-    return std::static_pointer_cast<QuestionListViewController>(shared_from_this());
-}
-
 QRectF QuestionListViewController::tileFrame(int index)
 {
     // Questions past the tenth get a tile of no size: on the map, but unseen
@@ -99,7 +94,7 @@ void QuestionListViewController::viewDidLoad()
     frameImageView_ = std::make_shared<platform::ImageView>(s.picture);
     root->addSubview(frameImageView_);
 
-    const auto weak = weakSelf();
+    const std::weak_ptr<QuestionListViewController> weak = sharedAs<QuestionListViewController>();
     rankButton_ = layoutButton(s.rankButton, s.rankTitle);
     rankButton_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto self = weak.lock())
@@ -172,7 +167,7 @@ std::shared_ptr<platform::Button> QuestionListViewController::tileForIndex(int i
 void QuestionListViewController::loadData()
 {
     study::cancelRequest(request_);
-    const auto weak = weakSelf();
+    const std::weak_ptr<QuestionListViewController> weak = sharedAs<QuestionListViewController>();
     request_ = study::startRequest(
         DataManager::loadQuestionItemsForLearnBookID(learnBookItem_->sid(), DataManager::getUser(),
                                                      [weak](QList<QuestionItemPtr> questions, bool ok) {
@@ -194,7 +189,7 @@ void QuestionListViewController::initializeUI()
     backImageView_->setAlpha(1);
     frameImageView_->setImage(platform::Image::named(s.framePicture));
 
-    const auto weak = weakSelf();
+    const std::weak_ptr<QuestionListViewController> weak = sharedAs<QuestionListViewController>();
     for (int i = 0; i < questionItems_.size(); ++i) {
         if (questionItems_[i]->isFinished())
             continue;
@@ -228,7 +223,7 @@ void QuestionListViewController::finishLearnBook()
     // Every question is answered but the server has no time for the sheet:
     // the sheet was never reported finished.
     study::cancelRequest(postFinishRequest_);
-    const auto weak = weakSelf();
+    const std::weak_ptr<QuestionListViewController> weak = sharedAs<QuestionListViewController>();
     postFinishRequest_ = study::startRequest(DataManager::postFinishAllQuestionsForLearnBookID(
                                                  learnBookItem_->sid(), DataManager::getUser(),
                                                  [weak](QJsonValue result, bool ok) {
@@ -246,7 +241,7 @@ void QuestionListViewController::onQuestionBtn(platform::Button& tile)
         return;
     auto quiz = std::make_shared<QuestionDetailViewController>(QStringLiteral("QuestionDetailViewController"),
                                                                questionItems_, learnBookItem_, tile.tag() - 1, false);
-    const auto weak = weakSelf();
+    const std::weak_ptr<QuestionListViewController> weak = sharedAs<QuestionListViewController>();
     quiz->setDidFinishOneQuestion([weak](qint64 index) {
         auto self = weak.lock();
         if (!self)
@@ -275,7 +270,7 @@ void QuestionListViewController::onRank()
         return;
     auto rank =
         std::make_shared<RankViewController>(QStringLiteral("RankViewController"), learnBookItem_, questionItems_);
-    const auto weak = weakSelf();
+    const std::weak_ptr<QuestionListViewController> weak = sharedAs<QuestionListViewController>();
     rank->setNeedReAnswer([weak] {
         if (auto self = weak.lock())
             self->onReAnswer();
@@ -286,7 +281,7 @@ void QuestionListViewController::onRank()
 void QuestionListViewController::onReAnswer()
 {
     study::cancelRequest(reAnswerRequest_);
-    const auto weak = weakSelf();
+    const std::weak_ptr<QuestionListViewController> weak = sharedAs<QuestionListViewController>();
     reAnswerRequest_ = study::startRequest(
         DataManager::refreshOneLearnBookForLearnBookID(learnBookItem_->sid(), DataManager::getUser(),
                                                        [weak](bool success, bool ok) {

@@ -61,7 +61,6 @@ private:
     void loadBackground();
     void reloadSheet();
     void showButtons(bool shown);
-    std::weak_ptr<QuestionListViewController> weakSelf();
 
     LearnBookItemPtr learnBookItem_;
     QList<QuestionItemPtr> questionItems_;

@@ -124,11 +124,6 @@ RankViewController::~RankViewController()
     study::cancelQueue(allRankQueue_);
 }
 
-std::weak_ptr<RankViewController> RankViewController::weakSelf()
-{
-    return std::static_pointer_cast<RankViewController>(shared_from_this());
-}
-
 void RankViewController::viewDidLoad()
 {
     buildViews();
@@ -148,14 +143,14 @@ void RankViewController::buildViews()
     allRankTitleLabel_->setText(s.allTitleText);
     oneRankTableView_ = rankTable(s.oneTable, s.oneRankTag);
     allRankTableView_ = rankTable(s.allTable, s.allRankTag);
-    const std::weak_ptr<platform::TableViewDataSource> source = weakSelf();
+    const std::weak_ptr<platform::TableViewDataSource> source = sharedAs<RankViewController>();
     oneRankTableView_->setDataSource(source);
     allRankTableView_->setDataSource(source);
 
     achievementImageView_ = std::make_shared<platform::ImageView>(s.achievement);
     achievementImageView_->setContentMode(platform::ContentMode::ScaleAspectFit);
 
-    const auto weak = weakSelf();
+    const std::weak_ptr<RankViewController> weak = sharedAs<RankViewController>();
     answerBtn_ = borderedButton(s.answerBtn, s.answerTitle);
     answerBtn_->addTarget(platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
         if (auto self = weak.lock())
@@ -194,7 +189,7 @@ void RankViewController::configNavigationBar() { study::installBackButton(*this)
 
 void RankViewController::loadAllRank()
 {
-    const auto weak = weakSelf();
+    const std::weak_ptr<RankViewController> weak = sharedAs<RankViewController>();
     allRankQueue_ = study::startQueue(
         DataManager::loadAllRankInfoForLearnBookID(
             model::Value(), DataManager::getUser(),
@@ -211,7 +206,7 @@ void RankViewController::loadAllRank()
 
 void RankViewController::loadOneRank()
 {
-    const auto weak = weakSelf();
+    const std::weak_ptr<RankViewController> weak = sharedAs<RankViewController>();
     oneRankQueue_ = study::startQueue(
         DataManager::loadAllRankInfoForLearnBookID(
             learnBookItem_ ? learnBookItem_->sid() : model::Value(), DataManager::getUser(),

@@ -36,8 +36,6 @@ public:
     std::function<void()> needReAnswer() const { return needReAnswer_; }
     void setNeedReAnswer(std::function<void()> f) { needReAnswer_ = std::move(f); }
 
-    const QList<RankItemPtr>& oneRankDatas() const { return oneRankDatas_; }
-    const QList<RankItemPtr>& allRankDatas() const { return allRankDatas_; }
     DataQueuePtr oneRankQueue() const { return oneRankQueue_; }
     DataQueuePtr allRankQueue() const { return allRankQueue_; }
     const std::shared_ptr<PugongyingView>& puView() const { return puView_; }
@@ -69,7 +67,6 @@ private:
     void loadOneRank();
     void oneRankLoaded(const QString& achievement, const QList<RankItemPtr>& ranks,
                        const QList<LearnBookItemPtr>& sheets, bool ok);
-    std::weak_ptr<RankViewController> weakSelf();
 
     LearnBookItemPtr learnBookItem_;
     QList<QuestionItemPtr> questionItems_;

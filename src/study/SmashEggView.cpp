@@ -67,8 +67,6 @@ SmashEggView::~SmashEggView()
         platform::Clock::shared().cancel(reveal_);
 }
 
-std::weak_ptr<SmashEggView> SmashEggView::weakSelf() { return std::static_pointer_cast<SmashEggView>(sharedView()); }
-
 const std::shared_ptr<platform::ImageView>& SmashEggView::chickImageView(int eggIndex) const
 {
     return chickImageViews_.at(size_t(eggOf(eggIndex)));
@@ -97,7 +95,7 @@ void SmashEggView::animationForEggIndex(int eggIndex)
 {
     const SmashEggViewStyle& st = smashEggViewStyle();
     const QRectF strike = st.eggs[eggOf(eggIndex)].strikeFrame;
-    const std::weak_ptr<SmashEggView> weak = weakSelf();
+    const std::weak_ptr<SmashEggView> weak = sharedAs<SmashEggView>();
     platform::View::animate(
         st.swing,
         [&] {
@@ -132,7 +130,7 @@ void SmashEggView::animationForEggIndex(int eggIndex)
 void SmashEggView::showChickForEggIndex(int eggIndex)
 {
     const int shown = eggOf(eggIndex);
-    const std::weak_ptr<SmashEggView> weak = weakSelf();
+    const std::weak_ptr<SmashEggView> weak = sharedAs<SmashEggView>();
     platform::View::animate(
         smashEggViewStyle().reveal,
         [&] {

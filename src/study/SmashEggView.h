@@ -35,8 +35,6 @@ public:
     const std::shared_ptr<BreakLine>& line() const { return line_; }
 
 private:
-    std::weak_ptr<SmashEggView> weakSelf();
-
     std::shared_ptr<platform::ImageView> hammerImageView_;
     std::vector<std::shared_ptr<platform::ImageView>> chickImageViews_;
     std::shared_ptr<BreakLine> line_;

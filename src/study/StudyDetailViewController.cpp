@@ -86,11 +86,6 @@ StudyDetailViewController::~StudyDetailViewController()
     exhibits::cancelRequest(requestPraise_);
 }
 
-std::weak_ptr<StudyDetailViewController> StudyDetailViewController::weakSelf()
-{
-    return std::static_pointer_cast<StudyDetailViewController>(shared_from_this());
-}
-
 void StudyDetailViewController::loadView()
 {
     setView(std::make_shared<platform::View>(studyDetailViewControllerStyle().root));
@@ -120,7 +115,7 @@ void StudyDetailViewController::initializeUI()
         praiseBt_ = box.button;
         praiseView_->setFrame(praiseView_->frame().translated(0, s.praiseTop));
         praiseView_->setCornerRadius(s.praiseCorner);
-        const auto weak = weakSelf();
+        const std::weak_ptr<StudyDetailViewController> weak = sharedAs<StudyDetailViewController>();
         praiseBt_->addTarget(weak, platform::ControlEvent::TouchUpInside, [weak](platform::Control&) {
             if (auto self = weak.lock())
                 self->onPraiseBt();
@@ -137,7 +132,7 @@ void StudyDetailViewController::initializeUI()
 void StudyDetailViewController::buildButtons()
 {
     const StudyDetailViewControllerStyle& s = studyDetailViewControllerStyle();
-    const auto weak = weakSelf();
+    const std::weak_ptr<StudyDetailViewController> weak = sharedAs<StudyDetailViewController>();
     using Action = void (StudyDetailViewController::*)();
     const std::array<std::pair<std::shared_ptr<platform::Button>*, Action>, 4> buttons{{
         {&specimenBt_, &StudyDetailViewController::onSpecimenBt},
@@ -265,7 +260,7 @@ void StudyDetailViewController::onQuestionBt()
     }
     auto composer = std::make_shared<PostViewController>(s.composerLayout, s.expertPostType, nullptr);
     composer->setTitle(s.composerTitle);
-    const auto weak = weakSelf();
+    const std::weak_ptr<StudyDetailViewController> weak = sharedAs<StudyDetailViewController>();
     composer->setOnSubmit([weak, window] {
         PublicMethod::HUDOnlyLabelForView(window.lock(), studyDetailViewControllerStyle().thanks,
                                           studyDetailViewControllerStyle().thanksDuration);
@@ -287,7 +282,7 @@ void StudyDetailViewController::onExhibitBt()
     exhibits::cancelRequest(requestPortrait_);
     if (!infoItem_)
         return;
-    const auto weak = weakSelf();
+    const std::weak_ptr<StudyDetailViewController> weak = sharedAs<StudyDetailViewController>();
     requestPortrait_ = DataManager::loadSpecimenPortraitsWithSpecimenId(
         infoItem_->relationId(), [weak](QList<ExhibitItemPtr> exhibits, bool ok) {
             auto self = weak.lock();
@@ -304,7 +299,7 @@ void StudyDetailViewController::showExhibitLists(const QList<ExhibitItemPtr>& ex
 {
     const StudyDetailViewControllerStyle& s = studyDetailViewControllerStyle();
     auto strip = std::make_shared<ExhibitViewController>(QString(), exhibits);
-    const auto weak = weakSelf();
+    const std::weak_ptr<StudyDetailViewController> weak = sharedAs<StudyDetailViewController>();
     strip->setOnExhibitBt([weak](ExhibitItemPtr exhibit) {
         if (auto self = weak.lock())
             self->openExhibit(exhibit);

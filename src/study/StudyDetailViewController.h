@@ -70,7 +70,6 @@ public:
     void showExhibitLists(const QList<ExhibitItemPtr>& exhibits);
 
 private:
-    std::weak_ptr<StudyDetailViewController> weakSelf();
     void initializeUI();
     void buildButtons();
     void showContentImage();

@@ -73,11 +73,6 @@ GameCheckViewController::GameCheckViewController(QString nibName, InfoItemPtr in
     , gameTaskItem_(std::move(gameTaskItem))
 {}
 
-std::shared_ptr<GameCheckViewController> GameCheckViewController::self()
-{
-    return std::static_pointer_cast<GameCheckViewController>(shared_from_this());
-}
-
 void GameCheckViewController::loadView()
 {
     setView(std::make_shared<platform::View>(QRectF(QPointF(), gameCheckViewControllerStyle().panel)));
@@ -140,7 +135,7 @@ void GameCheckViewController::loadThumb()
 {
     if (!gameTaskItem_)
         return;
-    const std::weak_ptr<GameCheckViewController> weak = self();
+    const std::weak_ptr<GameCheckViewController> weak = sharedAs<GameCheckViewController>();
     requestThumb_ = DataManager::loadPicWithPath(gameTaskItem_->titlePic(), [weak](platform::Image picture, bool ok) {
         auto panel = weak.lock();
         if (!panel || !ok || picture.isNull())
@@ -194,7 +189,7 @@ void GameCheckViewController::onCheckedBt()
         return;
     if (request_)
         request_->cancel();
-    const std::weak_ptr<GameCheckViewController> weak = self();
+    const std::weak_ptr<GameCheckViewController> weak = sharedAs<GameCheckViewController>();
     request_ = DataManager::loadCheckWithGameTask(gameTaskItem_, DataManager::getUser(), infoItem_,
                                                   [weak](bool found, bool ok) {
                                                       auto panel = weak.lock();

@@ -56,7 +56,6 @@ public:
     void onContinue();
 
 private:
-    std::shared_ptr<GameCheckViewController> self();
     void buildPanel();
     void buildShareBar();
     void loadThumb();

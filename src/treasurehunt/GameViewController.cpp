@@ -1,8 +1,8 @@
 #include "treasurehunt/GameViewController.h"
 
-#include "account/SystemManagerViewController.h"
 #include "app/CustomNavigationController.h"
 #include "app/GlowLabel.h"
+#include "app/SignIn.h"
 #include "model/Game.h"
 #include "service/DataManager.h"
 #include "treasurehunt/HuntLook.h"
@@ -10,6 +10,7 @@
 #include "platform/Font.h"
 #include "platform/ImageView.h"
 #include "platform/NavigationController.h"
+#include "platform/NotificationCenter.h"
 
 #include <algorithm>
 
@@ -77,11 +78,6 @@ GameViewController::GameViewController(QString nibName, GameTaskItemPtr gameThem
     : platform::ViewController(std::move(nibName))
     , currentTask_(std::move(gameTheme))
 {}
-
-std::shared_ptr<GameViewController> GameViewController::self()
-{
-    return std::static_pointer_cast<GameViewController>(shared_from_this());
-}
 
 void GameViewController::viewDidLoad()
 {
@@ -190,7 +186,7 @@ void GameViewController::initializeThemeSV(const GameTaskItemPtr& task)
 {
     if (requestTheme_)
         requestTheme_->cancel();
-    const std::weak_ptr<GameViewController> weak = self();
+    const std::weak_ptr<GameViewController> weak = sharedAs<GameViewController>();
     requestTheme_ = DataManager::loadGameThemes([weak, task](QList<GameThemeItemPtr> themes, bool ok) {
         auto screen = weak.lock();
         if (!screen || !ok)
@@ -266,7 +262,7 @@ void GameViewController::initializeTaskSV(const GameThemeItemPtr& theme)
         addTaskView(theme);
         return;
     }
-    const std::weak_ptr<GameViewController> weak = self();
+    const std::weak_ptr<GameViewController> weak = sharedAs<GameViewController>();
     const std::shared_ptr<platform::ScrollView> area = taskSV_;
     platform::View::animate(
         s.taskFade, [area] { area->setAlpha(0); },
@@ -295,7 +291,7 @@ void GameViewController::addTaskView(const GameThemeItemPtr& theme)
         requestTask_->cancel();
     if (!theme)
         return;
-    const std::weak_ptr<GameViewController> weak = self();
+    const std::weak_ptr<GameViewController> weak = sharedAs<GameViewController>();
     requestTask_ = DataManager::loadGameTasksWithTheme(theme, DataManager::getUser(),
                                                        [weak](QList<GameTaskItemPtr> tasks, bool ok) {
                                                            auto screen = weak.lock();
@@ -404,7 +400,7 @@ void GameViewController::onIconBt(const std::shared_ptr<TaskButton>& button)
         popup->setAlpha(1);
     });
 
-    const std::weak_ptr<GameViewController> weak = self();
+    const std::weak_ptr<GameViewController> weak = sharedAs<GameViewController>();
     const std::weak_ptr<GameDetailViewController> weakDetail = detail;
     detail->setOnClose([weak, weakDetail] {
         auto screen = weak.lock();
@@ -418,11 +414,9 @@ void GameViewController::onIconBt(const std::shared_ptr<TaskButton>& button)
             return;
         screen->closeDetail(closing, false);
         // Signed in, the personal screen comes back here, which then reloads
-        // the tasks.
-        auto manager = std::make_shared<SystemManagerViewController>(QStringLiteral("SystemManagerViewController"));
-        manager->setIsAfterOrder(true);
-        if (auto* navigation = screen->navigationController())
-            navigation->pushViewController(manager, true);
+        // the tasks; a booking screen under it hears of the sign-in too.
+        app::signin::present(*screen,
+                             [] { platform::NotificationCenter::defaultCenter().post(QStringLiteral("didLogin")); });
     });
     detail->setOnStart([weak, weakDetail](std::shared_ptr<TaskButton> tapped, UserPtr user) {
         auto screen = weak.lock();
@@ -439,7 +433,7 @@ void GameViewController::closeDetail(const std::shared_ptr<GameDetailViewControl
     const GameViewControllerStyle& s = gameViewControllerStyle();
     const std::shared_ptr<platform::View> dimming = dimmingLayer_;
     const std::shared_ptr<platform::View> popup = detail->view();
-    const std::weak_ptr<GameViewController> weak = self();
+    const std::weak_ptr<GameViewController> weak = sharedAs<GameViewController>();
     platform::View::animate(
         s.popupFade,
         [dimming, popup] {
@@ -475,7 +469,7 @@ void GameViewController::onTaskStartBt(const std::shared_ptr<TaskButton>& button
         return;
     if (requestExhibit_)
         requestExhibit_->cancel();
-    const std::weak_ptr<GameViewController> weak = self();
+    const std::weak_ptr<GameViewController> weak = sharedAs<GameViewController>();
     const GameTaskItemPtr task = button->taskItem();
     requestExhibit_ =
         DataManager::loadExhibitsWithGameTheme(currentTheme_, [weak, task, user](QList<InfoItemPtr> exhibits, bool ok) {

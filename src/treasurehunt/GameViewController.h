@@ -73,7 +73,6 @@ public:
     void onGiveupBt();
 
 private:
-    std::shared_ptr<GameViewController> self();
     void buildContent();
     void buildSideColumn();
     void initializeThemeSV(const GameTaskItemPtr& task);

@@ -2,18 +2,20 @@
 // portrait, the focused frame, the keyboard and the slides; and its password
 // form.
 #include "AccountScreenTest.h"
+#include "OnScreenKeyboardTestApi.h"
 #include "PickerSupport.h"
 
 #include <QTemporaryDir>
 
 #include "account/AccountManagerViewController.h"
 #include "account/PictureSelectViewController.h"
-#include "account/SystemManagerViewController.h"
 #include "account/UpdatePasswordViewController.h"
 #include "personal/SystemInfoViewController.h"
+#include "personal/SystemManagerViewController.h"
 
 #include "app/Help.h"
 #include "app/NoArrowPopoverBackgroundView.h"
+#include "platform/OnScreenKeyboard.h"
 
 namespace {
 
@@ -306,6 +308,38 @@ TEST_F(UpdatePasswordViewControllerTest, OpensArrowlessUnderTheTopWithTheCurrent
         EXPECT_TRUE(field->isSecureTextEntry());
     form->oldTextField()->setText(QStringLiteral("museum123"));
     snapshot(QStringLiteral("UpdatePasswordViewController.png"));
+}
+
+TEST_F(UpdatePasswordViewControllerTest, OnAKioskEachFieldAndTheButtonStayAboveTheKeyboard)
+{
+    using KeyboardApi = platform::OnScreenKeyboardTestApi;
+    // Opened again, now with the kiosk's keyboard (the keyboard going
+    // closes the form).
+    form->oldTextField()->resignFirstResponder();
+    clock.advance(0.5);
+    ASSERT_FALSE(editor->popover()->isPopoverVisible());
+    const testsupport::OnScreenKeyboardOn kiosk;
+    testsupport::tap(*editor->passwordBt());
+    clock.advance(0.5);
+    form = std::dynamic_pointer_cast<UpdatePasswordViewController>(editor->popover()->contentViewController());
+    ASSERT_TRUE(form);
+    auto keyboard = KeyboardApi::current();
+    ASSERT_TRUE(keyboard);
+    for (const auto& field : {form->oldTextField(), form->password1TextField(), form->password2TextField()}) {
+        testsupport::tap(*field);
+        clock.advance(0.5);
+        ASSERT_TRUE(field->isFirstResponder());
+        for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{field, form->updateBt()}) {
+            const QRectF at = v->convertRect(v->bounds(), nullptr);
+            EXPECT_LE(at.bottom(), keyboard->frame().top());
+            EXPECT_GE(at.top(), 0);
+        }
+    }
+    testsupport::tap(*KeyboardApi(*keyboard).key(platform::OnScreenKeyboard::Key::Hide));
+    clock.advance(0.5);
+    EXPECT_FALSE(KeyboardApi::current());
+    EXPECT_EQ(editor->sv()->contentOffset(), QPointF(0, 0));
+    EXPECT_TRUE(navigation->view()->transform().isIdentity());
 }
 
 TEST_F(UpdatePasswordViewControllerTest, ChecksShowTheLastFailureAndSendNothing)

@@ -3,6 +3,7 @@
 // The account screens against the demo museum in-process: a visible key
 // window with the root navigation and its top bar, nobody signed in at the start, and
 // warnings about missing pictures or fonts collected.
+#include "../personal/PersonalScreenSupport.h"
 #include "../service/DemoMuseumFixture.h"
 
 #include "TextInputSupport.h"

@@ -7,7 +7,7 @@
 #include "account/FindPasswordVC.h"
 #include "account/LoginViewController.h"
 #include "account/PictureSelectViewController.h"
-#include "account/SystemManagerViewController.h"
+#include "personal/SystemManagerViewController.h"
 
 #include "app/Help.h"
 
@@ -550,22 +550,44 @@ TEST_F(LoginViewControllerTest, OnAKioskTheKeyboardNeverCoversTheFieldBeingTyped
         panel->popover()->dismissPopoverAnimated(false);
     }
 
-    // The registration form's last rows, after its own 208 points, with the
-    // keys alone or the candidate bar over them too.
+    // The registration form: the field being typed, 注册 and 返回登录 above
+    // the keys, with the keys alone or the candidate bar over them too. Its
+    // lower rows scroll a little further than the form's own 208 points; from
+    // the account row down to 注册 is more than the panel shows above the
+    // keys, so there the screen goes up.
     toRegistration();
     remember();
-    for (const auto& field : {panel->mobileTextField(), panel->nickNameTextField()}) {
-        auto keyboard = focus(field);
+    struct Row {
+        const char* name;
+        std::shared_ptr<QVTextField> field;
+        bool screenGoesUp;
+    };
+    const Row rows[] = {
+        {"手机号码", panel->mobileTextField(), false},
+        {"昵称", panel->nickNameTextField(), false},
+        {"账号", panel->userTextField(), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto keyboard = focus(row.field);
         ASSERT_TRUE(keyboard);
+        const auto everyPartClear = [&] {
+            for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{row.field, panel->submitBt(),
+                                                                                        panel->cancelBt()})
+                clearOf(*keyboard, *v);
+            EXPECT_EQ(panelArea.contains(inWindow(*row.field)), !row.screenGoesUp);
+            EXPECT_GE(panel->sv()->contentOffset().y(), 208);
+            EXPECT_EQ(navigation->view()->transform().isIdentity(), !row.screenGoesUp);
+        };
+        everyPartClear();
         if (KeyboardApi(*keyboard).isChinese()) {
             testsupport::tap(*KeyboardApi(*keyboard).keyForCharacter(QStringLiteral("n")));
             clock.advance(0.3);
             EXPECT_EQ(KeyboardApi(*keyboard).composition(), QStringLiteral("n"));
+            everyPartClear();
         }
-        clearOf(*keyboard, *field);
-        EXPECT_GE(panel->sv()->contentOffset().y(), 208);
-        EXPECT_TRUE(panelArea.contains(inWindow(*field)));
         hide(*keyboard);
         allBack();
+        EXPECT_TRUE(navigation->view()->transform().isIdentity());
     }
 }

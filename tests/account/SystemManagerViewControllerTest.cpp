@@ -1,11 +1,12 @@
-// The personal screen: which panel it shows, what a sign-in does under each
-// pair of flags, the visitor's column, sign-out and the cache button.
+// The personal screen: which panel it shows, what a sign-in does with and
+// without something to do after it, the visitor's column, sign-out and the
+// cache button.
 #include "AccountScreenTest.h"
 
 #include "account/AccountManagerViewController.h"
 #include "account/LoginViewController.h"
-#include "account/SystemManagerViewController.h"
 #include "personal/SystemInfoViewController.h"
+#include "personal/SystemManagerViewController.h"
 
 #include "platform/KeyedArchiver.h"
 #include "platform/NotificationCenter.h"
@@ -19,11 +20,10 @@ const QString kBookings = QStringLiteral("museum/app/museum/book/1/bookList");
 
 class SystemManagerViewControllerTest : public AccountScreenTest {
 protected:
-    std::shared_ptr<SystemManagerViewController> push(bool afterOrder = false, bool afterMyRoute = false)
+    std::shared_ptr<SystemManagerViewController> push(std::function<void()> afterSignIn = {})
     {
         auto screen = std::make_shared<SystemManagerViewController>();
-        screen->setIsAfterOrder(afterOrder);
-        screen->setIsAfterMyRoute(afterMyRoute);
+        screen->setAfterSignIn(std::move(afterSignIn));
         navigation->pushViewController(screen, false);
         clock.advance(1.0);
         return screen;
@@ -61,50 +61,44 @@ protected:
     }
 };
 
-TEST_F(SystemManagerViewControllerTest, SignInFlagsDecideBetweenReturningAndShowingTheSummary)
+TEST_F(SystemManagerViewControllerTest, WhatIsToBeDoneAfterTheSignInDecidesBetweenReturningAndShowingTheSummary)
 {
     struct Row {
         const char* name;
-        bool afterOrder, afterMyRoute;
-        QStringList posted;
-        bool returns;
+        bool somethingAfter;
     };
     const Row rows[] = {
-        {"no flag", false, false, {}, false},
-        {"booking", true, false, {QStringLiteral("didLogin")}, true},
-        {"route", false, true, {QStringLiteral("didLoginMyRoute")}, true},
-        {"both", true, true, {QStringLiteral("didLogin")}, true},
+        {"nothing to do after", false},
+        {"something to do after, as the booking screens ask", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         DataManager::removeStoredUser();
         museum.clearRequests();
-        auto screen = push(row.afterOrder, row.afterMyRoute);
+        int ran = 0;
+        std::vector<bool> remindersAskedFirst, stillShown;
+        std::shared_ptr<SystemManagerViewController> screen;
+        std::function<void()> after;
+        if (row.somethingAfter) {
+            after = [&] {
+                ++ran;
+                // Started before, the bookings request gets out.
+                remindersAskedFirst.push_back(testsupport::waitFor([&] { return countSeen(kBookings) > 0; }, 2000));
+                stillShown.push_back(navigation->topViewController() == screen);
+            };
+        }
+        screen = push(after);
         ASSERT_TRUE(screen->loginVC());
 
-        QStringList posted;
-        std::vector<bool> remindersAskedFirst;
-        auto& center = platform::NotificationCenter::defaultCenter();
-        for (const QString& name : {QStringLiteral("didLogin"), QStringLiteral("didLoginMyRoute")}) {
-            center.addObserver(
-                name,
-                [&, name](const platform::Notification&) {
-                    posted << name;
-                    // Started before the post, the bookings request gets out.
-                    remindersAskedFirst.push_back(testsupport::waitFor([&] { return countSeen(kBookings) > 0; }, 2000));
-                },
-                &posted);
-        }
         signInOn(*screen);
         clock.advance(1.0);
-        center.removeObserver(&posted);
 
-        EXPECT_EQ(posted, row.posted);
-        EXPECT_EQ(remindersAskedFirst, std::vector<bool>(size_t(posted.size()), true));
+        EXPECT_EQ(ran, row.somethingAfter ? 1 : 0);
+        EXPECT_EQ(remindersAskedFirst, std::vector<bool>(size_t(ran), true));
+        EXPECT_EQ(stillShown, std::vector<bool>(size_t(ran), true));
         EXPECT_TRUE(waitForSeen(kBookings));
-        EXPECT_FALSE(screen->isAfterOrder());
-        EXPECT_EQ(screen->isAfterMyRoute(), row.afterOrder && row.afterMyRoute);
-        if (row.returns) {
+        EXPECT_FALSE(screen->afterSignIn()); // done once
+        if (row.somethingAfter) {
             EXPECT_EQ(navigation->topViewController(), root);
             EXPECT_TRUE(screen->loginVC()); // left attached as the screen goes
             EXPECT_FALSE(screen->systemInfoVC());

@@ -211,6 +211,50 @@ TEST_F(CustomNavigationTest, TheBarIsBuiltOnceAndCoversEveryScreen)
     EXPECT_EQ(window->hitTest(QPointF(500, 50)), bar.get());
 }
 
+// The area's icon hangs below the bar over the map only: a pushed screen's
+// content begins right below the bar, and the icon would sit on its title.
+TEST_F(CustomNavigationTest, TheAreaIconHangsOverTheMapOnly)
+{
+    const double slide = platform::NavigationController::kTransitionDuration;
+    // What the window shows in the middle just below the bar.
+    auto belowTheBar = [&] { return window->snapshot().pixelColor(512, 143); };
+    map->view()->setBackgroundColor(Qt::white);
+    navigation->setAreaName(QStringLiteral("演化之道"));
+    navigation->setAreaIcon(roundIcon());
+    auto icon = navigation->areaIconView();
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(navigation->areaIconHangs());
+    EXPECT_EQ(icon->convertRect(icon->bounds(), nullptr), QRectF(476.5, 74.5, 71, 71));
+    EXPECT_EQ(belowTheBar(), QColor(Qt::white)) << "the icon's white rim";
+
+    auto page = std::make_shared<BarScreen>(BarButtonStyle::Back);
+    page->view()->setBackgroundColor(Qt::blue);
+    navigation->pushViewController(page, true);
+    clock.advance(slide / 2);
+    EXPECT_GT(icon->presentation().alpha, 0.0);
+    EXPECT_LT(icon->presentation().alpha, 1.0) << "it fades out as the screen slides in";
+    clock.advance(slide);
+    EXPECT_FALSE(navigation->areaIconHangs());
+    EXPECT_EQ(icon->presentation().alpha, 0.0);
+    EXPECT_EQ(belowTheBar(), QColor(Qt::blue));
+    EXPECT_EQ(navigation->areaNameLabel()->alpha(), 1.0) << "the area's name stays in the bar";
+
+    // A fix that comes meanwhile makes the icon unseen; the map shows it.
+    navigation->setAreaIcon({});
+    navigation->setAreaIcon(roundIcon());
+    icon = navigation->areaIconView();
+    EXPECT_EQ(icon->presentation().alpha, 0.0);
+    auto deeper = std::make_shared<BarScreen>(BarButtonStyle::Back);
+    navigation->pushViewController(deeper, false);
+    navigation->popViewControllerAnimated(false);
+    EXPECT_EQ(icon->presentation().alpha, 0.0) << "back on a pushed screen, not on the map";
+    navigation->popViewControllerAnimated(true);
+    clock.advance(slide + 0.1);
+    EXPECT_TRUE(navigation->areaIconHangs());
+    EXPECT_EQ(icon->presentation().alpha, 1.0);
+    EXPECT_EQ(belowTheBar(), QColor(Qt::white));
+}
+
 TEST_F(CustomNavigationTest, ValuesSetBeforeTheBarExistsShowWhenItAppears)
 {
     auto early = std::make_shared<CustomNavigationController>(std::make_shared<platform::ViewController>());

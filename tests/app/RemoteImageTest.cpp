@@ -4,6 +4,7 @@
 #include "MuseumServer.h"
 #include "PictureBombs.h"
 #include "RemoteImageLoaderTestApi.h"
+#include "StandardErrorCapture.h"
 #include "TestSupport.h"
 
 #include "app/ActivityIndicatorView.h"
@@ -19,6 +20,8 @@
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSet>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +60,9 @@ protected:
         loader = QVRemoteImageLoader::sharedLoader();
         loader->cache()->removeAllObjects();
         ASSERT_TRUE(loader->connections().empty());
+        // What an earlier test left to decode has been decoded (or skipped)
+        // and given its part of the budget back.
+        ASSERT_TRUE(testsupport::waitFor([] { return platform::pictureDecodingPool().waitForDone(0); }));
         red = pngBytes(Qt::red);
         blue = pngBytes(Qt::blue, 10, 4);
         serve("/a.png", red);
@@ -363,6 +369,116 @@ TEST_F(RemoteImageTest, APictureDeclaringAHugeSizeIsNoPictureAndTakesNoMemory)
     const auto warnings = console.of(QStringLiteral("museum.platform.image"));
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(warnings[0].text.contains(QStringLiteral("20000 x 14000")));
+}
+
+// Refused for its shape or damaged: one warning for the download its loads
+// shared, and nothing from the decoders' libraries.
+TEST_F(RemoteImageTest, ARefusedPictureGivesOneWarningAndNoLibraryLines)
+{
+    const QByteArray png = pngBytes(Qt::red, 64, 48);
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    };
+    const Row rows[] = {
+        {"out of proportion", testsupport::pngDeclaring(QSize(1, 999999)), "out of proportion"},
+        {"cut short", png.left(png.size() - 20), "damaged"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray path = QByteArray("/refused-") + QByteArray::number(&row - rows) + ".png";
+        serve(path, row.bytes);
+        testsupport::ConsoleCapture console;
+        testsupport::StandardErrorCapture standardError;
+        auto view = makeView<QVRemoteImageView>();
+        view->setImageURL(server.url(QString::fromLatin1(path)));
+        auto recorder = std::make_shared<Recorder>();
+        loader->loadImageWithURL(server.url(QString::fromLatin1(path)), recorder, &Recorder::success,
+                                 &Recorder::failure);
+        ASSERT_TRUE(queueDrained());
+        EXPECT_TRUE(view->image().isNull());
+        ASSERT_EQ(recorder->errors.size(), 1u);
+        EXPECT_EQ(recorder->errors[0].first.localizedDescription, QStringLiteral("Invalid image data"));
+        ASSERT_EQ(console.lines().size(), 1u);
+        EXPECT_TRUE(console.lines()[0].text.contains(QLatin1String(row.says))) << console.lines()[0].text.toStdString();
+        EXPECT_EQ(standardError.text(), QByteArray());
+    }
+}
+
+// The screens may ask for any number of pictures of the largest allowed size
+// (a JPEG of a few hundred bytes declaring 8192 x 4096): the pictures the
+// views and the cache hold stay within the outside pictures' budget, and
+// those beyond it fail as no picture.
+TEST_F(RemoteImageTest, ManyPicturesOfTheLargestSizeStayWithinTheBudget)
+{
+    platform::PictureBudget& budget = platform::PictureBudget::shared();
+    const qint64 before = budget.held();
+    budget.resetPeak();
+    const QByteArray bomb = testsupport::jpegDeclaring(QSize(8192, 4096));
+    testsupport::ConsoleCapture console;
+    std::vector<std::shared_ptr<QVRemoteImageView>> views;
+    for (int i = 0; i < 16; ++i) {
+        const QByteArray path = "/large" + QByteArray::number(i) + ".jpg";
+        serve(path, bomb);
+        views.push_back(makeView<QVRemoteImageView>());
+        views.back()->setImageURL(server.url(QString::fromLatin1(path)));
+    }
+    ASSERT_TRUE(queueDrained());
+    QSet<qint64> counted;
+    qint64 bytes = 0;
+    int shown = 0;
+    for (const auto& view : views) {
+        const QImage pixels = view->image().qimage();
+        if (pixels.isNull())
+            continue;
+        ++shown;
+        EXPECT_LE(qint64(pixels.width()) * pixels.height(), platform::kShownPixels);
+        if (!counted.contains(pixels.cacheKey())) {
+            counted.insert(pixels.cacheKey());
+            bytes += pixels.sizeInBytes();
+        }
+    }
+    EXPECT_GE(shown, 5);
+    EXPECT_LT(shown, 16);
+    EXPECT_LE(bytes, budget.limit());
+    EXPECT_EQ(budget.held() - before, bytes);
+    EXPECT_LE(budget.peak(), budget.limit());
+    EXPECT_EQ(int(console.of(QStringLiteral("museum.platform.image")).size()), 16 - shown);
+    views.clear();
+    loader->cache()->removeAllObjects();
+    EXPECT_EQ(budget.held(), before);
+}
+
+// A picture takes at most half of what is left of the budget. Pictures only
+// the cache still holds (their views have gone) make room for a new one,
+// which then comes at its full size: the cache lets its least recently used
+// go, and keeps those still shown.
+TEST_F(RemoteImageTest, PicturesOnlyTheCacheHoldsMakeRoomForNewOnes)
+{
+    platform::PictureBudget& budget = platform::PictureBudget::shared();
+    const qint64 before = budget.held();
+    // Three pictures at the screen's size: the third finds room only once
+    // the first, which no view shows any more, is let go.
+    budget.setLimit(before + (qint64(36) << 20));
+    const QByteArray bomb = testsupport::jpegDeclaring(QSize(8192, 4096));
+    const QSize full = platform::shownSize(QSize(8192, 4096));
+    const auto show = [&](const QByteArray& path) {
+        serve(path, bomb);
+        auto view = makeView<QVRemoteImageView>();
+        view->setImageURL(server.url(QString::fromLatin1(path)));
+        EXPECT_TRUE(queueDrained());
+        EXPECT_EQ(view->image().qimage().size(), full) << path.constData();
+        return view;
+    };
+    show("/gone.jpg");
+    const auto shown = show("/shown.jpg");
+    EXPECT_EQ(loader->cache()->count(), 2);
+    const auto fresh = show("/fresh.jpg");
+    EXPECT_TRUE(loader->cache()->objectForKey(server.url("/gone.jpg")).isNull());
+    EXPECT_FALSE(loader->cache()->objectForKey(server.url("/shown.jpg")).isNull());
+    EXPECT_FALSE(loader->cache()->objectForKey(server.url("/fresh.jpg")).isNull());
+    budget.setLimit(platform::kOutsidePicturesBudget);
 }
 
 TEST_F(RemoteImageTest, NetworkFailureRemovesEveryLoadOfTheUrl)

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,6 +69,57 @@ TEST(GlowLabelTest, BlackTextGetsAWhiteRimOnAllFourSides)
     plain.setTextAlignment(platform::TextAlignment::Center);
     EXPECT_TRUE(boxOf(render(plain), [](const QColor& c) { return c.alpha() > 100 && c.lightness() > 200; })
                     .isEmpty());
+}
+
+// Rims are kept by what they are drawn from: a label changed after it drew
+// draws what a fresh label with its new look draws, never a rim kept for the
+// old one; and labels that look alike draw alike.
+TEST(GlowLabelTest, AChangedLabelDrawsItsNewLookNotAKeptOne)
+{
+    const auto styled = [](GlowLabel& label) {
+        label.setText(QStringLiteral("霸王龙 MMMM"));
+        label.setTextColor(Qt::black);
+        label.setTextAlignment(platform::TextAlignment::Center);
+    };
+    const struct {
+        const char* name;
+        std::function<void(GlowLabel&)> change;
+    } changes[] = {
+        {"text", [](GlowLabel& l) { l.setText(QStringLiteral("三角龙 WWWW")); }},
+        {"colour", [](GlowLabel& l) { l.setTextColor(Qt::red); }},
+        {"size", [](GlowLabel& l) { l.setFrame(QRectF(0, 0, 240, 80)); }},
+        {"font", [](GlowLabel& l) { l.setFont(platform::Font::boldSystemFontOfSize(22)); }},
+        {"alignment", [](GlowLabel& l) { l.setTextAlignment(platform::TextAlignment::Left); }},
+        {"lines",
+         [](GlowLabel& l) {
+             l.setNumberOfLines(0);
+             l.setFrame(QRectF(0, 0, 60, 80));
+         }},
+        {"highlight",
+         [](GlowLabel& l) {
+             l.setHighlightedTextColor(Qt::blue);
+             l.setHighlighted(true);
+         }},
+        {"shadow",
+         [](GlowLabel& l) {
+             l.setShadowColor(Qt::green);
+             l.setShadowOffset(QPointF(1, 1));
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        GlowLabel label(QRectF(0, 0, 200, 60));
+        styled(label);
+        const QImage before = render(label);
+        c.change(label);
+        const QImage after = render(label);
+        EXPECT_NE(after, before);
+
+        GlowLabel fresh(QRectF(0, 0, 200, 60));
+        styled(fresh);
+        c.change(fresh);
+        EXPECT_EQ(render(fresh), after);
+    }
 }
 
 TEST(QVTextFieldTest, PlaceholderIsGrey)

@@ -12,6 +12,7 @@
 #include "platform/Window.h"
 
 #include <QTcpServer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,15 @@ protected:
         return testsupport::waitAdvancing(clock, condition);
     }
     static bool spinning(const WebViewController& screen) { return screen.hud() && screen.hud()->isShowing(); }
+    // The quiet line in place of a page that could not be had, drawn.
+    bool showsTheFailureLine(const WebViewController& screen)
+    {
+        const auto line = screen.failureLabel();
+        return line && !line->isHidden() && line->superview() && screen.myWebView()->isHidden() &&
+               line->text() == QStringLiteral("无法打开网页，请稍后再试") &&
+               !testsupport::isUniform(
+                   window->snapshot().copy(line->convertRect(line->bounds(), nullptr).toAlignedRect()));
+    }
 
     std::shared_ptr<platform::ViewController> root;
     std::shared_ptr<CustomNavigationController> navigation;
@@ -90,6 +100,32 @@ TEST_F(WebViewControllerTest, LoadsTheTrimmedEscapedPageInsideTheGuide)
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("WebViewController.png")));
 }
 
+// Pushed over the map, the page shows whole below the bar: the area's icon,
+// which hangs from the bar over the map, is not cut out of it.
+TEST_F(WebViewControllerTest, ThePageShowsWholeBelowTheBarWhereTheAreaIconHangsOverTheMap)
+{
+    navigation->setAreaName(QStringLiteral("未来之路"));
+    navigation->setAreaIcon(platform::Image::named(QStringLiteral("未来之路.png")));
+    const auto icon = navigation->areaIconView();
+    ASSERT_TRUE(icon);
+    const QRectF hanging = icon->convertRect(icon->bounds(), nullptr);
+    auto screen = std::make_shared<WebViewController>();
+    screen->setUrlString(museum.baseUrl() + QStringLiteral("wiki/未来之路"));
+    navigation->pushViewController(screen, true);
+    auto page = screen->myWebView();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(settleUntil([&] {
+        return !page->isLoading() && !spinning(*screen) && page->isPageLive() &&
+               testsupport::showsPageContent(*window, *page);
+    }));
+    ASSERT_TRUE(page->convertRect(page->bounds(), nullptr).intersects(hanging));
+    EXPECT_EQ(icon->presentation().alpha, 0.0);
+    // Nothing of the scene lies over the live page.
+    ASSERT_NE(page->pageWidget(), nullptr);
+    EXPECT_TRUE(settleUntil([&] { return page->pageWidget()->mask().isEmpty(); }));
+    EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("WebViewController-area.png")));
+}
+
 TEST_F(WebViewControllerTest, OnlyWebAddressesLoad)
 {
     const char* refused[] = {"", "   ", "file:///etc/passwd", "javascript:alert(1)", "tel:10086", "www.example.org",
@@ -100,6 +136,7 @@ TEST_F(WebViewControllerTest, OnlyWebAddressesLoad)
         EXPECT_TRUE(screen->loadedURL().isEmpty());
         EXPECT_EQ(screen->myWebView()->pageWidget(), nullptr);
         EXPECT_FALSE(spinning(*screen));
+        EXPECT_TRUE(showsTheFailureLine(*screen));
         navigation->popViewControllerAnimated(false);
     }
     EXPECT_TRUE(opened.empty());
@@ -107,8 +144,9 @@ TEST_F(WebViewControllerTest, OnlyWebAddressesLoad)
 }
 
 // A page that cannot be had, refused at once or never answering, ends its
-// spinner and shows no message.
-TEST_F(WebViewControllerTest, APageThatFailsOrNeverAnswersEndsTheSpinnerSilently)
+// spinner and shows one quiet line in the page area: no message overlay,
+// and no empty white page.
+TEST_F(WebViewControllerTest, APageThatFailsOrNeverAnswersEndsTheSpinnerWithOneLine)
 {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
@@ -133,8 +171,32 @@ TEST_F(WebViewControllerTest, APageThatFailsOrNeverAnswersEndsTheSpinnerSilently
         EXPECT_EQ(screen->hud()->superview(), nullptr);
         EXPECT_TRUE(messages().empty());
         EXPECT_EQ(overlaysShowing(window.get()), 0);
+        EXPECT_TRUE(showsTheFailureLine(*screen));
+        if (timeout == 0) {
+            EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("WebViewController-unreachable.png")));
+        }
         navigation->popViewControllerAnimated(false);
     }
+}
+
+// The museum's own page, where the web-site button leads, shows as the page
+// it is (its coloured header), not as the text of a reply.
+TEST_F(WebViewControllerTest, TheMuseumsOwnPageShowsAsAPage)
+{
+    auto screen = load(museum.baseUrl() + QStringLiteral("museum/pages/index.html"));
+    auto page = screen->myWebView();
+    ASSERT_TRUE(settleUntil([&] {
+        return !page->isLoading() && !spinning(*screen) && page->isPageLive() &&
+               testsupport::showsPageContent(*window, *page);
+    }));
+    EXPECT_TRUE(screen->failureLabel()->isHidden());
+    EXPECT_FALSE(page->isHidden());
+    // The header's colour just below the top bar, at the page's left.
+    const QColor header = window->snapshot().pixelColor(page->convertPoint(QPointF(8, 8), nullptr).toPoint());
+    EXPECT_NEAR(header.red(), 201, 6);
+    EXPECT_NEAR(header.green(), 85, 6);
+    EXPECT_NEAR(header.blue(), 56, 6);
+    EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("WebViewController-museum.png")));
 }
 
 TEST_F(WebViewControllerTest, MenuButtonGoesBack)

@@ -4,8 +4,7 @@
 // page, the embedded form, and failing requests.
 #include "BookingScreenTest.h"
 
-#include "account/SystemManagerViewController.h"
-#include "platform/NotificationCenter.h"
+#include "personal/SystemManagerViewController.h"
 
 namespace {
 
@@ -442,23 +441,30 @@ TEST_F(OrderDetailViewControllerTest, ATimeSlotBookedForTodayCannotBeBookedAgain
     EXPECT_TRUE(page->orderButton()->isEnabled());
 }
 
+// The map's bubble hands its booking to the screen it pushes: the film or
+// activity is found by its id in the list the screen loads, and its detail
+// opens at the booking's slot, with no list asked for again.
 TEST_F(OrderDetailViewControllerTest, TheBookingBubbleOpensItsFilmOrActivityAtItsSlot)
 {
     struct Row {
         const char* name;
+        const char* bookedAs; // the booking's own name
         int type;
         qint64 cid, scheduleId;
         OrderViewController::ListTag tab;
+        const char* title;
         int slot;
     };
     const Row rows[] = {
-        {"标本制作体验", 1, 3, 20032, OrderViewController::ActivitiesTag, 2},
-        {"逃出白垩纪", 0, 2, 10021, OrderViewController::FilmsTag, 1},
+        {"an activity", "标本制作体验", 1, 3, 20032, OrderViewController::ActivitiesTag, "标本制作体验", 2},
+        {"a film", "逃出白垩纪", 0, 2, 10021, OrderViewController::FilmsTag, "逃出白垩纪", 1},
+        {"a film renamed since it was booked", "白垩纪", 0, 2, 10021, OrderViewController::FilmsTag, "逃出白垩纪", 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        museum.clearRequests();
         auto bubble = std::make_shared<OrderItem>();
-        bubble->setName(QString::fromUtf8(row.name));
+        bubble->setName(QString::fromUtf8(row.bookedAs));
         bubble->setPreorderType(row.type);
         bubble->setCid(model::Value(row.cid));
         bubble->setScheduleId(model::Value(row.scheduleId));
@@ -469,11 +475,15 @@ TEST_F(OrderDetailViewControllerTest, TheBookingBubbleOpensItsFilmOrActivityAtIt
             page = detail ? detail->pageForIndex(detail->originalIndex()) : nullptr;
             return page && !page->isHidden();
         }));
+        ASSERT_TRUE(testsupport::waitForRepliesToEnd());
         clock.advance(0.5);
         EXPECT_EQ(screen->currentTag(), row.tab);
-        EXPECT_EQ(page->titleLabel()->text(), QString::fromUtf8(row.name));
+        EXPECT_EQ(page->titleLabel()->text(), QString::fromUtf8(row.title));
         EXPECT_EQ(page->orderButton()->tag(), row.slot);
         EXPECT_FALSE(screen->selectedOrderItem());
+        EXPECT_EQ(countSeen(kFilmList), 1); // the screen's own list
+        // The booking's slot looked up once, and the page's slots.
+        EXPECT_EQ(countSeen(kSlots), 2);
         navigation->popToRootViewControllerAnimated(false);
         settle();
     }
@@ -491,10 +501,11 @@ TEST_F(OrderDetailViewControllerTest, SigningInFromAPageBringsItsBookingButton)
     clock.advance(1.0);
     auto personal = std::dynamic_pointer_cast<SystemManagerViewController>(navigation->topViewController());
     ASSERT_TRUE(personal);
-    EXPECT_TRUE(personal->isAfterOrder());
+    ASSERT_TRUE(personal->afterSignIn());
 
+    // What the personal screen does after a successful sign-in.
     signInVisitor();
-    platform::NotificationCenter::defaultCenter().post(QStringLiteral("didLogin"));
+    personal->afterSignIn()();
     navigation->popViewControllerAnimated(false);
     ASSERT_TRUE(testsupport::waitFor([&] { return !screen->orderDetailVC1()->myOrders().isEmpty(); }));
     ASSERT_TRUE(waitForOrderButton(*page));

@@ -5,8 +5,7 @@
 #include "BookingScreenTest.h"
 #include "ReferenceImage.h"
 
-#include "account/SystemManagerViewController.h"
-#include "platform/NotificationCenter.h"
+#include "personal/SystemManagerViewController.h"
 #include "platform/PullToRefresh.h"
 
 namespace {
@@ -158,14 +157,14 @@ TEST_F(OrderViewControllerTest, TheVisitorsBookingsAskForSignInFirst)
     clock.advance(1.0);
     auto personal = std::dynamic_pointer_cast<SystemManagerViewController>(navigation->topViewController());
     ASSERT_TRUE(personal);
-    EXPECT_TRUE(personal->isAfterOrder());
+    ASSERT_TRUE(personal->afterSignIn());
     EXPECT_EQ(screen->currentTag(), OrderViewController::FilmsTag);
     EXPECT_TRUE(screen->rightTable()->rightDataArray().isEmpty());
     EXPECT_FALSE(screen->noUserLabel()->isHidden());
 
     // Signed in there: the coming bookings load, the list does not.
     signInVisitor();
-    platform::NotificationCenter::defaultCenter().post(QStringLiteral("didLogin"));
+    personal->afterSignIn()();
     navigation->popViewControllerAnimated(false);
     clock.advance(1.0);
     ASSERT_TRUE(testsupport::waitFor([&] { return screen->rightTable()->rightDataArray().size() == 2; }));

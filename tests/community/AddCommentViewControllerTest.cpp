@@ -1,8 +1,11 @@
 #include "CommunityTestSupport.h"
+#include "OnScreenKeyboardTestApi.h"
+#include "TextInputSupport.h"
 
 #include "community/AddCommentViewController.h"
 
 #include "app/NoArrowPopoverBackgroundView.h"
+#include "platform/OnScreenKeyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -181,4 +184,34 @@ TEST_F(AddCommentViewControllerTest, TwoQuickTapsSendTwice)
     testsupport::tap(*writer->replyBt());
     ASSERT_TRUE(waitUntil([&] { return accepted == 2; }));
     EXPECT_EQ(countSeen(QStringLiteral("museum/app/community/activityparty/9/reply")), 2);
+}
+
+TEST_F(AddCommentViewControllerTest, OnAKioskTheTextAndItsButtonStayAboveTheKeyboard)
+{
+    using KeyboardApi = platform::OnScreenKeyboardTestApi;
+    const testsupport::OnScreenKeyboardOn kiosk;
+    signIn(1);
+    show(std::make_shared<AddCommentViewController>(QStringLiteral("AddCommentViewController"), post(11, 3, 3)));
+    const QRectF panel = popover->popoverFrame();
+    auto keyboard = KeyboardApi::current();
+    ASSERT_TRUE(keyboard) << "the keyboard comes up with the form";
+    const auto clear = [&] {
+        for (const auto& v :
+             std::initializer_list<std::shared_ptr<platform::View>>{writer->textView(), writer->replyBt()}) {
+            const QRectF at = v->convertRect(v->bounds(), nullptr);
+            EXPECT_LE(at.bottom(), keyboard->frame().top());
+            EXPECT_GE(at.top(), 0);
+        }
+    };
+    clear();
+    // The candidate bar over the keys too.
+    ASSERT_TRUE(KeyboardApi(*keyboard).isChinese()) << "the pinyin dictionary did not load";
+    testsupport::tap(*KeyboardApi(*keyboard).keyForCharacter(QStringLiteral("n")));
+    clock.advance(0.3);
+    ASSERT_EQ(KeyboardApi(*keyboard).composition(), QStringLiteral("n"));
+    clear();
+    testsupport::tap(*KeyboardApi(*keyboard).key(platform::OnScreenKeyboard::Key::Hide));
+    clock.advance(0.5);
+    EXPECT_FALSE(KeyboardApi::current());
+    EXPECT_EQ(popover->popoverFrame(), panel);
 }

@@ -3,14 +3,15 @@
 #include "ReferenceImage.h"
 #include "TextInputSupport.h"
 
-#include "account/SystemManagerViewController.h"
 #include "community/DiscussResultViewController.h"
 #include "community/DiscussViewController.h"
 #include "community/GroupDetailList.h"
 #include "community/GroupList.h"
 #include "community/PostViewController.h"
+#include "community/ReplyViewController.h"
 #include "community/SearchList.h"
 #include "community/WaterfallCollection.h"
+#include "personal/SystemManagerViewController.h"
 
 #include "app/CustomNavigationController.h"
 #include "app/NoArrowPopoverBackgroundView.h"
@@ -154,8 +155,8 @@ TEST_F(DiscussViewControllerTest, TheHomeLooksAsItsReferenceImage)
     EXPECT_TRUE(testsupport::looksLikeReference(window->snapshot(), QStringLiteral("community-home")));
 }
 
-// The top bar's area badge hangs over the catalog bar; the catalogs' titles
-// stand beside it. The activity grid's cards are 197 points wide.
+// The catalogs' titles stand beside where the top bar's area icon hangs when
+// it shows. The activity grid's cards are 197 points wide.
 TEST_F(DiscussViewControllerTest, TheCatalogTitlesStandBesideTheAreaBadge)
 {
     auto home = open();
@@ -181,6 +182,44 @@ TEST_F(DiscussViewControllerTest, TheCatalogTitlesStandBesideTheAreaBadge)
         EXPECT_EQ(card->frame().width(), 197);
     ASSERT_TRUE(testsupport::waitForRemotePictures());
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("DiscussViewController-area.png")));
+}
+
+// The forum lies over the map, where the top bar's area icon hangs: on the
+// forum it does not hang, so a post's title and the reply writer's panel,
+// both right below the bar, show whole.
+TEST_F(DiscussViewControllerTest, APostAndItsReplyWriterShowWholeBelowTheBar)
+{
+    signIn(1, QStringLiteral("小游客"));
+    auto home = open();
+    navigation->setAreaName(QStringLiteral("未来之路"));
+    navigation->setAreaIcon(platform::Image::named(QStringLiteral("未来之路.png")));
+    const auto icon = navigation->areaIconView();
+    ASSERT_TRUE(icon);
+    const QRectF hanging = icon->convertRect(icon->bounds(), nullptr);
+
+    // An expert's post with a title long enough to reach the middle.
+    auto entry = std::make_shared<PostItem>();
+    entry->setSid(model::Value(11));
+    entry->setPostType(PostItem::ExpertChannel);
+    auto [post, ok] = run<PostItemPtr>(
+        [&](DataManager::PostCallback callback) { return DataManager::loadPostWithReply(entry, callback); });
+    ASSERT_TRUE(ok && post);
+    post->setPostType(PostItem::ExpertChannel);
+    post->setTitle(QStringLiteral("恐龙为什么会灭绝？是小行星撞击还是火山喷发？"));
+    auto page = std::make_shared<ReplyViewController>(QStringLiteral("ReplyViewController"), post, nullptr);
+    home->resultVC()->navigationController()->pushViewController(page, true);
+    EXPECT_TRUE(waitUntil([&] { return !page->refreshControl()->isRefreshing(); }));
+    const QRectF title = testsupport::textRectInWindow(*page->titleLabel());
+    ASSERT_TRUE(title.intersects(hanging)) << "the title reaches under where the icon hangs over the map";
+    EXPECT_EQ(icon->presentation().alpha, 0.0);
+
+    testsupport::tap(*page->replyBt());
+    clock.advance(0.5);
+    ASSERT_TRUE(page->popover() && page->popover()->isPopoverVisible());
+    EXPECT_GE(page->popover()->popoverFrame().top(), 110);
+    EXPECT_EQ(icon->presentation().alpha, 0.0);
+    EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("DiscussViewController-reply-writer.png")));
+    page->popover()->dismissPopoverAnimated(false);
 }
 
 TEST_F(DiscussViewControllerTest, TheCardFollowsWhoIsSignedInAtEveryAppearance)
@@ -520,11 +559,27 @@ TEST_F(DiscussViewControllerTest, OnAKioskThePostSearchIsTypedAboveTheKeyboard)
     clock.advance(0.3);
     EXPECT_EQ(field->text(), QStringLiteral("恐龙"));
     clear();
+    // The search button beside the field is in sight with it, and they went
+    // up no further than the candidate bar needed (the button reaches 4
+    // points lower than the field).
+    const QRectF searchAt = inWindow(*home->searchBt());
+    EXPECT_NEAR(searchAt.bottom(),
+                platform::OnScreenKeyboard::shownFrame().top() - platform::OnScreenKeyboard::kCandidateBarHeight -
+                    platform::detail::KeyboardAvoidance::kClearance,
+                0.01);
     EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("DiscussViewController-kiosk-search.png")));
 
-    testsupport::tap(*KeyboardApi(*keyboard).key(platform::OnScreenKeyboard::Key::Hide));
+    // Return searches, and says so.
+    const auto returnKey = KeyboardApi(*keyboard).key(platform::OnScreenKeyboard::Key::Return);
+    EXPECT_EQ(returnKey->currentTitle(), QStringLiteral("搜索"));
+    testsupport::tap(*returnKey);
+    auto list = home->searchList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->keyword(), QStringLiteral("恐龙"));
+    EXPECT_FALSE(field->isFirstResponder());
     clock.advance(0.5);
     EXPECT_FALSE(KeyboardApi::current());
+    ASSERT_TRUE(waitUntil([&] { return !busy(*list->refreshControl()); }));
     for (const auto& [view, at] : places)
         EXPECT_EQ(inWindow(*view), at);
     EXPECT_TRUE(navigation->view()->transform().isIdentity());

@@ -5,6 +5,7 @@
 // inside a navigation controller of their own, and a larger museum for the
 // paging tests.
 #include "../app/RemotePictureSupport.h"
+#include "../personal/PersonalScreenSupport.h"
 #include "../service/DemoMuseumFixture.h"
 
 #include "app/RemoteImageLoader.h"

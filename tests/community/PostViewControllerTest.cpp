@@ -6,7 +6,9 @@
 #include "app/NoArrowPopoverBackgroundView.h"
 
 #include "platform/ImagePicker.h"
+#include "platform/OnScreenKeyboard.h"
 
+#include "OnScreenKeyboardTestApi.h"
 #include "PickerSupport.h"
 #include "TextInputSupport.h"
 
@@ -371,6 +373,35 @@ TEST_F(PostViewControllerTest, APhotoChosenInThePictureLibraryBecomesAThumbnail)
     EXPECT_EQ(thumb.size(), QSize(480, 480));
     EXPECT_EQ(thumb.pixelColor(240, 470), QColor(200, 60, 60));
     EXPECT_EQ(thumb.pixelColor(10, 10), QColor(150, 200, 240));
+}
+
+TEST_F(PostViewControllerTest, OnAKioskTheReturnKeySaysItSends)
+{
+    using KeyboardApi = platform::OnScreenKeyboardTestApi;
+    const testsupport::OnScreenKeyboardOn kiosk;
+    signIn(1);
+    show(composerOf(2));
+    struct Row {
+        const char* name;
+        std::shared_ptr<platform::View> input;
+    };
+    const Row rows[] = {{"the title", composer->titleTextField()}, {"the text", composer->detailTextView()}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        composer->detailTextView()->setText(QStringLiteral("下周见"));
+        testsupport::tap(*row.input);
+        clock.advance(0.3);
+        ASSERT_TRUE(row.input->isFirstResponder());
+        auto keyboard = KeyboardApi::current();
+        ASSERT_TRUE(keyboard);
+        const auto returnKey = KeyboardApi(*keyboard).key(platform::OnScreenKeyboard::Key::Return);
+        EXPECT_EQ(returnKey->currentTitle(), QStringLiteral("发送"));
+        const int before = submitted;
+        testsupport::tap(*returnKey);
+        ASSERT_TRUE(waitUntil([&] { return submitted == before + 1; }));
+        EXPECT_EQ(composer->detailTextView()->text(), QStringLiteral("下周见"));
+        clock.advance(0.5);
+    }
 }
 
 TEST_F(PostViewControllerTest, ReturnSendsAndCloseAsksTheHost)

@@ -4,10 +4,10 @@
 #include "exhibits/ExhibitInfoViewController.h"
 #include "exhibits/ExhibitsCommon.h"
 
-#include "account/SystemManagerViewController.h"
 #include "app/NoArrowPopoverBackgroundView.h"
 #include "community/CommentViewController.h"
 #include "community/PostViewController.h"
+#include "personal/SystemManagerViewController.h"
 #include "study/LookStudyViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -171,6 +171,34 @@ TEST_F(ExhibitInfoViewControllerTest, TheInformationTakesOnlyTheRoomOfWhatTheExh
         clock.advance(1.0);
     }
     EXPECT_TRUE(museum.requests().empty());
+}
+
+// Over the map the top bar's area icon hangs into the panel's top; the
+// picture, the name and a long second name all stay clear of it.
+TEST_F(ExhibitInfoViewControllerTest, TheNamesStayClearOfTheAreaIconOverTheMap)
+{
+    navigation->setAreaName(QStringLiteral("起源之迷"));
+    navigation->setAreaEnName(QStringLiteral("MYSTERIOUS BEGINNINGS"));
+    navigation->setAreaIcon(platform::Image::named(QStringLiteral("起源之迷.png")));
+    const auto icon = navigation->areaIconView();
+    ASSERT_TRUE(icon && navigation->areaIconHangs());
+    const QRectF hanging = icon->convertRect(icon->bounds(), nullptr);
+
+    auto exhibit = detail(1);
+    exhibit->setLatinName(QStringLiteral("Tyrannosaurus rex Osborn, 1905"));
+    auto panel = open(exhibit, point(2));
+    waitForRequest(panel->requestPic());
+    clock.advance(1.0);
+    const std::pair<const char*, std::shared_ptr<platform::View>> neighbours[] = {{"picture", panel->imageView()},
+                                                                                  {"name", panel->nameLabel()},
+                                                                                  {"second name", panel->latinLabel()},
+                                                                                  {"praise box", panel->praiseView()}};
+    for (const auto& [name, view] : neighbours) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(view);
+        EXPECT_FALSE(view->convertRect(view->bounds(), nullptr).intersects(hanging));
+    }
+    snapshot(QStringLiteral("ExhibitInfoViewController-area.png"));
 }
 
 TEST_F(ExhibitInfoViewControllerTest, APointGetsThePraiseBoxWhichCountsEachPraise)

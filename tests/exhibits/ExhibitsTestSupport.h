@@ -9,6 +9,7 @@
 #include "platform/Label.h"
 #include "platform/ProgressHUD.h"
 #include "platform/WebView.h"
+#include "service/TransferWatchdog.h"
 
 #include <QUrl>
 
@@ -38,10 +39,19 @@ protected:
         });
         platform::UserDefaults::standardUserDefaults().setObject(museum.baseUrl() + QStringLiteral("wiki/"),
                                                                  kEncyclopaediaBase);
+        // The screens give a page up after the setting "RequestTimeout" of
+        // wall time (20 s), counted from the load that starts the browser
+        // engine: on a loaded machine the engine's start and first page took
+        // longer, the page was given up and never showed. No test here waits
+        // for that time-out.
+        platform::UserDefaults::standardUserDefaults().setObject(
+            kPageTimeoutSeconds, QString::fromLatin1(transferwatchdog::kRequestTimeoutKey));
     }
 
     void TearDown() override
     {
+        platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+            QString::fromLatin1(transferwatchdog::kRequestTimeoutKey));
         platform::UserDefaults::standardUserDefaults().removeObjectForKey(
             kEncyclopaediaBase);
         platform::Application::shared().setOpenURLHandler(nullptr);
@@ -108,4 +118,6 @@ private:
     // The settings key of the article base (exhibits::kEncyclopaediaBaseKey;
     // its header's namespace would clash with the tests' own names).
     inline static const QString kEncyclopaediaBase = QStringLiteral("EncyclopaediaBase");
+    // Longer than any wait of the tests (pageShown gives up after 60 s).
+    static constexpr int kPageTimeoutSeconds = 300;
 };

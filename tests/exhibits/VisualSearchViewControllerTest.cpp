@@ -207,8 +207,8 @@ TEST_F(VisualSearchViewControllerTest, ChoosingASuggestionShowsItAndASecondChoic
     EXPECT_TRUE(testsupport::waitFor([&] { return clearButtonShown(*screen); }));
     snapshot(QStringLiteral("VisualSearchViewController-suggestions.png"));
 
-    // The top bar's area badge hangs over the list's top; its heading shows
-    // whole below it.
+    // The list's heading shows whole below where the top bar's area icon
+    // hangs when it shows.
     navigation->setAreaName(QStringLiteral("未来之路"));
     navigation->setAreaIcon(platform::Image::named(QStringLiteral("未来之路.png")));
     const auto badge = navigation->areaIconView();

@@ -1,10 +1,14 @@
 // The guide as a kiosk gets it from its package: installed under a prefix, the
-// tree copied elsewhere, and run where neither the build tree nor the sources
-// can be reached, against the demo museum and the walker of that copy.
+// tree copied elsewhere, and run against the demo museum and the walker of
+// that copy where neither the build tree nor the sources can be reached (or,
+// where they cannot be covered, where every use of them is seen).
 #include "TestSupport.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -19,8 +23,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/fanotify.h>
 #include <unistd.h>
 
 namespace {
@@ -50,12 +57,18 @@ Outcome runToEnd(const QString& program, const QStringList& arguments)
     return outcome;
 }
 
-// A network and mount namespace of the test's own, held open by a sleeping
-// process that the programs join. There the guide binds UDP 61111 apart from
-// any other guide or test on the machine, and the build and source trees are
-// covered with empty folders.
+// Where the programs run: a network and mount namespace of the test's own,
+// held open by a sleeping process that they join. There the guide binds UDP
+// 61111 apart from any other guide or test on the machine, and the build and
+// source trees are covered with empty folders. Where no mount namespace can
+// be made (a chroot, whose "/" is no mount point, so that a new namespace
+// cannot make its mounts private) it is a network namespace alone; where
+// neither can be made (another user without unprivileged user namespaces),
+// the programs run beside everything else.
 class Namespace {
 public:
+    enum class Kind { NetworkAndFiles, Network, None };
+
     ~Namespace()
     {
         for (auto it = programs_.rbegin(); it != programs_.rend(); ++it)
@@ -63,41 +76,35 @@ public:
         stop(holder_);
     }
 
-    // False (with the reason) where namespaces cannot be made: as root they
-    // can; another user needs unprivileged user namespaces.
-    bool open(QString* reason)
+    // The best kind that can be made here; `reasons` says why a better one
+    // could not.
+    Kind open(QString* reasons)
     {
         const bool root = ::geteuid() == 0;
-        QStringList arguments;
-        if (!root)
-            arguments << QStringLiteral("--map-root-user");
-        arguments << QStringLiteral("--net") << QStringLiteral("--mount") << QStringLiteral("sh") << QStringLiteral("-c")
-                  << QStringLiteral("echo ready; exec sleep 600");
-        holder_.start(QStringLiteral("unshare"), arguments);
-        // The holder says so once it is inside: joining earlier would join the
-        // test's own namespaces.
-        const bool ready = testsupport::waitFor([&] {
-            return holder_.state() == QProcess::NotRunning || holder_.canReadLine();
-        }, 20000);
-        if (!ready || holder_.state() != QProcess::Running) {
-            *reason = QStringLiteral("unshare: ") + QString::fromLocal8Bit(holder_.readAllStandardError());
-            return false;
+        for (const Kind kind : {Kind::NetworkAndFiles, Kind::Network}) {
+            QStringList arguments;
+            if (!root)
+                arguments << QStringLiteral("--map-root-user");
+            arguments << QStringLiteral("--net");
+            if (kind == Kind::NetworkAndFiles)
+                arguments << QStringLiteral("--mount");
+            arguments << QStringLiteral("sh") << QStringLiteral("-c") << QStringLiteral("echo ready; exec sleep 600");
+            QString reason;
+            if (enter(kind, root, arguments, &reason)) {
+                kind_ = kind;
+                return kind;
+            }
+            *reasons += (reasons->isEmpty() ? QString() : QStringLiteral("; ")) + reason.trimmed();
         }
-        enter_ = {QStringLiteral("--target"), QString::number(holder_.processId())};
-        if (!root)
-            enter_ << QStringLiteral("--user") << QStringLiteral("--preserve-credentials");
-        enter_ << QStringLiteral("--net") << QStringLiteral("--mount") << QStringLiteral("--");
-        const Outcome loopback = run(QStringLiteral("ip"), {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")});
-        if (!loopback.succeeded()) {
-            *reason = QStringLiteral("ip: ") + loopback.errors;
-            return false;
-        }
-        return true;
+        kind_ = Kind::None;
+        return kind_;
     }
 
     // Runs a program inside to its end.
     Outcome run(const QString& program, const QStringList& arguments)
     {
+        if (kind_ == Kind::None)
+            return runToEnd(program, arguments);
         return runToEnd(QStringLiteral("nsenter"), enter_ + QStringList{program} + arguments);
     }
 
@@ -109,11 +116,46 @@ public:
         QProcess& process = *programs_.back();
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workingDir);
-        process.start(QStringLiteral("nsenter"), enter_ + QStringList{program} + arguments);
+        if (kind_ == Kind::None)
+            process.start(program, arguments);
+        else
+            process.start(QStringLiteral("nsenter"), enter_ + QStringList{program} + arguments);
         return process;
     }
 
 private:
+    bool enter(Kind kind, bool root, const QStringList& arguments, QString* reason)
+    {
+        stop(holder_);
+        holder_.start(QStringLiteral("unshare"), arguments);
+        // The holder says so once it is inside: joining earlier would join the
+        // test's own namespaces.
+        const bool ready = testsupport::waitFor([&] {
+            return holder_.state() == QProcess::NotRunning || holder_.canReadLine();
+        }, 20000);
+        if (!ready || holder_.state() != QProcess::Running) {
+            *reason += QStringLiteral("unshare %1: %2").arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(holder_.readAllStandardError()));
+            return false;
+        }
+        enter_ = {QStringLiteral("--target"), QString::number(holder_.processId())};
+        if (!root)
+            enter_ << QStringLiteral("--user") << QStringLiteral("--preserve-credentials");
+        enter_ << QStringLiteral("--net");
+        // Joining a mount namespace sets the root to the namespace's own;
+        // --root keeps the holder's (a chroot's, where it is one), and with it
+        // nsenter keeps the working folder it was given.
+        if (kind == Kind::NetworkAndFiles)
+            enter_ << QStringLiteral("--mount") << QStringLiteral("--root");
+        enter_ << QStringLiteral("--");
+        kind_ = kind;
+        const Outcome loopback = run(QStringLiteral("ip"), {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")});
+        if (!loopback.succeeded()) {
+            *reason += QStringLiteral("ip: ") + loopback.said().c_str();
+            return false;
+        }
+        return true;
+    }
+
     static void stop(QProcess& process)
     {
         if (process.state() == QProcess::NotRunning)
@@ -122,6 +164,7 @@ private:
         process.waitForFinished(10000);
     }
 
+    Kind kind_ = Kind::None;
     QProcess holder_;
     QStringList enter_;
     std::vector<std::unique_ptr<QProcess>> programs_;
@@ -171,27 +214,163 @@ QRect solidSquare(const QImage& image, const QRect& area, const QColor& colour, 
     return QRect();
 }
 
+// The build and source trees, deeper first: a build folder inside the
+// sources is covered before them.
+QStringList buildAndSourceTrees()
+{
+    const QString build = QStringLiteral(MUSEUM_BUILD_DIR);
+    const QString sources = QStringLiteral(MUSEUM_SOURCE_DIR);
+    return isInside(sources, build) ? QStringList{sources, build} : QStringList{build, sources};
+}
+
+// `path` written lexically inside one of `trees` (what a process's maps and
+// open files name: their targets, links resolved).
+bool namesATree(const QString& path, const QStringList& trees)
+{
+    for (const QString& tree : trees)
+        if (path == tree || path.startsWith(tree + QLatin1Char('/')))
+            return true;
+    return false;
+}
+
+// The files inside the trees that the running process `pid` has mapped (its
+// libraries and modules) or open now.
+QStringList treeFilesInUse(qint64 pid, const QStringList& trees)
+{
+    QStringList found;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (maps.open(QIODevice::ReadOnly)) {
+        // "7f2c...-7f2c... r-xp 00000000 08:01 1234   /usr/lib/x86_64-linux-gnu/libQt6Core.so.6.4.2"
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            const int slash = line.indexOf(" /");
+            const QString mapped = slash < 0 ? QString() : QString::fromLocal8Bit(line.mid(slash + 1).trimmed());
+            if (namesATree(mapped, trees))
+                found << mapped;
+        }
+    }
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString open = QFile::symLinkTarget(fds.filePath(fd));
+        if (namesATree(open, trees))
+            found << open;
+    }
+    return found;
+}
+
+// The files of `trees` that the processes watched open, as the kernel tells
+// them (fanotify): every open on the trees' mounts comes with its process and
+// a descriptor of the file, so none is missed, however briefly it is open.
+// It needs root (the queue has no bound, so that a busy machine's opens
+// drown none of them); elsewhere watching() is false.
+class TreeOpens {
+public:
+    explicit TreeOpens(QStringList trees) : trees_(std::move(trees))
+    {
+        // The descriptors come unblocking: one of a pipe with a name (a
+        // build's job server) would wait for its writer.
+        fd_ = ::fanotify_init(FAN_CLASS_NOTIF | FAN_NONBLOCK | FAN_CLOEXEC | FAN_UNLIMITED_QUEUE,
+                              O_RDONLY | O_NONBLOCK | O_LARGEFILE | O_CLOEXEC);
+        for (const QString& tree : trees_) {
+            if (fd_ >= 0 && ::fanotify_mark(fd_, FAN_MARK_ADD | FAN_MARK_MOUNT, FAN_OPEN | FAN_OPEN_EXEC, AT_FDCWD,
+                                            QFile::encodeName(tree).constData()) != 0) {
+                ::close(fd_);
+                fd_ = -1;
+            }
+        }
+    }
+    ~TreeOpens()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TreeOpens(const TreeOpens&) = delete;
+    TreeOpens& operator=(const TreeOpens&) = delete;
+
+    bool watching() const { return fd_ >= 0; }
+    void watch(qint64 pid) { pids_.insert(pid); }
+
+    // Takes what has come; the files of the trees that a watched process
+    // opened go to `opened`.
+    void take(QStringList* opened)
+    {
+        alignas(fanotify_event_metadata) char buffer[16384];
+        for (ssize_t length; fd_ >= 0 && (length = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            const auto* event = reinterpret_cast<const fanotify_event_metadata*>(buffer);
+            for (; FAN_EVENT_OK(event, length); event = FAN_EVENT_NEXT(event, length)) {
+                if (event->fd < 0)
+                    continue;
+                const QString file = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(event->fd));
+                ::close(event->fd);
+                if (pids_.contains(event->pid) && namesATree(file, trees_))
+                    *opened << file;
+            }
+        }
+    }
+
+private:
+    QStringList trees_;
+    QSet<qint64> pids_;
+    int fd_ = -1;
+};
+
+// Installs the build as a package installs it (stripped) under `work`, then
+// copies the tree elsewhere in it (the copy may not rely on where it was
+// installed); the copy's prefix goes to `kiosk`.
+void installAndCopy(const QTemporaryDir& work, QString* kiosk)
+{
+    ASSERT_TRUE(work.isValid());
+    for (const QString& tree : buildAndSourceTrees())
+        ASSERT_FALSE(isInside(work.path(), tree)) << "the temporary folder " << work.path().toStdString() << " lies inside " << tree.toStdString();
+    const QString staged = work.filePath(QStringLiteral("staged"));
+    const Outcome installed = runToEnd(QStringLiteral(MUSEUM_CMAKE_COMMAND),
+                                       {QStringLiteral("--install"), QStringLiteral(MUSEUM_BUILD_DIR), QStringLiteral("--prefix"), staged, QStringLiteral("--strip")});
+    ASSERT_TRUE(installed.succeeded()) << installed.said();
+    *kiosk = work.filePath(QStringLiteral("kiosk"));
+    const Outcome copied = runToEnd(QStringLiteral("cp"), {QStringLiteral("-a"), staged, *kiosk});
+    ASSERT_TRUE(copied.succeeded()) << copied.said();
+    ASSERT_TRUE(QDir(staged).removeRecursively());
+}
+
 } // namespace
+
+// What an install holds besides the programs and their files: the desktop
+// entry and the package's documents. And what a kiosk gets knows no build
+// machine: no file of it names the build or source tree (the programs' build
+// tree fallbacks are left out of their installed copies), in UTF-8 or in the
+// UTF-16 of Qt's string literals.
+TEST(InstalledGuide, HoldsItsDesktopEntryAndDocumentsAndNamesNoBuildTree)
+{
+    QTemporaryDir work;
+    QString kiosk;
+    ASSERT_NO_FATAL_FAILURE(installAndCopy(work, &kiosk));
+    const QDir prefix(kiosk);
+    for (const char* file : {"share/applications/museum-guide.desktop", "share/doc/museum-guide/copyright",
+                             "share/doc/museum-guide/changelog.Debian.gz"})
+        EXPECT_TRUE(QFileInfo(prefix.filePath(QString::fromLatin1(file))).isFile()) << file;
+
+    std::vector<std::pair<QString, QByteArray>> written;
+    for (const QString& tree : buildAndSourceTrees()) {
+        written.emplace_back(tree, tree.toUtf8());
+        written.emplace_back(tree, QByteArray(reinterpret_cast<const char*>(tree.utf16()), tree.size() * 2));
+    }
+    int files = 0;
+    QDirIterator it(kiosk, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QByteArray bytes = file.readAll();
+        ++files;
+        for (const auto& [tree, pattern] : written)
+            EXPECT_FALSE(bytes.contains(pattern)) << file.fileName().toStdString() << " names " << tree.toStdString();
+    }
+    EXPECT_GT(files, 100);
+}
 
 TEST(InstalledGuide, ShowsTheMapFromACopiedTreeWithTheBuildAndSourcesOutOfReach)
 {
     QTemporaryDir work;
-    ASSERT_TRUE(work.isValid());
-    const QString build = QStringLiteral(MUSEUM_BUILD_DIR);
-    const QString sources = QStringLiteral(MUSEUM_SOURCE_DIR);
-    ASSERT_FALSE(isInside(work.path(), build) || isInside(work.path(), sources))
-        << "the temporary folder " << work.path().toStdString() << " lies inside a tree that the test hides";
-
-    // Installed as a package installs it (stripped), then copied elsewhere: the
-    // copy may not rely on where it was installed.
-    const QString staged = work.filePath(QStringLiteral("staged"));
-    const Outcome installed = runToEnd(QStringLiteral(MUSEUM_CMAKE_COMMAND),
-                                       {QStringLiteral("--install"), build, QStringLiteral("--prefix"), staged, QStringLiteral("--strip")});
-    ASSERT_TRUE(installed.succeeded()) << installed.said();
-    const QString kiosk = work.filePath(QStringLiteral("kiosk"));
-    const Outcome copied = runToEnd(QStringLiteral("cp"), {QStringLiteral("-a"), staged, kiosk});
-    ASSERT_TRUE(copied.succeeded()) << copied.said();
-    ASSERT_TRUE(QDir(staged).removeRecursively());
+    QString kiosk;
+    ASSERT_NO_FATAL_FAILURE(installAndCopy(work, &kiosk));
     const QDir prefix(kiosk);
     const QString guide = prefix.filePath(QStringLiteral(MUSEUM_INSTALL_BINDIR "/museum-guide"));
     const QString server = prefix.filePath(QStringLiteral(MUSEUM_INSTALL_LIBDIR "/museum-server"));
@@ -201,24 +380,30 @@ TEST(InstalledGuide, ShowsTheMapFromACopiedTreeWithTheBuildAndSourcesOutOfReach)
     // Where the guide looks for its browser module (the map loads none).
     EXPECT_TRUE(QFileInfo(prefix.filePath(QStringLiteral(MUSEUM_INSTALL_LIBDIR "/" MUSEUM_WEBENGINE_MODULE_NAME))).isFile());
 
+    const QStringList trees = buildAndSourceTrees();
     Namespace inside;
-    QString reason;
-    if (!inside.open(&reason))
-        GTEST_SKIP() << "no namespace of its own for the guide: " << reason.toStdString();
-
-    // Deeper first: a build folder inside the sources is covered before them.
-    QStringList hidden{build, sources};
-    if (isInside(sources, build))
-        hidden = {sources, build};
-    for (const QString& tree : hidden) {
-        const Outcome covered = inside.run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("hidden"), tree});
-        ASSERT_TRUE(covered.succeeded()) << covered.said();
+    QString reasons;
+    const Namespace::Kind kind = inside.open(&reasons);
+    if (kind == Namespace::Kind::NetworkAndFiles) {
+        for (const QString& tree : trees) {
+            const Outcome covered = inside.run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("hidden"), tree});
+            ASSERT_TRUE(covered.succeeded()) << covered.said();
+        }
+        // What the programs fall back on when run from the build tree.
+        for (const char* fallback : {MUSEUM_BUILD_RESOURCES, MUSEUM_BUILD_TILES, MUSEUM_BUILD_WEBENGINE_MODULE, MUSEUM_BUILD_SERVER_DATA}) {
+            const Outcome there = inside.run(QStringLiteral("test"), {QStringLiteral("-e"), QString::fromUtf8(fallback)});
+            ASSERT_TRUE(there.finished);
+            EXPECT_NE(there.code, 0) << fallback << " can still be reached";
+        }
     }
-    // What the programs fall back on when their installed files are not found.
-    for (const char* fallback : {MUSEUM_BUILD_RESOURCES, MUSEUM_BUILD_TILES, MUSEUM_BUILD_WEBENGINE_MODULE, MUSEUM_BUILD_SERVER_DATA}) {
-        const Outcome there = inside.run(QStringLiteral("test"), {QStringLiteral("-e"), QString::fromUtf8(fallback)});
-        ASSERT_TRUE(there.finished);
-        EXPECT_NE(there.code, 0) << fallback << " can still be reached";
+    // Where the trees stay in sight, what the programs open is watched
+    // below (and their files name no tree, the test above). Started before
+    // the programs, so that it hears their first opens.
+    std::unique_ptr<TreeOpens> opens;
+    if (kind != Namespace::Kind::NetworkAndFiles) {
+        opens = std::make_unique<TreeOpens>(trees);
+        std::fprintf(stderr, "no mount namespace of its own for the guide (%s); the trees are watched (%s), not covered\n",
+                     qPrintable(reasons.trimmed()), opens->watching() ? "every open" : "what is mapped and open");
     }
 
     // Everything runs from a folder of its own, with the guide's files found
@@ -226,27 +411,61 @@ TEST(InstalledGuide, ShowsTheMapFromACopiedTreeWithTheBuildAndSourcesOutOfReach)
     const QString elsewhere = work.filePath(QStringLiteral("elsewhere"));
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* variable : {"MUSEUM_RESOURCES_DIR", "MUSEUM_TILES_DIR", "DISPLAY", "WAYLAND_DISPLAY"})
+    for (const char* variable : {"MUSEUM_RESOURCES_DIR", "MUSEUM_TILES_DIR", "MUSEUM_TEST_SOURCE_DIR", "DISPLAY", "WAYLAND_DISPLAY"})
         environment.remove(QString::fromLatin1(variable));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("MUSEUM_STORAGE_DIR"), work.filePath(QStringLiteral("storage")));
 
-    // The demo museum of the copy, on the namespace's own loopback.
-    QProcess& museum = inside.start(server, {QStringLiteral("--port"), QStringLiteral("18080"), QStringLiteral("--inside-port"), QStringLiteral("18081")},
+    // The demo museum of the copy, on ports free where it runs.
+    QProcess& museum = inside.start(server, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--inside-port"), QStringLiteral("0")},
                                     environment, elsewhere);
     ASSERT_TRUE(testsupport::waitFor([&] { return museum.state() == QProcess::NotRunning || museum.canReadLine(); }, 30000));
     ASSERT_EQ(museum.state(), QProcess::Running) << museum.readAllStandardError().toStdString();
-    ASSERT_TRUE(museum.readLine().startsWith("museum-server: http://127.0.0.1:18080/"));
+    // "museum-server: http://127.0.0.1:41234/ (in-museum http://127.0.0.1:41235/)"
+    const QString started = QString::fromLocal8Bit(museum.readLine()).trimmed();
+    const QRegularExpressionMatch addresses =
+        QRegularExpression(QStringLiteral("^museum-server: (http://127\\.0\\.0\\.1:\\d+/) \\(in-museum (http://127\\.0\\.0\\.1:\\d+/)\\)$")).match(started);
+    ASSERT_TRUE(addresses.hasMatch()) << started.toStdString();
     QProcess& walking = inside.start(walker, {QStringLiteral("--loop"), QStringLiteral("--rate"), QStringLiteral("5")}, environment, elsewhere);
     ASSERT_TRUE(walking.waitForStarted(10000));
 
     const QString shot = work.filePath(QStringLiteral("screen.png"));
-    QProcess& running = inside.start(guide, {QStringLiteral("--server"), QStringLiteral("http://127.0.0.1:18080/"),
-                                             QStringLiteral("--inside-server"), QStringLiteral("http://127.0.0.1:18081/"),
-                                             QStringLiteral("--encyclopaedia"), QStringLiteral("http://127.0.0.1:18080/wiki/"),
+    QProcess& running = inside.start(guide, {QStringLiteral("--server"), addresses.captured(1),
+                                             QStringLiteral("--inside-server"), addresses.captured(2),
+                                             QStringLiteral("--encyclopaedia"), addresses.captured(1) + QStringLiteral("wiki/"),
                                              QStringLiteral("--screenshot"), shot},
                                      environment, elsewhere);
-    ASSERT_TRUE(testsupport::waitFor([&] { return running.state() == QProcess::NotRunning; }, 90000));
+    // While the guide runs, none of the programs opens a file of the trees
+    // (the kernel's word, where the test may have it) or has one mapped or
+    // open when looked at (every 50 ms). Covered trees hold nothing. What
+    // the test itself holds open there the programs inherit (CTest's log of
+    // the run): that is none of their doing.
+    for (const QProcess* program : {&museum, &walking, &running})
+        if (opens)
+            opens->watch(program->processId());
+    const QStringList inherited = treeFilesInUse(QCoreApplication::applicationPid(), trees);
+    QStringList used;
+    QElapsedTimer sinceLook;
+    const auto look = [&] {
+        if (opens)
+            opens->take(&used);
+        if (sinceLook.isValid() && sinceLook.elapsed() < 50)
+            return;
+        sinceLook.start();
+        for (const QProcess* program : {&museum, &walking, &running})
+            if (program->state() == QProcess::Running)
+                used += treeFilesInUse(program->processId(), trees);
+    };
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        look();
+        return running.state() == QProcess::NotRunning;
+    }, 90000));
+    if (opens)
+        opens->take(&used);
+    used.removeDuplicates();
+    for (const QString& file : inherited)
+        used.removeAll(file);
+    EXPECT_TRUE(used.isEmpty()) << "files of the trees in use: " << used.mid(0, 20).join(QStringLiteral(", ")).toStdString();
     const QString errors = QString::fromLocal8Bit(running.readAllStandardError());
     ASSERT_EQ(running.exitStatus(), QProcess::NormalExit) << errors.toStdString();
     ASSERT_EQ(running.exitCode(), 0) << errors.toStdString();
@@ -279,10 +498,59 @@ TEST(InstalledGuide, ShowsTheMapFromACopiedTreeWithTheBuildAndSourcesOutOfReach)
     EXPECT_GT(pixelsNear(image, map, QColor(90, 90, 90), 20), 2000) << "the floor plan's walls";
     EXPECT_GT(pixelsNear(image, map, QColor(237, 231, 222), 10), 20000) << "the floor plan's rooms";
     const QRect marker = solidSquare(image, map, rust, 10);
-    EXPECT_FALSE(marker.isNull()) << "no visitor's marker";
+    // With no network of its own the guide shares UDP 61111 with whatever
+    // runs beside the test (another guide, a test of the map), which may be
+    // given the walker's datagrams: the marker is looked for only apart.
+    if (kind != Namespace::Kind::None) {
+        EXPECT_FALSE(marker.isNull()) << "no visitor's marker";
+    }
     EXPECT_GT(pixelsNear(image, map, rust, 30, marker.adjusted(-30, -30, 30, 30)), 100) << "the map's point icons";
     // The tools beside the map (bell, camera, zoom) are pictures too.
     EXPECT_GT(pixelsNear(image, QRect(945, 115, 50, 460), QColor(70, 70, 70), 30), 200) << "the tools' icons";
+}
+
+// A kiosk's maintainer asks the programs what they are before any display
+// runs: each answers --help and --version, with nothing on the console
+// besides, and the version is the package's.
+TEST(InstalledGuide, EachProgramAnswersHelpAndVersionWithNoDisplay)
+{
+    const QString version = QStringLiteral(MUSEUM_VERSION);
+    struct Case {
+        const char* program;
+        QStringList arguments;
+        QString said; // the whole answer, or (help) a line of it
+    };
+    const Case cases[] = {
+        {MUSEUM_GUIDE_BINARY, {"--version"}, "museum-guide " + version + "\n"},
+        {MUSEUM_GUIDE_BINARY, {"-v"}, "museum-guide " + version + "\n"},
+        {MUSEUM_GUIDE_BINARY, {"--help"}, "  --screenshot <file>"},
+        {MUSEUM_GUIDE_BINARY, {"-h"}, "  --on-screen-keyboard"},
+        // Qt's own options come in one dash, and hold neither -h nor -v.
+        {MUSEUM_GUIDE_BINARY, {"-stylesheet", "kiosk.qss", "-reverse", "--version"}, "museum-guide " + version + "\n"},
+        {MUSEUM_SERVER_BINARY, {"--version"}, "museum-server " + version + "\n"},
+        {MUSEUM_SERVER_BINARY, {"--help"}, "  --inside-port <port>"},
+        {MUSEUM_WALKER_BINARY, {"--version"}, "positioning-walker " + version + "\n"},
+        {MUSEUM_WALKER_BINARY, {"--help"}, "  --rate <rate>"},
+    };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(variable));
+    for (const Case& c : cases) {
+        SCOPED_TRACE((QFileInfo(c.program).fileName() + " " + c.arguments.join(' ')).toStdString());
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromUtf8(c.program), c.arguments);
+        ASSERT_TRUE(process.waitForFinished(60000)) << process.errorString().toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
+        if (c.said.endsWith('\n')) {
+            EXPECT_EQ(output, c.said);
+        } else {
+            EXPECT_TRUE(output.startsWith("Usage: ") && output.contains(c.said + ' ')) << output.toStdString();
+        }
+        EXPECT_EQ(QString::fromLocal8Bit(process.readAllStandardError()), QString());
+    }
 }
 
 // The package's Depends (the packages scripts/packages.txt marks "run") hold

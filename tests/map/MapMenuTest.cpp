@@ -4,7 +4,6 @@
 
 #include "ConsoleCapture.h"
 
-#include "account/SystemManagerViewController.h"
 #include "app/CustomPopoverBackgroundView.h"
 #include "app/WebPageFallback.h"
 #include "app/WebViewController.h"
@@ -14,6 +13,7 @@
 #include "exhibits/VisualSearchViewController.h"
 #include "map/AlertList.h"
 #include "model/Game.h"
+#include "personal/SystemManagerViewController.h"
 #include "routes/VisitRouteViewController.h"
 #include "study/LearnBookViewController.h"
 #include "treasurehunt/GameViewController.h"
@@ -164,8 +164,7 @@ TEST_F(MapMenuTest, EachRowPushesItsScreen)
             auto personal = std::dynamic_pointer_cast<SystemManagerViewController>(screen);
             ASSERT_TRUE(personal);
             EXPECT_EQ(personal->messages(), messages);
-            EXPECT_FALSE(personal->isAfterOrder());
-            EXPECT_FALSE(personal->isAfterMyRoute());
+            EXPECT_FALSE(personal->afterSignIn()); // a sign-in there stays
             EXPECT_TRUE(personal->showInMap());
             EXPECT_TRUE(personal->showMyRoute());
             EXPECT_TRUE(personal->onLoginOut());

@@ -2,6 +2,7 @@
 
 // The map screen in the root navigation of a visible window, against the demo
 // museum in-process.
+#include "../personal/PersonalScreenSupport.h"
 #include "../service/DemoMuseumFixture.h"
 
 #include "SignInSupport.h"

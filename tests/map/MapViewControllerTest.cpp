@@ -475,6 +475,46 @@ TEST_F(MapTest, ACardTapRecordsTheVisitThenOpensThePointsPage)
     }
 }
 
+// A card opened on an icon just below the top bar, or at a side of the
+// screen, comes wholly into sight below the bar, where a finger reaches all
+// of it; one that shows already leaves the map where it is.
+TEST_F(MapTest, AnOpenedCardLiesWhollyInSightBelowTheTopBar)
+{
+    showMap();
+    auto icon = iconOfType(1);
+    ASSERT_NE(icon, nullptr);
+    const QPointF pt = icon->infoItem()->pt();
+    struct Row {
+        const char* name;
+        QPointF pointOnScreen; // where the icon's point lies before the tap
+        bool moves;
+    };
+    const Row rows[] = {
+        {"just below the bar", {512, 140}, true},
+        {"at the left edge", {30, 500}, true},
+        {"in the middle", {512, 500}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        map->showOneItemInMap(icon->infoItem());
+        pass(1.0);
+        map->mapSV()->setContentOffset(pt - row.pointOnScreen);
+        const QPointF before = map->mapSV()->contentOffset();
+        testsupport::tap(*icon->iconView());
+        clock.advance(1.0);
+        ASSERT_TRUE(icon->isEnlarged());
+        const QRectF card = icon->convertRect(icon->bounds(), nullptr);
+        EXPECT_GE(card.top(), 110);
+        EXPECT_TRUE(window->bounds().contains(card));
+        EXPECT_EQ(map->mapSV()->contentOffset() != before, row.moves);
+        if (row.pointOnScreen.y() < 200) {
+            EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("MapViewController-card-below-bar.png")));
+        }
+        map->closeAllIconView();
+        clock.advance(0.5);
+    }
+}
+
 TEST_F(MapTest, APointWithoutRelationRecordsAndOpensNothing)
 {
     signIn();

@@ -78,12 +78,6 @@ TEST(FilmItem, ListAndDetailReadTheirOwnKeys)
         EXPECT_FALSE(FilmItem::readDetail(json(check))->check()) << check;
     }
 
-    QList<FilmItemPtr> older;
-    FilmItem::readOlderList(json(R"([{"id": 1, "titlePic": "t.png", "playTime": "90", "image": "no"}])"), older);
-    ASSERT_EQ(older.size(), 1);
-    EXPECT_EQ(older[0]->titlePic(), "t.png");
-    EXPECT_EQ(older[0]->playTime(), "90");
-
     QList<FilmItemPtr> none;
     FilmItem::readPage(json(R"({"data": []})"), none);
     EXPECT_TRUE(none.isEmpty());
@@ -225,8 +219,6 @@ TEST(BookingRecords, WrongKindsFail)
                           "screenings", "address", "introduction", "maxBookNum", "bookNum", "browseNum", "bookCode",
                           "bookDate", "check", "bookId", "cId", "pointType"},
                          [](const QJsonObject& o) { FilmItem::fromDetail(o); });
-    expectWrongKindsFail("film older list", {"id", "name", "titlePic", "playTime", "introduction", "bookNum", "browseNum"},
-                         [](const QJsonObject& o) { FilmItem::fromOlderList(o); });
     expectWrongKindsFail("activity list", {"id", "title", "icon", "contents", "browseNum", "activityPrompt"},
                          [](const QJsonObject& o) { ActivityItem::fromList(o); });
     expectWrongKindsFail("activity detail",

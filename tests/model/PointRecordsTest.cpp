@@ -85,7 +85,7 @@ TEST(InfoItem, FloorPointCases)
              EXPECT_TRUE(i.title().isNull());
              EXPECT_EQ(i.pt().x(), 0.0);
          }},
-        // Numbers as text read the way the original reads them.
+        // Numbers sent as text read as numbers; "YES" is true.
         {R"({"id": "15", "type": "8", "pointX": "12.5", "pointY": "7", "visit": "YES", "positionType": "2x"})",
          [](const InfoItem& i) {
              EXPECT_EQ(i.sid().intValue(), 15);

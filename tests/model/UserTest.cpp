@@ -180,7 +180,7 @@ TEST(UserSignInReaderTest, ReadsKeysAndFailsOnWrongKinds)
     const auto parse = [](const char* json) { return QJsonDocument::fromJson(json).object().value("result"); };
     User user;
     User::readSignIn(parse(R"({"result":{"uid":7,"account":"ab","pwd":"h","nickname":"n","portrait":"p.jpg",
-                                          "mail":"m@x.y","mobile":"139","type":"2"}})"),
+                                          "mail":"m@x.y","mobile":"139","type":"2","score":140}})"),
                      user);
     EXPECT_EQ(user.sid.longLongValue(), 7);
     EXPECT_EQ(user.account, QStringLiteral("ab"));
@@ -190,6 +190,7 @@ TEST(UserSignInReaderTest, ReadsKeysAndFailsOnWrongKinds)
     EXPECT_EQ(user.mail, QStringLiteral("m@x.y"));
     EXPECT_EQ(user.mobile, QStringLiteral("139"));
     EXPECT_EQ(user.userType, 2);
+    EXPECT_EQ(user.score.longLongValue(), 140);
 
     User partial;
     EXPECT_THROW(User::readSignIn(parse(R"({"result":{"uid":8,"account":"cd","pwd":[1]}})"), partial), model::ReadError);
@@ -208,6 +209,7 @@ TEST(UserSignInReaderTest, ReadsKeysAndFailsOnWrongKinds)
     User textId;
     User::readSignIn(parse(R"({"result":{"uid":"9"}})"), textId);
     EXPECT_EQ(textId.sid.longLongValue(), 9);
+    EXPECT_TRUE(textId.score.isNil());
 }
 
 } // namespace

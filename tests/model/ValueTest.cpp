@@ -86,7 +86,7 @@ TEST(Value, ListsAndObjectsAreReadingFailures)
     }
 }
 
-TEST(Value, AbsentMembersAreNilAndContainersReadLikeTheOriginal)
+TEST(Value, AbsentMembersAreNilAndAbsentContainersEmpty)
 {
     const QJsonObject o = QJsonDocument::fromJson(R"({"n":null,"s":"x","l":[{"a":1},2],"o":{}})").object();
     EXPECT_TRUE(model::value(o, "n").isNil());

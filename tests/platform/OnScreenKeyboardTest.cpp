@@ -294,6 +294,8 @@ TEST_F(OnScreenKeyboardTest, StaysUpFromInputToInputAndTypesIntoTextViews)
 
     EXPECT_EQ(focus(*notes), keyboard);
     EXPECT_TRUE(KeyboardApi(*keyboard).isChinese());
+    // Return in these notes starts a new line, and says so again.
+    EXPECT_EQ(KeyboardApi(*keyboard).key(OnScreenKeyboard::Key::Return)->currentTitle(), QStringLiteral("换行"));
     press(*keyboard, QStringLiteral("ni"));
     press(*keyboard, OnScreenKeyboard::Key::Space);
     press(*keyboard, OnScreenKeyboard::Key::Return);
@@ -631,6 +633,76 @@ TEST_F(OnScreenKeyboardTest, TheInputIsBroughtAboveTheKeyboardAndBackByTheLeastM
         EXPECT_EQ(screen->presentationFrame(), window->bounds());
         popover->dismissPopoverAnimated(false);
         input->removeFromSuperview();
+    }
+}
+
+TEST_F(OnScreenKeyboardTest, TheButtonThatActsOnAFieldComesUpWithIt)
+{
+    // A form in a scroll view with its field behind the keys (window points
+    // 600 to 630): the field alone needs 166 points of scroll to stand 8
+    // points above the keys (at 472); a submit button under it needs more.
+    auto form = std::make_shared<ScrollView>(QRectF(0, 100, 600, 668));
+    form->setContentSize(QSizeF(600, 1400));
+    window->addSubview(form);
+    const QRectF fieldFrame(100, 500, 300, 30);
+    const double fieldAlone = 166;
+    struct ButtonSpec {
+        QRectF frame; // in the form's content
+        bool hidden = false;
+        double alpha = 1;
+    };
+    struct Row {
+        const char* name;
+        std::vector<ButtonSpec> buttons;
+        double scroll;      // the form's offset while typing
+        int shownWithField; // the button that comes up with the field, or -1
+    };
+    const Row rows[] = {
+        {"a submit button under the field", {{QRectF(100, 600, 140, 40)}}, 276, 0},
+        {"the nearest of two under it", {{QRectF(260, 700, 140, 40)}, {QRectF(200, 600, 140, 40)}}, 276, 1},
+        {"a button right beside the field is its own",
+         {{QRectF(410, 500, 40, 30)}, {QRectF(100, 600, 140, 40)}},
+         fieldAlone,
+         0},
+        {"a button under another column", {{QRectF(450, 600, 140, 40)}}, fieldAlone, -1},
+        {"a hidden button or a faded one",
+         {{QRectF(100, 560, 140, 40), true}, {QRectF(100, 560, 140, 40), false, 0}},
+         fieldAlone,
+         -1},
+        {"a button too far below to show with the field", {{QRectF(100, 1000, 140, 40)}}, fieldAlone, -1},
+    };
+    auto inWindow = [](const View& v) { return v.convertRect(v.bounds(), nullptr); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto content = std::make_shared<View>(QRectF(0, 0, 600, 1400));
+        form->addSubview(content);
+        auto input = std::make_shared<TextField>(fieldFrame);
+        content->addSubview(input);
+        std::vector<std::shared_ptr<Button>> buttons;
+        for (const ButtonSpec& spec : row.buttons) {
+            auto button = std::make_shared<Button>(spec.frame);
+            button->setHidden(spec.hidden);
+            button->setAlpha(spec.alpha);
+            content->addSubview(button);
+            buttons.push_back(button);
+        }
+
+        auto keyboard = focus(*input);
+        ASSERT_TRUE(keyboard);
+        clock.advance(ScrollView::kScrollAnimationDuration);
+        EXPECT_NEAR(form->contentOffset().y(), row.scroll, 0.01);
+        const double room = keyboard->frame().top() - detail::KeyboardAvoidance::kClearance;
+        EXPECT_LE(inWindow(*input).bottom(), room + 0.01);
+        if (row.shownWithField >= 0) {
+            const QRectF button = inWindow(*buttons[size_t(row.shownWithField)]);
+            EXPECT_LE(button.bottom(), room + 0.01);
+            EXPECT_GE(button.top(), form->frame().top());
+        }
+
+        press(*keyboard, OnScreenKeyboard::Key::Hide);
+        clock.advance(0.5);
+        EXPECT_EQ(form->contentOffset(), QPointF());
+        content->removeFromSuperview();
     }
 }
 

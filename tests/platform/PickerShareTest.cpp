@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 using namespace platform;
 
@@ -179,6 +180,20 @@ protected:
         testsupport::tap(*cell);
         clock.advance(0.1);
     }
+    // Waits until `condition` holds, taking in meanwhile what the
+    // library's threads hand back.
+    bool waitUntil(const std::function<bool()>& condition)
+    {
+        return testsupport::waitFor([&] {
+            clock.advance(0);
+            return condition();
+        });
+    }
+    // Waits until the delegate holds a picture.
+    bool waitForPick()
+    {
+        return waitUntil([&] { return !recorder.picked.empty(); });
+    }
     // Taps the first picture and waits for the editor.
     bool editFirst(ImagePickerController& picker)
     {
@@ -186,10 +201,7 @@ protected:
         if (!thumbnailsSettled(picker))
             return false;
         tapItem(picker, 0);
-        return testsupport::waitFor([&] {
-            clock.advance(0);
-            return api.isEditing();
-        });
+        return waitUntil([&] { return api.isEditing(); });
     }
 };
 
@@ -287,19 +299,29 @@ TEST_F(PictureLibraryTest, BrokenHugeAndOutsideFilesShowNoThumbnailAndCannotBeCh
     EXPECT_EQ(warnings, 2); // one for each huge picture
     testsupport::writeSnapshot(*window, "ImagePickerController-refused.png");
 
+    // Each tile that cannot be chosen says so, and a tap on it says why.
+    const std::map<QString, QString> why{
+        {"broken.jpg", QStringLiteral("无法选取：这个文件不是图片，或已损坏")},
+        {"huge.png", QStringLiteral("无法选取：图片超过 3355 万像素，太大了")},
+        {"huge.jpg", QStringLiteral("无法选取：图片超过 3355 万像素，太大了")},
+    };
     for (int i = 0; i < api.library()->count(); ++i) {
         const QString name = QFileInfo(api.library()->pathAt(i)).fileName();
         SCOPED_TRACE(name.toStdString());
         const bool readable = name == QLatin1String("good.png") || name == QLatin1String("link-in.png");
         EXPECT_EQ(!api.library()->thumbnailAt(i).isNull(), readable);
         EXPECT_EQ(api.library()->isRefused(i), !readable);
+        EXPECT_EQ(api.isTileRefused(i), !readable);
         if (!readable) {
             tapItem(*picker, i);
-            PictureLibrary::waitForPool();
-            clock.advance(0.1);
+            EXPECT_EQ(api.message(), why.at(name));
+            EXPECT_FALSE(api.isBusy());
             EXPECT_FALSE(api.isEditing());
         }
     }
+    // The message goes by itself, and never held the grid.
+    clock.advance(2.5);
+    EXPECT_EQ(api.message(), QString());
     EXPECT_TRUE(recorder.picked.empty());
     EXPECT_EQ(recorder.cancels, 0);
     // Opened again, the huge pictures are not named in the log again.
@@ -309,6 +331,71 @@ TEST_F(PictureLibraryTest, BrokenHugeAndOutsideFilesShowNoThumbnailAndCannotBeCh
     picker = open();
     ASSERT_TRUE(thumbnailsSettled(*picker));
     EXPECT_TRUE(console.lines().empty());
+}
+
+TEST_F(PictureLibraryTest, APictureThatCannotBeReadWhenTappedSaysSo)
+{
+    // Shown when the library opened, gone when it is tapped.
+    write("gone.png", twoColoured(200, 200, Qt::red, Qt::red));
+    auto picker = open();
+    ImagePickerTestApi api(*picker);
+    ASSERT_TRUE(thumbnailsSettled(*picker));
+    ASSERT_FALSE(api.library()->thumbnailAt(0).isNull());
+    ASSERT_TRUE(QFile::remove(pictures.filePath("gone.png")));
+
+    tapItem(*picker, 0);
+    ASSERT_TRUE(waitUntil([&] { return !api.isBusy(); }));
+    EXPECT_FALSE(api.isEditing());
+    EXPECT_TRUE(api.isTileRefused(0));
+    EXPECT_FALSE(api.isTilePressed(0));
+    EXPECT_EQ(api.message(), QStringLiteral("无法选取：这个文件打不开"));
+    // Tapped again, it says so at once.
+    clock.advance(2.5);
+    tapItem(*picker, 0);
+    EXPECT_EQ(api.message(), QStringLiteral("无法选取：这个文件打不开"));
+    EXPECT_FALSE(api.isBusy());
+}
+
+TEST_F(PictureLibraryTest, ATappedPictureShowsPressedUntilItOpensAndTheChoiceShowsBusyUntilItIsHandedOver)
+{
+    write("first.png", twoColoured(1200, 900, Qt::red, Qt::blue), 10);
+    write("second.png", twoColoured(900, 1200, Qt::green, Qt::yellow), 20);
+    auto picker = open();
+    ImagePickerTestApi api(*picker);
+    ASSERT_TRUE(thumbnailsSettled(*picker));
+    auto cell = [&](int item) { return api.grid().cellForItemAtIndexPath(IndexPath::forItem(item, 0)); };
+    ASSERT_TRUE(cell(0) && cell(1));
+
+    // Pressed under the finger, and after it lifts while the picture is
+    // read (what a tap gives before any answer can come).
+    const QPointF at = testsupport::centerInWindow(*cell(0));
+    window->sendTouch(TouchPhase::Began, at);
+    EXPECT_TRUE(api.isTilePressed(0));
+    window->sendTouch(TouchPhase::Ended, at);
+    EXPECT_TRUE(api.isTilePressed(0));
+    EXPECT_TRUE(api.isTileBusy(0));
+    EXPECT_TRUE(api.isBusy());
+    // Another tap meanwhile reads that picture instead.
+    testsupport::tap(*cell(1));
+    EXPECT_FALSE(api.isTilePressed(0));
+    EXPECT_TRUE(api.isTilePressed(1));
+    EXPECT_TRUE(api.isTileBusy(1));
+    ASSERT_TRUE(waitUntil([&] { return api.isEditing(); }));
+    EXPECT_FALSE(api.isBusy());
+    EXPECT_FALSE(api.isTilePressed(1));
+    EXPECT_FALSE(api.isTileBusy(1));
+
+    // 选取: the busy indicator until the delegate holds the picture.
+    testsupport::tap(api.chooseBt());
+    EXPECT_TRUE(api.isEditorBusy());
+    EXPECT_TRUE(recorder.picked.empty());
+    testsupport::tap(api.chooseBt()); // held off by the indicator
+    ASSERT_TRUE(waitForPick());
+    clock.advance(1.0);
+    ASSERT_EQ(recorder.picked.size(), 1u);
+    EXPECT_EQ(recorder.picked[0].originalImage.size(), QSizeF(900, 1200));
+    EXPECT_EQ(recorder.picked[0].editedImage.size(), QSizeF(900, 900));
+    EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
 TEST_F(PictureLibraryTest, AChosenPictureIsMovedAndScaledIntoItsSquare)
@@ -343,6 +430,7 @@ TEST_F(PictureLibraryTest, AChosenPictureIsMovedAndScaledIntoItsSquare)
         EXPECT_NEAR(edited.y(), row.edited.y(), 3);
         EXPECT_NEAR(edited.width(), row.edited.width(), 3);
         testsupport::tap(api.chooseBt());
+        ASSERT_TRUE(waitForPick());
         clock.advance(1.0);
         ASSERT_EQ(recorder.picked.size(), 1u);
         EXPECT_EQ(recorder.picked[0].originalImage.size(), QSizeF(600, 400));
@@ -375,10 +463,7 @@ TEST_F(PictureLibraryTest, TheEditorsCancelGoesBackToTheLibrary)
     clock.advance(0.1);
     ASSERT_TRUE(thumbnailsSettled(*plain));
     tapItem(*plain, 0);
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        clock.advance(0);
-        return !recorder.picked.empty();
-    }));
+    ASSERT_TRUE(waitForPick());
     EXPECT_EQ(recorder.picked[0].originalImage.size(), QSizeF(300, 300));
     EXPECT_TRUE(recorder.picked[0].editedImage.isNull());
 }

@@ -109,25 +109,36 @@ std::vector<Path> decodePaths()
 
 } // namespace
 
-TEST(PictureLimit, TheLimitCountsFourBytesAPixelWithoutOverflow)
+// The limit counts four bytes a pixel without overflow; an outside picture
+// also needs sides in proportion (at most 40 : 1).
+TEST(PictureLimit, TheLimitCountsFourBytesAPixelWithoutOverflowAndTheShapeTheSides)
 {
     struct Row {
         QSize size;
         bool fits;
+        bool sane;
     };
     const Row rows[] = {
-        {{2400, 2400}, true},   // the largest of the guide's own pictures
-        {{8192, 4096}, true},   // exactly 128 MB
-        {{8193, 4096}, false},
-        {{1, 33554433}, false}, // a line one pixel too long
-        {{65535, 65535}, false},
-        {{2147483647, 2147483647}, false},
-        {{0, 100}, false},
-        {{-1, -1}, false},
+        {{2400, 2400}, true, true}, // the largest of the guide's own pictures
+        {{8192, 4096}, true, true}, // exactly 128 MB
+        {{8193, 4096}, false, true},
+        {{1, 33554433}, false, false}, // a line one pixel too long
+        {{65535, 65535}, false, true},
+        {{2147483647, 2147483647}, false, true},
+        {{0, 100}, false, false},
+        {{-1, -1}, false, false},
+        {{40, 1}, true, true},
+        {{1, 40}, true, true},
+        {{41, 1}, true, false},
+        {{1, 41}, true, false},
+        {{12000, 300}, true, true},
+        {{1, 999999}, true, false},
+        {{1, 30000000}, true, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(QStringLiteral("%1 x %2").arg(row.size.width()).arg(row.size.height()).toStdString());
         EXPECT_EQ(pictureFitsInMemory(row.size), row.fits);
+        EXPECT_EQ(pictureHasSaneShape(row.size), row.sane);
     }
 }
 

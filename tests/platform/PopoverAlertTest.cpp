@@ -147,6 +147,44 @@ TEST_F(PopoverTest, PopoversStayOnTheScreenAndPointAtTheirAnchorsWhereTheyCan)
     }
 }
 
+// A window with a bar over the top of every screen: a popover pointing at
+// something below the bar lies wholly below it, where it can be seen and
+// tapped; one pointing into the bar may still cover it.
+TEST_F(PopoverTest, APopoverPointingBelowTheTopBarKeepsOffIt)
+{
+    using D = PopoverArrowDirection;
+    window->setTopBarHeight(110);
+    struct Row {
+        const char* name;
+        QRectF anchor;
+        PopoverArrowDirections permitted;
+        double lowestTop; // of the panel
+    };
+    const Row rows[] = {
+        // A card above a marker low on the screen would rise into the bar.
+        {"above a marker, any side", QRectF(500, 400, 30, 30), D::Any, 110},
+        {"above a marker, only above", QRectF(500, 400, 30, 30), D::Down, 110},
+        {"a band right below the bar", QRectF(0, 110, 1024, 20), D::Up, 130},
+        {"a band inside the bar", QRectF(0, 0, 1024, 20), D::Any, 20},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto shown = std::make_shared<PopoverController>(content);
+        shown->setPopoverContentSize(QSizeF(300, 380));
+        shown->presentPopoverFromRect(row.anchor, screen.get(), row.permitted, false);
+        ASSERT_TRUE(shown->isPopoverVisible());
+        EXPECT_GE(shown->popoverFrame().top(), row.lowestTop);
+        EXPECT_LE(shown->popoverFrame().bottom(), 768);
+        shown->dismissPopoverAnimated(false);
+    }
+
+    window->setTopBarHeight(0);
+    popover->setPopoverContentSize(QSizeF(300, 380));
+    popover->presentPopoverFromRect(QRectF(500, 400, 30, 30), screen.get(), D::Down, false);
+    EXPECT_LT(popover->popoverFrame().top(), 110) << "without a bar the panel rises as far as it needs";
+    popover->dismissPopoverAnimated(false);
+}
+
 TEST_F(PopoverTest, DismissingFromCodeCallsNoDelegate)
 {
     popover->presentPopoverFromRect(QRectF(0, 0, 1024, 20), screen.get(), PopoverArrowDirection::Any, false);

@@ -42,6 +42,10 @@ TEST(ProgramFiles, FindsWhatLiesBesideTheProgramElseFallsBack)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(programFiles::besideProgram(c.programDir, c.relative, fallback), c.expected);
     }
+    // An installed program has no fallback: what it misses is looked for,
+    // and reported, where it belongs.
+    EXPECT_EQ(programFiles::besideProgram(bin, "../share/museum-guide/tiles", QString()),
+              root.filePath("share/museum-guide/tiles"));
 }
 
 // Run from the build tree, the test program has no installed tree beside it:

@@ -1,9 +1,22 @@
 #include "FoundationTestSupport.h"
 
+#include "platform/Clock.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include <sys/stat.h>
 
 using platform::Storage;
 
@@ -28,4 +41,161 @@ TEST(Storage, FoldersAreRecreatedWhenRemoved)
     ASSERT_TRUE(QDir(data).removeRecursively());
     EXPECT_EQ(Storage::dataDir(), data);
     EXPECT_TRUE(QFileInfo(data).isDir());
+}
+
+namespace {
+
+// The process's umask for one test (the suite's tests share the process).
+class Umask {
+public:
+    explicit Umask(mode_t mask)
+        : previous_(::umask(mask))
+    {}
+    ~Umask() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+// The mode bits of `path` itself (a link is not followed).
+unsigned modeOf(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        return 0xFFFF;
+    }
+    return unsigned(info.st_mode) & 07777u;
+}
+
+std::string octal(unsigned mode) { return QString::number(mode, 8).toStdString(); }
+
+// Every folder and file below `root` whose mode is not owner-only (links
+// aside); the number of files seen goes to `files`.
+QStringList notPrivate(const QString& root, int* files)
+{
+    QStringList found;
+    *files = 0;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink()) {
+            continue;
+        }
+        const unsigned wanted = info.isDir() ? 0700u : 0600u;
+        *files += info.isFile();
+        if (modeOf(path) != wanted) {
+            found << path + QStringLiteral(" is ") + QString::number(modeOf(path), 8);
+        }
+    }
+    return found;
+}
+
+void write(const QString& path, const QByteArray& bytes, QFile::Permissions permissions)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+    file.close();
+    ASSERT_TRUE(file.setPermissions(permissions));
+}
+
+constexpr QFile::Permissions kReadableByAll =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+constexpr QFile::Permissions kOpenFolder = kReadableByAll | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+
+} // namespace
+
+// The visitor's e-mail address and number (defaults), the password digest
+// (keychain) and the bookings (reminders) are the visitor's alone, whatever
+// umask the guide was started with.
+TEST(Storage, WhatTheGuideWritesIsPrivateToItsOwnerWhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t(022), mode_t(002), mode_t(000)}) {
+        SCOPED_TRACE("umask " + octal(mask));
+        Umask umask(mask);
+        foundationtest::StorageSandbox sandbox;
+        auto& defaults = platform::UserDefaults::standardUserDefaults();
+        defaults.setObject(QStringLiteral("visitor@example.com"), QStringLiteral("email"));
+        ASSERT_TRUE(defaults.synchronize());
+        ASSERT_TRUE(platform::Keychain::shared().setItem({"password", "visitor", QByteArray("digest")}));
+        platform::LocalNotification reminder;
+        reminder.fireDate = platform::Clock::toDateTime(platform::Clock::shared().now() + 3600);
+        reminder.alertBody = QStringLiteral("您预约的电影将在14:30上映");
+        platform::LocalNotificationCenter::shared().scheduleLocalNotification(reminder);
+        ASSERT_TRUE(Storage::makePrivateFolder(Storage::cacheFilePath(QStringLiteral("video/deeper"))));
+
+        int files = 0;
+        EXPECT_EQ(notPrivate(sandbox.path(), &files), QStringList());
+        EXPECT_EQ(files, 3) << "the defaults, the keychain and the reminders";
+    }
+}
+
+// Storage left by a guide that made it with the umask's modes: its folders
+// and files are tightened when the guide first asks for them; what a link
+// there points to is not the guide's and keeps its mode.
+TEST(Storage, FoldersAndFilesMadeEarlierWithOtherModesAreTightened)
+{
+    Umask umask(022);
+    foundationtest::StorageSandbox sandbox;
+    const QDir root(sandbox.path());
+    for (const char* folder : {"data", "data/nested", "cache", "cache/DataDownloadCache/PermanentStore"}) {
+        ASSERT_TRUE(root.mkpath(QString::fromLatin1(folder)));
+        ASSERT_TRUE(QFile::setPermissions(root.filePath(QString::fromLatin1(folder)), kOpenFolder));
+    }
+    QCborMap stored;
+    stored.insert(QStringLiteral("email"), QStringLiteral("visitor@example.com"));
+    write(root.filePath("data/defaults.cbor"), QCborValue(stored).toCbor(), kReadableByAll);
+    write(root.filePath("data/nested/kept"), "x", kReadableByAll);
+    write(root.filePath("cache/DataDownloadCache/PermanentStore/answer.json"), "{}", kReadableByAll);
+    QTemporaryDir elsewhere;
+    const QString outside = QDir(elsewhere.path()).filePath("outside");
+    write(outside, "theirs", kReadableByAll);
+    ASSERT_TRUE(QFile::link(outside, root.filePath("data/link")));
+
+    Storage::dataDir();
+    Storage::cacheDir();
+
+    int files = 0;
+    EXPECT_EQ(notPrivate(sandbox.path(), &files), QStringList());
+    EXPECT_EQ(files, 3);
+    EXPECT_EQ(octal(modeOf(outside)), "644");
+    EXPECT_EQ(platform::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("email")),
+              QStringLiteral("visitor@example.com"));
+}
+
+// A file readable by all inside a private folder (copied in, or left by a
+// write that a crash cut short) is private once the guide writes it again:
+// a replacing write otherwise keeps the old file's mode.
+TEST(Storage, ARewrittenFileIsPrivateWhateverModeItHadBefore)
+{
+    Umask umask(022);
+    struct Case {
+        const char* file;
+        QCborValue contents;
+        std::function<void()> rewrite;
+    };
+    const std::vector<Case> cases = {
+        {"defaults.cbor", QCborMap(),
+         [] {
+             auto& defaults = platform::UserDefaults::standardUserDefaults();
+             defaults.setObject(QStringLiteral("13800138000"), QStringLiteral("mobile"));
+             ASSERT_TRUE(defaults.synchronize());
+         }},
+        {"keychain.cbor", QCborArray(),
+         [] {
+             ASSERT_TRUE(platform::Keychain::shared().setItem({"password", "visitor", QByteArray("digest")}));
+         }},
+        {"local-notifications.cbor", QCborArray(),
+         [] { platform::LocalNotificationCenter::shared().cancelAllLocalNotifications(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        foundationtest::StorageSandbox sandbox;
+        const QString path = Storage::dataFilePath(QString::fromLatin1(c.file));
+        write(path, c.contents.toCbor(), kReadableByAll);
+        c.rewrite();
+        EXPECT_EQ(octal(modeOf(path)), "600");
+    }
 }

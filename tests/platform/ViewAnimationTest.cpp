@@ -452,7 +452,7 @@ TEST(ViewAnimation, RunsOnTheRealClockToo)
 
 TEST(Transition, AddedAfterTheChangeStartsFromWhatWasShownBefore)
 {
-    // The order of the original: set the new content, then add the transition.
+    // The order the screens write: set the new content, then add the transition.
     struct Swatch : View {
         using View::View;
         QColor color = Qt::red;

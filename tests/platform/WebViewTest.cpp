@@ -1,5 +1,6 @@
 #include "../service/TestHttpServer.h"
 #include "BrowserProcesses.h"
+#include "ConsoleCapture.h"
 #include "TestSupport.h"
 #include "ViewTestSupport.h"
 
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QFile>
 #include <QTcpServer>
 #include <QGraphicsView>
 #include <QPlatformSurfaceEvent>
@@ -412,6 +414,7 @@ TEST_F(WebViewTest, APagePartlyCoveredStaysLiveAroundWhatLiesOverIt)
 // The browser's first start, in a process of its own (each suite's).
 class WebViewStartTest : public WebViewTest {};
 class WebViewFirstPageTest : public WebViewTest {};
+class WebViewSoftwareTest : public WebViewTest {};
 
 bool browserLoaded()
 {
@@ -441,6 +444,44 @@ TEST_F(WebViewFirstPageTest, TheFirstPageKeepsTheWindowsSurface)
     EXPECT_EQ(native->winId(), id);
     EXPECT_EQ(surface.destroyed, 0);
     native->removeEventFilter(&surface);
+}
+
+// The OpenGL drivers this process has mapped.
+std::vector<std::string> mappedOpenGLDrivers()
+{
+    std::vector<std::string> drivers;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {"/proc/self/maps cannot be read"};
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QByteArray file = line.mid(std::max<qsizetype>(0, line.indexOf('/')));
+        for (const char* driver : {"libGLX_mesa", "libEGL_mesa", "_dri.so", "libLLVM"}) {
+            if (file.contains(driver) && std::find(drivers.begin(), drivers.end(), file.toStdString()) == drivers.end())
+                drivers.push_back(file.toStdString());
+        }
+    }
+    return drivers;
+}
+
+// Pages compose in software, and so does everything else of the guide: the
+// engine's start loads no OpenGL driver (on a kiosk without a GPU, Mesa's
+// software one and libLLVM, some 50 MB) and says nothing on the console of
+// the OpenGL it goes without. Only a platform with OpenGL can load one: run
+// the suite with QT_QPA_PLATFORM=xcb on a display to try it there.
+TEST_F(WebViewSoftwareTest, TheFirstPageLoadsNoOpenGLAndSaysNothingOfIt)
+{
+    if (browserLoaded())
+        GTEST_SKIP() << "the browser has started earlier in this process";
+    testsupport::ConsoleCapture console;
+    server.setReply("/page.html", html("<body><h1>Page</h1></body>"));
+    ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/page.html"))));
+    ASSERT_TRUE(loaded(QStringLiteral("/page.html")));
+    EXPECT_THAT(mappedOpenGLDrivers(), ::testing::IsEmpty());
+    std::vector<std::string> said;
+    for (const auto& line : console.lines())
+        if (line.type != QtDebugMsg && line.type != QtInfoMsg)
+            said.push_back(line.text.toStdString());
+    EXPECT_THAT(said, ::testing::IsEmpty());
 }
 
 // A variable added to the environment while other threads run moves the C

@@ -2,6 +2,7 @@
 
 // The route screen on a navigation stack in a visible window, against the
 // demo museum in-process, on the virtual clock.
+#include "../personal/PersonalScreenSupport.h"
 #include "../service/DemoMuseumFixture.h"
 #include "SignInSupport.h"
 #include "TextInputSupport.h"

@@ -79,8 +79,8 @@ TEST_F(RouteScreenSnapshotTest, TheRouteScreenInItsStates)
     snapshot(QStringLiteral("VisitRouteViewController-wiggle.png"));
 }
 
-// The top bar's area badge hangs over the top of every screen; the strip
-// shows two whole cards whose titles stay clear of it.
+// The strip shows two whole cards whose titles stay clear of where the top
+// bar's area icon hangs when it shows.
 TEST_F(RouteScreenSnapshotTest, TheCardsInViewShowWholeTitlesBesideTheAreaBadge)
 {
     open(4);

@@ -1,6 +1,6 @@
 #include "RouteScreenFixture.h"
 
-#include "account/SystemManagerViewController.h"
+#include "personal/SystemManagerViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -236,12 +236,12 @@ TEST_F(RouteScreenTest, SavingSignedOutAsksForTheSignInAndTheOwnCardsFollowIt)
     clock.advance(1);
     auto personal = std::dynamic_pointer_cast<SystemManagerViewController>(navigation->topViewController());
     ASSERT_TRUE(personal);
-    EXPECT_TRUE(personal->isAfterMyRoute());
+    ASSERT_TRUE(personal->afterSignIn());
     EXPECT_EQ(countSeen(kCustomRoute), 0);
 
     // What the personal screen does after a successful sign-in.
     signIn();
-    platform::NotificationCenter::defaultCenter().post(QStringLiteral("didLoginMyRoute"));
+    personal->afterSignIn()();
     navigation->popViewControllerAnimated(true);
     ASSERT_TRUE(testsupport::waitFor([&] { return strip().size() == 5; }));
     EXPECT_EQ(strip().back()->title(), QStringLiteral("我的路线1"));

@@ -190,3 +190,29 @@ TEST_F(GameServiceTest, UnreadableStoredHuntIsNoHunt)
     defaults.setObject(whole.left(whole.size() / 2), key);
     EXPECT_FALSE(DataManager::getGame());
 }
+
+TEST_F(GameServiceTest, AFoundTargetsPointsShowAtTheNextSignIn)
+{
+    const auto signIn = [this] {
+        auto user = std::make_shared<User>();
+        user->account = QStringLiteral("visitor");
+        user->pwd = QStringLiteral("museum123");
+        user->mac = QStringLiteral("test-device");
+        const auto [signedIn, ok] = run<UserPtr>([&](auto cb) { return DataManager::loginWithUser(user, cb); });
+        EXPECT_TRUE(ok);
+        return signedIn;
+    };
+    const UserPtr before = signIn();
+    ASSERT_TRUE(before && !before->score.isNil());
+    const qint64 points = before->score.longLongValue();
+
+    // Task 2 wants exhibit 2 and is worth 20 points.
+    ASSERT_EQ(run<bool>([&](auto cb) { return DataManager::postGameStart(task(2), before, cb); }),
+        std::make_pair(true, true));
+    ASSERT_EQ(run<bool>([&](auto cb) { return DataManager::loadCheckWithGameTask(task(2), before, exhibit(2), cb); }),
+        std::make_pair(true, true));
+
+    const UserPtr after = signIn();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->score.longLongValue(), points + 20);
+}

@@ -1,6 +1,6 @@
 // Every operation that takes a record, called without one: no crash. The
-// record's fields read as nothing, so the request is the one the original
-// built ("(null)" for a "%@" id, 0 for a number); an account operation
+// record's fields read as nothing, so the request is the one an empty record
+// makes ("(null)" for a "%@" id, 0 for a number); an account operation
 // without a visitor asks the server nothing and fails.
 #include "DemoMuseumFixture.h"
 #include "SignInSupport.h"

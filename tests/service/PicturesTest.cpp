@@ -10,6 +10,11 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QThread>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -31,6 +36,43 @@ QByteArray gifBytes()
                       "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
                       35);
 }
+
+// Keeps the outside pictures' decoding thread busy until released, so that
+// a test sees what happens while a picture waits to be decoded.
+class DecodingHeld {
+public:
+    DecodingHeld()
+    {
+        platform::pictureDecodingPool().start([state = state_] {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            state->changed.wait(lock, [&] { return state->released; });
+        });
+    }
+    ~DecodingHeld() { release(); }
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(state_->mutex);
+            state_->released = true;
+        }
+        state_->changed.notify_all();
+    }
+    // Releases the thread and delivers what it handed to the main thread.
+    static void finish(DecodingHeld& held)
+    {
+        held.release();
+        platform::pictureDecodingPool().waitForDone();
+        QCoreApplication::sendPostedEvents();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 class PicturesTest : public ServiceTest {
 protected:
@@ -122,6 +164,104 @@ TEST_F(PicturesTest, ListKeepsOrderSkipsNonPicturesAndKeepsGifBytes)
     EXPECT_EQ(std::get<QByteArray>(pictures[1]), gifBytes());
     ASSERT_TRUE(std::holds_alternative<platform::Image>(pictures[2]));
     EXPECT_EQ(std::get<platform::Image>(pictures[2]).qimage().size(), QSize(4, 4));
+}
+
+// The picture is decoded on the pictures' own thread while the request still
+// runs, and handed over on the main thread; a request cancelled meanwhile
+// reports its cancellation at once and no picture later. Both the network's
+// answer (the first round) and the download cache's go this way.
+TEST_F(PicturesTest, OnePictureIsDecodedOffTheMainThreadAndACancelDeliversNothing)
+{
+    serve("/museum/a/b.png", encoded(Qt::red, 7, 5, "PNG"));
+    for (const bool cancel : {true, false, true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled while decoding" : "delivered");
+        int calls = 0;
+        platform::Image picture;
+        bool ok = false;
+        QThread* thread = nullptr;
+        DecodingHeld held;
+        DataRequestPtr request =
+            DataManager::loadPicWithPath(QStringLiteral("a/b.png"), [&](platform::Image arrived, bool done) {
+                ++calls;
+                picture = arrived;
+                ok = done;
+                thread = QThread::currentThread();
+            });
+        request->startAsynchronous();
+        ASSERT_TRUE(testsupport::waitFor([&] { return request->complete(); }));
+        // The answer is in; its picture waits for the decoding thread.
+        EXPECT_EQ(calls, 0);
+        EXPECT_TRUE(request->isExecuting());
+        if (cancel) {
+            request->cancel();
+            EXPECT_EQ(calls, 1);
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(messages().empty());
+            DecodingHeld::finish(held);
+            EXPECT_EQ(calls, 1);
+            EXPECT_TRUE(picture.isNull());
+            continue;
+        }
+        held.release();
+        ASSERT_TRUE(testsupport::waitFor([&] { return calls > 0; }));
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(picture.qimage().size(), QSize(7, 5));
+        EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+        EXPECT_TRUE(request->isFinished());
+        EXPECT_EQ(calls, 1);
+    }
+}
+
+// A batch's pictures are decoded in one go off the main thread, in their
+// order, also for a batch the download cache answers inside go (from the
+// second round). Cancelled while its pictures are decoded, the batch reports
+// one failure and nothing more.
+TEST_F(PicturesTest, AListIsDecodedOffTheMainThreadInOrderAndACancelDeliversNothing)
+{
+    serve("/museum/p/1.png", encoded(Qt::red, 3, 2, "PNG"));
+    serve("/museum/p/2.jpg", encoded(Qt::blue, 4, 4, "JPEG"));
+    serve("/museum/p/3.png", encoded(Qt::green, 5, 1, "PNG"));
+    const QStringList paths{QStringLiteral("p/1.png"), QStringLiteral("p/2.jpg"), QStringLiteral("p/3.png")};
+    for (const bool cancel : {true, false, true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled while decoding" : "delivered");
+        std::vector<bool> outcomes;
+        QList<DataManager::LoadedPicture> pictures;
+        DecodingHeld held;
+        DataQueuePtr queue =
+            DataManager::loadPicsWithPaths(paths, [&](QList<DataManager::LoadedPicture> list, bool done) {
+                outcomes.push_back(done);
+                pictures = list;
+            });
+        queue->setCache(true);
+        queue->go();
+        // Every answer is in (from the network in a while, from the cache
+        // inside go); the pictures wait for the decoding thread.
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            return queue->useCache() || std::all_of(queue->requests().begin(), queue->requests().end(),
+                                                    [](const DataRequestPtr& request) { return request->complete(); });
+        }));
+        EXPECT_TRUE(outcomes.empty());
+        EXPECT_TRUE(queue->isRunning());
+        if (cancel) {
+            queue->cancelAllOperations();
+            EXPECT_EQ(outcomes, std::vector<bool>{false});
+            EXPECT_TRUE(messages().empty());
+            DecodingHeld::finish(held);
+            EXPECT_EQ(outcomes, std::vector<bool>{false});
+            EXPECT_TRUE(pictures.isEmpty());
+            continue;
+        }
+        held.release();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !outcomes.empty(); }));
+        EXPECT_EQ(outcomes, std::vector<bool>{true});
+        ASSERT_EQ(pictures.size(), 3);
+        const QSize sizes[] = {{3, 2}, {4, 4}, {5, 1}};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(std::holds_alternative<platform::Image>(pictures[i]));
+            EXPECT_EQ(std::get<platform::Image>(pictures[i]).qimage().size(), sizes[i]);
+        }
+        EXPECT_FALSE(queue->isRunning());
+    }
 }
 
 TEST_F(PicturesTest, EmptyListFailsAtOnce)

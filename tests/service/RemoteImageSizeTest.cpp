@@ -1,5 +1,6 @@
 #include "service/RemoteImageSize.h"
 
+#include "PictureBombs.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -420,6 +421,45 @@ TEST(RemoteImageSizeTest, UnknownHeaderFallsBackToDecoding)
     server.send(file);
     ASSERT_TRUE(testsupport::waitFor([&] { return answer->calls > 0; }));
     EXPECT_EQ(answer->size, QSizeF(12, 5));
+}
+
+// A size no picture is decoded at is no picture, from the header or the
+// whole file: a card laid out for a picture of 1 x 30 000 000 was 5.9e9
+// points tall and hid its column.
+TEST(RemoteImageSizeTest, ASizeOutOfProportionOrOverTheLimitIsNoPicture)
+{
+    struct Row {
+        const char* name;
+        QByteArray file;
+        QSizeF size;
+    };
+    const Row rows[] = {
+        {"a PNG of 1 x 30 000 000", testsupport::pngDeclaring(QSize(1, 30000000)), {}},
+        {"a PNG of 1 x 999 999", testsupport::pngDeclaring(QSize(1, 999999)), {}},
+        {"a GIF of 41 x 1", gifFile(410, 10), {}},
+        {"a GIF of 40 x 1", gifFile(400, 10), {400, 10}},
+        {"a PNG over the limit", testsupport::pngDeclaring(QSize(20000, 14000)), {}},
+        {"a JPEG whose header the walk cannot follow", jpegWithStrayBytes(20, 900), {}},
+    };
+    QTemporaryDir dir;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PictureServer server(row.file.size());
+        auto answer = std::make_shared<Answer>();
+        RemoteImageSize::requestSizeFor(server.url(QStringLiteral("/p")), record(answer));
+        ASSERT_TRUE(server.waitForRequest());
+        server.send(row.file);
+        server.close();
+        ASSERT_TRUE(testsupport::waitFor([&] { return answer->calls > 0; }));
+        EXPECT_EQ(answer->size, row.size);
+
+        const QString path = dir.filePath(QStringLiteral("p"));
+        ASSERT_TRUE(testsupport::writeFile(path, row.file));
+        auto local = std::make_shared<Answer>();
+        RemoteImageSize::requestSizeFor(QUrl::fromLocalFile(path), record(local));
+        EXPECT_EQ(local->size, row.size);
+        EXPECT_TRUE(testsupport::waitFor([] { return RemoteImageSize::runningCount() == 0; }));
+    }
 }
 
 TEST(RemoteImageSizeTest, FileAddressAnswersAtOnce)

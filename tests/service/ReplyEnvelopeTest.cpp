@@ -299,7 +299,7 @@ TEST_F(ParserTest, EndpointChainRunsTheParserOnlyAfterTheCodeCheck)
     }
 }
 
-TEST(EndpointFormat, FoundationNumberFormats)
+TEST(EndpointFormat, SpecifiersWriteValuesAsTheServerReadsThem)
 {
     using endpoint::format;
     EXPECT_EQ(format("%@%@/%li/changePwd", {"http://h/", "museum/app", model::Value(QJsonValue(12.0))}),

@@ -9,12 +9,15 @@
 #include "service/DataDownloadCache.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -685,6 +688,42 @@ TEST_F(CacheTest, PartlyStoredBatchLoadsOnlyTheMissingAnswers)
     EXPECT_EQ(server.count("GET", "/q/2"), 1);
     EXPECT_TRUE(queue->requests()[0]->didUseCachedResponse());
     EXPECT_EQ(queue->requests()[1]->responseData(), "two");
+}
+
+// What the server told the visitor (their bookings, their posts) stays
+// theirs on the disk: the store's folders and files are owner-only, and so is
+// a download written where the caller asked, whatever the umask.
+TEST_F(CacheTest, StoredAnswersAndDownloadsArePrivateToTheirOwner)
+{
+    const mode_t previousMask = ::umask(022);
+    server.setReply("/mine", cacheable("my bookings"));
+    loadCached("/mine");
+    server.setReply("/film.mp4", cacheable("film"));
+    const QString film = platform::Storage::cacheFilePath("film.mp4");
+    Calls calls;
+    auto request = QVDataManager::requestWithURL(server.url("/film.mp4"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    });
+    request->setDownloadDestinationPath(film);
+    request->startAsynchronous();
+    const bool ended = calls.waitFor();
+    ::umask(previousMask);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(calls.oks, std::vector<bool>{true});
+
+    QStringList paths{film};
+    QDirIterator it(DataDownloadCache::sharedCache()->storagePath(),
+                    QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << it.next();
+    int files = 0;
+    for (const QString& path : paths) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        files += S_ISREG(info.st_mode);
+        EXPECT_EQ(info.st_mode & 07777, S_ISDIR(info.st_mode) ? 0700u : 0600u) << path.toStdString();
+    }
+    EXPECT_GE(files, 3) << "the download, the stored answer and its headers";
 }
 
 TEST_F(CacheTest, FreshnessRuleOfEtagLastModifiedAndExpiry)

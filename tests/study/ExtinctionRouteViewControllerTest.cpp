@@ -118,6 +118,39 @@ TEST_F(ExtinctionMapTest, TheCardOpensBelowItsMarkerAndItsLinkOpensTheEncyclopae
     EXPECT_TRUE(page->showStudyBtn()->transform().isIdentity());
 }
 
+// Whichever marker is tapped, the card lies below the top bar: the area's
+// names there stay in sight.
+TEST_F(ExtinctionMapTest, EveryCardLiesBelowTheTopBar)
+{
+    navigation->setAreaName(QStringLiteral("未来之路"));
+    navigation->setAreaEnName(QStringLiteral("FUTURE PATHWAYS"));
+    openMap();
+    waitForMarkers();
+    const auto english = navigation->areaEnNameLabel();
+    ASSERT_TRUE(english);
+    const QRectF englishFrame = english->convertRect(english->bounds(), nullptr);
+    const QRectF windowRect = window->bounds();
+    int inSight = 0;
+    for (const auto& marker : map->markers()) {
+        const QRectF at = marker->convertRect(marker->bounds(), nullptr);
+        if (!windowRect.contains(at.center()) || at.center().y() < 110)
+            continue;
+        ++inSight;
+        SCOPED_TRACE(at.center().y());
+        map->onExtinctionBt(*marker);
+        clock.advance(0.5);
+        ASSERT_TRUE(map->popover() && map->popover()->isPopoverVisible());
+        const QRectF card = map->popover()->popoverFrame();
+        EXPECT_GE(card.top(), 110);
+        EXPECT_FALSE(card.intersects(englishFrame));
+        EXPECT_TRUE(windowRect.contains(card));
+        if (inSight == 1)
+            snapshot(QStringLiteral("ExtinctionRouteViewController-card.png"));
+        map->popover()->dismissPopoverAnimated(false);
+    }
+    EXPECT_GE(inSight, 2);
+}
+
 TEST_F(ExtinctionMapTest, ABadSpeciesListLeavesABareMap)
 {
     struct Row {

@@ -2,7 +2,7 @@
 
 #include "ConsoleCapture.h"
 
-#include "account/SystemManagerViewController.h"
+#include "personal/SystemManagerViewController.h"
 #include "study/LearnBookViewController.h"
 #include "study/PugongyingView.h"
 #include "study/QuestionListViewController.h"
@@ -21,7 +21,17 @@ protected:
     {
         auto screen = show(std::make_shared<LearnBookViewController>());
         waitForRequest(screen->request());
+        if (!screen->datas().isEmpty()) {
+            EXPECT_TRUE(wheelFadesIn(*screen));
+        }
         return screen;
+    }
+
+    // The wheel fades in once its cards' pictures are decoded, on a thread
+    // of their own.
+    static bool wheelFadesIn(const LearnBookViewController& screen)
+    {
+        return testsupport::waitFor([&] { return screen.carousel()->alpha() == 1; });
     }
 
     static PugongyingView* cardAt(const LearnBookViewController& screen, int index)
@@ -53,7 +63,7 @@ TEST_F(LearnBookViewControllerTest, TheSheetsStandOnAWheelWithTheFirstInFront)
     EXPECT_EQ(seen("museum/app/study").query, (QMap<QString, QString>{{"userId", "2"}}));
     ASSERT_EQ(screen->datas().size(), 7);
     EXPECT_EQ(screen->carousel()->type(), platform::CarouselType::Custom);
-    EXPECT_DOUBLE_EQ(screen->carousel()->alpha(), 1);
+    EXPECT_TRUE(wheelFadesIn(*screen));
     EXPECT_DOUBLE_EQ(screen->carousel()->itemWidth(), 267);
 
     // Explorer answered the first question of sheet 1 right; the server has
@@ -155,8 +165,7 @@ TEST_F(LearnBookViewControllerTest, AnonymousVisitorsSignInFirstAndComeBackToThe
     clock.advance(1.0);
     auto* personal = dynamic_cast<SystemManagerViewController*>(top());
     ASSERT_NE(personal, nullptr);
-    EXPECT_FALSE(personal->isAfterOrder());
-    EXPECT_FALSE(personal->isAfterMyRoute());
+    EXPECT_FALSE(personal->afterSignIn()); // a sign-in there stays
 
     signIn();
     pop();
@@ -194,13 +203,14 @@ TEST_F(LearnBookViewControllerTest, AFailedListLeavesTheScreenAsItWasWithoutAMes
         navigation->pushViewController(screen, false);
         waitForRequest(screen->request());
         ASSERT_EQ(screen->datas().size(), 7);
+        EXPECT_TRUE(wheelFadesIn(*screen));
         museum.setFault("museum/app/study", c.fault);
         pop();
         navigation->pushViewController(screen, false);
         EXPECT_DOUBLE_EQ(screen->carousel()->alpha(), 0);
         waitForRequest(screen->request());
         EXPECT_EQ(screen->datas().size(), 7);
-        EXPECT_DOUBLE_EQ(screen->carousel()->alpha(), 1);
+        EXPECT_TRUE(wheelFadesIn(*screen));
         EXPECT_NE(cardAt(*screen, 0), nullptr);
         EXPECT_TRUE(messages().empty());
         museum.clearFaults();
@@ -211,9 +221,8 @@ TEST_F(LearnBookViewControllerTest, AFailedListLeavesTheScreenAsItWasWithoutAMes
     auto screen = showSheets();
     screen->carousel()->setAlpha(0);
     screen->learnBookItemsLoaded({}, true);
-    clock.advance(0.3);
+    EXPECT_TRUE(wheelFadesIn(*screen));
     EXPECT_EQ(screen->datas().size(), 7);
-    EXPECT_DOUBLE_EQ(screen->carousel()->alpha(), 1);
 }
 
 TEST_F(LearnBookViewControllerTest, SheetsOfNothingButNullsShowBlankCards)

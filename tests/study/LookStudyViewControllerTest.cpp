@@ -5,9 +5,9 @@
 #include "study/SmashEggView.h"
 #include "study/StoneAgeView.h"
 
-#include "account/SystemManagerViewController.h"
 #include "exhibits/ARViewController.h"
 #include "exhibits/MoviePlayer.h"
+#include "personal/SystemManagerViewController.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ TEST_F(LookStudyTest, OnePictureShowsNoArrowAndCachedPicturesNeedNoFade)
     EXPECT_DOUBLE_EQ(page->arrowUpBt()->alpha(), 0.0);
     pop();
 
-    // The same pictures again come from the download cache, inside go().
+    // The same pictures again come from the download cache.
     auto again = open(specimen(one), point(QString(), 0));
     ASSERT_TRUE(testsupport::waitFor([&] { return again->maxPage() == 1; }));
     if (again->queue() && again->queue()->useCache()) {
@@ -253,7 +253,7 @@ TEST_F(LookStudyTest, StudyFromTheServerNeedsThreePictures)
         auto page = open(specimen({specimenPicture(QStringLiteral("20-look-1.jpg"))}, {}, {},
                                   {specimenPicture(QStringLiteral("20-study-1.jpg")),
                                    specimenPicture(QStringLiteral("20-study-2.gif")),
-                                   specimenPicture(QStringLiteral("20-study-3-tall.jpg"))}),
+                                   specimenPicture(QStringLiteral("20-study-3.jpg"))}),
                          point(QStringLiteral("渡渡鸟标本"), 0, 91, 20));
         settle([&] { return page->maxPage() == 1; });
         testsupport::tap(*page->showStudyBtn());
@@ -267,6 +267,68 @@ TEST_F(LookStudyTest, StudyFromTheServerNeedsThreePictures)
         EXPECT_EQ(answer->frame(), page->studyBackView1()->bounds());
         pop();
     }
+}
+
+// The demo museum's own specimens, whatever they look by (an AR marker, one
+// picture, pictures with an animated one, a film), open their study with the
+// question: each has its three study pictures.
+TEST_F(LookStudyTest, TheDemoMuseumsSpecimensKeepTheirStudyTab)
+{
+    const struct {
+        const char* look;
+        qint64 specimen;
+        qint64 point;
+    } rows[] = {
+        {"AR marker", 1, 1},
+        {"one picture", 17, 88},
+        {"pictures, one animated", 22, 94},
+        {"film", 23, 95},
+        {"one picture, the last specimen", 24, 96},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.look);
+        const auto [item, ok] = run<SpecimenItemPtr>(
+            [&](auto cb) { return DataManager::loadSpecimenWithSpecimenId(model::Value(row.specimen), cb); });
+        ASSERT_TRUE(ok && item);
+        EXPECT_EQ(item->studyPics().size(), 3);
+        // Named as no game is, so the study pictures are the museum's.
+        auto page = open(item, point(item->name() + QStringLiteral("标本"), 0, row.point, row.specimen));
+        settle([&] { return page->showStudyBtn() && !page->showStudyBtn()->isHidden(); });
+        testsupport::tap(*page->showStudyBtn());
+        settle([&] { return page->studyImageArray().size() == 3; });
+        EXPECT_NE(page->studyView()->superview(), nullptr);
+        EXPECT_EQ(page->studyView()->center(), page->lookView()->center());
+        EXPECT_EQ(page->studyBackView()->subviews().size(), 1u); // the question
+        if (row.specimen == 17) {
+            snapshot(QStringLiteral("LookStudyViewController-museum-question.png"));
+        }
+        pop();
+    }
+}
+
+// Study pictures the museum has too few of: the study tab goes for good, and
+// the look content pages on as before.
+TEST_F(LookStudyTest, TooFewStudyPicturesLeaveTheLookPagesWorking)
+{
+    const QStringList look{specimenPicture(QStringLiteral("22-look-1.jpg")),
+                           specimenPicture(QStringLiteral("22-look-3.jpg"))};
+    auto page = open(specimen(look, {}, {}, {specimenPicture(QStringLiteral("22-study-1.jpg"))}), point(QString(), 0));
+    settle([&] { return page->maxPage() == 2; });
+    testsupport::tap(*page->showStudyBtn());
+    settle([&] { return page->studyImageArray().size() == 1; });
+    EXPECT_EQ(page->studyView()->superview(), nullptr);
+    EXPECT_EQ(page->showStudyBtn()->superview(), nullptr);
+    EXPECT_TRUE(overlayTexts().empty());
+
+    testsupport::tap(*page->arrowDownBt());
+    advanceInSteps(1.1);
+    EXPECT_EQ(page->currentPage(), 2);
+    testsupport::tap(*page->arrowUpBt());
+    advanceInSteps(1.1);
+    EXPECT_EQ(page->currentPage(), 1);
+    snapshot(QStringLiteral("LookStudyViewController-no-study.png"));
+    pop();
+    EXPECT_NE(top(), page.get());
 }
 
 TEST_F(LookStudyTest, ASignInRequestOfTheDetailPushesThePersonalScreenAndThePictureComesBack)

@@ -4,6 +4,8 @@
 #include "exhibits/ExhibitInfoViewController.h"
 #include "exhibits/ExhibitViewController.h"
 
+#include "app/GlowLabel.h"
+
 namespace {
 
 // The page in study mode with its detail on screen.
@@ -158,6 +160,39 @@ TEST_F(StudyDetailTest, CommentsAreMadeOnceAndARelatedExhibitOpensOverThePage)
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->view()->superview(), page->view().get());
     EXPECT_FALSE(detail->popover()->isPopoverVisible());
+}
+
+// The strip's names, the Latin one lowest, show inside its panel, which
+// leaves the page's look button below it clear.
+TEST_F(StudyDetailTest, TheRelatedStripShowsItsNamesInsideItAndTheLookButtonClear)
+{
+    auto detail = openDetail(point(QStringLiteral("怕冷的企鹅"), 0, 87, 16));
+    testsupport::tap(*detail->exhibitBt());
+    ASSERT_TRUE(detail->requestPortrait());
+    waitForRequest(detail->requestPortrait());
+    clock.advance(0.5);
+    ASSERT_TRUE(detail->popover() && detail->popover()->isPopoverVisible());
+    auto strip = std::dynamic_pointer_cast<ExhibitViewController>(detail->popover()->contentViewController());
+    ASSERT_TRUE(strip && !strip->exhibitButtons().empty());
+    const QRectF panel = detail->popover()->popoverFrame();
+    const QRectF look = page->lookBt()->convertRect(page->lookBt()->bounds(), nullptr);
+    EXPECT_FALSE(panel.intersects(look));
+    for (const auto& button : strip->exhibitButtons()) {
+        SCOPED_TRACE(button->latinLabel()->text().toStdString());
+        for (const auto& label : {button->nameLabel(), button->latinLabel()}) {
+            const QRectF text = label->convertRect(label->bounds(), nullptr);
+            EXPECT_TRUE(panel.contains(text));
+            EXPECT_FALSE(text.intersects(look));
+        }
+    }
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        const auto buttons = strip->exhibitButtons();
+        return std::none_of(buttons.begin(), buttons.end(), [](const auto& button) {
+            return button->iconBt()->imageForState(platform::ControlState::Normal).isNull();
+        });
+    }));
+    snapshot(QStringLiteral("StudyDetailViewController-strip-names.png"));
+    detail->popover()->dismissPopoverAnimated(false);
 }
 
 TEST_F(StudyDetailTest, ASignedInQuestionOpensTheComposerInItsPopover)

@@ -3,6 +3,7 @@
 // The study-sheet screens on a navigation stack in a visible window, against
 // the demo museum, with "explorer" (visitor 2, who has answered two questions
 // of sheet 1) signed in unless a test signs out.
+#include "../personal/PersonalScreenSupport.h"
 #include "../service/DemoMuseumFixture.h"
 #include "SignInSupport.h"
 #include "ViewTestSupport.h"

@@ -13,7 +13,8 @@ namespace testsupport {
 
 // Chooses the picture at `item` of `picker`'s library as a finger would:
 // waits for its thumbnail, taps it and, when the editor opens, takes the
-// square as the editor first puts it (选取). False when a step never came.
+// square as the editor first puts it (选取) and waits until the picker has
+// handed it over. False when a step never came.
 inline bool chooseInPictureLibrary(platform::ImagePickerController& picker, int item, VirtualClock& clock)
 {
     platform::ImagePickerTestApi api(picker);
@@ -33,7 +34,10 @@ inline bool chooseInPictureLibrary(platform::ImagePickerController& picker, int 
         }))
         return false;
     tap(api.chooseBt());
-    return true;
+    return waitFor([&] {
+        clock.advance(0);
+        return !api.isBusy();
+    });
 }
 
 } // namespace testsupport

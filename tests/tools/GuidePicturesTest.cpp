@@ -1,11 +1,16 @@
 #include "GuidePictures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -47,26 +52,78 @@ constexpr const char* kCause =
 } // namespace
 
 // Every committed picture is what its entry draws: a change goes through the
-// entry and `bash scripts/pictures.sh`, never through the file.
+// entry and `bash scripts/pictures.sh`, never through the file. The guide's
+// pictures lie in resources/images, the demo museum's in its data's media.
 TEST(GuidePicturesTest, CommittedPicturesMatchTheirEntries)
 {
-    const QDir images(QStringLiteral(GUIDE_IMAGES_DIR));
-    ASSERT_FALSE(guidepictures::pictures().empty());
+    const struct {
+        const char* name;
+        const std::vector<guidepictures::Picture>& pictures;
+        QDir folder;
+    } sets[] = {
+        {"the guide's", guidepictures::pictures(), QDir(QStringLiteral(GUIDE_IMAGES_DIR))},
+        {"the demo museum's", guidepictures::museumPictures(), QDir(QStringLiteral(GUIDE_MUSEUM_MEDIA_DIR))},
+    };
+    for (const auto& set : sets) {
+        SCOPED_TRACE(set.name);
+        ASSERT_FALSE(set.pictures.empty());
+        for (const auto& picture : set.pictures) {
+            SCOPED_TRACE(picture.name.toStdString());
+            const QString path = set.folder.filePath(guidepictures::fileName(picture));
+            const QImage committed(path);
+            ASSERT_FALSE(committed.isNull()) << "missing " << path.toStdString() << ": run scripts/pictures.sh";
+            const QImage drawn = guidepictures::render(picture);
+            EXPECT_EQ(committed.size(), drawn.size())
+                << (committed.size() == drawn.size() ? std::string() : difference(committed, drawn)) << kCause;
+            if (picture.opaque || committed.size() != drawn.size()) {
+                // JPEG is lossy: the sizes must match, the pixels only roughly.
+                continue;
+            }
+            const bool same =
+                committed.convertToFormat(QImage::Format_ARGB32) == drawn.convertToFormat(QImage::Format_ARGB32);
+            EXPECT_TRUE(same) << "out of date: " << (same ? std::string() : difference(committed, drawn)) << kCause;
+        }
+    }
+}
+
+// Every specimen of the demo museum names its three study pictures (the
+// question, the answer, more to learn), each committed in the data's media:
+// drawn by an entry here, or an animated picture made apart.
+TEST(GuidePicturesTest, EverySpecimenOfTheDemoMuseumHasItsThreeStudyPictures)
+{
+    QFile data(QStringLiteral(MUSEUM_SOURCE_DIR "/tools/museum-server/data/exhibits.json"));
+    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+    const QJsonArray specimens = QJsonDocument::fromJson(data.readAll()).object().value("specimens").toArray();
+    ASSERT_FALSE(specimens.isEmpty());
+    const QDir media(QStringLiteral(GUIDE_MUSEUM_MEDIA_DIR));
+    for (const QJsonValue& value : specimens) {
+        const QJsonObject specimen = value.toObject();
+        SCOPED_TRACE(specimen.value("specimenName").toString().toStdString());
+        const QJsonArray pictures = specimen.value("studyPics").toArray();
+        EXPECT_EQ(pictures.size(), 3);
+        for (const QJsonValue& picture : pictures) {
+            const QString path = picture.toString();
+            SCOPED_TRACE(path.toStdString());
+            ASSERT_TRUE(path.startsWith(QLatin1String("upload/")));
+            const QString name = path.mid(7);
+            EXPECT_TRUE(QFileInfo(media.filePath(name)).isFile());
+            if (!name.endsWith(QLatin1String(".gif"))) {
+                const auto& drawn = guidepictures::museumPictures();
+                EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const auto& p) { return p.name == name; }));
+            }
+        }
+    }
+}
+
+// A line of text wider than its place is cut at both ends ("鱼" lost at the
+// start of a line): every picture's texts fit where they are drawn.
+TEST(GuidePicturesTest, NoPictureCutsItsText)
+{
+    guidepictures::takeCutTexts();
     for (const auto& picture : guidepictures::pictures()) {
         SCOPED_TRACE(picture.name.toStdString());
-        const QString path = images.filePath(guidepictures::fileName(picture));
-        const QImage committed(path);
-        ASSERT_FALSE(committed.isNull()) << "missing " << path.toStdString() << ": run scripts/pictures.sh";
-        const QImage drawn = guidepictures::render(picture);
-        EXPECT_EQ(committed.size(), drawn.size())
-            << (committed.size() == drawn.size() ? std::string() : difference(committed, drawn)) << kCause;
-        if (picture.opaque || committed.size() != drawn.size()) {
-            // JPEG is lossy: the sizes must match, the pixels only roughly.
-            continue;
-        }
-        const bool same =
-            committed.convertToFormat(QImage::Format_ARGB32) == drawn.convertToFormat(QImage::Format_ARGB32);
-        EXPECT_TRUE(same) << "out of date: " << (same ? std::string() : difference(committed, drawn)) << kCause;
+        guidepictures::render(picture);
+        EXPECT_EQ(guidepictures::takeCutTexts().join(QLatin1Char('|')).toStdString(), "");
     }
 }
 

@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QtEndian>
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,6 +23,8 @@
 #include <QNetworkRequest>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QtEndian>
 
 #include <memory>
 
@@ -324,6 +326,32 @@ TEST_F(MuseumServerTest, SignInTakesTheMd5OfThePassword)
     EXPECT_FALSE(bad.value("msg").toString().isEmpty());
 }
 
+// The sign-in reply carries the visitor's community points; a found hunt
+// target adds its points, a wrong exhibit adds none.
+TEST_F(MuseumServerTest, TheSignInCarriesThePointsAFoundTargetAdded)
+{
+    const std::string login = "/museum/app/museum/accounts/login?account=visitor&pwd=" + md5("museum123") + "&mac=m";
+    const auto score = [&] { return get(login).value("result").toObject().value("score"); };
+    ASSERT_TRUE(score().isDouble());
+    const int before = score().toInt();
+
+    // Task 2 wants exhibit 2 and is worth 20 points.
+    EXPECT_EQ(get("/museum/app/museum/games/2/start?userId=1").value("code").toInt(), 1);
+    EXPECT_EQ(get("/museum/app/museum/games/2/check?userId=1&exhibitId=3").value("code").toInt(), -2);
+    EXPECT_EQ(score().toInt(), before);
+    const QJsonObject found = get("/museum/app/museum/games/2/check?userId=1&exhibitId=2");
+    ASSERT_EQ(found.value("code").toInt(), 1);
+    EXPECT_EQ(found.value("result").toInt(), 20);
+    EXPECT_EQ(score().toInt(), before + 20);
+
+    // A new account starts at no points.
+    ASSERT_EQ(
+        post("/museum/app/museum/accounts/register", {{"account", "scorer"}, {"pwd", md5("pw")}}).value("code").toInt(),
+        1);
+    const QJsonObject fresh = get("/museum/app/museum/accounts/login?account=scorer&pwd=" + md5("pw") + "&mac=m");
+    EXPECT_EQ(fresh.value("result").toObject().value("score"), QJsonValue(0));
+}
+
 TEST_F(MuseumServerTest, RegistrationAndPasswordChangeLastForTheProcess)
 {
     EXPECT_EQ(post("/museum/app/museum/accounts/register",
@@ -512,6 +540,37 @@ TEST_F(MuseumServerTest, SpecimenFilmsAreMp4WithJpegFrames)
     EXPECT_EQ(QByteArray::fromStdString(shouting->body).mid(4, 8), QByteArray("ftypisom"));
 }
 
+// The look-and-study page needs three study pictures to study at all. Every
+// specimen's record names three, and each is served as the picture committed
+// in the data's media (not a card drawn for the name).
+TEST_F(MuseumServerTest, EverySpecimenServesItsThreeStudyPictures)
+{
+    QFile data(QStringLiteral(MUSEUM_SOURCE_DIR "/tools/museum-server/data/exhibits.json"));
+    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+    const QJsonArray specimens = QJsonDocument::fromJson(data.readAll()).object().value("specimens").toArray();
+    ASSERT_FALSE(specimens.isEmpty());
+    const QDir media(QStringLiteral(MUSEUM_SOURCE_DIR "/tools/museum-server/data/media"));
+    for (const QJsonValue& value : specimens) {
+        const std::string id = std::to_string(value.toObject().value("id").toInt());
+        SCOPED_TRACE("specimen " + id);
+        const QJsonArray pictures =
+            get("/museum/app/museum/specimens/" + id).value("result").toObject().value("studyPics").toArray();
+        ASSERT_EQ(pictures.size(), 3);
+        for (const QJsonValue& picture : pictures) {
+            const QString path = picture.toString();
+            SCOPED_TRACE(path.toStdString());
+            auto res = client->Get(("/museum/" + path).toStdString().c_str());
+            ASSERT_TRUE(res);
+            EXPECT_EQ(res->status, 200);
+            const QByteArray bytes = QByteArray::fromStdString(res->body);
+            EXPECT_FALSE(QImage::fromData(bytes).isNull());
+            QFile committed(media.filePath(path.mid(QStringLiteral("upload/").size())));
+            ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(committed.readAll() == bytes);
+        }
+    }
+}
+
 TEST_F(MuseumServerTest, TheARApplicationsDownloadPageIsAWebPage)
 {
     auto page = client->Get("/museum/pages/ar/download.html");
@@ -519,6 +578,38 @@ TEST_F(MuseumServerTest, TheARApplicationsDownloadPageIsAWebPage)
     EXPECT_EQ(page->status, 200);
     EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
     EXPECT_NE(page->body.find("<h1>"), std::string::npos);
+}
+
+// The web-site button and the AR launcher's download offer open the addresses
+// of their settings. By default both lie on the default server, the demo
+// museum of the run command, which serves them as pages, not as envelopes.
+TEST_F(MuseumServerTest, TheSettingsWebPagesAreServedByTheDefaultServer)
+{
+    QFile bundle(QStringLiteral(MUSEUM_SOURCE_DIR "/resources/settings/Root.json"));
+    ASSERT_TRUE(bundle.open(QIODevice::ReadOnly));
+    QHash<QString, QString> defaults;
+    for (const QJsonValue& entry :
+         QJsonDocument::fromJson(bundle.readAll()).object().value("PreferenceSpecifiers").toArray())
+        defaults.insert(entry.toObject().value("Key").toString(), entry.toObject().value("DefaultValue").toString());
+    const QUrl server(defaults.value("PreferenceEdition"));
+    ASSERT_TRUE(server.isValid());
+    for (const char* key : {"MuseumWebSite", "ARDownloadPage"}) {
+        SCOPED_TRACE(key);
+        const QUrl page(defaults.value(QString::fromLatin1(key)));
+        EXPECT_EQ(page.scheme(), server.scheme());
+        EXPECT_EQ(page.host(), server.host());
+        EXPECT_EQ(page.port(), server.port());
+        auto res = client->Get(page.path().toStdString().c_str());
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=utf-8");
+        EXPECT_EQ(res->body.rfind("<!DOCTYPE html>", 0), 0u);
+        EXPECT_NE(res->body.find("<h1>"), std::string::npos);
+    }
+    // The museum's page names every floor of the data.
+    const std::string site = client->Get("/museum/pages/index.html")->body;
+    for (const char* floor : {"L2", "L1", "B1", "B2M", "B2"})
+        EXPECT_NE(site.find(std::string("<b>") + floor + " "), std::string::npos) << floor;
 }
 
 TEST_F(MuseumServerTest, PicturesAnswer304WhenUnchanged)

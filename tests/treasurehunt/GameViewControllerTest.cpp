@@ -1,6 +1,6 @@
 #include "HuntTestSupport.h"
 
-#include "account/SystemManagerViewController.h"
+#include "personal/SystemManagerViewController.h"
 #include "treasurehunt/GameViewController.h"
 
 #include "platform/ImageView.h"
@@ -371,12 +371,14 @@ TEST_F(GameViewControllerTest, AVisitorNotSignedInIsSentToSignInAndTheTasksReloa
     // At once, without waiting for the popup to fade.
     auto manager = std::dynamic_pointer_cast<SystemManagerViewController>(navigation->topViewController());
     ASSERT_TRUE(manager);
-    EXPECT_TRUE(manager->isAfterOrder());
+    ASSERT_TRUE(manager->afterSignIn());
     clock.advance(1);
     EXPECT_TRUE(screen->childViewControllers().empty());
     EXPECT_EQ(screen->taskSV()->contentOffset(), QPointF(0, 0));
 
+    // What the personal screen does after a successful sign-in.
     signIn();
+    manager->afterSignIn()();
     navigation->popViewControllerAnimated(false);
     ASSERT_TRUE(waitAndAdvance([&] { return countSeen("museum/app/museum/games/1/taskList") > asked; }));
     ASSERT_TRUE(waitAndAdvance([&] { return screen->completeTaskLabel()->text() == QStringLiteral("1 / 4"); }));

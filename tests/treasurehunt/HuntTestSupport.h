@@ -2,6 +2,7 @@
 
 // The treasure-hunt screens against the demo museum, in a window under the
 // root navigation with its top bar, on virtual time.
+#include "../personal/PersonalScreenSupport.h"
 #include "../service/DemoMuseumFixture.h"
 #include "SignInSupport.h"
 #include "ViewTestSupport.h"

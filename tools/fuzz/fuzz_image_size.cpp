@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the picture-header reader, whole and as a stream
-// cut in two, as the size probe sees it.
+// cut in two, as the size probe sees it, and to the check of a whole picture
+// that every picture from outside passes before its decoder.
+#include "platform/ImageChecks.h"
 #include "service/RemoteImageSize.h"
 
 #include <cstdlib>
@@ -7,6 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    // As it is, and behind each signature it walks.
+    (void)platform::pictureDamage(bytes);
+    (void)platform::pictureDamage(QByteArray("\x89PNG\r\n\x1a\n", 8) + bytes);
+    (void)platform::pictureDamage(QByteArray("\xff\xd8", 2) + bytes);
     QString type;
     QSizeF whole;
     const auto header = RemoteImageSize::examine(bytes, type, &whole);

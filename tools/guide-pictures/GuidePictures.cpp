@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace guidepictures {
 
@@ -30,6 +31,12 @@ bool& sorted()
 {
     static bool done = false;
     return done;
+}
+
+std::vector<Picture>& museumRegistry()
+{
+    static std::vector<Picture> list;
+    return list;
 }
 
 bool isJpeg(const QString& name)
@@ -266,6 +273,21 @@ const std::vector<Picture>& pictures()
     return registry();
 }
 
+void addMuseumPicture(const QString& path, QSizeF pixels, Drawing draw)
+{
+    for (const Picture& p : museumRegistry())
+        if (p.name == path)
+            throw std::logic_error("museum picture registered twice: " + path.toStdString());
+    museumRegistry().push_back(Picture{path, pixels, std::move(draw), isJpeg(path), 1});
+}
+
+const std::vector<Picture>& museumPictures()
+{
+    std::sort(museumRegistry().begin(), museumRegistry().end(),
+              [](const Picture& a, const Picture& b) { return a.name < b.name; });
+    return museumRegistry();
+}
+
 const Picture* find(const QString& name)
 {
     for (const Picture& p : pictures())
@@ -276,14 +298,14 @@ const Picture* find(const QString& name)
 
 QImage render(const Picture& picture)
 {
-    const QSize pixels = (picture.points * 2).toSize();
+    const QSize pixels = (picture.points * picture.scale).toSize();
     QImage image(pixels, picture.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     image.fill(picture.opaque ? Qt::white : Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.scale(2, 2);
+    painter.scale(picture.scale, picture.scale);
     picture.draw(painter, picture.points);
     painter.end();
     return image.convertToFormat(picture.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
@@ -291,6 +313,8 @@ QImage render(const Picture& picture)
 
 QString fileName(const Picture& picture)
 {
+    if (picture.scale == 1)
+        return picture.name;
     const QFileInfo info(picture.name);
     const QString base = info.completeBaseName();
     return base + QLatin1String("@2x.") + info.suffix();
@@ -341,13 +365,29 @@ void roundedBox(QPainter& p, const QRectF& r, qreal radius, const QColor& fill, 
     p.restore();
 }
 
+namespace {
+
+QStringList& cutTexts()
+{
+    static QStringList texts;
+    return texts;
+}
+
+} // namespace
+
 void centredText(QPainter& p, const QRectF& r, const QString& text, qreal pointSize, const QColor& colour, bool bold)
 {
     p.save();
     p.setFont(font(bold ? Face::CjkBold : Face::Cjk, pointSize));
     p.setPen(colour);
-    p.drawText(r, Qt::AlignCenter, text);
+    QRectF needed;
+    p.drawText(r, Qt::AlignCenter, text, &needed);
+    // The painter cuts a line wider than the rectangle at both ends.
+    if (needed.width() > r.width() + 0.5)
+        cutTexts() << text;
     p.restore();
 }
+
+QStringList takeCutTexts() { return std::exchange(cutTexts(), {}); }
 
 } // namespace guidepictures

@@ -16,12 +16,13 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPointF>
 #include <QSize>
-#include <QPainter>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -32,9 +33,10 @@ using Drawing = std::function<void(QPainter& painter, QSizeF size)>;
 
 struct Picture {
     QString name;  // as the screens ask for it: "logo.png", "egg_back.jpg"
-    QSizeF points; // size in points; the file has twice as many pixels
+    QSizeF points; // size in points; the file has `scale` times as many pixels
     Drawing draw;
     bool opaque = false; // JPEG pictures are always opaque
+    int scale = 2;       // 1 for the demo museum's pictures
 };
 
 // Every registered picture, sorted by name.
@@ -42,10 +44,19 @@ const std::vector<Picture>& pictures();
 // The entry of that name, or null.
 const Picture* find(const QString& name);
 
-// The picture drawn at twice its size, transparent unless opaque. Same entry,
-// same pixels.
+// The demo museum's own pictures that the data names (a specimen's study
+// cards), sorted by name. Each is named by its path under "upload/"
+// ("specimen/1-study-1.jpg") and drawn at one pixel per point: it is written
+// into tools/museum-server/data/media, which the demo museum serves before
+// any picture it would draw itself, and committed like the guide's.
+const std::vector<Picture>& museumPictures();
+void addMuseumPicture(const QString& path, QSizeF pixels, Drawing draw);
+
+// The picture drawn at its scale (twice its size for the guide's),
+// transparent unless opaque. Same entry, same pixels.
 QImage render(const Picture& picture);
-// The file name the picture is written to: "name@2x.png".
+// The file name the picture is written to: "name@2x.png" for the guide's,
+// the path for the museum's.
 QString fileName(const Picture& picture);
 // Encodes the rendered picture by its extension (PNG, or JPEG at quality 90).
 // The pictures the map's first frame shows are PNGs written uncompressed.
@@ -95,9 +106,12 @@ void roundedBox(QPainter& p, const QRectF& r, qreal radius, const QColor& fill, 
 // width where it leaves the disc, as a share of the radius. `centre` and
 // `radius` give the disc.
 QPainterPath pinShape(QSizeF s, qreal margin, qreal tipHalfWidth, QPointF* centre = nullptr, qreal* radius = nullptr);
-// Text centred in `r` with the CJK face at `pixelSize` points.
+// Text centred in `r` with the CJK face at `pixelSize` points. A line wider
+// than `r` is cut at both ends; such texts are kept for takeCutTexts.
 void centredText(QPainter& p, const QRectF& r, const QString& text, qreal pointSize, const QColor& colour,
                  bool bold = false);
+// The texts centredText has cut since the last call.
+QStringList takeCutTexts();
 
 } // namespace guidepictures
 

@@ -1,7 +1,8 @@
 // guide-pictures: writes the guide's own pictures into a folder
-// (resources/images), or with --check tells which committed files no longer
-// match their entries. --list prints the names; --tiles writes the tiled
-// pictures (the floor plans) at build time.
+// (resources/images) and the demo museum's into another
+// (tools/museum-server/data/media), or with --check tells which committed
+// files no longer match their entries. --list prints the names; --tiles
+// writes the tiled pictures (the floor plans) at build time.
 
 #include "GuidePictures.h"
 
@@ -12,6 +13,54 @@
 #include <QImage>
 
 #include <cstdio>
+#include <vector>
+
+namespace {
+
+// Writes (or with `check` compares) the pictures into `out`, only the one
+// named `only` when given. Returns the exit code: 1 when a file could not be
+// written or, checking, differs.
+int writePictures(const std::vector<guidepictures::Picture>& pictures, const QString& out, bool check,
+                  const QString& only)
+{
+    QDir dir(out);
+    if (!dir.exists() && !QDir().mkpath(out)) {
+        std::fprintf(stderr, "guide-pictures: cannot make %s\n", qPrintable(out));
+        return 1;
+    }
+    int differing = 0;
+    for (const auto& picture : pictures) {
+        if (!only.isEmpty() && picture.name != only)
+            continue;
+        const QString path = dir.filePath(guidepictures::fileName(picture));
+        if (check) {
+            const QImage committed(path);
+            if (committed.isNull() || committed.convertToFormat(QImage::Format_ARGB32) !=
+                                          guidepictures::render(picture).convertToFormat(QImage::Format_ARGB32)) {
+                std::printf("differs: %s\n", qPrintable(path));
+                ++differing;
+            }
+            continue;
+        }
+        if (!QFileInfo(path).dir().exists() && !QDir().mkpath(QFileInfo(path).path())) {
+            std::fprintf(stderr, "guide-pictures: cannot make %s\n", qPrintable(QFileInfo(path).path()));
+            return 1;
+        }
+        QFile file(path);
+        const QByteArray bytes = guidepictures::encode(picture);
+        if (file.exists() && file.open(QIODevice::ReadOnly) && file.readAll() == bytes)
+            continue; // unchanged: keep the file's date
+        file.close();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "guide-pictures: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("wrote %s\n", qPrintable(path));
+    }
+    return differing ? 1 : 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -21,8 +70,11 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Draws the guide's pictures."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("out"), QStringLiteral("Folder to write into."), QStringLiteral("folder")});
-    parser.addOption({QStringLiteral("check"), QStringLiteral("Only compare with the files in --out.")});
+    parser.addOption({QStringLiteral("out"), QStringLiteral("Folder to write the guide's pictures into."),
+                      QStringLiteral("folder")});
+    parser.addOption({QStringLiteral("museum"), QStringLiteral("Folder to write the demo museum's pictures into."),
+                      QStringLiteral("folder")});
+    parser.addOption({QStringLiteral("check"), QStringLiteral("Only compare with the files in --out and --museum.")});
     parser.addOption({QStringLiteral("list"), QStringLiteral("Print the picture names.")});
     parser.addOption({QStringLiteral("only"), QStringLiteral("Write only this picture."), QStringLiteral("name")});
     parser.addOption({QStringLiteral("tiles"),
@@ -38,45 +90,23 @@ int main(int argc, char** argv)
     }
 
     if (parser.isSet(QStringLiteral("list"))) {
-        for (const auto& picture : guidepictures::pictures())
-            std::printf("%s %gx%g\n", qPrintable(picture.name), picture.points.width(), picture.points.height());
+        for (const auto* list : {&guidepictures::pictures(), &guidepictures::museumPictures()})
+            for (const auto& picture : *list)
+                std::printf("%s %gx%g\n", qPrintable(picture.name), picture.points.width(), picture.points.height());
         return 0;
     }
     const QString out = parser.value(QStringLiteral("out"));
-    if (out.isEmpty()) {
-        std::fprintf(stderr, "guide-pictures: --out is required\n");
+    const QString museum = parser.value(QStringLiteral("museum"));
+    if (out.isEmpty() && museum.isEmpty()) {
+        std::fprintf(stderr, "guide-pictures: --out or --museum is required\n");
         return 2;
     }
-    QDir dir(out);
-    if (!dir.exists() && !QDir().mkpath(out)) {
-        std::fprintf(stderr, "guide-pictures: cannot make %s\n", qPrintable(out));
-        return 1;
-    }
+    const bool check = parser.isSet(QStringLiteral("check"));
     const QString only = parser.value(QStringLiteral("only"));
-    int differing = 0;
-    for (const auto& picture : guidepictures::pictures()) {
-        if (!only.isEmpty() && picture.name != only)
-            continue;
-        const QString path = dir.filePath(guidepictures::fileName(picture));
-        if (parser.isSet(QStringLiteral("check"))) {
-            const QImage committed(path);
-            if (committed.isNull()
-                || committed.convertToFormat(QImage::Format_ARGB32) != guidepictures::render(picture).convertToFormat(QImage::Format_ARGB32)) {
-                std::printf("differs: %s\n", qPrintable(path));
-                ++differing;
-            }
-            continue;
-        }
-        QFile file(path);
-        const QByteArray bytes = guidepictures::encode(picture);
-        if (file.exists() && file.open(QIODevice::ReadOnly) && file.readAll() == bytes)
-            continue; // unchanged: keep the file's date
-        file.close();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-            std::fprintf(stderr, "guide-pictures: cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-        std::printf("wrote %s\n", qPrintable(path));
-    }
-    return differing ? 1 : 0;
+    int code = 0;
+    if (!out.isEmpty())
+        code |= writePictures(guidepictures::pictures(), out, check, only);
+    if (!museum.isEmpty())
+        code |= writePictures(guidepictures::museumPictures(), museum, check, only);
+    return code;
 }

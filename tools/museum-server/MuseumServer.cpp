@@ -4,14 +4,19 @@
 
 #include <httplib.h>
 
+#include <QBuffer>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -27,10 +32,11 @@ namespace {
 // the build tree, it is the sources' data/ folder.
 QString defaultDataDir()
 {
-    if (!QCoreApplication::instance()) return QStringLiteral(MUSEUM_SERVER_DATA_DIR);
+    const QString fallback = buildTreeDataDir();
+    if (!QCoreApplication::instance()) return fallback;
     const QString installed =
         QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(MUSEUM_SERVER_INSTALLED_DATA)));
-    return QFileInfo::exists(installed) ? installed : QStringLiteral(MUSEUM_SERVER_DATA_DIR);
+    return fallback.isEmpty() || QFileInfo::exists(installed) ? installed : fallback;
 }
 
 } // namespace
@@ -84,6 +90,57 @@ Fault Fault::hold()
 {
     Fault fault;
     fault.mode = Mode::Hold;
+    return fault;
+}
+
+namespace {
+
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = char(value >> (24 - 8 * i));
+    return bytes;
+}
+
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : type + data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return bigEndian32(quint32(data.size())) + type + data + bigEndian32(~crc);
+}
+
+} // namespace
+
+Fault Fault::picture(int width, int height, const QByteArray& format)
+{
+    Fault fault;
+    fault.mode = Mode::Picture;
+    if (format == "png") {
+        // 8-bit RGBA; two transparent rows, each after its filter byte.
+        const QByteArray header = bigEndian32(quint32(width)) + bigEndian32(quint32(height)) +
+                                  QByteArray("\x08\x06\x00\x00\x00", 5);
+        const QByteArray rows(2 * (1 + 4 * qsizetype(std::max(width, 0))), '\0');
+        fault.body = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+                     pngChunk("IDAT", qCompress(rows).mid(4)) + pngChunk("IEND", {});
+        fault.contentType = "image/png";
+        return fault;
+    }
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(QColor(40, 90, 60));
+    QBuffer buffer(&fault.body);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "JPEG");
+    const qsizetype frame = fault.body.indexOf(QByteArray("\xff\xc0", 2));
+    if (frame >= 0) {
+        fault.body[frame + 5] = char(height >> 8);
+        fault.body[frame + 6] = char(height);
+        fault.body[frame + 7] = char(width >> 8);
+        fault.body[frame + 8] = char(width);
+    }
+    fault.contentType = "image/jpeg";
     return fault;
 }
 
@@ -234,9 +291,18 @@ void MuseumServer::Impl::configure(httplib::Server& server, bool insideBase)
 {
     // The library's default adds SO_REUSEPORT, which would let a second
     // server share the port unnoticed; a taken port must fail to bind.
+    //
+    // Every connection carries one answer and closes after it (below), and
+    // the connections taken on it inherit the cork: an answer's last bytes
+    // leave together with the close. A dropped answer's headers and its close
+    // therefore arrive as one; sent apart, a client that read the headers
+    // before it learnt of the close could take the answer as complete (Qt's
+    // HTTP client then ends the reply without an error and sends the request
+    // once more in the background, so a test saw it twice).
     server.set_socket_options([](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        setsockopt(sock, IPPROTO_TCP, TCP_CORK, &yes, sizeof(yes));
     });
     server.set_payload_max_length(16 * 1024 * 1024);
     // One request per connection: an idle keep-alive connection would hold
@@ -321,6 +387,11 @@ void MuseumServer::Impl::serve(const httplib::Request& req, httplib::Response& r
         res.set_content("{\"code\":1,\"msg\":\"\",\"result\":[{\"id\":", "application/json; charset=utf-8");
         return;
     }
+    if (faulty && fault.mode == Fault::Mode::Picture) {
+        res.status = 200;
+        res.set_content(fault.body.toStdString(), fault.contentType.toStdString());
+        return;
+    }
     if (faulty && fault.mode == Fault::Mode::Drop) {
         // Headers promise a body that never comes: the client sees the
         // connection close in the middle of the answer.
@@ -387,8 +458,17 @@ void MuseumServer::Impl::control(const httplib::Request& req, httplib::Response&
         else if (mode == "delay") fault = Fault::delay(std::clamp(values.value("delay").toInt(), 0, kMaxDelayMs));
         else if (mode == "drop") fault = Fault::drop();
         else if (mode == "empty") fault = Fault::empty();
-        else {
-            writeJson(res, 400, MuseumStore::failure(-1, QStringLiteral("mode: code, nulls, malformed, delay, drop or empty")));
+        else if (mode == "picture") {
+            const int width = values.value("width").toInt(), height = values.value("height").toInt();
+            const QString format = values.value("format", QStringLiteral("jpeg"));
+            if (width < 1 || height < 1 || (format != "jpeg" && format != "png") ||
+                (format == "jpeg" && (width > 65535 || height > 65535)) || (format == "png" && width > 1000000)) {
+                writeJson(res, 400, MuseumStore::failure(-1, QStringLiteral("picture: width and height (JPEG at most 65535; PNG at most 1000000 wide), format jpeg or png")));
+                return;
+            }
+            fault = Fault::picture(width, height, format.toLatin1());
+        } else {
+            writeJson(res, 400, MuseumStore::failure(-1, QStringLiteral("mode: code, nulls, malformed, delay, drop, empty or picture")));
             return;
         }
         if (path.isEmpty()) {

@@ -37,12 +37,14 @@ struct Options {
 // without the leading "/" and without the query ("museum/app/study"); a path
 // ending in "*" matches every path that starts with the text before it.
 struct Fault {
-    enum class Mode { Code, Nulls, Malformed, Delay, Drop, Empty, Hold };
+    enum class Mode { Code, Nulls, Malformed, Delay, Drop, Empty, Hold, Picture };
     Mode mode = Mode::Code;
     int code = 0;              // Code: the reply code to send
     QString msg;               // Code: the message to send
     int delayMs = 0;           // Delay: wait this long, then answer normally
     int times = 0;             // how many requests it applies to; 0: until cleared
+    QByteArray body;           // Picture: the picture sent
+    QByteArray contentType;    // Picture: its type
 
     static Fault withCode(int code, const QString& msg = QString());
     static Fault nulls();      // every value inside "result" becomes null
@@ -54,6 +56,11 @@ struct Fault {
     // releaseHeld() or stop(): an answer that is late for as long as a test
     // needs, with heldCount() telling when the work is done.
     static Fault hold();
+    // Answers with a picture of a few hundred bytes whose header declares
+    // `size`, as a hostile upload would: "jpeg" a whole 16 x 16 JPEG (its
+    // decoder fills the rest with grey), "png" a header and the first two
+    // rows. On "museum/upload*" every picture of the museum is one.
+    static Fault picture(int width, int height, const QByteArray& format = "jpeg");
 };
 
 // One request as the server saw it, for tests that check what the guide sent.
@@ -111,5 +118,11 @@ public:
 private:
     std::unique_ptr<Impl> d;
 };
+
+// The sources' data folder, which a demo museum run from the build tree falls
+// back on. Defined in MuseumBuildTreeData.cpp, a member of the library of its
+// own; the installed demo museum links NoBuildTree.cpp, whose definition
+// (none) the linker takes instead, so the build machine's path is not in it.
+QString buildTreeDataDir();
 
 } // namespace museumserver

@@ -821,6 +821,8 @@ std::vector<Route> buildRoutes()
         o["mail"] = user->value("mail");
         o["mobile"] = user->value("mobile");
         o["type"] = user->value("type");
+        // The community points, which a found hunt target raises.
+        o["score"] = user->value("score").toInteger();
         return envelope(o);
     });
     add("POST", "app/museum/accounts/register", [](D& d, Context& c) {
@@ -2027,6 +2029,31 @@ ApiReply MuseumStore::articlePage(const QString& name) const
     return reply;
 }
 
+QByteArray MuseumStore::museumPage() const
+{
+    QString floors;
+    for (const QJsonValue& value : d->floors) {
+        const QJsonObject floor = value.toObject();
+        QStringList halls;
+        for (const QJsonValue& area : floor.value("areas").toArray())
+            halls << area.toObject().value("name").toString().toHtmlEscaped();
+        floors += QStringLiteral("<li><b>%1 %2</b>：%3</li>")
+                      .arg(floor.value("code").toString().toHtmlEscaped(),
+                           floor.value("name").toString().toHtmlEscaped(), halls.join(QStringLiteral("、")));
+    }
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>自然博物馆</title><style>"
+                          "body{margin:0;background:#faf7ee;color:#3c3228;font-family:sans-serif;font-size:20px}"
+                          "header{background:#c95538;color:#fff;padding:28px 48px}header h1{margin:0;font-size:40px}"
+                          "header p{margin:6px 0 0;letter-spacing:2px}main{padding:8px 48px}h2{color:#c95538}"
+                          "</style></head><body><header><h1>自然博物馆</h1><p>NATURAL HISTORY MUSEUM</p></header><main>"
+                          "<h2>开放时间</h2><p>周二至周日 9:00 - 17:00，16:00 停止入馆；周一闭馆，法定节假日除外。</p>"
+                          "<h2>楼层</h2><ul>%1</ul>"
+                          "<h2>参观</h2><p>馆内的导览平板标出您的位置，可以预约影片和活动，也可以参加寻宝游戏。</p>"
+                          "</main></body></html>")
+        .arg(floors)
+        .toUtf8();
+}
+
 QByteArray MuseumStore::trialPage(const QString& name)
 {
     const QByteArray head = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>trial</title></head>";
@@ -2120,6 +2147,8 @@ ApiReply MuseumStore::handle(const ApiRequest& request)
             bytes = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>增强现实应用</title></head>"
                                    "<body><h1>自然博物馆增强现实应用</h1><p>在馆内的平板上由工作人员安装。</p></body></html>")
                         .toUtf8();
+        } else if (inner == QLatin1String("pages/index.html")) {
+            bytes = museumPage();
         } else if (inner.startsWith(QLatin1String("pages/trial/"))) {
             bytes = trialPage(inner.mid(12));
             if (bytes.isEmpty()) return jsonReply(404, failure(0, QStringLiteral("页面不存在")));

@@ -68,6 +68,9 @@ public:
 private:
     // The encyclopaedia page about `name`.
     ApiReply articlePage(const QString& name) const;
+    // The museum's own web page, where the guide's web-site button leads:
+    // opening hours and the areas of every floor, read from the data.
+    QByteArray museumPage() const;
     // Pages that try the guide's browser: "long.html" (a long article with
     // wide tables and pictures), "huge.html" (about 50 MB), "loop.html" (a
     // script that never ends); empty for any other name.

@@ -22,14 +22,13 @@ void onSignal(int)
 
 int main(int argc, char** argv)
 {
-    // Pictures are drawn with QPainter; no window is ever shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName("museum-server");
+    QCoreApplication::setApplicationVersion(QStringLiteral(MUSEUM_GUIDE_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription("Demo museum server for the visitor guide.");
     parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption portOption("port", "Port of the museum server.", "port", "18080");
     QCommandLineOption insideOption("inside-port", "Port of the in-museum server (-1: none).", "port", "18081");
     QCommandLineOption dataOption("data", "Folder of the data files.", "dir");
@@ -37,6 +36,22 @@ int main(int argc, char** argv)
     QCommandLineOption uploadOption("uploads", "Folder for uploaded pictures (default: a temporary one).", "dir");
     QCommandLineOption controlOption("control", "Answer /__control/... for loopback clients (fault injection).");
     parser.addOptions({portOption, insideOption, dataOption, bindOption, uploadOption, controlOption});
+
+    // --help and --version are answered before the drawing starts (and says
+    // what it lacks on the console).
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    parser.parse(arguments);
+    for (const QString& asked : {QStringLiteral("help"), QStringLiteral("help-all"), QStringLiteral("version")}) {
+        if (parser.isSet(asked)) {
+            QCoreApplication info(argc, argv);
+            parser.process(QStringList{arguments.value(0), QStringLiteral("--") + asked});
+        }
+    }
+
+    // Pictures are drawn with QPainter; no window is ever shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     parser.process(app);
 
     museumserver::Options options;

@@ -36,13 +36,18 @@ const std::vector<Area> kAreas = {
 
 // From the entrance hall on L1 up to L2, then down floor by floor to B2 and
 // back up to the entrance; each floor change happens at the stairs (2040, 1860).
+// The visitor first stands in the hall for five reports (a repeated waypoint
+// is one report): a guide started up to a few seconds after the walker takes
+// its first fix there, so its map opens on the hall, not on some step of the
+// way to the stairs.
 const std::vector<Waypoint> kRoute = {
-    {2, 2050, 3000}, {2, 2050, 1860}, {2, 1000, 1860}, {2, 1000, 1000}, {2, 1000, 1860}, {2, 3100, 1860},
-    {2, 3100, 2800}, {2, 2040, 1860}, {1, 2040, 1860}, {1, 1100, 1860}, {1, 1100, 900},  {1, 1100, 1860},
-    {1, 3000, 1860}, {1, 3000, 2900}, {1, 2040, 1860}, {3, 2040, 1860}, {3, 1100, 1860}, {3, 1100, 2900},
-    {3, 3000, 1860}, {3, 3000, 900},  {3, 2040, 1860}, {4, 2040, 1860}, {4, 900, 1860},  {4, 2900, 1860},
-    {4, 2900, 2600}, {4, 2040, 1860}, {5, 2040, 1860}, {5, 1000, 1860}, {5, 1000, 700},  {5, 3200, 1860},
-    {5, 2040, 1860}, {2, 2040, 1860}, {2, 2050, 3000},
+    {2, 2050, 3000}, {2, 2050, 3000}, {2, 2050, 3000}, {2, 2050, 3000}, {2, 2050, 3000}, {2, 2050, 1860},
+    {2, 1000, 1860}, {2, 1000, 1000}, {2, 1000, 1860}, {2, 3100, 1860}, {2, 3100, 2800}, {2, 2040, 1860},
+    {1, 2040, 1860}, {1, 1100, 1860}, {1, 1100, 900},  {1, 1100, 1860}, {1, 3000, 1860}, {1, 3000, 2900},
+    {1, 2040, 1860}, {3, 2040, 1860}, {3, 1100, 1860}, {3, 1100, 2900}, {3, 3000, 1860}, {3, 3000, 900},
+    {3, 2040, 1860}, {4, 2040, 1860}, {4, 900, 1860},  {4, 2900, 1860}, {4, 2900, 2600}, {4, 2040, 1860},
+    {5, 2040, 1860}, {5, 1000, 1860}, {5, 1000, 700},  {5, 3200, 1860}, {5, 2040, 1860}, {2, 2040, 1860},
+    {2, 2050, 3000},
 };
 
 int areaAt(int floor, double x, double y)
@@ -59,9 +64,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("positioning-walker");
+    QCoreApplication::setApplicationVersion(QStringLiteral(MUSEUM_GUIDE_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription("Sends positioning datagrams to 127.0.0.1 along a walk through the museum.");
     parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption portOption("port", "UDP port to send to.", "port", "61111");
     QCommandLineOption rateOption("rate", "Datagrams per second (0.1 to 50).", "rate", "1");
     QCommandLineOption durationOption("duration", "Seconds to walk before stopping (1 to 86400).", "seconds", "300");

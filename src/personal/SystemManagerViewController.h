@@ -29,9 +29,9 @@ class SystemInfoViewController;
 // sign-out and clear-cache buttons, and the personal summary beside them.
 // Which of the two is decided once, when the view loads.
 //
-// Features push it (animated) when they need a signed-in visitor; the flags
-// say what a successful sign-in does: `isAfterOrder` posts "didLogin" and
-// returns, `isAfterMyRoute` posts "didLoginMyRoute" and returns, neither
+// Features open it through app::signin when they need a signed-in visitor
+// (registerAsSignIn makes it the screen opened). What a successful sign-in
+// does: with `afterSignIn` set, it runs that and goes back; without, it
 // stays and shows the visitor's summary.
 class SystemManagerViewController : public platform::ViewController, public NavigationBarConfiguring {
 public:
@@ -52,10 +52,12 @@ public:
     // The notification-menu row that opened the screen; picks the summary tab.
     AlertItemPtr alertItem() const { return alertItem_; }
     void setAlertItem(AlertItemPtr item) { alertItem_ = std::move(item); }
-    bool isAfterOrder() const { return isAfterOrder_; }
-    void setIsAfterOrder(bool yes) { isAfterOrder_ = yes; }
-    bool isAfterMyRoute() const { return isAfterMyRoute_; }
-    void setIsAfterMyRoute(bool yes) { isAfterMyRoute_ = yes; }
+    std::function<void()> afterSignIn() const { return afterSignIn_; }
+    void setAfterSignIn(std::function<void()> f) { afterSignIn_ = std::move(f); }
+
+    // Makes this the personal screen app::signin opens, given what the
+    // screen that asks hands over.
+    static void registerAsSignIn();
 
     // The panels while they are attached, else null.
     std::shared_ptr<LoginViewController> loginVC() const { return loginVC_; }
@@ -96,15 +98,13 @@ private:
     void buildUserInfoView();
     void loginDidSucceed(const UserPtr& user);
     void showPortrait(const platform::Image& picture, bool cached);
-    std::shared_ptr<SystemManagerViewController> sharedSelf();
 
     QList<MessageItemPtr> messages_;
     std::function<void(InfoItemPtr)> showInMap_;
     std::function<void(QString, QList<InfoItemPtr>)> showMyRoute_;
     std::function<void()> onLoginOut_;
     AlertItemPtr alertItem_;
-    bool isAfterOrder_ = false;
-    bool isAfterMyRoute_ = false;
+    std::function<void()> afterSignIn_;
 
     std::shared_ptr<LoginViewController> loginVC_;
     std::shared_ptr<SystemInfoViewController> systemInfoVC_;

@@ -1,15 +1,16 @@
-#include "account/SystemManagerViewController.h"
+#include "personal/SystemManagerViewController.h"
 
 #include "account/AccountForm.h"
 #include "account/LoginViewController.h"
 #include "personal/SystemInfoViewController.h"
 
 #include "app/CustomNavigationController.h"
+#include "app/DecodeAhead.h"
 #include "app/GuideLook.h"
+#include "app/SignIn.h"
 #include "service/DataManager.h"
 
 #include "platform/NavigationController.h"
-#include "platform/NotificationCenter.h"
 #include "platform/TextLayout.h"
 
 namespace {
@@ -44,8 +45,6 @@ struct SystemManagerViewControllerStyle {
     double userInfoOut = 270;
     double slide = 0.25; // seconds, when animated
     double flip = 0.25;  // seconds
-    QString didLogin = QStringLiteral("didLogin");
-    QString didLoginMyRoute = QStringLiteral("didLoginMyRoute");
 };
 
 const SystemManagerViewControllerStyle& systemManagerViewControllerStyle()
@@ -64,9 +63,18 @@ SystemManagerViewController::SystemManagerViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
 {}
 
-std::shared_ptr<SystemManagerViewController> SystemManagerViewController::sharedSelf()
+void SystemManagerViewController::registerAsSignIn()
 {
-    return std::static_pointer_cast<SystemManagerViewController>(shared_from_this());
+    app::signin::registerScreen([](const app::signin::Request& request) -> std::shared_ptr<platform::ViewController> {
+        auto screen = std::make_shared<SystemManagerViewController>();
+        screen->setAfterSignIn(request.afterSignIn);
+        screen->setMessages(request.messages);
+        screen->setAlertItem(request.alertItem);
+        screen->setShowInMap(request.showInMap);
+        screen->setShowMyRoute(request.showMyRoute);
+        screen->setOnLoginOut(request.onSignOut);
+        return screen;
+    });
 }
 
 void SystemManagerViewController::viewDidLoad()
@@ -82,6 +90,9 @@ void SystemManagerViewController::viewDidLoad()
     alarmView_ = std::make_shared<platform::ImageView>(s.alarmView);
     alarmView_->setImage(platform::Image::named(s.alarmPicture));
     root->addSubview(alarmView_);
+    // It comes into sight as the screen slides in: decoded meanwhile on a
+    // thread of its own, rather than in that frame (15 ms of it).
+    decodeAhead({alarmView_->image()}, {});
 
     buildUserInfoView();
     root->addSubview(userInfoView_);
@@ -162,7 +173,7 @@ void SystemManagerViewController::showLoginWithAnimation(bool animated)
     const SystemManagerViewControllerStyle& s = systemManagerViewControllerStyle();
     if (!loginVC_) {
         loginVC_ = std::make_shared<LoginViewController>(QStringLiteral("LoginViewController"));
-        const std::weak_ptr<SystemManagerViewController> weak = sharedSelf();
+        const std::weak_ptr<SystemManagerViewController> weak = sharedAs<SystemManagerViewController>();
         loginVC_->setOnLoginSuccess([weak](UserPtr user) {
             if (auto self = weak.lock())
                 self->loginDidSucceed(user);
@@ -193,17 +204,9 @@ void SystemManagerViewController::loginDidSucceed(const UserPtr& user)
 {
     // The reminders are asked for before anybody hears of the sign-in.
     DataManager::initOrderLocalNotification();
-    auto& center = platform::NotificationCenter::defaultCenter();
-    if (isAfterOrder_) {
-        center.post(systemManagerViewControllerStyle().didLogin);
+    if (auto after = std::exchange(afterSignIn_, nullptr)) {
+        after();
         onMenuBt();
-        isAfterOrder_ = false;
-        return;
-    }
-    if (isAfterMyRoute_) {
-        center.post(systemManagerViewControllerStyle().didLoginMyRoute);
-        onMenuBt();
-        isAfterMyRoute_ = false;
         return;
     }
     hideLoginWithAnimation(true);
@@ -217,7 +220,7 @@ void SystemManagerViewController::showSystemInfo(const UserPtr& user, bool anima
         systemInfoVC_ =
             std::make_shared<SystemInfoViewController>(QStringLiteral("SystemInfoViewController"), user, alertItem_);
         systemInfoVC_->setMessages(messages_);
-        const std::weak_ptr<SystemManagerViewController> weak = sharedSelf();
+        const std::weak_ptr<SystemManagerViewController> weak = sharedAs<SystemManagerViewController>();
         systemInfoVC_->setShowInMap([weak](InfoItemPtr place) {
             auto self = weak.lock();
             if (self && self->showInMap_)
@@ -281,7 +284,7 @@ void SystemManagerViewController::initializeUserInfo(const UserPtr& user)
         userPortrait_->setImage(platform::Image::named(s.placeholder));
         // No path, no picture: the placeholder stays without asking.
         if (!user->portraitPath.isEmpty()) {
-            const std::weak_ptr<SystemManagerViewController> weak = sharedSelf();
+            const std::weak_ptr<SystemManagerViewController> weak = sharedAs<SystemManagerViewController>();
             requestPortrait_ =
                 DataManager::loadPicWithPath(user->portraitPath, [weak](platform::Image picture, bool ok) {
                     auto self = weak.lock();
@@ -318,7 +321,7 @@ void SystemManagerViewController::showPortrait(const platform::Image& picture, b
     fresh->setImage(picture);
     auto old = userPortrait_;
     auto icon = iconView_;
-    const std::weak_ptr<SystemManagerViewController> weak = sharedSelf();
+    const std::weak_ptr<SystemManagerViewController> weak = sharedAs<SystemManagerViewController>();
     platform::Transition flip;
     flip.type = platform::TransitionType::FlipFromLeft;
     flip.duration = systemManagerViewControllerStyle().flip;

@@ -1,0 +1,344 @@
+#include "platform/ImageChecks.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QLoggingCategory>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+quint32 bigEndian32(const uchar* at)
+{
+    return (quint32(at[0]) << 24) | (quint32(at[1]) << 16) | (quint32(at[2]) << 8) | quint32(at[3]);
+}
+
+quint16 bigEndian16(const uchar* at) { return quint16((at[0] << 8) | at[1]); }
+
+// The rows of a PNG's image data as they come out of its inflated stream,
+// pass by pass for an interlaced picture: each row begins with its filter,
+// one of five.
+class PngRows {
+public:
+    PngRows(quint32 width, quint32 height, int bitsPerPixel, bool interlaced)
+    {
+        if (!interlaced) {
+            add(width, height, bitsPerPixel);
+        } else {
+            // Adam7: where each pass starts and how far apart its pixels are.
+            static const int kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+            for (const auto& pass : kPasses) {
+                const auto across = [](quint64 length, int start, int step) {
+                    return length > quint64(start) ? (length - start + step - 1) / step : 0;
+                };
+                add(across(width, pass[0], pass[2]), across(height, pass[1], pass[3]), bitsPerPixel);
+            }
+        }
+        rowsLeft_ = passes_.empty() ? 0 : passes_.front().rows;
+    }
+
+    // Takes the next inflated bytes; false at a row whose filter is unknown.
+    bool take(const uchar* bytes, qint64 length)
+    {
+        while (length > 0 && !complete()) {
+            const Pass& pass = passes_[current_];
+            if (offset_ == 0 && bytes[0] > 4)
+                return false;
+            const qint64 step = std::min(length, pass.rowBytes - offset_);
+            bytes += step;
+            length -= step;
+            offset_ += step;
+            if (offset_ == pass.rowBytes) {
+                offset_ = 0;
+                if (--rowsLeft_ == 0 && ++current_ < passes_.size())
+                    rowsLeft_ = passes_[current_].rows;
+            }
+        }
+        return true;
+    }
+
+    bool complete() const { return current_ >= passes_.size(); }
+
+private:
+    struct Pass {
+        qint64 rowBytes; // with the filter
+        qint64 rows;
+    };
+    void add(quint64 width, quint64 height, int bitsPerPixel)
+    {
+        if (width > 0 && height > 0)
+            passes_.push_back({qint64(1 + (width * bitsPerPixel + 7) / 8), qint64(height)});
+    }
+
+    std::vector<Pass> passes_;
+    size_t current_ = 0;
+    qint64 rowsLeft_ = 0;
+    qint64 offset_ = 0;
+};
+
+// Bits a pixel for a valid pair of colour type and bit depth, else 0.
+int pngBitsPerPixel(int colourType, int depth)
+{
+    const auto among = [depth](std::initializer_list<int> depths) {
+        return std::find(depths.begin(), depths.end(), depth) != depths.end();
+    };
+    switch (colourType) {
+    case 0: // grey
+        return among({1, 2, 4, 8, 16}) ? depth : 0;
+    case 2: // RGB
+        return among({8, 16}) ? 3 * depth : 0;
+    case 3: // palette
+        return among({1, 2, 4, 8}) ? depth : 0;
+    case 4: // grey and alpha
+        return among({8, 16}) ? 2 * depth : 0;
+    case 6: // RGBA
+        return among({8, 16}) ? 4 * depth : 0;
+    default:
+        return 0;
+    }
+}
+
+class Inflater {
+public:
+    Inflater() { ready_ = inflateInit(&stream_) == Z_OK; }
+    ~Inflater()
+    {
+        if (ready_)
+            inflateEnd(&stream_);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    bool ready() const { return ready_; }
+    // Inflates `length` bytes into `rows`: an empty answer while all is well.
+    QString feed(const uchar* bytes, quint32 length, PngRows& rows)
+    {
+        stream_.next_in = const_cast<uchar*>(bytes);
+        stream_.avail_in = length;
+        uchar out[16384];
+        while (stream_.avail_in > 0 && !ended_ && !rows.complete()) {
+            stream_.next_out = out;
+            stream_.avail_out = sizeof out;
+            const int result = inflate(&stream_, Z_NO_FLUSH);
+            if (!rows.take(out, qint64(sizeof out - stream_.avail_out)))
+                return QStringLiteral("a row of its image data has no known filter");
+            if (result == Z_STREAM_END)
+                ended_ = true;
+            else if (result != Z_OK)
+                return QStringLiteral("its image data does not inflate");
+        }
+        return {};
+    }
+
+private:
+    z_stream stream_{};
+    bool ready_ = false;
+    bool ended_ = false;
+};
+
+QString pngDamage(const QByteArray& data)
+{
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const qint64 size = data.size();
+    qint64 at = 8;
+    bool header = false, palette = false, imageData = false, imageDataDone = false;
+    int colourType = 0;
+    Inflater inflater;
+    std::unique_ptr<PngRows> rows;
+    if (!inflater.ready())
+        return {};
+    while (true) {
+        if (size - at < 12)
+            return QStringLiteral("it ends early");
+        const quint32 length = bigEndian32(bytes + at);
+        if (length > 0x7fffffffu)
+            return QStringLiteral("a chunk's length is out of range");
+        if (size - at - 12 < qint64(length))
+            return QStringLiteral("it ends early");
+        const uchar* type = bytes + at + 4;
+        const uchar* body = type + 4;
+        const QByteArray name(reinterpret_cast<const char*>(type), 4);
+        if (!std::all_of(type, type + 4, [](uchar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }))
+            return QStringLiteral("a chunk has no name");
+        // A critical chunk (its name begins with a capital) must be right;
+        // libpng passes over an ancillary one whose check fails.
+        const bool critical = type[0] < 'a';
+        if (critical && crc32(crc32(0, nullptr, 0), type, length + 4) != bigEndian32(body + length))
+            return QStringLiteral("its %1 chunk fails its check").arg(QLatin1String(name));
+        if (!header) {
+            if (name != "IHDR" || length != 13)
+                return QStringLiteral("it does not begin with its header");
+            const quint32 width = bigEndian32(body), height = bigEndian32(body + 4);
+            colourType = body[9];
+            const int bits = pngBitsPerPixel(colourType, body[8]);
+            if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu || bits == 0 ||
+                body[10] != 0 || body[11] != 0 || body[12] > 1)
+                return QStringLiteral("its header is broken");
+            rows = std::make_unique<PngRows>(width, height, bits, body[12] == 1);
+            header = true;
+        } else if (name == "IHDR") {
+            return QStringLiteral("it has a second header");
+        } else if (name == "PLTE") {
+            if (colourType == 3 && !imageData && (palette || length == 0 || length % 3 != 0 || length > 3 * 256))
+                return QStringLiteral("its palette is broken");
+            palette = true;
+        } else if (name == "IDAT") {
+            if (colourType == 3 && !palette)
+                return QStringLiteral("it has no palette");
+            imageData = true;
+            // Image data after other chunks is passed over, as libpng does.
+            if (!imageDataDone) {
+                const QString damage = inflater.feed(body, length, *rows);
+                if (!damage.isEmpty())
+                    return damage;
+            }
+        } else if (name == "IEND") {
+            if (!imageData)
+                return QStringLiteral("it has no image data");
+            return rows->complete() ? QString() : QStringLiteral("its image data ends early");
+        } else if (critical) {
+            return QStringLiteral("it has a chunk of no known kind");
+        }
+        if (imageData && name != "IDAT") {
+            if (!rows->complete())
+                return QStringLiteral("its image data ends early");
+            imageDataDone = true;
+        }
+        at += 12 + qint64(length);
+    }
+}
+
+bool isStartOfFrame(uchar marker)
+{
+    return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+}
+
+QString jpegDamage(const QByteArray& data)
+{
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const qint64 size = data.size();
+    const QString cut = QStringLiteral("it ends before its end marker");
+    qint64 at = 2;
+    bool frame = false, scan = false;
+    while (true) {
+        // libjpeg passes over stray bytes before a marker (with a warning),
+        // and a marker may be padded with any number of 0xff.
+        while (at < size && bytes[at] != 0xff)
+            ++at;
+        while (at < size && bytes[at] == 0xff)
+            ++at;
+        if (at >= size)
+            return cut;
+        const uchar marker = bytes[at++];
+        if (marker == 0xd9) // end of image
+            return frame && scan ? QString() : QStringLiteral("it holds no picture");
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8))
+            continue; // no length: stuffed byte, TEM, restart markers (and a stray start)
+        if (size - at < 2)
+            return cut;
+        const int length = bigEndian16(bytes + at);
+        if (length < 2)
+            return QStringLiteral("a segment's length is broken");
+        if (size - at < length)
+            return cut;
+        at += length;
+        frame = frame || isStartOfFrame(marker);
+        if (marker != 0xda)
+            continue;
+        // The compressed data of a scan runs to the next marker that is
+        // neither a stuffed 0xff nor a restart.
+        scan = true;
+        while (true) {
+            const auto* mark = static_cast<const uchar*>(std::memchr(bytes + at, 0xff, size_t(size - at)));
+            if (!mark)
+                return cut;
+            qint64 next = mark - bytes + 1;
+            while (next < size && bytes[next] == 0xff)
+                ++next;
+            if (next >= size)
+                return cut;
+            if (bytes[next] != 0x00 && (bytes[next] < 0xd0 || bytes[next] > 0xd7)) {
+                at = next - 1;
+                break;
+            }
+            at = next + 1;
+        }
+    }
+}
+
+// The categories Qt's image readers write through.
+bool isPictureDecoderCategory(const char* name)
+{
+    return qstrcmp(name, "qt.gui.imageio") == 0 || qstrncmp(name, "qt.gui.imageio.", 15) == 0;
+}
+
+QLoggingCategory::CategoryFilter decodersPreviousFilter = nullptr;
+
+void withoutDecoderLines(QLoggingCategory* category)
+{
+    if (decodersPreviousFilter)
+        decodersPreviousFilter(category);
+    if (isPictureDecoderCategory(category->categoryName())) {
+        category->setEnabled(QtDebugMsg, false);
+        category->setEnabled(QtInfoMsg, false);
+        category->setEnabled(QtWarningMsg, false);
+    }
+}
+
+} // namespace
+
+QSize declaredPictureSize(const QByteArray& bytes)
+{
+    quietPictureDecoders();
+    static const QByteArray kPngStart("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    const auto* at = reinterpret_cast<const uchar*>(bytes.constData());
+    if (bytes.startsWith(kPngStart.left(8))) {
+        if (!bytes.startsWith(kPngStart) || bytes.size() < 24)
+            return {};
+        const auto side = [](const uchar* field) {
+            const quint32 value = bigEndian32(field);
+            return value > 0x7fffffffu ? 0 : int(value);
+        };
+        return QSize(side(at + 16), side(at + 20));
+    }
+    if (bytes.startsWith("GIF8")) {
+        if (bytes.size() < 10)
+            return {};
+        return QSize(at[6] | (at[7] << 8), at[8] | (at[9] << 8));
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.size();
+}
+
+QString pictureDamage(const QByteArray& bytes)
+{
+    static const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+    if (bytes.startsWith(kPngSignature))
+        return pngDamage(bytes);
+    if (bytes.startsWith(QByteArray("\xff\xd8", 2)))
+        return jpegDamage(bytes);
+    return {};
+}
+
+void quietPictureDecoders()
+{
+    static const bool done = [] {
+        if (!qEnvironmentVariable("QT_LOGGING_RULES").contains(QLatin1String("qt.gui.imageio")))
+            decodersPreviousFilter = QLoggingCategory::installFilter(&withoutDecoderLines);
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace platform

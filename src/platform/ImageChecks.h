@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+namespace platform {
+
+// ---- damaged pictures ----
+// Qt's PNG reader leaves libpng's errors to libpng, which writes them to the
+// process's standard error ("libpng error: Read Error") with no way to hand
+// it a handler of ours; the JPEG and PNG readers write libjpeg's and
+// libpng's warnings as lines of their own ("qt.gui.imageio.jpeg",
+// "qt.gui.imageio"). An outside picture is therefore checked whole before
+// its decoder sees it, and a damaged one is refused with the guide's one
+// warning; the decoders' own lines are turned off (quietPictureDecoders).
+
+// Why the picture in `bytes` is damaged, in a few words ("it ends early",
+// "its IDAT chunk fails its check"); empty when it is whole, or of a kind
+// not checked here. A PNG is whole when its chunks lie within the data with
+// their checks right, it has a header, its image data and an end, and its
+// image data inflates to every row its header declares, each row with a
+// filter libpng knows: what libpng stops at with an error. A JPEG is whole
+// when its segments lead from the start to the end-of-image marker: a cut
+// one is filled with grey by libjpeg; damage inside its compressed data is
+// mended by libjpeg as it decodes, with warnings.
+QString pictureDamage(const QByteArray& bytes);
+
+// The size the picture in `bytes` declares, read from its header without
+// decoding it; empty when it tells none. A PNG's is read here, not by Qt's
+// reader, which would have libpng write about a damaged header to the
+// console before the picture is checked; a GIF's is its logical screen,
+// which Qt's reader decodes every frame at but may not report (it reports
+// a frame's size for a screen ten times larger).
+QSize declaredPictureSize(const QByteArray& bytes);
+
+// Turns off, once for the process, what Qt's image readers write about the
+// pictures they read (libpng's warnings at the info level of
+// "qt.gui.imageio", libjpeg's messages at the warning level of
+// "qt.gui.imageio.jpeg"): the guide warns once for a picture it refuses.
+// Unless QT_LOGGING_RULES speaks of "qt.gui.imageio", which leaves them on
+// for whoever asked.
+void quietPictureDecoders();
+
+} // namespace platform
