@@ -9,6 +9,7 @@
 #include "map/MapViewController.h"
 #include "personal/SystemManagerViewController.h"
 #include "platform/Window.h"
+#include "study/LookStudyViewController.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -114,8 +115,8 @@ inline void report(const char* figure, double value, const char* unit, double go
 }
 
 // The guide as the start-up builds it: the map in the root navigation of a
-// visible window, and the personal screen for the features that ask for a
-// sign-in.
+// visible window, the personal screen for the features that ask for a
+// sign-in and the look-and-study page for the collection search's story.
 struct Guide {
     std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
     std::shared_ptr<MapViewController> map = std::make_shared<MapViewController>();
@@ -123,6 +124,7 @@ struct Guide {
     Guide()
     {
         SystemManagerViewController::registerAsSignIn();
+        LookStudyViewController::registerAsStoryPage();
         window->setBackgroundColor(Qt::white);
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();

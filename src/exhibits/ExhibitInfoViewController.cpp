@@ -5,7 +5,6 @@
 #include "community/CommentViewController.h"
 #include "community/ComposerPopover.h"
 #include "community/PostViewController.h"
-#include "study/LookStudyViewController.h"
 
 #include "app/CustomNavigationController.h"
 #include "app/SignIn.h"
@@ -399,8 +398,7 @@ void ExhibitInfoViewController::viewDidDisappear(bool animated)
 
 bool ExhibitInfoViewController::observesSignIn() const
 {
-    // The look-and-study page answers the sign-in request itself.
-    return !dynamic_cast<LookStudyViewController*>(parentViewController());
+    return !dynamic_cast<SignInAnsweringHost*>(parentViewController());
 }
 
 void ExhibitInfoViewController::configNavigationBar()

@@ -22,6 +22,14 @@
 
 class CommentViewController;
 
+// A host that answers the sign-in request ("SystemManagementLoginNotification")
+// itself while it is shown: an exhibit panel it holds leaves the request to
+// it, so that one request opens one personal screen.
+class SignInAnsweringHost {
+public:
+    virtual ~SignInAnsweringHost() = default;
+};
+
 // The exhibit panel: a full-screen panel a host lays over itself to show one
 // exhibit: its picture, names and facts, the praise count of its map point
 // with a praise button, and four tabs along the bottom: the information, the

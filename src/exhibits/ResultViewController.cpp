@@ -2,7 +2,6 @@
 
 #include "exhibits/ExhibitInfoViewController.h"
 #include "exhibits/ExhibitsCommon.h"
-#include "study/LookStudyViewController.h"
 
 #include "app/PublicMethod.h"
 #include "service/DataManager.h"
@@ -12,7 +11,11 @@
 #include "platform/ProgressHUD.h"
 #include "platform/Window.h"
 
+#include <QLoggingCategory>
+
 #include <cmath>
+
+Q_LOGGING_CATEGORY(lcResult, "museum.exhibits.result", QtWarningMsg)
 
 namespace {
 
@@ -46,7 +49,6 @@ struct ResultViewControllerStyle {
     QString noRelation = QStringLiteral("没有找到关联展品");
     double messageDuration = 2.0;
     QString panelLayout = QStringLiteral("ExhibitInfoViewController");
-    QString studyLayout = QStringLiteral("LookStudyViewController");
 
     // The names the chains continue by.
     QString exhibitShown = QStringLiteral("ExhibitBt");
@@ -78,6 +80,12 @@ DataRequestPtr startOver(DataRequestPtr request, const std::shared_ptr<platform:
     return request;
 }
 
+ResultViewController::StoryPageFactory& storyPage()
+{
+    static ResultViewController::StoryPageFactory make;
+    return make;
+}
+
 ExhibitItemPtr exhibitOf(const platform::Control& sender)
 {
     if (auto* info = dynamic_cast<const InfoButton*>(&sender))
@@ -86,6 +94,8 @@ ExhibitItemPtr exhibitOf(const platform::Control& sender)
 }
 
 } // namespace
+
+void ResultViewController::registerStoryPage(StoryPageFactory make) { storyPage() = std::move(make); }
 
 ResultViewController::ResultViewController(ExhibitItemPtr exhibitItem)
     : exhibitItem_(std::move(exhibitItem))
@@ -500,25 +510,24 @@ void ResultViewController::onStoryBt(platform::Control& sender)
     }
     exhibits::cancelRequest(requestStory_);
     const std::weak_ptr<ResultViewController> weak = sharedAs<ResultViewController>();
-    requestStory_ =
-        startOver(DataManager::loadSpecimenWithSpecimenId(exhibit->sepicmenId(),
-                                                          [weak, exhibit](SpecimenItemPtr specimen, bool ok) {
-                                                              auto self = weak.lock();
-                                                              auto* navigation =
-                                                                  self ? self->navigationController() : nullptr;
-                                                              if (!navigation || !ok || !specimen)
-                                                                  return;
-                                                              auto point = std::make_shared<InfoItem>();
-                                                              point->setSid(exhibit->infoId());
-                                                              point->setRelationId(specimen->sid());
-                                                              point->setType(InfoItem::SpecimenType);
-                                                              auto page = std::make_shared<LookStudyViewController>(
-                                                                  resultViewControllerStyle().studyLayout);
-                                                              page->setInfoItem(point);
-                                                              page->setItem(specimen);
-                                                              navigation->pushViewController(page, true);
-                                                          }),
-                  view());
+    requestStory_ = startOver(DataManager::loadSpecimenWithSpecimenId(
+                                  exhibit->sepicmenId(),
+                                  [weak, exhibit](SpecimenItemPtr specimen, bool ok) {
+                                      auto self = weak.lock();
+                                      auto* navigation = self ? self->navigationController() : nullptr;
+                                      if (!navigation || !ok || !specimen)
+                                          return;
+                                      if (!storyPage()) {
+                                          qCWarning(lcResult) << "no story page is registered; nothing opens";
+                                          return;
+                                      }
+                                      auto point = std::make_shared<InfoItem>();
+                                      point->setSid(exhibit->infoId());
+                                      point->setRelationId(specimen->sid());
+                                      point->setType(InfoItem::SpecimenType);
+                                      navigation->pushViewController(storyPage()(point, specimen), true);
+                                  }),
+                              view());
 }
 
 void ResultViewController::onLocateBt(platform::Control& sender)

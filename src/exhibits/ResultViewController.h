@@ -5,6 +5,7 @@
 
 #include "model/ExhibitItem.h"
 #include "model/InfoItem.h"
+#include "model/SpecimenItem.h"
 #include "service/DataRequest.h"
 
 #include "platform/ImageView.h"
@@ -29,6 +30,13 @@
 // and sets `onLocateBt`; the entrance starts once the view is on screen.
 class ResultViewController : public platform::ViewController {
 public:
+    // Makes the page the story button pushes: the look-and-study page of the
+    // specimen, for the map point it is shown at. The study folder registers
+    // it at start-up (the program's main, and the test programs whose screens
+    // tap the button); the last registration holds.
+    using StoryPageFactory = std::function<std::shared_ptr<platform::ViewController>(InfoItemPtr, SpecimenItemPtr)>;
+    static void registerStoryPage(StoryPageFactory make);
+
     explicit ResultViewController(ExhibitItemPtr exhibitItem);
 
     ExhibitItemPtr exhibitItem() const { return exhibitItem_; }
@@ -52,6 +60,7 @@ public:
     std::vector<std::shared_ptr<ExhibitButton>> relatedButtons() const;
     DataRequestPtr requestRelation() const { return requestRelation_; }
     DataRequestPtr requestDetail() const { return requestDetail_; }
+    DataRequestPtr requestStory() const { return requestStory_; }
 
     // platform::ViewController
     void viewDidLoad() override;

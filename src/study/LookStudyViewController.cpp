@@ -6,6 +6,7 @@
 
 #include "exhibits/ARViewController.h"
 #include "exhibits/MoviePlayer.h"
+#include "exhibits/ResultViewController.h"
 
 #include "app/CustomNavigationController.h"
 #include "app/GuideLook.h"
@@ -157,6 +158,17 @@ std::shared_ptr<platform::Button> panelButton(const QRectF& frame, const QString
 }
 
 } // namespace
+
+void LookStudyViewController::registerAsStoryPage()
+{
+    ResultViewController::registerStoryPage(
+        [](InfoItemPtr point, SpecimenItemPtr specimen) -> std::shared_ptr<platform::ViewController> {
+            auto page = std::make_shared<LookStudyViewController>();
+            page->setInfoItem(point);
+            page->setItem(specimen);
+            return page;
+        });
+}
 
 LookStudyViewController::LookStudyViewController(QString nibName)
     : platform::ViewController(std::move(nibName))

@@ -4,6 +4,8 @@
 #include "study/ExtinctionRouteViewController.h"
 #include "study/StudyDetailViewController.h"
 
+#include "exhibits/ExhibitInfoViewController.h"
+
 #include "app/Help.h"
 #include "model/InfoItem.h"
 #include "model/SpecimenItem.h"
@@ -38,8 +40,13 @@ class MoviePlayer;
 // personal screen.
 class LookStudyViewController : public platform::ViewController,
                                 public NavigationBarConfiguring,
+                                public SignInAnsweringHost,
                                 public platform::ScrollViewDelegate {
 public:
+    // Makes this page the one the collection search's story button pushes
+    // (ResultViewController::registerStoryPage).
+    static void registerAsStoryPage();
+
     explicit LookStudyViewController(QString nibName = QStringLiteral("LookStudyViewController"));
     ~LookStudyViewController() override;
 

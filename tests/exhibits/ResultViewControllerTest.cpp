@@ -269,6 +269,22 @@ TEST_F(ResultViewControllerTest, TheStoryButtonOpensTheLookAndStudyPageOfTheSpec
     EXPECT_EQ(actionButtons(*result).size(), 4u);
 }
 
+TEST_F(ResultViewControllerTest, WithoutARegisteredStoryPageTheStoryButtonOpensNothing)
+{
+    // As in a program that registers no page; the next test's fresh state
+    // registers it again.
+    ResultViewController::registerStoryPage(nullptr);
+    auto result = attach(detail(1, true));
+    enter();
+    testsupport::tap(*result->storyBt());
+    const DataRequestPtr story = result->requestStory();
+    ASSERT_NE(story, nullptr);
+    EXPECT_TRUE(testsupport::waitFor([&] { return story->isFinished(); }));
+    EXPECT_FALSE(story->isCancelled());
+    EXPECT_EQ(top(), root.get());
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
 TEST_F(ResultViewControllerTest, AStoryWithoutSpecimenOpensNothing)
 {
     auto result = attach(detail(28, true));

@@ -11,6 +11,13 @@
 #include "app/CustomNavigationController.h"
 #include "model/User.h"
 #include "platform/NavigationController.h"
+#include "study/LookStudyViewController.h"
+
+// The collection search's story button pushes the look-and-study page the
+// guide's main registers; a test program that includes this does the same
+// before each test.
+inline const bool kStoryPageRegistered =
+    testsupport::addFreshStateStep([] { LookStudyViewController::registerAsStoryPage(); });
 
 class StudyScreenTest : public DemoMuseumTest {
 protected:
