@@ -13,7 +13,9 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcResult, "museum.exhibits.result", QtWarningMsg)
 
@@ -125,12 +127,9 @@ std::vector<std::shared_ptr<ExhibitButton>> ResultViewController::relatedButtons
     std::vector<std::shared_ptr<ExhibitButton>> buttons;
     if (!viewIfLoaded())
         return buttons;
-    // Each one went in right above the ring picture, so the first is the
-    // lowest.
-    const auto& subviews = viewIfLoaded()->subviews();
-    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-        auto button = std::dynamic_pointer_cast<ExhibitButton>(*it);
-        if (button && button != exhibitBt_)
+    for (const auto& weak : ringOrder_) {
+        auto button = weak.lock();
+        if (button && button != exhibitBt_ && button->superview() == viewIfLoaded())
             buttons.push_back(button);
     }
     return buttons;
@@ -426,13 +425,34 @@ void ResultViewController::showRelations(const QList<ExhibitItemPtr>& related)
             const float step = 360.0f / float(n);
             platform::AnimationOptions linear;
             linear.curve = platform::AnimationCurve::Linear;
-            for (int i = 0; i < n; ++i) {
-                auto button = self->makeExhibitButton(related[i]);
-                self->view()->insertSubviewAbove(button, ring.get());
-                const QPointF place = self->onCircle(double(step * float(i)) - 90, s.relationRadius);
-                platform::View::animate(s.flyOut, i * s.spread / n, linear,
-                                        [button, place] { button->setCenter(place); });
+            struct Placed {
+                std::shared_ptr<ExhibitButton> button;
+                QPointF place;
+                double delay;
+            };
+            std::vector<Placed> placed;
+            self->ringOrder_.clear();
+            for (int i = 0; i < n; ++i)
+                placed.push_back({self->makeExhibitButton(related[i]),
+                                  self->onCircle(double(step * float(i)) - 90, s.relationRadius), i * s.spread / n});
+            // A button's names hang below its circle, over the circle of the
+            // neighbour below it on the ring: the higher a button stands, the
+            // nearer the top it lies, so that every name is read whole.
+            std::vector<const Placed*> byHeight;
+            for (const Placed& p : placed) {
+                byHeight.push_back(&p);
+                self->ringOrder_.push_back(p.button);
             }
+            std::stable_sort(byHeight.begin(), byHeight.end(),
+                             [](const Placed* a, const Placed* b) { return a->place.y() > b->place.y(); });
+            const platform::View* below = ring.get();
+            for (const Placed* p : byHeight) {
+                self->view()->insertSubviewAbove(p->button, below);
+                below = p->button.get();
+            }
+            for (const Placed& p : placed)
+                platform::View::animate(s.flyOut, p.delay, linear,
+                                        [button = p.button, place = p.place] { button->setCenter(place); });
         });
 }
 

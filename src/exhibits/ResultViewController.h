@@ -108,6 +108,9 @@ private:
     std::function<void(InfoItemPtr)> onLocateBt_;
     std::shared_ptr<platform::ImageView> ring_;
     std::shared_ptr<ExhibitButton> exhibitBt_;
+    // The ring's buttons in the server's order (they lie on the screen by
+    // height).
+    std::vector<std::weak_ptr<ExhibitButton>> ringOrder_;
     double menuAngle_ = 120;
     std::shared_ptr<platform::View> animationRing_;
     std::shared_ptr<InfoButton> storyBt_;

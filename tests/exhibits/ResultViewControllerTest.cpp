@@ -149,7 +149,8 @@ TEST_F(ResultViewControllerTest, SevenRelatedExhibitsFlyOutOneAfterAnotherAndOne
     const QPointF C = result->centre();
     const QString relation = QStringLiteral("museum/app/museum/exhibits/27/relationExhibits");
     testsupport::tap(*result->catalogBt());
-    EXPECT_TRUE(testsupport::waitFor([&] { return countSeen(relation) >= 1 && result->requestRelation()->isFinished(); }));
+    EXPECT_TRUE(
+        testsupport::waitFor([&] { return countSeen(relation) >= 1 && result->requestRelation()->isFinished(); }));
     settleCalls();
     // The buttons and then the circle shrink away; the exhibits are asked again.
     play(0.66);
@@ -200,6 +201,24 @@ TEST_F(ResultViewControllerTest, SevenRelatedExhibitsFlyOutOneAfterAnotherAndOne
         return true;
     }));
     snapshot(QStringLiteral("ResultViewController-related.png"));
+    // The names hang below each circle onto the neighbour's below it: no
+    // circle lies over a name of another button.
+    const auto& layers = result->view()->subviews();
+    const auto depth = [&](const platform::View* v) {
+        return std::find_if(layers.begin(), layers.end(), [v](const auto& layer) { return layer.get() == v; }) -
+               layers.begin();
+    };
+    for (const auto& named : related) {
+        for (const auto& label : {named->nameLabel(), named->latinLabel()}) {
+            const QRectF words = label->convertRect(label->bounds(), result->view().get());
+            for (const auto& other : related) {
+                SCOPED_TRACE((named->exhibitItem()->name() + " under " + other->exhibitItem()->name()).toStdString());
+                if (other != named && other->frame().intersects(words)) {
+                    EXPECT_GT(depth(named.get()), depth(other.get()));
+                }
+            }
+        }
+    }
 
     // Choosing the third: the others go, it moves to the centre and the
     // buttons come back for it.
@@ -240,7 +259,8 @@ TEST_F(ResultViewControllerTest, NothingRelatedSaysSoAndKeepsTheButtons)
     auto result = attach(detail(28, true));
     enter();
     testsupport::tap(*result->catalogBt());
-    EXPECT_TRUE(testsupport::waitFor([&] { return showsText(QStringLiteral("没有找到关联展品"), result->view().get()); }));
+    EXPECT_TRUE(
+        testsupport::waitFor([&] { return showsText(QStringLiteral("没有找到关联展品"), result->view().get()); }));
     clock.advance(1.0);
     EXPECT_EQ(actionButtons(*result).size(), 4u);
     EXPECT_NE(result->animationRing(), nullptr);
@@ -334,7 +354,8 @@ TEST_F(ResultViewControllerTest, LocatingHandsThePositionOnOrSaysTheExhibitIsNot
     hidden->setOnLocateBt([&](InfoItemPtr item) { located.push_back(item); });
     enter();
     testsupport::tap(*hidden->locateBt());
-    EXPECT_TRUE(testsupport::waitFor([&] { return showsText(QStringLiteral("展品尚未公开展出"), hidden->view().get()); }));
+    EXPECT_TRUE(
+        testsupport::waitFor([&] { return showsText(QStringLiteral("展品尚未公开展出"), hidden->view().get()); }));
     EXPECT_EQ(located.size(), 1u);
 }
 
