@@ -1,10 +1,12 @@
 #include "platform/Image.h"
 
 #include "platform/FreshPages.h"
+#include "platform/ImageBudget.h"
 #include "platform/ImageChecks.h"
 #include "platform/PaintedArea.h"
 #include "platform/ProgramFiles.h"
 #include "platform/RasterBands.h"
+#include "platform/Window.h"
 
 #include <QBuffer>
 #include <QCache>
@@ -16,6 +18,7 @@
 #include <QMutex>
 #include <QPainter>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -450,6 +453,13 @@ Image Image::named(const QString& name)
         return image;
     }
     cache.images.insert(key, new Image(image), costOf(image));
+    lock.unlock();
+    // Named, a picture is drawn soon: most often a frame or two later, as a
+    // screen's rows fade or zoom in. Its pixels are decoded on the pictures
+    // thread meanwhile; drawn before that thread comes to it, it is decoded
+    // there and then, once. Decoded at the first drawing, the pictures of
+    // the route cards took a fifth of their first opening's slowest frames.
+    Window::afterFirstFrame([data = image.data_] { pictureDecodingPool().start([data] { data->decoded(); }); });
     return image;
 }
 
