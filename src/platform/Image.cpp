@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QCache>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -18,6 +19,7 @@
 #include <QMutex>
 #include <QPainter>
 #include <QSet>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -459,7 +461,10 @@ Image Image::named(const QString& name)
     // thread meanwhile; drawn before that thread comes to it, it is decoded
     // there and then, once. Decoded at the first drawing, the pictures of
     // the route cards took a fifth of their first opening's slowest frames.
-    Window::afterFirstFrame([data = image.data_] { pictureDecodingPool().start([data] { data->decoded(); }); });
+    // A picture named on another thread is that thread's to decode.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        Window::afterFirstFrame([data = image.data_] { pictureDecodingPool().start([data] { data->decoded(); }); });
     return image;
 }
 
