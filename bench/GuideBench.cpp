@@ -24,7 +24,8 @@
 // GUIDE_BENCH_COLD=1 leaves out the browser's start ahead of the first page.
 // One section alone (and one screen) is what a profiler is pointed at;
 // GUIDE_BENCH_FRAMES=1 prints the CPU of each opening frame and when the
-// slowest ran, on the clock of `perf record -k mono`.
+// slowest ran, on the clock of `perf record -k mono`; GUIDE_BENCH_FRAMES=2
+// also when each frame of 8 ms CPU or more ran.
 #include "BenchSupport.h"
 #include "BrowserProcesses.h"
 #include "MuseumServer.h"
@@ -215,7 +216,7 @@ int main(int argc, char** argv)
     const QByteArrayList sections = QByteArray(argc > 3 ? argv[3] : "idle,follow,open,memory,pages").split(',');
     const auto runs = [&](const char* section) { return sections.contains(section); };
     const QByteArray screenFilter = argc > 4 ? QByteArray(argv[4]) : QByteArray();
-    const bool printFrames = qEnvironmentVariableIntValue("GUIDE_BENCH_FRAMES") != 0;
+    const int printFrames = qEnvironmentVariableIntValue("GUIDE_BENCH_FRAMES");
     QTemporaryDir museumData;
     if (!writeComingSessions(museumData.path())) {
         std::fprintf(stderr, "guide_bench: the demo museum's data cannot be copied to %s\n",
@@ -416,6 +417,11 @@ int main(int argc, char** argv)
             std::max_element(frames.begin(), frames.end(), [](const auto& a, const auto& b) { return a.cpu < b.cpu; });
         std::printf("\n    the slowest from %.6f to %.6f s of the monotonic clock\n",
                     (slowest->endWall - slowest->wall) / 1000, slowest->endWall / 1000);
+        if (printFrames > 1)
+            for (const LoopTurns::Turn& frame : frames)
+                if (frame.cpu >= 8)
+                    std::printf("    %.1f ms from %.6f to %.6f s\n", frame.cpu, (frame.endWall - frame.wall) / 1000,
+                                frame.endWall / 1000);
     };
     if (runs("open"))
         std::printf("\nopening each screen (tap to its first frame; the frames of the next 1.5 s), the first time "

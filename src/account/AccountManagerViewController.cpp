@@ -134,7 +134,9 @@ void AccountManagerViewController::initializeUI()
         DataRequestPtr request =
             DataManager::loadPicWithPath(user_->portraitPath, [weak](platform::Image picture, bool ok) {
                 auto self = weak.lock();
-                if (!self || !ok || picture.isNull())
+                // A portrait chosen meanwhile is the one to show (and to save):
+                // the server's, arriving late, does not cover it.
+                if (!self || !ok || picture.isNull() || !self->chosenPortrait_.isNull())
                     return;
                 self->portraitBt_->setImage(picture);
             });

@@ -1,13 +1,16 @@
 #include "platform/Image.h"
 
 #include "platform/FreshPages.h"
+#include "platform/ImageBudget.h"
 #include "platform/ImageChecks.h"
 #include "platform/PaintedArea.h"
 #include "platform/ProgramFiles.h"
 #include "platform/RasterBands.h"
+#include "platform/Window.h"
 
 #include <QBuffer>
 #include <QCache>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -16,6 +19,8 @@
 #include <QMutex>
 #include <QPainter>
 #include <QSet>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -450,6 +455,16 @@ Image Image::named(const QString& name)
         return image;
     }
     cache.images.insert(key, new Image(image), costOf(image));
+    lock.unlock();
+    // Named, a picture is drawn soon: most often a frame or two later, as a
+    // screen's rows fade or zoom in. Its pixels are decoded on the pictures
+    // thread meanwhile; drawn before that thread comes to it, it is decoded
+    // there and then, once. Decoded at the first drawing, the pictures of
+    // the route cards took a fifth of their first opening's slowest frames.
+    // A picture named on another thread is that thread's to decode.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        Window::afterFirstFrame([data = image.data_] { pictureDecodingPool().start([data] { data->decoded(); }); });
     return image;
 }
 

@@ -73,7 +73,6 @@ private:
 
 using detail::Animator;
 using detail::forEachInSubtree;
-using detail::zoomingViews;
 
 namespace {
 
@@ -126,7 +125,7 @@ View::View(const QRectF& frame)
 View::~View()
 {
     if (zooms_) {
-        --zoomingViews;
+        detail::zoomEnded();
     }
     dropPendingOld();
     if (mask_ && mask_->maskedView_ == this) {

@@ -107,6 +107,8 @@ public:
 // Views that a transform animation scales or turns now: while there are
 // none, no view looks for one among its ancestors.
 extern int zoomingViews;
+// One view fewer zooms (it stopped or is gone).
+void zoomEnded();
 
 template <class Fn> void forEachInSubtree(View* v, const Fn& fn)
 {

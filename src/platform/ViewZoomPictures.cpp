@@ -1,5 +1,6 @@
 #include "platform/View.h"
 
+#include "platform/FreshPages.h"
 #include "platform/RasterBands.h"
 #include "platform/ViewInternals.h"
 
@@ -11,13 +12,42 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace platform {
 
+namespace {
+
+// The canvas every part of a zoom's pictures is painted on before what was
+// painted is copied out. A canvas of its own per part was fresh memory at
+// each making, a page fault per 4 KB of it (about 10 µs on a virtual
+// machine): the faults and the clearing were a fifth of the route rows'
+// slowest opening frames. Kept while a zoom runs, as large as the largest
+// part made meanwhile.
+struct ScratchCanvas {
+    QImage pixels;
+    bool inUse = false;
+};
+
+ScratchCanvas& scratchCanvas()
+{
+    static ScratchCanvas scratch;
+    return scratch;
+}
+
+} // namespace
+
 namespace detail {
 
 int zoomingViews = 0;
+
+void zoomEnded()
+{
+    if (--zoomingViews == 0) {
+        scratchCanvas().pixels = QImage();
+    }
+}
 
 } // namespace detail
 
@@ -116,6 +146,21 @@ QRect paintedRect(const QImage& image)
     }
     return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
+
+// A copy of `rect` of the canvas, its pages asked for in one call.
+QImage copyOf(const QImage& canvas, const QRect& rect)
+{
+    QImage copy(rect.size(), canvas.format());
+    if (copy.isNull()) {
+        return copy;
+    }
+    supplyPagesForWriting(copy.constBits(), copy.sizeInBytes());
+    const qsizetype lineBytes = qsizetype(rect.width()) * 4;
+    for (int y = 0; y < rect.height(); ++y) {
+        std::memcpy(copy.scanLine(y), canvas.constScanLine(rect.top() + y) + qsizetype(rect.left()) * 4, lineBytes);
+    }
+    return copy;
+}
 } // namespace
 
 void View::syncZoom()
@@ -126,8 +171,10 @@ void View::syncZoom()
         return;
     }
     zooms_ = zooms;
-    zoomingViews += zooms ? 1 : -1;
-    if (!zooms) {
+    if (zooms) {
+        ++zoomingViews;
+    } else {
+        detail::zoomEnded();
         forEachInSubtree(this, [](View* v) { v->picture_.reset(); });
     }
 }
@@ -227,11 +274,24 @@ void View::makePicture(LayerPicture& p, const QPainter& painter, double scaleX, 
     const bool hasBackground = presentation_.backgroundColor.isValid() && presentation_.backgroundColor.alpha() > 0;
     const int present = (hasBackground ? kBackground : 0) | (backgroundPattern_.isNull() ? 0 : kPattern) |
                         (contents_.isNull() ? 0 : kContents) | kDrawing;
+    // A part's drawing could make another view's picture (a view drawn
+    // into it): that one paints on a canvas of its own.
+    ScratchCanvas& scratch = scratchCanvas();
+    bool onScratch = !scratch.inUse;
+    if (onScratch && (scratch.pixels.width() < size.width() || scratch.pixels.height() < size.height())) {
+        scratch.pixels = QImage(size.expandedTo(scratch.pixels.size()), QImage::Format_ARGB32_Premultiplied);
+        supplyPagesForWriting(scratch.pixels.constBits(), scratch.pixels.sizeInBytes());
+        onScratch = !scratch.pixels.isNull();
+    }
+    scratch.inUse = scratch.inUse || onScratch;
     for (const int part : {int(kBackground), int(kPattern), int(kContents), int(kDrawing)}) {
         if (!(present & part)) {
             continue;
         }
-        QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+        // The scratch canvas's top left corner, its lines as long as its own.
+        QImage canvas = onScratch ? QImage(scratch.pixels.bits(), size.width(), size.height(),
+                                           scratch.pixels.bytesPerLine(), QImage::Format_ARGB32_Premultiplied)
+                                  : QImage(size, QImage::Format_ARGB32_Premultiplied);
         canvas.fill(Qt::transparent);
         QPainter on(&canvas);
         on.setRenderHints(painter.renderHints());
@@ -247,8 +307,11 @@ void View::makePicture(LayerPicture& p, const QPainter& painter, double scaleX, 
         // at one side would take in the other.
         painted = painted.adjusted(-kPictureEdge, -kPictureEdge, kPictureEdge, kPictureEdge) & canvas.rect();
         p.parts.push_back(
-            {canvas.copy(painted), QRectF(area.left() + painted.left() / scaleX, area.top() + painted.top() / scaleY,
-                                          painted.width() / scaleX, painted.height() / scaleY)});
+            {copyOf(canvas, painted), QRectF(area.left() + painted.left() / scaleX, area.top() + painted.top() / scaleY,
+                                             painted.width() / scaleX, painted.height() / scaleY)});
+    }
+    if (onScratch) {
+        scratch.inUse = false;
     }
 }
 

@@ -11,9 +11,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -39,17 +40,23 @@ bool hasHeader(const QMap<QString, QString>& headers, const QString& name)
     return false;
 }
 
+// Written to a file of its own beside `path`, then renamed over it: a reader
+// finds the old file or the new one whole. It is not flushed to the disk
+// before the rename (fsync), which held the main thread for 1-16 ms of the
+// disk as each answer arrived; after a power cut a file that did not reach
+// the disk whole is told by the body's recorded length, or is a record that
+// cannot be read, and is dropped when looked up.
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!platform::Storage::openPrivately(file)) {
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX")); // private to its owner
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
         return false;
     }
-    return file.commit();
+    file.setAutoRemove(false);
+    return true;
 }
 
 } // namespace

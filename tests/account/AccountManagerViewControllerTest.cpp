@@ -6,6 +6,7 @@
 #include "PickerSupport.h"
 
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include "account/AccountManagerViewController.h"
 #include "account/PictureSelectViewController.h"
@@ -15,7 +16,9 @@
 
 #include "app/Help.h"
 #include "app/NoArrowPopoverBackgroundView.h"
+#include "platform/ImageBudget.h"
 #include "platform/OnScreenKeyboard.h"
+#include "service/DataDownloadCache.h"
 
 namespace {
 
@@ -277,6 +280,32 @@ TEST_F(AccountManagerViewControllerTest, APortraitChosenInThePictureLibraryShows
 const QString kChange = QStringLiteral("museum/app/museum/accounts/1/changePwd");
 
 // The password form, opened from the editor.
+// The server's portrait answers only after the visitor chose one: the chosen
+// one stays on the button, as it is the one a save sends.
+TEST_F(AccountManagerViewControllerTest, AServerPortraitArrivingAfterAChoiceLeavesTheChosenOneShown)
+{
+    // The first editor's portrait is in; the second asks the server again.
+    const QString portrait = QStringLiteral("museum/upload/portrait/1.png");
+    ASSERT_TRUE(waitForSeen(portrait));
+    for (const int policy : {CacheForSessionDurationCacheStoragePolicy, CachePermanentlyCacheStoragePolicy})
+        DataDownloadCache::sharedCache()->clearCachedResponsesForStoragePolicy(policy);
+    museum.setFault(portrait, museumserver::Fault::hold());
+    auto late = std::make_shared<AccountManagerViewController>(QStringLiteral("AccountManagerViewController"),
+                                                               DataManager::getUser());
+    auto lateParent = host(late);
+    ASSERT_TRUE(testsupport::waitFor([&] { return museum.heldCount() == 1; }));
+    editor = late;
+    choosePortrait(portraitPicture(Qt::cyan));
+    ASSERT_EQ(late->portraitBt()->currentImage().qimage().pixelColor(5, 5), QColor(Qt::cyan));
+
+    museum.releaseHeld();
+    // The answer comes back and is decoded on the pictures thread.
+    ASSERT_TRUE(testsupport::waitFor([&] { return museum.heldCount() == 0; }));
+    ASSERT_TRUE(testsupport::waitFor([] { return platform::pictureDecodingPool().waitForDone(0); }));
+    settleCalls();
+    EXPECT_EQ(late->portraitBt()->currentImage().qimage().pixelColor(5, 5), QColor(Qt::cyan));
+}
+
 class UpdatePasswordViewControllerTest : public AccountManagerViewControllerTest {
 protected:
     void SetUp() override
