@@ -23,7 +23,8 @@ class QNetworkAccessManager;
 // says how the exchange ended in one set of terms.
 //
 // Every HTTP status is an answer; only a transfer that breaks (refused,
-// reset, closed in the middle of the body, name not found, TLS) fails.
+// reset, closed in the middle of the body or short of its announced length,
+// name not found, TLS) fails.
 class Transfer {
 public:
     // What the body is, which sets the most it may hold.
@@ -50,7 +51,7 @@ public:
     enum class End {
         Running,
         Answered, // a status line and the whole body came
-        Broken,   // the connection failed (error() says how)
+        Broken,   // the connection failed, or closed short of the announced body (error() says how)
         TimedOut, // nothing moved for the time-out
         TooLarge, // the body passed its bound and was cut
     };
@@ -108,6 +109,7 @@ private:
     void onResponded(QNetworkReply* reply);
     void readAvailable(QNetworkReply* reply);
     void onFinished(QNetworkReply* reply);
+    bool cameShort(QNetworkReply* reply, int status) const;
     void cut(QNetworkReply* reply);
     void dropReply();
 
