@@ -55,20 +55,22 @@ struct Outcome {
     std::shared_ptr<void> target;
 };
 
-// A picture load's target.
+// A picture load's target, which the outcome holds.
 struct PictureTarget {
-    std::shared_ptr<Outcome> run;
+    std::weak_ptr<Outcome> run;
     static void success(void* target, const platform::Image&, const QUrl&)
     {
-        auto& run = *static_cast<PictureTarget*>(target)->run;
-        run.done = run.ok = true;
+        if (const auto run = static_cast<PictureTarget*>(target)->run.lock()) {
+            run->done = run->ok = true;
+        }
     }
     static void failure(void* target, const RemoteImageError& error, const QUrl&)
     {
-        auto& run = *static_cast<PictureTarget*>(target)->run;
-        run.done = true;
-        run.code = error.code;
-        run.description = error.localizedDescription;
+        if (const auto run = static_cast<PictureTarget*>(target)->run.lock()) {
+            run->done = true;
+            run->code = error.code;
+            run->description = error.localizedDescription;
+        }
     }
 };
 
@@ -130,15 +132,24 @@ protected:
     {
         auto run = std::make_shared<Outcome>();
         if (holder == Holder::Answer) {
-            run->request = QVDataManager::requestWithURL(server.url(path), [run](const DataRequestPtr& r, bool ok) {
-                run->done = true;
-                run->ok = ok;
-                run->code = r->errorCode();
-                run->description = r->errorDescription();
+            // The outcome holds the request: the request's blocks hold the
+            // outcome only weakly, or neither would ever go.
+            const std::weak_ptr<Outcome> weak = run;
+            run->request = QVDataManager::requestWithURL(server.url(path), [weak](const DataRequestPtr& r, bool ok) {
+                if (const auto run = weak.lock()) {
+                    run->done = true;
+                    run->ok = ok;
+                    run->code = r->errorCode();
+                    run->description = r->errorDescription();
+                }
             });
             run->request->setCache(true);
             run->request->setShowError(false);
-            run->request->setBytesReceivedBlock([run](qint64 bytes, qint64) { run->bytes += bytes; });
+            run->request->setBytesReceivedBlock([weak](qint64 bytes, qint64) {
+                if (const auto run = weak.lock()) {
+                    run->bytes += bytes;
+                }
+            });
             run->request->startAsynchronous();
         } else {
             auto target = std::make_shared<PictureTarget>();
