@@ -72,11 +72,11 @@ QJsonArray arrayOf(const QJsonValue& v);
 QJsonObject objectAt(const QJsonArray& list, int index);
 
 // The most records read of one list of a reply. A reply is bounded in bytes
-// (service/Transfer.h), but its 8 MB hold some 150 000 of the smallest
-// records, and each becomes a record and often a view (the map draws every
-// point of a floor): the map then stood still for minutes and grew past
-// 900 MB. The longest real lists, a floor's points, hold a few hundred; a
-// page holds 30.
+// (service/Transfer.h), but 8 MB hold some 150 000 of the smallest records
+// (2 MB 37 000), and each becomes a record and often a view (the map draws
+// every point of a floor): the map then stood still for minutes and grew
+// past 900 MB. The longest real lists, a floor's points, hold a few
+// hundred; a page holds 30.
 inline constexpr int kMostRecords = 2000;
 
 // One warning that a list of `count` records was read as its first kMostRecords.

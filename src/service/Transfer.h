@@ -39,8 +39,11 @@ public:
     // beyond its bound is held whole while it comes, and up to a dozen come
     // at once (six connections to the server, six more for the size probes):
     // at these bounds a server that sends 300 MB for everything keeps the
-    // guide under 300 MB.
-    static constexpr qint64 kAnswerLimit = qint64(8) << 20;
+    // guide under 300 MB. An answer's reading takes about nine times its text
+    // (72 MB for 8 MB of small records): with answers of the smallest records
+    // at their bound, a short visit took the guide to 422 MB at 8 MB, to
+    // 232 MB at 2 MB.
+    static constexpr qint64 kAnswerLimit = qint64(2) << 20;
     static constexpr qint64 kPictureLimit = qint64(8) << 20;
     static constexpr qint64 kFilmLimit = qint64(64) << 20;
     static qint64 limitOf(Body body);

@@ -129,7 +129,7 @@ TEST(Value, AListIsReadToItsFirstRecordsWithinTheBound)
         {"Empty", 0, 0},
         {"AtTheBound", model::kMostRecords, model::kMostRecords},
         {"OneOver", model::kMostRecords + 1, model::kMostRecords},
-        // The smallest points that fit in an answer's 8 MB.
+        // The smallest points that fit in 8 MB.
         {"AnAnswerOfTinyRecords", 150000, model::kMostRecords},
     };
     for (const Case& c : cases) {
