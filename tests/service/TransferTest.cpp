@@ -79,6 +79,17 @@ enum class Holder { Answer, Picture };
 
 const char* nameOf(Holder holder) { return holder == Holder::Answer ? "answer" : "picture"; }
 
+// Starts a transfer of the test's own and waits for its end.
+bool runToItsEnd(Transfer& transfer)
+{
+    bool finished = false;
+    Transfer::Hooks hooks;
+    hooks.finished = [&] { finished = true; };
+    transfer.setHooks(hooks);
+    transfer.start();
+    return testsupport::waitFor([&] { return finished; });
+}
+
 } // namespace
 
 class TransferTest : public ServiceTest {
@@ -412,12 +423,7 @@ TEST_F(TransferTest, AnAnswerEndedShortOfItsAnnouncedLengthIsBroken)
             transfer.setPayload(QByteArray("a=1"));
         }
         transfer.setManager(&manager);
-        bool finished = false;
-        Transfer::Hooks hooks;
-        hooks.finished = [&] { finished = true; };
-        transfer.setHooks(hooks);
-        transfer.start();
-        ASSERT_TRUE(testsupport::waitFor([&] { return finished; }));
+        ASSERT_TRUE(runToItsEnd(transfer));
         if (c.broken) {
             EXPECT_EQ(transfer.end(), Transfer::End::Broken);
             EXPECT_EQ(transfer.error(), QNetworkReply::RemoteHostClosedError);
@@ -536,12 +542,7 @@ TEST_F(TransferTest, OnlyAReadClosedUnansweredGoesOutAgain)
         if (c.payload) {
             transfer.setPayload(QByteArray("a=1"));
         }
-        bool finished = false;
-        Transfer::Hooks hooks;
-        hooks.finished = [&] { finished = true; };
-        transfer.setHooks(hooks);
-        transfer.start();
-        ASSERT_TRUE(testsupport::waitFor([&] { return finished; }));
+        ASSERT_TRUE(runToItsEnd(transfer));
         EXPECT_EQ(transfer.end(), Transfer::End::Broken);
         EXPECT_EQ(transfer.wasSentAgain(), c.again);
     }
