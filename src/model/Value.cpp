@@ -2,12 +2,21 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+Q_LOGGING_CATEGORY(lcModel, "museum.model", QtWarningMsg)
+
 namespace model {
+
+void warnListCut(qsizetype count)
+{
+    qCWarning(lcModel).noquote()
+        << QStringLiteral("a list of %1 records read as its first %2").arg(count).arg(kMostRecords);
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <algorithm>
 #include <stdexcept>
 
 // Reading the server's JSON the way the records expect it. A reply value can be
@@ -70,13 +71,28 @@ QJsonArray arrayOf(const QJsonValue& v);
 // Each element of a list that must be an object; throws for one that is not.
 QJsonObject objectAt(const QJsonArray& list, int index);
 
+// The most records read of one list of a reply. A reply is bounded in bytes
+// (service/Transfer.h), but 8 MB hold some 150 000 of the smallest records
+// (2 MB 37 000), and each becomes a record and often a view (the map draws
+// every point of a floor): the map then stood still for minutes and grew
+// past 900 MB. The longest real lists, a floor's points, hold a few
+// hundred; a page holds 30.
+inline constexpr int kMostRecords = 2000;
+
+// One warning that a list of `count` records was read as its first kMostRecords.
+void warnListCut(qsizetype count);
+
 // Appends to `into` the record `read` makes of each object of `list`, one at
 // a time, so that an element that cannot be read (ReadError, passed on)
-// leaves the records read before it.
+// leaves the records read before it. Of a longer list the first kMostRecords.
 template <class Records, class Read> void appendEach(const QJsonArray& list, Records& into, Read read)
 {
-    into.reserve(into.size() + list.size());
-    for (int i = 0; i < list.size(); ++i) {
+    const int count = int(std::min<qsizetype>(list.size(), kMostRecords));
+    if (list.size() > count) {
+        warnListCut(list.size());
+    }
+    into.reserve(into.size() + count);
+    for (int i = 0; i < count; ++i) {
         into.append(read(objectAt(list, i)));
     }
 }

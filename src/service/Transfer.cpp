@@ -256,6 +256,21 @@ void Transfer::cut(QNetworkReply* reply)
     reply->abort();
 }
 
+// The network layer ends a reply whose connection closed while its last
+// bytes were on their way as if the body were whole (seen when the main thread
+// was busy as the close came), so the length the headers announced decides.
+// A body compressed in transit is counted here as it was expanded, which its
+// announced length does not measure; a HEAD answer, a 204 and a 304 announce
+// the length of a body they do not carry.
+bool Transfer::cameShort(QNetworkReply* reply, int status) const
+{
+    if (total_ <= 0 || received_ >= total_ || method_ == "HEAD" || status == 204 || status == 304) {
+        return false;
+    }
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    return encoding.isEmpty() || encoding == "identity";
+}
+
 void Transfer::onFinished(QNetworkReply* reply)
 {
     if (reply != reply_) {
@@ -295,6 +310,13 @@ void Transfer::onFinished(QNetworkReply* reply)
         end_ = End::TimedOut;
         error_ = QNetworkReply::TimeoutError;
         errorDescription_ = QStringLiteral("The request timed out");
+    } else if (isAnswer(error, status) && cameShort(reply, status.toInt())) {
+        // A short body is no answer: a list cut in the middle read as a
+        // shorter list, and an empty one as none.
+        end_ = End::Broken;
+        error_ = QNetworkReply::RemoteHostClosedError;
+        errorDescription_ =
+            QStringLiteral("The connection closed after %1 of the %2 bytes announced").arg(received_).arg(total_);
     } else if (isAnswer(error, status)) {
         end_ = End::Answered;
         statusCode_ = status.toInt();

@@ -23,7 +23,8 @@ class QNetworkAccessManager;
 // says how the exchange ended in one set of terms.
 //
 // Every HTTP status is an answer; only a transfer that breaks (refused,
-// reset, closed in the middle of the body, name not found, TLS) fails.
+// reset, closed in the middle of the body or short of its announced length,
+// name not found, TLS) fails.
 class Transfer {
 public:
     // What the body is, which sets the most it may hold.
@@ -38,8 +39,11 @@ public:
     // beyond its bound is held whole while it comes, and up to a dozen come
     // at once (six connections to the server, six more for the size probes):
     // at these bounds a server that sends 300 MB for everything keeps the
-    // guide under 300 MB.
-    static constexpr qint64 kAnswerLimit = qint64(8) << 20;
+    // guide under 300 MB. An answer's reading takes about nine times its text
+    // (72 MB for 8 MB of small records): with answers of the smallest records
+    // at their bound, a short visit took the guide to 422 MB at 8 MB, to
+    // 232 MB at 2 MB.
+    static constexpr qint64 kAnswerLimit = qint64(2) << 20;
     static constexpr qint64 kPictureLimit = qint64(8) << 20;
     static constexpr qint64 kFilmLimit = qint64(64) << 20;
     static qint64 limitOf(Body body);
@@ -50,7 +54,7 @@ public:
     enum class End {
         Running,
         Answered, // a status line and the whole body came
-        Broken,   // the connection failed (error() says how)
+        Broken,   // the connection failed, or closed short of the announced body (error() says how)
         TimedOut, // nothing moved for the time-out
         TooLarge, // the body passed its bound and was cut
     };
@@ -108,6 +112,7 @@ private:
     void onResponded(QNetworkReply* reply);
     void readAvailable(QNetworkReply* reply);
     void onFinished(QNetworkReply* reply);
+    bool cameShort(QNetworkReply* reply, int status) const;
     void cut(QNetworkReply* reply);
     void dropReply();
 

@@ -347,6 +347,11 @@ TEST(InstalledGuide, HoldsItsDesktopEntryAndDocumentsAndNamesNoBuildTree)
     for (const char* file : {"share/applications/museum-guide.desktop", "share/doc/museum-guide/copyright",
                              "share/doc/museum-guide/changelog.Debian.gz"})
         EXPECT_TRUE(QFileInfo(prefix.filePath(QString::fromLatin1(file))).isFile()) << file;
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitized build is never packaged, and the address sanitizer's
+    // description of each global names the file it was compiled from.
+    GTEST_SKIP() << "a sanitized build names its sources in its instrumentation";
+#endif
 
     std::vector<std::pair<QString, QByteArray>> written;
     for (const QString& tree : buildAndSourceTrees()) {

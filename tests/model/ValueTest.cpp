@@ -1,5 +1,6 @@
 #include "model/Value.h"
 
+#include "ConsoleCapture.h"
 #include "JsonTestSupport.h"
 
 #include <QJsonDocument>
@@ -113,4 +114,39 @@ TEST(Value, DatesFromTextOrMilliseconds)
     EXPECT_DOUBLE_EQ(t, double(local.toMSecsSinceEpoch()) / 1000.0);
     EXPECT_FALSE(model::readDate(Value("tomorrow"), &t));
     EXPECT_FALSE(model::readDate(Value(), &t));
+}
+
+// However many records a reply's list holds within its bytes, at most
+// kMostRecords of them are read, with one warning for a list cut.
+TEST(Value, AListIsReadToItsFirstRecordsWithinTheBound)
+{
+    struct Case {
+        const char* name;
+        int records;
+        int read;
+    };
+    const Case cases[] = {
+        {"Empty", 0, 0},
+        {"AtTheBound", model::kMostRecords, model::kMostRecords},
+        {"OneOver", model::kMostRecords + 1, model::kMostRecords},
+        // The smallest points that fit in 8 MB.
+        {"AnAnswerOfTinyRecords", 150000, model::kMostRecords},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonArray list;
+        for (int i = 0; i < c.records; ++i) {
+            list.append(QJsonObject{{QStringLiteral("id"), i}});
+        }
+        QList<int> ids = {-1};
+        testsupport::ConsoleCapture console;
+        model::appendEach(list, ids,
+                          [](const QJsonObject& o) { return model::value(o, QStringLiteral("id")).intValue(); });
+        ASSERT_EQ(ids.size(), 1 + c.read);
+        EXPECT_EQ(ids.front(), -1);
+        if (c.read > 0) {
+            EXPECT_EQ(ids.back(), c.read - 1);
+        }
+        EXPECT_EQ(console.of(QStringLiteral("museum.model")).size(), c.records > c.read ? 1u : 0u);
+    }
 }

@@ -7,6 +7,7 @@
 #include "platform/Storage.h"
 #include "platform/Window.h"
 #include "service/DataDownloadCache.h"
+#include "service/Transfer.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -229,10 +230,11 @@ TEST_F(RequestCoreTest, AConnectionThatFailsDoesNotTakeTheRequestsWaitingBesideI
 
 TEST_F(RequestCoreTest, HugeNonJsonBodyIsAnInterfaceError)
 {
-    server.setJson("/huge", QByteArray(4 * 1024 * 1024, 'x'));
+    // The largest body an answer may have.
+    server.setJson("/huge", QByteArray(Transfer::kAnswerLimit, 'x'));
     Calls calls;
     auto request = DataManager::requestWithURL(server.url("/huge"), [&](const DataRequestPtr& r, bool ok) {
-        EXPECT_EQ(r->responseData().size(), 4 * 1024 * 1024);
+        EXPECT_EQ(r->responseData().size(), Transfer::kAnswerLimit);
         calls.oks.push_back(ok);
     });
     request->startAsynchronous();

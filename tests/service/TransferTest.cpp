@@ -16,8 +16,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QNetworkAccessManager>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -53,20 +55,22 @@ struct Outcome {
     std::shared_ptr<void> target;
 };
 
-// A picture load's target.
+// A picture load's target, which the outcome holds.
 struct PictureTarget {
-    std::shared_ptr<Outcome> run;
+    std::weak_ptr<Outcome> run;
     static void success(void* target, const platform::Image&, const QUrl&)
     {
-        auto& run = *static_cast<PictureTarget*>(target)->run;
-        run.done = run.ok = true;
+        if (const auto run = static_cast<PictureTarget*>(target)->run.lock()) {
+            run->done = run->ok = true;
+        }
     }
     static void failure(void* target, const RemoteImageError& error, const QUrl&)
     {
-        auto& run = *static_cast<PictureTarget*>(target)->run;
-        run.done = true;
-        run.code = error.code;
-        run.description = error.localizedDescription;
+        if (const auto run = static_cast<PictureTarget*>(target)->run.lock()) {
+            run->done = true;
+            run->code = error.code;
+            run->description = error.localizedDescription;
+        }
     }
 };
 
@@ -74,6 +78,17 @@ struct PictureTarget {
 enum class Holder { Answer, Picture };
 
 const char* nameOf(Holder holder) { return holder == Holder::Answer ? "answer" : "picture"; }
+
+// Starts a transfer of the test's own and waits for its end.
+bool runToItsEnd(Transfer& transfer)
+{
+    bool finished = false;
+    Transfer::Hooks hooks;
+    hooks.finished = [&] { finished = true; };
+    transfer.setHooks(hooks);
+    transfer.start();
+    return testsupport::waitFor([&] { return finished; });
+}
 
 } // namespace
 
@@ -128,15 +143,24 @@ protected:
     {
         auto run = std::make_shared<Outcome>();
         if (holder == Holder::Answer) {
-            run->request = QVDataManager::requestWithURL(server.url(path), [run](const DataRequestPtr& r, bool ok) {
-                run->done = true;
-                run->ok = ok;
-                run->code = r->errorCode();
-                run->description = r->errorDescription();
+            // The outcome holds the request: the request's blocks hold the
+            // outcome only weakly, or neither would ever go.
+            const std::weak_ptr<Outcome> weak = run;
+            run->request = QVDataManager::requestWithURL(server.url(path), [weak](const DataRequestPtr& r, bool ok) {
+                if (const auto run = weak.lock()) {
+                    run->done = true;
+                    run->ok = ok;
+                    run->code = r->errorCode();
+                    run->description = r->errorDescription();
+                }
             });
             run->request->setCache(true);
             run->request->setShowError(false);
-            run->request->setBytesReceivedBlock([run](qint64 bytes, qint64) { run->bytes += bytes; });
+            run->request->setBytesReceivedBlock([weak](qint64 bytes, qint64) {
+                if (const auto run = weak.lock()) {
+                    run->bytes += bytes;
+                }
+            });
             run->request->startAsynchronous();
         } else {
             auto target = std::make_shared<PictureTarget>();
@@ -240,6 +264,177 @@ TEST_F(TransferTest, ABodyPastItsBoundIsCutAndNothingOfItKept)
     EXPECT_TRUE(QDir(QDir(DataDownloadCache::sharedCache()->storagePath()).filePath("PermanentStore"))
                     .entryList(QDir::Files)
                     .size() == 2); // the one answer of the bound, body and record
+}
+
+// Through a real connection and both holders: one that closes before the
+// body its Content-Length announced has all come fails its holder, with
+// nothing of it kept or stored. A body compressed in transit is whole, also
+// when it expands to fewer bytes than were sent (the picture).
+TEST_F(TransferTest, AnAnswerCutShortOfItsLengthIsBroken)
+{
+    const QByteArray json = R"({"code":1,"msg":"","result":[{"id":1},{"id":2},{"id":3}]})";
+    struct Case {
+        const char* name;
+        QByteArray body;
+        bool truncate;
+        QByteArray encoding;
+    };
+    for (Holder holder : {Holder::Answer, Holder::Picture}) {
+        const QByteArray whole = holder == Holder::Answer ? json : pngOf(40, 30);
+        const Case cases[] = {
+            {"AfterTheHeaders", QByteArray(), true, {}},
+            {"MidBody", whole.left(whole.size() / 2), true, {}},
+            {"Whole", whole, false, {}},
+            {"CompressedWhole", qCompress(whole).mid(4), false, "deflate"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(nameOf(holder)) + " " + c.name);
+            TestHttpServer::Reply reply;
+            reply.body = c.body;
+            reply.truncate = c.truncate;
+            if (!c.encoding.isEmpty()) {
+                reply.headers.append({"Content-Encoding", c.encoding});
+            }
+            const QString path = serve(holder, c.name, reply);
+            auto run = start(holder, path);
+            ASSERT_TRUE(testsupport::waitFor([&] { return run->done; }));
+            EXPECT_EQ(run->ok, !c.truncate) << run->description.toStdString();
+            if (holder == Holder::Answer) {
+                EXPECT_EQ(stored(path), !c.truncate);
+                if (c.truncate) {
+                    EXPECT_EQ(run->code, DataRequest::ConnectionFailureErrorType);
+                    EXPECT_TRUE(run->request->responseData().isEmpty());
+                } else {
+                    EXPECT_EQ(run->request->responseData(), whole);
+                }
+            } else {
+                EXPECT_EQ(loader->cache()->objectForKey(server.url(path)).isNull(), c.truncate);
+                if (c.truncate) {
+                    EXPECT_EQ(run->code, int(QNetworkReply::RemoteHostClosedError));
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// A reply as the network layer ends one whose connection closed while its
+// body was on its way: headers, what bytes came, and a finish without error.
+class EndedReply : public QNetworkReply {
+public:
+    EndedReply(QNetworkAccessManager::Operation operation, const QNetworkRequest& request, int status,
+               const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body)
+        : body_(body)
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(operation);
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
+        for (const auto& header : headers) {
+            setRawHeader(header.first, header.second);
+        }
+        open(QIODevice::ReadOnly);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                emit metaDataChanged();
+                if (!body_.isEmpty()) {
+                    emit readyRead();
+                }
+                setFinished(true);
+                emit finished();
+            },
+            Qt::QueuedConnection);
+    }
+    void abort() override {}
+    qint64 bytesAvailable() const override { return body_.size() - offset_ + QNetworkReply::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 most) override
+    {
+        const qint64 count = std::min<qint64>(most, body_.size() - offset_);
+        std::memcpy(data, body_.constData() + offset_, size_t(count));
+        offset_ += count;
+        return count;
+    }
+
+private:
+    QByteArray body_;
+    qint64 offset_ = 0;
+};
+
+class EndedReplies : public QNetworkAccessManager {
+public:
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+protected:
+    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice*) override
+    {
+        return new EndedReply(operation, request, status, headers, body);
+    }
+};
+
+} // namespace
+
+// An answer that the network layer ended as whole is broken when fewer bytes
+// came than its Content-Length announced, unless the body was compressed in
+// transit (the bytes counted are expanded ones) or carries no body at all.
+TEST_F(TransferTest, AnAnswerEndedShortOfItsAnnouncedLengthIsBroken)
+{
+    struct Case {
+        const char* name;
+        const char* method;
+        int status;
+        QByteArray length;   // Content-Length, empty for none
+        QByteArray encoding; // Content-Encoding, empty for none
+        qsizetype bytes;
+        bool broken;
+    };
+    const Case cases[] = {
+        {"NoBodyAfterTheHeaders", "GET", 200, "100", {}, 0, true},
+        {"HalfTheBody", "GET", 200, "100", {}, 50, true},
+        {"ErrorStatusCutShort", "GET", 500, "100", {}, 10, true},
+        {"PostCutShort", "POST", 200, "100", {}, 99, true},
+        {"IdentityIsNoCompression", "GET", 200, "100", "identity", 50, true},
+        {"Whole", "GET", 200, "100", {}, 100, false},
+        {"NoLengthAnnounced", "GET", 200, {}, {}, 50, false},
+        {"ExpandedSmallerThanSent", "GET", 200, "100", "gzip", 40, false},
+        {"HeadNamesALengthItDoesNotCarry", "HEAD", 200, "100", {}, 0, false},
+        {"NotModifiedNamesALength", "GET", 304, "100", {}, 0, false},
+        {"NoContent", "GET", 204, "100", {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndedReplies manager;
+        manager.status = c.status;
+        if (!c.length.isEmpty()) {
+            manager.headers.append({"Content-Length", c.length});
+        }
+        if (!c.encoding.isEmpty()) {
+            manager.headers.append({"Content-Encoding", c.encoding});
+        }
+        manager.body = QByteArray(c.bytes, 'b');
+        Transfer transfer(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:1/list"))), c.method,
+                          Transfer::Body::Answer, 5.0);
+        if (QByteArray(c.method) == "POST") {
+            transfer.setPayload(QByteArray("a=1"));
+        }
+        transfer.setManager(&manager);
+        ASSERT_TRUE(runToItsEnd(transfer));
+        if (c.broken) {
+            EXPECT_EQ(transfer.end(), Transfer::End::Broken);
+            EXPECT_EQ(transfer.error(), QNetworkReply::RemoteHostClosedError);
+            EXPECT_TRUE(transfer.takeBody().isEmpty());
+            EXPECT_FALSE(transfer.wasSentAgain());
+        } else {
+            EXPECT_EQ(transfer.end(), Transfer::End::Answered);
+            EXPECT_EQ(transfer.statusCode(), c.status);
+            EXPECT_EQ(transfer.takeBody().size(), c.bytes);
+        }
+    }
 }
 
 // A server that sends nothing ends the transfer after the time-out of
@@ -347,12 +542,7 @@ TEST_F(TransferTest, OnlyAReadClosedUnansweredGoesOutAgain)
         if (c.payload) {
             transfer.setPayload(QByteArray("a=1"));
         }
-        bool finished = false;
-        Transfer::Hooks hooks;
-        hooks.finished = [&] { finished = true; };
-        transfer.setHooks(hooks);
-        transfer.start();
-        ASSERT_TRUE(testsupport::waitFor([&] { return finished; }));
+        ASSERT_TRUE(runToItsEnd(transfer));
         EXPECT_EQ(transfer.end(), Transfer::End::Broken);
         EXPECT_EQ(transfer.wasSentAgain(), c.again);
     }
