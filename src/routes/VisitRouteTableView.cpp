@@ -10,6 +10,9 @@
 #include "platform/ImageView.h"
 #include "platform/Label.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 namespace {
 
 // The stop list of a route card.
@@ -113,9 +116,27 @@ VisitRouteTableView::cellForRowAtIndexPath(platform::TableView& tableView, const
     cell->setLikedCount(likesOf(stop));
     cell->titleLabel()->setText(stop.title());
     auto icon = cell->iconImageView();
-    QVRemoteImageLoader::sharedLoader()->cancelLoadingImagesForTarget(icon.get());
-    if (!stop.iconPath().isEmpty())
-        icon->setImageURL(QUrl(DataManager::getImageURLWithPath(stop.iconPath())));
+    auto loader = QVRemoteImageLoader::sharedLoader();
+    loader->cancelLoadingImagesForTarget(icon.get());
+    cell->showNextStop();
+    if (stop.iconPath().isEmpty())
+        return cell;
+    const QUrl url(DataManager::getImageURLWithPath(stop.iconPath()));
+    if (!loader->cache()->objectForKey(url).isNull()) {
+        icon->setImageURL(url);
+        return cell;
+    }
+    // A picture still to be downloaded is asked for in the next turn of the
+    // loop, out of the frame in which the answers arrive and the cards are
+    // built: a download costs up to a millisecond to set up, and the cards'
+    // first rows ask for some 25 at once.
+    const std::weak_ptr<VisitRouteTableViewCell> weakCell = cell;
+    const unsigned stopShown = cell->stopShown();
+    QTimer::singleShot(0, qApp, [weakCell, stopShown, url] {
+        auto row = weakCell.lock();
+        if (row && row->stopShown() == stopShown)
+            row->iconImageView()->setImageURL(url);
+    });
     return cell;
 }
 

@@ -32,7 +32,13 @@ public:
     // stop without a picture never shows another stop's.
     void prepareForReuse() override;
 
+    // Counts the stops the row has been given, so that a picture asked for a
+    // later turn of the loop knows whether the row still shows that stop.
+    unsigned stopShown() const { return stopShown_; }
+    void showNextStop() { ++stopShown_; }
+
 private:
+    unsigned stopShown_ = 0;
     std::shared_ptr<platform::Label> likeLabel_;
     std::shared_ptr<QVRemoteImageView> iconImageView_;
     std::shared_ptr<platform::Label> titleLabel_;

@@ -5,9 +5,15 @@
 #include "routes/VisitRouteTableView.h"
 #include "routes/VisitRouteTableViewCell.h"
 
+#include "app/RemoteImageLoader.h"
+#include "app/RemoteImageView.h"
 #include "platform/Window.h"
+#include "service/DataManager.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTcpServer>
 
 #include <cmath>
 
@@ -111,6 +117,62 @@ TEST_F(RouteCardTest, OnlyTheMostPopularCardCountsLikes)
         EXPECT_FALSE(std::dynamic_pointer_cast<VisitRouteTableViewCell>(
             view->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(2, 0))));
     }
+}
+
+// A row asks for its stop's picture a turn of the loop after it is shown; a
+// row given another stop meanwhile asks only for the new stop's.
+TEST_F(RouteCardTest, ARowAsksForThePictureOfTheStopItShowsNow)
+{
+    QTcpServer silent; // takes the downloads and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    struct ServerFor {
+        explicit ServerFor(quint16 port)
+        {
+            DataManager::shareDataManager().setServerAddress(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        }
+        ~ServerFor() { DataManager::shareDataManager().setServerAddress(before); }
+        QString before = DataManager::shareDataManager().serverAddress();
+    } server(silent.serverPort());
+    const auto pictured = [](const char* title, const char* path) {
+        auto item = stop(QString::fromUtf8(title));
+        if (path)
+            item->setIconPath(QString::fromLatin1(path));
+        return item;
+    };
+    const auto queuedFor = [](const VisitRouteTableViewCell& cell) {
+        bool turned = false; // queued behind the rows' requests
+        QMetaObject::invokeMethod(
+            qApp, [&turned] { turned = true; }, Qt::QueuedConnection);
+        EXPECT_TRUE(testsupport::waitFor([&] { return turned; }));
+        QList<QUrl> asked; // the downloads under way for the row's picture
+        for (const auto& load : RemoteImageLoader::sharedLoader()->connections())
+            if (load->targetAddress() == static_cast<const platform::ImageView*>(cell.iconImageView().get()) &&
+                !load->isCancelled())
+                asked.append(load->URL());
+        return asked;
+    };
+    const QUrl rex(DataManager::getImageURLWithPath(QStringLiteral("upload/exhibit/1.jpg")));
+
+    auto view = card(QStringLiteral("恐龙时代之旅"), {pictured("霸王龙", "upload/exhibit/1.jpg")});
+    auto cell = stopCell(*view, 0);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(queuedFor(*cell), QList<QUrl>{rex});
+
+    struct Case {
+        const char* then; // the picture of the stop the row shows next
+        QList<QUrl> asked;
+    };
+    for (const Case& c :
+         {Case{nullptr, {}}, Case{"upload/exhibit/3.jpg",
+                                  {QUrl(DataManager::getImageURLWithPath(QStringLiteral("upload/exhibit/3.jpg")))}}}) {
+        SCOPED_TRACE(c.then ? c.then : "none");
+        view->tableView()->setTableDataArray({pictured("大熊猫", "upload/exhibit/2.jpg")});
+        view->tableView()->setTableDataArray({pictured("华南虎", c.then)});
+        ASSERT_EQ(stopCell(*view, 0), cell); // the same row, given two stops in one turn
+        EXPECT_EQ(queuedFor(*cell), c.asked);
+    }
+
+    RemoteImageLoader::sharedLoader()->cancelLoadingImagesForTarget(cell->iconImageView().get());
 }
 
 TEST_F(RouteCardTest, ACardsPartsFollowItsSize)
@@ -243,7 +305,8 @@ TEST_F(RouteCardTest, TheShowButtonHandsTheStopsToTheHost)
 TEST_F(RouteCardTest, SnapshotOfTheMostPopularCard)
 {
     window->setBackgroundColor(QColor(242, 242, 242));
-    QList<InfoItemPtr> data{stop(QStringLiteral("霸王龙"), model::Value(68)), stop(QStringLiteral("大熊猫"), model::Value(12345)),
+    QList<InfoItemPtr> data{stop(QStringLiteral("霸王龙"), model::Value(68)),
+                            stop(QStringLiteral("大熊猫"), model::Value(12345)),
                             stop(QStringLiteral("科莫多巨蜥与它的亲戚们"), model::Value(7))};
     auto view = card(QStringLiteral("最热门\n参观路线"), data, 60, false);
     clock.advance(2);
