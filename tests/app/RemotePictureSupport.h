@@ -8,6 +8,8 @@
 
 #include "TestSupport.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace testsupport {
@@ -17,10 +19,13 @@ namespace testsupport {
 // picture has been decoded. A cancelled load stays queued until a later pass
 // but hands nothing over. Views waiting for layout are laid out first (the
 // clock does not move): rows that come into view ask for their pictures
-// then. Ask it once the screen has its rows: before, the queue is empty too.
+// then, and what they asked for a turn of the loop later (the route rows)
+// is asked for before the queue is looked at. Ask it once the screen has its
+// rows: before, the queue is empty too.
 inline bool remotePicturesDelivered()
 {
     platform::Clock::shared().advance(0);
+    QCoreApplication::processEvents();
     const auto& queue = RemoteImageLoader::sharedLoader()->connections();
     return std::all_of(queue.begin(), queue.end(), [](const auto& load) { return load->isCancelled(); });
 }

@@ -1,3 +1,4 @@
+#include "../app/RemotePictureSupport.h"
 #include "RouteScreenFixture.h"
 
 #include "platform/Image.h"
@@ -59,8 +60,7 @@ TEST_F(RouteScreenSnapshotTest, TheRouteScreenInItsStates)
 {
     signIn();
     open(5);
-    // Wait for the stops' pictures.
-    testsupport::waitFor([] { return false; }, 300);
+    ASSERT_TRUE(testsupport::waitFor(testsupport::remotePicturesDelivered)); // the stops' pictures
     clock.advance(1);
     snapshot(QStringLiteral("VisitRouteViewController.png"));
 
@@ -106,7 +106,7 @@ TEST_F(RouteScreenSnapshotTest, TheCardsInViewShowWholeTitlesBesideTheAreaBadge)
         EXPECT_FALSE(testsupport::reachesIntoCircle(testsupport::textRectInWindow(*title), circle.center(),
                                                     circle.width() / 2));
     }
-    testsupport::waitFor([] { return false; }, 300); // the stops' pictures
+    ASSERT_TRUE(testsupport::waitFor(testsupport::remotePicturesDelivered)); // the stops' pictures
     clock.advance(1);
     snapshot(QStringLiteral("VisitRouteViewController-area.png"));
 }
