@@ -180,6 +180,7 @@ void RemoteImageConnection::start()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     data_.clear();
+    pieces_.clear();
     connection_ = std::make_unique<Transfer>(request, QByteArrayLiteral("GET"), Transfer::Body::Picture,
                                              RemoteImageLoader::sharedLoader()->loadingTimeout());
     // The download holds the connection while it runs, as a connection holds
@@ -217,6 +218,7 @@ void RemoteImageConnection::dropConnection()
         runOnMainQueue([transfer = std::shared_ptr<Transfer>(std::move(connection_))] {});
     }
     data_.clear();
+    pieces_.clear();
 }
 
 void RemoteImageConnection::cancel()
@@ -228,13 +230,36 @@ void RemoteImageConnection::cancel()
     dropConnection();
 }
 
-void RemoteImageConnection::connectionDidReceiveResponse() { data_.clear(); }
+void RemoteImageConnection::connectionDidReceiveResponse()
+{
+    data_.clear();
+    pieces_.clear();
+}
 
-void RemoteImageConnection::connectionDidReceiveData(const QByteArray& bytes) { data_.append(bytes); }
+void RemoteImageConnection::connectionDidReceiveData(const QByteArray& bytes)
+{
+    // A body of announced length goes into the room reserved for it; one of
+    // no length is kept in the pieces it came in and joined once at its end:
+    // a buffer grown by appending is copied at each growth, the old and the
+    // new held at once, three times the body at the bound.
+    if (pieces_.isEmpty() && data_.capacity() - data_.size() >= bytes.size())
+        data_.append(bytes);
+    else
+        pieces_.append(bytes);
+}
+
+QByteArray RemoteImageConnection::data() const
+{
+    if (pieces_.isEmpty())
+        return data_;
+    if (data_.isEmpty())
+        return pieces_.join();
+    return data_ + pieces_.join();
+}
 
 void RemoteImageConnection::connectionDidFinishLoading()
 {
-    const QByteArray bytes = data_;
+    const QByteArray bytes = data();
     dropConnection();
     auto self = shared_from_this();
     // The picture's room in the budget is taken here, on the main thread,

@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QCache>
 #include <QHash>
 #include <QPointer>
@@ -82,7 +83,7 @@ public:
 
     // The running download (null when none runs).
     const Transfer* connection() const { return connection_.get(); }
-    QByteArray data() const { return data_; }
+    QByteArray data() const;
     QUrl URL() const { return url_; }
     RemoteImageCachePtr cache() const { return cache_; }
     // Held strongly until the load is cancelled, weakly after: a target with
@@ -127,6 +128,7 @@ private:
 
     std::unique_ptr<Transfer> connection_;
     QByteArray data_;
+    QByteArrayList pieces_;
     QUrl url_;
     RemoteImageCachePtr cache_;
     std::shared_ptr<void> target_;
