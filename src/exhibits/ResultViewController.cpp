@@ -432,27 +432,23 @@ void ResultViewController::showRelations(const QList<ExhibitItemPtr>& related)
             };
             std::vector<Placed> placed;
             self->ringOrder_.clear();
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n; ++i) {
                 placed.push_back({self->makeExhibitButton(related[i]),
                                   self->onCircle(double(step * float(i)) - 90, s.relationRadius), i * s.spread / n});
+                self->ringOrder_.push_back(placed.back().button);
+            }
             // A button's names hang below its circle, over the circle of the
             // neighbour below it on the ring: the higher a button stands, the
             // nearer the top it lies, so that every name is read whole.
-            std::vector<const Placed*> byHeight;
-            for (const Placed& p : placed) {
-                byHeight.push_back(&p);
-                self->ringOrder_.push_back(p.button);
-            }
-            std::stable_sort(byHeight.begin(), byHeight.end(),
-                             [](const Placed* a, const Placed* b) { return a->place.y() > b->place.y(); });
+            std::stable_sort(placed.begin(), placed.end(),
+                             [](const Placed& a, const Placed& b) { return a.place.y() > b.place.y(); });
             const platform::View* below = ring.get();
-            for (const Placed* p : byHeight) {
-                self->view()->insertSubviewAbove(p->button, below);
-                below = p->button.get();
-            }
-            for (const Placed& p : placed)
+            for (const Placed& p : placed) {
+                self->view()->insertSubviewAbove(p.button, below);
+                below = p.button.get();
                 platform::View::animate(s.flyOut, p.delay, linear,
                                         [button = p.button, place = p.place] { button->setCenter(place); });
+            }
         });
 }
 

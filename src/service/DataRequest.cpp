@@ -330,8 +330,7 @@ bool DataRequest::takeStoredAnswer()
             reading = std::make_shared<const nullfree::Reading>(nullfree::read(data));
             if (reading->kind != nullfree::Reading::Kind::Object) {
                 qCWarning(lcStoredAnswer).noquote()
-                    << "a stored answer that could not be read was dropped:"
-                    << url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString();
+                    << "a stored answer that could not be read was dropped:" << Transfer::bareAddress(url);
                 downloadCache_->removeCachedDataForURL(url);
                 return false;
             }

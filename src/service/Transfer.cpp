@@ -83,7 +83,7 @@ QString Transfer::withoutQuery(const QString& text, const QUrl& url)
     QString result = text;
     const QString full = url.toString();
     const QString encoded = QString::fromUtf8(url.toEncoded());
-    const QString bare = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+    const QString bare = bareAddress(url);
     result.replace(full, bare);
     result.replace(encoded, bare);
     // An empty query ("...?") has nothing to hide, and replacing an empty
@@ -94,6 +94,11 @@ QString Transfer::withoutQuery(const QString& text, const QUrl& url)
         }
     }
     return result;
+}
+
+QString Transfer::bareAddress(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
 Transfer::Transfer(const QNetworkRequest& request, const QByteArray& method, Body body, double timeoutSeconds)
@@ -250,8 +255,7 @@ void Transfer::cut(QNetworkReply* reply)
     tooLarge_ = true;
     const char* const what = kind_ == Body::Picture ? "a picture" : kind_ == Body::Film ? "a film" : "an answer";
     qCWarning(lcTransfer).noquote() << QStringLiteral("%1 cut at its bound of %2 MB: %3")
-                                           .arg(QLatin1String(what), megabytes(limit_),
-                                                url().adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString());
+                                           .arg(QLatin1String(what), megabytes(limit_), bareAddress(url()));
     body_ = QByteArray();
     reply->abort();
 }

@@ -106,6 +106,8 @@ public:
     static QNetworkAccessManager* sharedManager();
     // The text of a network error without the address's query.
     static QString withoutQuery(const QString& text, const QUrl& url);
+    // An address as the console shows it: no query, fragment or user.
+    static QString bareAddress(const QUrl& url);
 
 private:
     void send();
