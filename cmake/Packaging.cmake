@@ -49,10 +49,10 @@ museum_manual_page(museum-guide-installed museum-guide "visitor guide of a natur
   NOTES "Its settings, stored pages and downloads, and the demo museum: /usr/share/doc/museum-guide/README."
   SEE_ALSO museum-server positioning-walker)
 museum_manual_page(museum-server-installed museum-server "demo museum server for the visitor guide"
-  NOTES "Installed as /usr/lib/museum-guide/museum-server; it serves the data in /usr/share/museum-guide/demo-museum."
+  NOTES "Installed as /usr/lib/museum-guide/museum-server, it serves the data in /usr/share/museum-guide/demo-museum."
   SEE_ALSO museum-guide positioning-walker)
 museum_manual_page(positioning-walker positioning-walker "positioning datagrams for the visitor guide"
-  NOTES "Installed as /usr/lib/museum-guide/positioning-walker; the guide takes the datagrams on UDP port 61111."
+  NOTES "Installed as /usr/lib/museum-guide/positioning-walker. The guide takes the datagrams on UDP port 61111."
   SEE_ALSO museum-guide museum-server)
 add_custom_target(museum-package-files ALL DEPENDS ${_manuals})
 add_dependencies(museum-package-files guide-icons museum-changelog)

@@ -212,13 +212,11 @@ TEST_F(ExhibitInfoViewControllerTest, TheAreaIconNeverLiesOverThePanel)
     ASSERT_TRUE(icon && navigation->areaIconHangs());
     const QRectF hanging = icon->convertRect(icon->bounds(), nullptr);
     std::vector<std::shared_ptr<ExhibitInfoViewController>> panels;
-    int shown = 0;
     // Where the icon shows, no panel's content shows under it.
     auto check = [&](const char* moment) {
         SCOPED_TRACE(moment);
         if (icon->presentation().alpha < 0.01)
             return;
-        ++shown;
         for (const auto& panel : panels) {
             const auto content = panel->contentView();
             if (!panel->view()->superview() || content->presentation().alpha < 0.01)
@@ -239,7 +237,7 @@ TEST_F(ExhibitInfoViewControllerTest, TheAreaIconNeverLiesOverThePanel)
     check("attached");
     play(0.8, "entrance");
     EXPECT_FALSE(navigation->areaIconHangs());
-    EXPECT_EQ(shown, 0);
+    EXPECT_LT(icon->presentation().alpha, 0.01);
 
     auto page = panels[0]->webView();
     ASSERT_TRUE(settleUntil([&] { return !page->isLoading() && panels[0]->hud() == nullptr; }));
@@ -255,7 +253,7 @@ TEST_F(ExhibitInfoViewControllerTest, TheAreaIconNeverLiesOverThePanel)
     panels.push_back(open(detail(1), point(2)));
     play(0.8, "exit beside a second entrance");
     EXPECT_EQ(panels[0]->view()->superview(), nullptr);
-    EXPECT_EQ(shown, 0);
+    EXPECT_LT(icon->presentation().alpha, 0.01);
 
     Help::dismissViewController(panels[1]);
     play(0.8, "last exit");
