@@ -38,11 +38,12 @@ protected:
 
     // The tab's button and name lie whole inside the panel, once the bar has
     // scrolled.
-    bool shownWhole(const SystemInfoViewController& summary, const QString& title)
+    bool shownWhole(SystemInfoViewController& summary, const QString& title)
     {
         clock.advance(1.0);
         const auto button = summary.getMenuButtonWithTitle(title);
-        const QRectF panel = summary.view()->convertRect(summary.view()->bounds(), nullptr);
+        const auto view = summary.view();
+        const QRectF panel = view->convertRect(view->bounds(), nullptr);
         return panel.contains(button->convertRect(button->bounds(), nullptr));
     }
 
