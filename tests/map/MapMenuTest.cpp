@@ -445,7 +445,7 @@ TEST_F(MapMenuTest, TheMuseumsSiteFollowsTheServerWhileItKeepsItsDefault)
         defaults.setObject(c.storedSite.isEmpty() ? QVariant() : QVariant(c.storedSite), MenuList::kWebSiteKey);
         ASSERT_EQ(DataManager::settingForKey(MenuList::kWebSiteKey), c.storedSite.isEmpty() ? bundled : c.storedSite);
         map->menuList()->onOfficeWebBt();
-        EXPECT_EQ(opened, QList<QUrl>{QUrl(c.expected)});
+        EXPECT_EQ(opened, QList<QUrl>{QUrl(c.expected)}) << opened.value(0).toString().toStdString();
     }
     defaults.setArgument(QVariant(), serverKey);
     defaults.removeObjectForKey(serverKey);
@@ -475,7 +475,8 @@ TEST_F(MapMenuTest, TheMuseumsSiteOnAServerThatIsDownShowsTheReadableLine)
         pass(0.1);
     auto page = std::dynamic_pointer_cast<WebViewController>(top());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->loadedURL(), QUrl(QStringLiteral("http://127.0.0.1:%1/museum/pages/index.html").arg(port)));
+    EXPECT_EQ(page->loadedURL(), QUrl(QStringLiteral("http://127.0.0.1:%1/museum/pages/index.html").arg(port)))
+        << page->loadedURL().toString().toStdString();
     EXPECT_TRUE(testsupport::waitAdvancing(clock, [&] {
         const auto line = page->failureLabel();
         return line && !line->isHidden() && line->superview() && page->myWebView()->isHidden();
