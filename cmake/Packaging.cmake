@@ -27,6 +27,39 @@ add_custom_target(museum-changelog ALL DEPENDS ${_changelog})
 add_dependencies(museum-guide-installed museum-changelog)
 install(FILES ${_changelog} DESTINATION ${_doc})
 
+# A manual page for each program, written at build time from its --help
+# (cmake/ManualPage.cmake) and compressed like the changelog; and the
+# application icon the desktop entry names, drawn by the picture generator.
+set(_manuals)
+function(museum_manual_page target name summary)
+  cmake_parse_arguments(ARG "" "NOTES" "SEE_ALSO" ${ARGN})
+  set(_page ${PROJECT_BINARY_DIR}/packaging/man/${name}.1)
+  add_custom_command(OUTPUT ${_page}.gz
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DNAME=${name} -DSECTION=1
+            "-DSUMMARY=${summary}" "-DNOTES=${ARG_NOTES}" "-DSEE_ALSO=${ARG_SEE_ALSO}"
+            -DCHANGELOG=${PROJECT_SOURCE_DIR}/packaging/changelog -DOUTPUT=${_page}
+            -P ${PROJECT_SOURCE_DIR}/cmake/ManualPage.cmake
+    COMMAND gzip -9 -n -f ${_page}
+    DEPENDS ${target} ${PROJECT_SOURCE_DIR}/cmake/ManualPage.cmake ${PROJECT_SOURCE_DIR}/packaging/changelog
+    COMMENT "Writing the manual page of ${name}"
+    VERBATIM)
+  set(_manuals ${_manuals} ${_page}.gz PARENT_SCOPE)
+endfunction()
+museum_manual_page(museum-guide-installed museum-guide "visitor guide of a natural-history museum"
+  NOTES "Its settings, stored pages and downloads, and the demo museum: /usr/share/doc/museum-guide/README."
+  SEE_ALSO museum-server positioning-walker)
+museum_manual_page(museum-server-installed museum-server "demo museum server for the visitor guide"
+  NOTES "Installed as /usr/lib/museum-guide/museum-server, it serves the data in /usr/share/museum-guide/demo-museum."
+  SEE_ALSO museum-guide positioning-walker)
+museum_manual_page(positioning-walker positioning-walker "positioning datagrams for the visitor guide"
+  NOTES "Installed as /usr/lib/museum-guide/positioning-walker. The guide takes the datagrams on UDP port 61111."
+  SEE_ALSO museum-guide museum-server)
+add_custom_target(museum-package-files ALL DEPENDS ${_manuals})
+add_dependencies(museum-package-files guide-icons museum-changelog)
+install(FILES ${_manuals} DESTINATION share/man/man1)
+install(DIRECTORY ${PROJECT_BINARY_DIR}/icons/ DESTINATION share/icons/hicolor PATTERN .stamp EXCLUDE)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/README DESTINATION ${_doc})
+
 # The package's Depends are the packages that scripts/packages.txt marks
 # "run": one list says what scripts install and what the guide needs.
 set(_package_list ${PROJECT_SOURCE_DIR}/scripts/packages.txt)

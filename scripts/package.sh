@@ -16,6 +16,6 @@ build="${BUILD_DIR:-$root/build}"
 if [[ "$(locale charmap 2>/dev/null)" != "UTF-8" ]]; then
     export LC_ALL=C.UTF-8
 fi
-"$here/setup.sh" museum-guide-installed museum-server-installed positioning-walker museum-changelog
+"$here/setup.sh" museum-guide-installed museum-server-installed positioning-walker museum-package-files
 cd "$build"
 cpack -G DEB

@@ -319,15 +319,29 @@ void CustomNavigationController::initializeAreaIconWithImage(const platform::Ima
     areaIconView_->setImage(icon);
 }
 
-void CustomNavigationController::hangAreaIcon(bool hangs, bool animated)
+std::shared_ptr<void> CustomNavigationController::coverAreaIcon(double fade)
 {
+    ++areaIconCovers_;
+    hangAreaIcon(fade);
+    const std::weak_ptr<CustomNavigationController> weak = sharedAs<CustomNavigationController>();
+    return std::shared_ptr<void>(nullptr, [weak, fade](void*) {
+        if (auto self = weak.lock()) {
+            --self->areaIconCovers_;
+            self->hangAreaIcon(fade);
+        }
+    });
+}
+
+void CustomNavigationController::hangAreaIcon(double fade)
+{
+    const bool hangs = rootShown_ && areaIconCovers_ == 0;
     areaIconHangs_ = hangs;
     auto icon = areaIconView_;
     if (!icon)
         return;
     const double alpha = hangs ? 1 : 0;
-    if (animated)
-        platform::View::animate(kTransitionDuration, [icon, alpha] { icon->setAlpha(alpha); });
+    if (fade > 0)
+        platform::View::animate(fade, [icon, alpha] { icon->setAlpha(alpha); });
     else
         platform::View::performWithoutAnimation([icon, alpha] { icon->setAlpha(alpha); });
 }
@@ -340,7 +354,8 @@ void CustomNavigationController::navigationControllerWillShowViewController(plat
     if (animated && barButton_)
         barButton_->setUserInteractionEnabled(false);
     const auto stack = viewControllers();
-    hangAreaIcon(!stack.empty() && stack.front().get() == &viewController, animated);
+    rootShown_ = !stack.empty() && stack.front().get() == &viewController;
+    hangAreaIcon(animated ? kTransitionDuration : 0);
 }
 
 void CustomNavigationController::navigationControllerDidShowViewController(platform::NavigationController&,

@@ -26,7 +26,8 @@
 // where the visitor is on the floor plan. A screen pushed over the map lays
 // its own content right below the bar, so while one shows the icon fades out
 // with the push (the area's names stay in the bar) and back in with the pop
-// that shows the map again.
+// that shows the map again. A panel the map lays over itself (an exhibit
+// panel) is no floor plan either: while it covers the icon, the icon is away.
 class CustomNavigationController : public platform::NavigationController,
                                    public platform::NavigationControllerDelegate {
 public:
@@ -69,8 +70,13 @@ public:
     platform::Image areaIcon() const { return areaIcon_; }
     void setAreaIcon(const platform::Image& icon);
     // Whether the icon hangs below the bar now: the root screen is the one
-    // shown (or being shown).
+    // shown (or being shown) and no panel covers the icon.
     bool areaIconHangs() const { return areaIconHangs_; }
+    // Takes the icon away, fading it out in `fade` seconds, for as long as
+    // the returned token lives (a panel keeps it from its entrance to the end
+    // of its exit); it fades back in when the last token goes and the root
+    // screen shows.
+    std::shared_ptr<void> coverAreaIcon(double fade);
 
     // ---- the bar's views (null until made) ----
     std::shared_ptr<platform::Toolbar> navBarView() const { return navBarView_; }
@@ -100,8 +106,9 @@ private:
     void initializeAreaEnNameWithString(const QString& name);
     void initializeAreaIconWithImage(const platform::Image& icon);
     void barButtonChanged(const std::shared_ptr<platform::AnimatedBarButton>& old);
-    // Shows or hides the area's icon as the screen about to show asks.
-    void hangAreaIcon(bool hangs, bool animated);
+    // Shows or hides the area's icon as the screen about to show and the
+    // covering panels ask, fading in `fade` seconds (0: at once).
+    void hangAreaIcon(double fade);
     // Fades `fresh` in over the standing label, which then takes its text
     // and frame.
     void crossFade(const std::shared_ptr<platform::Label>& standing, const std::shared_ptr<platform::Label>& fresh);
@@ -122,4 +129,6 @@ private:
     std::shared_ptr<platform::ImageView> areaIconView_;
     bool observing_ = false;
     bool areaIconHangs_ = true;
+    bool rootShown_ = true;
+    int areaIconCovers_ = 0;
 };

@@ -144,7 +144,7 @@ void ARViewController::clickedButtonAtIndex(platform::AlertView& alertView, int 
     if (buttonIndex != aRViewControllerStyle().downloadIndex)
         return;
     // Only a web page leaves the guide, whatever the setting holds.
-    const QUrl page = WebViewController::webURL(DataManager::settingForKey(QStringLiteral("ARDownloadPage")));
+    const QUrl page = WebViewController::webURL(DataManager::museumPageForKey(QStringLiteral("ARDownloadPage")));
     if (!page.isEmpty())
         platform::Application::shared().openURL(page);
 }

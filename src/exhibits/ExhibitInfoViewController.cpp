@@ -30,9 +30,10 @@ struct ExhibitInfoViewControllerStyle {
     QColor content{250, 248, 244};
     double tabsInset = 44;
 
-    // The information. Over the map the top bar's area icon hangs 35.5
-    // points into the content's top between x 476.5 and 547.5: the picture
-    // and the names begin below it, whatever the names' length.
+    // The information. The picture and the names begin below the place
+    // where the top bar's area icon hangs over the map (35.5 points into the
+    // content's top between x 476.5 and 547.5), which the panel takes the
+    // icon away from while it shows.
     QRectF imageView{20, 36, 250, 250};
     double imageCorner = 10;
     QColor imageBackground{232, 228, 220};
@@ -415,6 +416,10 @@ void ExhibitInfoViewController::didMoveToParentViewController(platform::ViewCont
     leaving_ = false;
     hostLocked_ = true;
     parent->view()->setUserInteractionEnabled(false);
+    // The area's icon marks the visitor on the floor plan: over the panel it
+    // would only hide the panel's top. It is gone before the content shows.
+    if (auto* navigation = CustomNavigationController::of(*parent))
+        areaIconCover_ = navigation->coverAreaIcon(s.backdropIn);
 
     const auto tabs = {specimenBt_, commentBt_, questionBt_, moreBt_};
     bg_->setAlpha(0);
@@ -480,10 +485,12 @@ void ExhibitInfoViewController::willMoveToParentViewController(platform::ViewCon
     easeOut.curve = platform::AnimationCurve::EaseOut;
     platform::AnimationOptions easeIn;
     easeIn.curve = platform::AnimationCurve::EaseIn;
-    // The view stays until the chain has played, whatever interrupts it.
+    // The view stays until the chain has played, whatever interrupts it, and
+    // the area's icon stays away as long.
+    auto cover = std::make_shared<std::shared_ptr<void>>(std::move(areaIconCover_));
     platform::View::animate(
         s.swell, 0, easeOut, [content, &s] { content->setTransform(scaled(s.swellScale)); },
-        [root, backdrop, content, easeIn](bool) {
+        [root, backdrop, content, easeIn, cover](bool) {
             const ExhibitInfoViewControllerStyle& s = exhibitInfoViewControllerStyle();
             platform::View::animate(
                 s.shrink, 0, easeIn,
@@ -491,10 +498,13 @@ void ExhibitInfoViewController::willMoveToParentViewController(platform::ViewCon
                     content->setTransform(scaled(s.contentScale));
                     content->setAlpha(0);
                 },
-                [root, backdrop](bool) {
+                [root, backdrop, cover](bool) {
                     platform::View::animate(
                         exhibitInfoViewControllerStyle().backdropOut, [backdrop] { backdrop->setAlpha(0); },
-                        [root](bool) { root->removeFromSuperview(); });
+                        [root, cover](bool) {
+                            root->removeFromSuperview();
+                            cover->reset();
+                        });
                 });
         });
     const auto tabs = {specimenBt_, commentBt_, questionBt_, moreBt_};

@@ -169,4 +169,6 @@ private:
     std::weak_ptr<platform::ViewController> host_;
     bool hostLocked_ = false;
     bool leaving_ = false;
+    // Keeps the top bar's area icon away while the panel shows.
+    std::shared_ptr<void> areaIconCover_;
 };

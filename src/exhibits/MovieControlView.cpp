@@ -166,6 +166,9 @@ void MovieControlView::clickResizeBtn()
     resizeBtn_->setEnabled(false);
     const bool big = !resizeBtn_->isSelected();
     platform::View::animate(st.move, [&] {
+        // The enlarged film fills the content area: its title would lie over
+        // the picture, so it gives way while the film is large.
+        titleLabel_->setAlpha(big ? 0 : 1);
         timeLabel_->setFrame(big ? st.time.enlarged : st.time.normal);
         progressSlider_->setFrame(big ? st.progress.enlarged : st.progress.normal);
         progressSlider_->layoutIfNeeded(); // the track stretches along

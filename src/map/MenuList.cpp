@@ -156,8 +156,9 @@ void MenuList::onAboutUsBt() { qCInfo(lcMenu) << "on AboutUs"; }
 
 void MenuList::onOfficeWebBt()
 {
-    // The address is a setting: only a web address leaves the guide.
-    const QUrl site(DataManager::settingForKey(kWebSiteKey));
+    // The address is a setting (on the museum's server while it keeps its
+    // default): only a web address leaves the guide.
+    const QUrl site(DataManager::museumPageForKey(kWebSiteKey));
     if (!platform::isWebScheme(site.scheme())) {
         qCWarning(lcMenu) << "the museum's web site is no web address:" << site.toString();
         return;

@@ -339,11 +339,16 @@ void SystemInfoViewController::switchToMenuWithMenuItem(const SystemMenuItem& it
 {
     view();
     resetNavUI();
+    const SystemInfoViewControllerStyle& s = systemInfoViewControllerStyle();
     for (const auto& button : menuButtons_) {
         if (button->menuItem()->title() != item.title())
             continue;
         button->setBackgroundColor(button->borderColor());
         button->setTitleColor(Qt::white);
+        // The bar is wider than the panel: the chosen tab scrolls into sight
+        // whole, with half a gap to spare on either side.
+        const double spare = (s.buttonStep - s.buttonSize) / 2;
+        navSV_->scrollRectToVisible(button->frame().adjusted(-spare, 0, spare, 0), true);
     }
     clickDone();
 

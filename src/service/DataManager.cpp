@@ -4,6 +4,7 @@
 #include "platform/ProgramFiles.h"
 #include "platform/ProgressHUD.h"
 #include "platform/UserDefaults.h"
+#include "platform/WebURL.h"
 #include "platform/Window.h"
 #include "service/NullFreeJson.h"
 
@@ -189,17 +190,21 @@ QString DataManager::settingsBundlePath()
 
 void DataManager::setSettingsBundlePath(const QString& path) { settingsPathOverride() = path; }
 
-void DataManager::registerDefaultsFromSettingsBundle()
+namespace {
+
+// The settings bundle's "DefaultValue"s by "Key"; nothing (and a warning)
+// when the bundle cannot be read.
+QVariantMap settingsBundleDefaults()
 {
-    const QString bundle = settingsBundlePath();
+    const QString bundle = DataManager::settingsBundlePath();
     if (!QFileInfo(bundle).isDir()) {
         qCWarning(lcDataManager) << "Could not find Settings.bundle";
-        return;
+        return {};
     }
     QFile root(QDir(bundle).filePath(QStringLiteral("Root.json")));
     if (!root.open(QIODevice::ReadOnly)) {
         qCWarning(lcDataManager) << "Could not read the settings of" << bundle;
-        return;
+        return {};
     }
     const QJsonArray specifiers =
         QJsonDocument::fromJson(root.readAll()).object().value(QStringLiteral("PreferenceSpecifiers")).toArray();
@@ -212,7 +217,16 @@ void DataManager::registerDefaultsFromSettingsBundle()
             defaults.insert(key.toString(), value.toVariant());
         }
     }
-    platform::UserDefaults::standardUserDefaults().registerDefaults(defaults);
+    return defaults;
+}
+
+} // namespace
+
+void DataManager::registerDefaultsFromSettingsBundle()
+{
+    const QVariantMap defaults = settingsBundleDefaults();
+    if (!defaults.isEmpty())
+        platform::UserDefaults::standardUserDefaults().registerDefaults(defaults);
 }
 
 QString DataManager::settingForKey(const QString& key)
@@ -222,6 +236,23 @@ QString DataManager::settingForKey(const QString& key)
         registerDefaultsFromSettingsBundle();
     }
     return defaults.stringForKey(key);
+}
+
+QString DataManager::museumPageForKey(const QString& key)
+{
+    const QString page = settingForKey(key);
+    if (page != settingsBundleDefaults().value(key).toString())
+        return page;
+    // The demo museum on another port (--server), or the museum's own server
+    // with the bundle as it came: the page is where the guide's answers are.
+    const QUrl server(settingForKey(QString::fromLatin1(kServerAddressKey)));
+    QUrl address(page);
+    if (!platform::isWebURL(server) || !address.isValid())
+        return page;
+    address.setScheme(server.scheme());
+    address.setHost(server.host());
+    address.setPort(server.port());
+    return address.toString();
 }
 
 DataRequestPtr DataManager::requestWithURL(const QUrl& url, RequestCallback callback)

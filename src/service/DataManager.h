@@ -90,6 +90,13 @@ public:
     static void registerDefaultsFromSettingsBundle();
     // A setting as text: the stored value, else the settings bundle's default.
     static QString settingForKey(const QString& key);
+    // The address of a page of the museum's own web that the setting `key`
+    // names ("MuseumWebSite", "ARDownloadPage"). The settings bundle gives
+    // those pages on the demo museum's usual address; while a setting still
+    // holds that default, the page is asked of the server the guide runs
+    // against: the server setting's scheme, host and port, the default's path
+    // and query. A value a museum set is kept as it is.
+    static QString museumPageForKey(const QString& key);
     // Where the settings bundle is looked for (tests point it elsewhere).
     static QString settingsBundlePath();
     static void setSettingsBundlePath(const QString& path);

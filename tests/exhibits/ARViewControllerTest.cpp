@@ -5,6 +5,7 @@
 #include "exhibits/ARViewController.h"
 #include "platform/AlertView.h"
 #include "platform/Application.h"
+#include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "service/DataManager.h"
 
@@ -129,15 +130,21 @@ TEST_F(ARViewControllerTest, AListedApplicationThatNothingRunsOffersTheDownload)
     EXPECT_EQ(alert->buttonTitleAtIndex(1), QStringLiteral("下载"));
 }
 
+// The download page as the settings bundle gives it is asked of the server
+// the guide runs against (here as --server names it).
 TEST_F(ARViewControllerTest, DownloadOpensTheDownloadPageFromTheSettings)
 {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    const QString serverKey = QString::fromLatin1(DataManager::kServerAddressKey);
+    defaults.setArgument(QStringLiteral("http://127.0.0.1:18180/"), serverKey);
     auto panel = show(QStringLiteral("霸王龙"));
     testsupport::tap(*panel->startBtn());
     auto alert = shownAlert();
     ASSERT_TRUE(alert);
     alert->pressButtonAtIndex(1);
     clock.advance(0.5);
-    EXPECT_EQ(opened, std::vector<QUrl>{QUrl(DataManager::settingForKey(QStringLiteral("ARDownloadPage")))});
+    defaults.setArgument(QVariant(), serverKey);
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:18180/museum/pages/ar/download.html"))});
     EXPECT_EQ(opened.front().scheme(), QStringLiteral("http"));
 }
 

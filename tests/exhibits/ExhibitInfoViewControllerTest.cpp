@@ -201,6 +201,67 @@ TEST_F(ExhibitInfoViewControllerTest, TheNamesStayClearOfTheAreaIconOverTheMap)
     snapshot(QStringLiteral("ExhibitInfoViewController-area.png"));
 }
 
+// The area icon marks the visitor on the floor plan: it lies over no part of
+// a panel, frame by frame through the entrance, on the article's page and
+// through the exit, also while a second panel opens as the first leaves. It
+// hangs again once the last panel has gone.
+TEST_F(ExhibitInfoViewControllerTest, TheAreaIconNeverLiesOverThePanel)
+{
+    navigation->setAreaIcon(platform::Image::named(QStringLiteral("起源之迷.png")));
+    const auto icon = navigation->areaIconView();
+    ASSERT_TRUE(icon && navigation->areaIconHangs());
+    const QRectF hanging = icon->convertRect(icon->bounds(), nullptr);
+    std::vector<std::shared_ptr<ExhibitInfoViewController>> panels;
+    // Where the icon shows, no panel's content shows under it.
+    auto check = [&](const char* moment) {
+        SCOPED_TRACE(moment);
+        if (icon->presentation().alpha < 0.01)
+            return;
+        for (const auto& panel : panels) {
+            const auto content = panel->contentView();
+            if (!panel->view()->superview() || content->presentation().alpha < 0.01)
+                continue;
+            const QRectF drawn = content->superview()->convertRect(content->presentationFrame(), nullptr);
+            EXPECT_FALSE(drawn.intersects(hanging)) << "content at " << drawn.top() << ", icon alpha "
+                                                    << icon->presentation().alpha;
+        }
+    };
+    auto play = [&](double seconds, const char* moment) {
+        for (double t = 0; t < seconds; t += 1.0 / 60) {
+            clock.advance(1.0 / 60);
+            check(moment);
+        }
+    };
+
+    panels.push_back(open(detail(1), point(2)));
+    check("attached");
+    play(0.8, "entrance");
+    EXPECT_FALSE(navigation->areaIconHangs());
+    EXPECT_LT(icon->presentation().alpha, 0.01);
+
+    auto page = panels[0]->webView();
+    ASSERT_TRUE(settleUntil([&] { return !page->isLoading() && panels[0]->hud() == nullptr; }));
+    testsupport::tap(*panels[0]->moreBt());
+    ASSERT_TRUE(settleUntil([&] { return page->isPageLive(); }));
+    check("article");
+    // No hole is cut out of the live page for an icon that is not there.
+    ASSERT_NE(page->pageWidget(), nullptr);
+    EXPECT_TRUE(page->pageWidget()->mask().isEmpty());
+
+    Help::dismissViewController(panels[0]);
+    play(0.2, "exit");
+    panels.push_back(open(detail(1), point(2)));
+    play(0.8, "exit beside a second entrance");
+    EXPECT_EQ(panels[0]->view()->superview(), nullptr);
+    EXPECT_LT(icon->presentation().alpha, 0.01);
+
+    Help::dismissViewController(panels[1]);
+    play(0.8, "last exit");
+    EXPECT_EQ(panels[1]->view()->superview(), nullptr);
+    EXPECT_TRUE(navigation->areaIconHangs());
+    EXPECT_DOUBLE_EQ(icon->presentation().alpha, 1.0);
+}
+
 TEST_F(ExhibitInfoViewControllerTest, APointGetsThePraiseBoxWhichCountsEachPraise)
 {
     auto panel = open(detail(1), point(2));

@@ -276,7 +276,9 @@ TEST_F(MoviePlayerTest, EnlargingMovesFilmAndBarAndLocksTheButtonUntilTheFilmIsT
                             {resize, {935, 25, 40, 40}}};
     for (const Place& p : places)
         EXPECT_EQ(p.view->frame(), p.enlarged);
+    // The title keeps its place and gives way to the film while it is large.
     EXPECT_EQ(bar->titleLabel()->frame(), QRectF(0, 60, 1024, 35));
+    EXPECT_EQ(bar->titleLabel()->alpha(), 0.0);
 
     clock.advance(0.1);
     testsupport::tap(*resize); // still moving: not taken
@@ -290,6 +292,7 @@ TEST_F(MoviePlayerTest, EnlargingMovesFilmAndBarAndLocksTheButtonUntilTheFilmIsT
     EXPECT_EQ(fullScreen, (std::vector<bool>{true, false}));
     EXPECT_EQ(player->player()->view()->frame(), QRectF(205, 94, 614, 421));
     EXPECT_EQ(bar->pauseBtn()->frame(), QRectF(559, 0, 40, 40));
+    EXPECT_EQ(bar->titleLabel()->alpha(), 1.0);
     EXPECT_FALSE(resize->isSelected());
 }
 

@@ -371,6 +371,77 @@ TEST(InstalledGuide, HoldsItsDesktopEntryAndDocumentsAndNamesNoBuildTree)
     EXPECT_GT(files, 100);
 }
 
+// What a keeper finds beside the programs: the icon the desktop entry names,
+// in the theme's sizes; a manual page of each program that tells every
+// option its --help lists, compressed with no time stamp or name in it; and
+// a README that says how to run the demo museum, a kiosk session and a
+// museum of one's own, and where the guide keeps its files.
+TEST(InstalledGuide, HoldsItsIconManualPagesAndReadme)
+{
+    QTemporaryDir work;
+    QString kiosk;
+    ASSERT_NO_FATAL_FAILURE(installAndCopy(work, &kiosk));
+    const QDir prefix(kiosk);
+
+    QFile entry(prefix.filePath(QStringLiteral("share/applications/museum-guide.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch named =
+        QRegularExpression(QStringLiteral("^Icon=(.+)$"), QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(entry.readAll()));
+    ASSERT_TRUE(named.hasMatch());
+    for (const int side : {48, 128, 256}) {
+        const QString file = prefix.filePath(
+            QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(side).arg(named.captured(1)));
+        const QImage icon(file);
+        EXPECT_EQ(icon.size(), QSize(side, side)) << file.toStdString();
+        // A tile with room around it, not an empty or a filled square.
+        if (icon.isNull())
+            continue;
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << file.toStdString();
+        EXPECT_EQ(qAlpha(icon.pixel(side / 2, side / 2)), 255) << file.toStdString();
+    }
+
+    const std::pair<const char*, const char*> programs[] = {{MUSEUM_INSTALL_BINDIR, "museum-guide"},
+                                                            {MUSEUM_INSTALL_LIBDIR, "museum-server"},
+                                                            {MUSEUM_INSTALL_LIBDIR, "positioning-walker"}};
+    for (const auto& [folder, name] : programs) {
+        SCOPED_TRACE(name);
+        const QString file = prefix.filePath(QStringLiteral("share/man/man1/%1.1.gz").arg(QString::fromLatin1(name)));
+        QFile compressed(file);
+        ASSERT_TRUE(compressed.open(QIODevice::ReadOnly));
+        const QByteArray header = compressed.read(10);
+        ASSERT_EQ(header.size(), 10);
+        EXPECT_EQ(header.left(2), QByteArray("\x1f\x8b"));
+        EXPECT_EQ(header[3] & 0x08, 0) << "the file's name is kept";
+        EXPECT_EQ(header.mid(4, 4), QByteArray(4, '\0')) << "a time stamp is kept";
+        const Outcome page = runToEnd(QStringLiteral("gzip"), {QStringLiteral("-dc"), file});
+        ASSERT_TRUE(page.succeeded()) << page.said();
+        EXPECT_TRUE(page.output.startsWith(QStringLiteral(".TH %1 1 ").arg(QString::fromLatin1(name).toUpper())))
+            << page.said();
+        EXPECT_TRUE(page.output.contains(QStringLiteral(".SH NAME\n%1 \\- ")
+                                             .arg(QString::fromLatin1(name).replace('-', QStringLiteral("\\-")))))
+            << page.said();
+        const Outcome help = runToEnd(prefix.filePath(QStringLiteral("%1/%2").arg(folder, name)), {QStringLiteral("--help")});
+        ASSERT_TRUE(help.succeeded()) << help.said();
+        const QRegularExpression option(QStringLiteral("^  (?:-\\w, )?(--[\\w-]+)"), QRegularExpression::MultilineOption);
+        int options = 0;
+        for (auto it = option.globalMatch(help.output); it.hasNext(); ++options) {
+            const QString flag = it.next().captured(1);
+            EXPECT_TRUE(page.output.contains(QString(flag).replace('-', QStringLiteral("\\-")))) << flag.toStdString();
+        }
+        EXPECT_GE(options, 4);
+    }
+
+    QFile readme(prefix.filePath(QStringLiteral("share/doc/museum-guide/README")));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    for (const char* said : {"/usr/lib/museum-guide/museum-server --port", "/usr/lib/museum-guide/positioning-walker",
+                             "xinit /usr/bin/museum-guide", "--server http", "--on-screen-keyboard",
+                             "~/.local/share/MuseumGuide/museum-guide/", "~/.cache/MuseumGuide/museum-guide/",
+                             "MUSEUM_STORAGE_DIR"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(said))) << said;
+}
+
 TEST(InstalledGuide, ShowsTheMapFromACopiedTreeWithTheBuildAndSourcesOutOfReach)
 {
     QTemporaryDir work;

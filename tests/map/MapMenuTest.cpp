@@ -21,6 +21,9 @@
 #include "platform/Application.h"
 #include "platform/ImagePicker.h"
 #include "platform/TableViewCell.h"
+#include "service/TransferWatchdog.h"
+
+#include <QTcpServer>
 
 namespace {
 
@@ -399,6 +402,90 @@ TEST_F(MapMenuTest, OnlyAWebAddressOpensAsTheMuseumsSite)
     platform::Application::shared().setOpenURLHandler(nullptr);
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://museum.example.org/"))});
     EXPECT_TRUE(map->menuList()->aboutUsBt()->isHidden());
+}
+
+// The site's setting as the bundle gives it names the demo museum on its
+// usual port: it follows the server the guide runs against (stored or given
+// on the command line); a site the museum set is kept.
+TEST_F(MapMenuTest, TheMuseumsSiteFollowsTheServerWhileItKeepsItsDefault)
+{
+    showMap();
+    QList<QUrl> opened;
+    platform::Application::shared().setOpenURLHandler([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    const QString serverKey = QString::fromLatin1(DataManager::kServerAddressKey);
+    const QString bundled = QStringLiteral("http://127.0.0.1:18080/museum/pages/index.html");
+    struct Case {
+        const char* name;
+        QString storedServer;
+        QString serverArgument;
+        QString storedSite;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"bundle as it came", {}, {}, {}, bundled},
+        {"--server", {}, QStringLiteral("http://127.0.0.1:18180/"), {},
+         QStringLiteral("http://127.0.0.1:18180/museum/pages/index.html")},
+        {"the museum's server, stored", QStringLiteral("https://guide.museum.example:8443/api/"), {}, {},
+         QStringLiteral("https://guide.museum.example:8443/museum/pages/index.html")},
+        {"default stored as it is", {}, QStringLiteral("http://kiosk-server.example:9000/"), bundled,
+         QStringLiteral("http://kiosk-server.example:9000/museum/pages/index.html")},
+        {"the museum's own site", {}, QStringLiteral("http://127.0.0.1:18180/"),
+         QStringLiteral("https://www.museum.example/visit"), QStringLiteral("https://www.museum.example/visit")},
+        {"no web server", QStringLiteral("not an address"), {}, {}, bundled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        defaults.setObject(c.storedServer.isEmpty() ? QVariant() : QVariant(c.storedServer), serverKey);
+        defaults.setArgument(c.serverArgument.isEmpty() ? QVariant() : QVariant(c.serverArgument), serverKey);
+        defaults.setObject(c.storedSite.isEmpty() ? QVariant() : QVariant(c.storedSite), MenuList::kWebSiteKey);
+        ASSERT_EQ(DataManager::settingForKey(MenuList::kWebSiteKey), c.storedSite.isEmpty() ? bundled : c.storedSite);
+        map->menuList()->onOfficeWebBt();
+        EXPECT_EQ(opened, QList<QUrl>{QUrl(c.expected)}) << opened.value(0).toString().toStdString();
+    }
+    defaults.setArgument(QVariant(), serverKey);
+    defaults.removeObjectForKey(serverKey);
+    defaults.removeObjectForKey(MenuList::kWebSiteKey);
+    platform::Application::shared().setOpenURLHandler(nullptr);
+}
+
+// The server the guide runs against does not answer: the site's page shows
+// its one readable line, not an empty white area.
+TEST_F(MapMenuTest, TheMuseumsSiteOnAServerThatIsDownShowsTheReadableLine)
+{
+    webpagefallback::install();
+    platform::Application::shared().setDesktopSchemeProbe([](const QString&) { return false; });
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setObject(1, QString::fromLatin1(transferwatchdog::kRequestTimeoutKey));
+    // A port nothing listens on.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const QString serverKey = QString::fromLatin1(DataManager::kServerAddressKey);
+    defaults.setArgument(QStringLiteral("http://127.0.0.1:%1/").arg(port), serverKey);
+    showMap();
+
+    map->menuList()->onOfficeWebBt();
+    for (int i = 0; i < 100 && (top() == map || navigation->isTransitioning()); ++i)
+        pass(0.1);
+    auto page = std::dynamic_pointer_cast<WebViewController>(top());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->loadedURL(), QUrl(QStringLiteral("http://127.0.0.1:%1/museum/pages/index.html").arg(port)))
+        << page->loadedURL().toString().toStdString();
+    EXPECT_TRUE(testsupport::waitAdvancing(clock, [&] {
+        const auto line = page->failureLabel();
+        return line && !line->isHidden() && line->superview() && page->myWebView()->isHidden();
+    }));
+    EXPECT_EQ(page->failureLabel()->text(), QStringLiteral("无法打开网页，请稍后再试"));
+
+    backToMap();
+    defaults.setArgument(QVariant(), serverKey);
+    defaults.removeObjectForKey(QString::fromLatin1(transferwatchdog::kRequestTimeoutKey));
 }
 
 // A kiosk with no browser: the museum's site shows inside the guide, whose

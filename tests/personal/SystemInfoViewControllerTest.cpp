@@ -36,6 +36,17 @@ protected:
                 QString::number(replies.first->total().longLongValue()), QString::number(games.first.size())};
     }
 
+    // The tab's button and name lie whole inside the panel, once the bar has
+    // scrolled.
+    bool shownWhole(SystemInfoViewController& summary, const QString& title)
+    {
+        clock.advance(1.0);
+        const auto button = summary.getMenuButtonWithTitle(title);
+        const auto view = summary.view();
+        const QRectF panel = view->convertRect(view->bounds(), nullptr);
+        return panel.contains(button->convertRect(button->bounds(), nullptr));
+    }
+
     static AlertItemPtr alert(int type)
     {
         auto item = std::make_shared<AlertItem>();
@@ -65,6 +76,7 @@ TEST_F(SystemInfoViewControllerTest, CountsAfterALoadAndTheTabTheNotificationRow
         auto summary = openSummary(row.alert);
         EXPECT_EQ(counts(*summary), expected);
         EXPECT_EQ(selectedTabs(*summary), QStringList{row.tab});
+        EXPECT_TRUE(shownWhole(*summary, row.tab));
         EXPECT_TRUE(summary->view()->isUserInteractionEnabled());
         if (!row.alert) {
             ASSERT_TRUE(summary->tourVC());
@@ -84,6 +96,7 @@ TEST_F(SystemInfoViewControllerTest, TheVisitorsTabIsForgottenAtTheNextAppearanc
     ASSERT_EQ(selectedTabs(*summary), QStringList{QStringLiteral("我的回帖")});
     chooseTab(*summary, QStringLiteral("我的游戏"));
     EXPECT_EQ(selectedTabs(*summary), QStringList{QStringLiteral("我的游戏")});
+    EXPECT_TRUE(shownWhole(*summary, QStringLiteral("我的游戏")));
     // Tapping the chosen tab again changes nothing.
     const auto records = summary->gameVC();
     chooseTab(*summary, QStringLiteral("我的游戏"));
@@ -100,6 +113,7 @@ TEST_F(SystemInfoViewControllerTest, TheVisitorsTabIsForgottenAtTheNextAppearanc
     EXPECT_EQ(selectedTabs(*summary), QStringList{QStringLiteral("我的路线")});
     ASSERT_TRUE(waitForLoad(*summary));
     EXPECT_EQ(selectedTabs(*summary), QStringList{QStringLiteral("我的回帖")});
+    EXPECT_TRUE(shownWhole(*summary, QStringLiteral("我的回帖")));
     EXPECT_EQ(seenRequests().count(QStringLiteral("GET museum/app/museum/games/statistical")), 1);
 }
 

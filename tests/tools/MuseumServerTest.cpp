@@ -26,6 +26,8 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using museumserver::Fault;
@@ -630,6 +632,36 @@ TEST_F(MuseumServerTest, PicturesAnswer304WhenUnchanged)
     EXPECT_EQ(byDate->status, 304);
     auto older = client->Get("/museum/upload/portrait/1.png", {{"If-Modified-Since", "Mon, 01 Jan 2001 00:00:00 GMT"}});
     EXPECT_EQ(older->status, 200);
+}
+
+// A group's picture is its page's banner, filled into 984 x 406 points: the
+// rows that show hold the white caption whole; no stroke of it is cut off.
+TEST_F(MuseumServerTest, AGroupPicturesCaptionShowsWholeOnItsBanner)
+{
+    for (const char* path : {"/museum/upload/group/1.jpg", "/museum/upload/group/6.jpg"}) {
+        SCOPED_TRACE(path);
+        auto res = client->Get(path);
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200);
+        const QImage picture = QImage::fromData(QByteArray::fromStdString(res->body));
+        ASSERT_FALSE(picture.isNull());
+        const QSizeF banner(984, 406);
+        const double scale = std::max(banner.width() / picture.width(), banner.height() / picture.height());
+        const double shown = banner.height() / scale;
+        const int top = int(std::floor((picture.height() - shown) / 2));
+        const int bottom = int(std::ceil((picture.height() + shown) / 2));
+        int inside = 0;
+        int outside = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.red() > 225 && c.green() > 225 && c.blue() > 225)
+                    ++(y >= top && y < bottom ? inside : outside);
+            }
+        }
+        EXPECT_GT(inside, 100);
+        EXPECT_EQ(outside, 0);
+    }
 }
 
 TEST_F(MuseumServerTest, AnUploadedPictureComesBackByteForByte)

@@ -62,6 +62,11 @@ QString fileName(const Picture& picture);
 // The pictures the map's first frame shows are PNGs written uncompressed.
 QByteArray encode(const Picture& picture);
 
+// The guide's application icon, `pixels` wide and high: the name mark's
+// ammonite (logo.png) on a tile, drawn at build time for the desktop's icon
+// theme.
+QImage applicationIcon(int pixels);
+
 // Pictures too large to commit (the floor plans, 4096 x 3726): drawn at build
 // time into the build folder as pre-scaled levels cut in tiles, the form
 // platform::TiledImage reads. They are drawn at one pixel per point.

@@ -2,13 +2,15 @@
 // (resources/images) and the demo museum's into another
 // (tools/museum-server/data/media), or with --check tells which committed
 // files no longer match their entries. --list prints the names; --tiles
-// writes the tiled pictures (the floor plans) at build time.
+// writes the tiled pictures (the floor plans) and --icons the application
+// icon at build time.
 
 #include "GuidePictures.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -80,7 +82,24 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("tiles"),
                       QStringLiteral("Write the tiled pictures (floor plans) into this folder instead."),
                       QStringLiteral("folder")});
+    parser.addOption({QStringLiteral("icons"),
+                      QStringLiteral("Write the application icon, <N>x<N>/apps/museum-guide.png for the theme's "
+                                     "sizes, into this folder instead."),
+                      QStringLiteral("folder")});
     parser.process(app);
+
+    if (parser.isSet(QStringLiteral("icons"))) {
+        const QDir dir(parser.value(QStringLiteral("icons")));
+        for (const int pixels : {48, 128, 256}) {
+            const QString path = dir.filePath(QStringLiteral("%1x%1/apps/museum-guide.png").arg(pixels));
+            if (!QDir().mkpath(QFileInfo(path).path()) ||
+                !guidepictures::applicationIcon(pixels).save(path, "PNG")) {
+                std::fprintf(stderr, "guide-pictures: cannot write %s\n", qPrintable(path));
+                return 1;
+            }
+        }
+        return 0;
+    }
 
     if (parser.isSet(QStringLiteral("tiles"))) {
         for (const auto& picture : guidepictures::tiledPictures())

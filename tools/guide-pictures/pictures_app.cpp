@@ -20,13 +20,13 @@ void dropDown(QPainter& p, QSizeF s, const QColor& fill, const QColor& arrow)
     p.fillPath(sign, arrow);
 }
 
-// The guide's name mark: an ammonite in the museum's rust colour beside the
-// museum's name in Chinese and English.
-void nameMark(QPainter& p, QSizeF s)
+const QColor rust(201, 85, 56);
+
+// The mark's ammonite, in a square of `side` points at the origin.
+void ammonite(QPainter& p, qreal side)
 {
-    const QColor rust(201, 85, 56);
-    const QPointF centre(s.height() / 2, s.height() / 2);
-    const qreal outer = s.height() / 2 - 2;
+    const QPointF centre(side / 2, side / 2);
+    const qreal outer = side / 2 - 2;
     p.setPen(QPen(rust, 2.5, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(centre, outer, outer);
@@ -53,7 +53,13 @@ void nameMark(QPainter& p, QSizeF s)
         p.drawLine(QPointF(centre.x() + r * std::cos(angle), centre.y() + r * std::sin(angle)),
                    QPointF(centre.x() + inner * 0.85 * std::cos(angle), centre.y() + inner * 0.85 * std::sin(angle)));
     }
+}
 
+// The guide's name mark: an ammonite in the museum's rust colour beside the
+// museum's name in Chinese and English.
+void nameMark(QPainter& p, QSizeF s)
+{
+    ammonite(p, s.height());
     const qreal left = s.height() + 10;
     p.setFont(guidepictures::font(guidepictures::Face::Cjk, 24));
     p.setPen(QColor(40, 40, 40));
@@ -67,6 +73,26 @@ void nameMark(QPainter& p, QSizeF s)
 }
 
 } // namespace
+
+QImage guidepictures::applicationIcon(int pixels)
+{
+    // The name mark's ammonite on a light tile: the logo's text would be
+    // unreadable at a launcher's sizes. Drawn at 64 points, scaled.
+    constexpr qreal points = 64;
+    constexpr qreal margin = 7;
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(pixels / points, pixels / points);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(250, 248, 244));
+    p.drawRoundedRect(QRectF(1, 1, points - 2, points - 2), 12, 12);
+    p.translate(margin, margin);
+    ammonite(p, points - 2 * margin);
+    p.end();
+    return image;
+}
 
 GUIDE_PICTURES(app)
 {

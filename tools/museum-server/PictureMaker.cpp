@@ -184,7 +184,12 @@ QByteArray PictureMaker::card(const QString& path, const QString& caption) const
     font.setPixelSize(std::max(14, size.height() / 9));
     painter.setFont(font);
     painter.setPen(Qt::white);
-    const QRect textRect(8, size.height() * 2 / 3, size.width() - 16, size.height() / 3 - 8);
+    QRect textRect(8, size.height() * 2 / 3, size.width() - 16, size.height() / 3 - 8);
+    // A group's picture is the banner of its page, shown filled into a strip
+    // more than twice as wide as high: only its middle rows show, and the
+    // caption stands there.
+    if (path.contains("/group/"))
+        textRect.moveTop(size.height() / 2);
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, caption);
     painter.end();
     return encode(image, path);
