@@ -20,6 +20,7 @@ public:
     explicit DetailTextView(const QRectF& frame = {});
 
     // "YES" or "NO" ("NO" from creation).
+    QString showShadow() const { return showShadow_; }
     void setShowShadow(const QString& yesOrNo);
 
     // The label's font and text become these, drawn all in `colour`; any

@@ -38,6 +38,7 @@ public:
     // One field of an entry; a missing one reads "(null)".
     static QString field(const QString& entry, Field which);
 
+    TimeAndPlaceTable timeAndPalceDic() const { return timeAndPalceDic_; }
     // New time buttons; the first time slot is selected.
     void setTimeAndPalceDic(const TimeAndPlaceTable& table);
     // As if that time button were tapped; nothing without such a button.

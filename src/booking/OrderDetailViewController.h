@@ -49,6 +49,7 @@ public:
     int originalIndex() const { return originalIndex_; }
     void setOriginalIndex(int index) { originalIndex_ = index; }
     // The time slot each film or activity page selects.
+    int scheduleIndex() const { return scheduleIndex_; }
     void setScheduleIndex(int index) { scheduleIndex_ = index; }
     // The signed-in visitor's bookings (empty when nobody is signed in).
     QList<OrderItemPtr> myOrders() const { return myOrders_; }
@@ -58,6 +59,7 @@ public:
     // Where the time-slot overlays and the panel's messages show.
     void setContentView(const std::shared_ptr<platform::View>& view) { contentView_ = view; }
     // Each booking page says "预约成功" once its detail has arrived.
+    bool needShowSuccessHud() const { return needShowSuccessHud_; }
     void setNeedShowSuccessHud(bool yes) { needShowSuccessHud_ = yes; }
     // Called with the booked time slot and the booking just made: that slot on
     // the play date, with the code the museum answered (nil when it gave none).

@@ -37,6 +37,7 @@ public:
     void fillDatesFromDate(const QDateTime& start, int count);
 
     QDateTime selectedDate() const { return selectedDate_; }
+    QColor selectedDateBottomLineColor() const { return selectedDateBottomLineColor_; }
     void setSelectedDateBottomLineColor(const QColor& colour);
     // Told the new selected date after each tap on a day.
     void setDidSelectDate(std::function<void(QDateTime)> callback) { didSelectDate_ = std::move(callback); }

@@ -783,6 +783,17 @@ void MapViewController::showToolBar()
                             [bar, slide] { bar->setTransform(QTransform::fromTranslate(0, -slide)); });
 }
 
+void MapViewController::hideToolBar()
+{
+    platform::AnimationOptions options;
+    options.curve = platform::AnimationCurve::EaseIn;
+    auto bar = tagToolBar_;
+    if (!bar)
+        return; // the view is not loaded: there is no bar to slide
+    platform::View::animate(mapViewControllerStyle().toolBarDuration, 0, options,
+                            [bar] { bar->setTransform(QTransform()); });
+}
+
 namespace {
 
 void raise(const std::shared_ptr<platform::Button>& button)

@@ -134,6 +134,7 @@ public:
 
     // ---- filter bar ----
     void showToolBar();
+    void hideToolBar();
     void onToolBt(const std::shared_ptr<platform::Button>& button);
     void onToolBtWithIconType(int iconType);
     void changeAllToolBtWithState(bool selected);
@@ -193,6 +194,7 @@ public:
     const QList<InfoItemPtr>& currectRouteDatas() const { return currectRouteDatas_; }
     const QList<InfoItemPtr>& routeOriginalDatas() const { return routeOriginalDatas_; }
     const model::Value& selectedSid() const { return selectedSid_; }
+    void setSelectedSid(const model::Value& sid) { selectedSid_ = sid; }
     // The stored route: [points, title, stops] or [title, targets]; empty
     // when nothing (or nothing readable) is stored.
     static QList<platform::ArchiveValue> storedRoute();

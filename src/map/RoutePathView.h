@@ -29,6 +29,7 @@ public:
     RoutePathView(QList<InfoItemPtr> dataArray, bool animated);
     ~RoutePathView() override;
 
+    bool canAnimated() const { return canAnimated_; }
     const QList<InfoItemPtr>& dataArray() const { return dataArray_; }
     // The points in the view's own coordinates (animated lines only).
     const std::vector<QPointF>& points() const { return points_; }

@@ -47,10 +47,28 @@ ActivityItemPtr ActivityItem::fromDetail(const QJsonObject& o)
     return item;
 }
 
+ActivityItemPtr ActivityItem::fromOlderList(const QJsonObject& o)
+{
+    auto item = std::make_shared<ActivityItem>();
+    item->setSid(read::number(o, "id"));
+    item->setPerseonTypes(read::list(o, "personTypes"));
+    item->setName(read::text(o, "name"));
+    item->setTitlePic(read::text(o, "titlePic"));
+    item->setContents(read::text(o, "contents"));
+    item->setBrowseNum(read::number(o, "browseNum"));
+    return item;
+}
+
 void ActivityItem::readPage(const QJsonValue& result, QList<ActivityItemPtr>& into)
 {
     const QJsonArray list = arrayOf(objectOf(result).value("data"));
     appendEach(list, into, fromList);
+}
+
+void ActivityItem::readOlderList(const QJsonValue& result, QList<ActivityItemPtr>& into)
+{
+    const QJsonArray list = arrayOf(result);
+    appendEach(list, into, fromOlderList);
 }
 
 ActivityItemPtr ActivityItem::readDetail(const QJsonValue& result) { return fromDetail(objectOf(result)); }

@@ -47,9 +47,11 @@ public:
 
     static ActivityItemPtr fromList(const QJsonObject& o);
     static ActivityItemPtr fromDetail(const QJsonObject& o);
+    static ActivityItemPtr fromOlderList(const QJsonObject& o);
     // Lists append one record at a time so that a failure keeps what was read;
     // each throws model::ReadError for a value of the wrong kind.
     static void readPage(const QJsonValue& result, QList<ActivityItemPtr>& into);
+    static void readOlderList(const QJsonValue& result, QList<ActivityItemPtr>& into);
     static ActivityItemPtr readDetail(const QJsonValue& result);
 
 private:

@@ -37,10 +37,29 @@ FilmItemPtr FilmItem::fromDetail(const QJsonObject& o)
     return item;
 }
 
+FilmItemPtr FilmItem::fromOlderList(const QJsonObject& o)
+{
+    auto item = std::make_shared<FilmItem>();
+    item->setSid(read::number(o, "id"));
+    item->setName(read::text(o, "name"));
+    item->setTitlePic(read::text(o, "titlePic"));
+    item->setPlayTime(read::text(o, "playTime"));
+    item->setIntroduction(read::text(o, "introduction"));
+    item->setBookNum(read::number(o, "bookNum"));
+    item->setBrowseNum(read::number(o, "browseNum"));
+    return item;
+}
+
 void FilmItem::readPage(const QJsonValue& result, QList<FilmItemPtr>& into)
 {
     const QJsonArray list = arrayOf(objectOf(result).value("data"));
     appendEach(list, into, fromList);
+}
+
+void FilmItem::readOlderList(const QJsonValue& result, QList<FilmItemPtr>& into)
+{
+    const QJsonArray list = arrayOf(result);
+    appendEach(list, into, fromOlderList);
 }
 
 FilmItemPtr FilmItem::readDetail(const QJsonValue& result) { return fromDetail(objectOf(result)); }

@@ -39,9 +39,12 @@ public:
     static FilmItemPtr fromList(const QJsonObject& o);
     // The detail "result"; its "id" is the schedule id, never the film's sid.
     static FilmItemPtr fromDetail(const QJsonObject& o);
+    // One entry of the older film list, read from "result" itself.
+    static FilmItemPtr fromOlderList(const QJsonObject& o);
     // Lists append one record at a time so that a failure keeps what was read;
     // each throws model::ReadError for a value of the wrong kind.
     static void readPage(const QJsonValue& result, QList<FilmItemPtr>& into);
+    static void readOlderList(const QJsonValue& result, QList<FilmItemPtr>& into);
     static FilmItemPtr readDetail(const QJsonValue& result);
 
 private:

@@ -71,6 +71,7 @@ public:
     std::function<void(QString, QList<InfoItemPtr>)> showMyRoute() const { return showMyRoute_; }
     void setShowMyRoute(std::function<void(QString, QList<InfoItemPtr>)> f) { showMyRoute_ = std::move(f); }
     // Called with the saved visitor after the account editor saved.
+    std::function<void(UserPtr)> onUpdate() const { return onUpdate_; }
     void setOnUpdate(std::function<void(UserPtr)> f) { onUpdate_ = std::move(f); }
 
     // What the last successful load brought; null before the first.

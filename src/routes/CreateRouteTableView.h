@@ -41,7 +41,9 @@ public:
     const std::shared_ptr<platform::TextField>& lastTextField() const { return lastTextField_; }
     const QList<InfoItemPtr>& dataArray() const { return dataArray_; }
     void setDataArray(const QList<InfoItemPtr>& rows) { dataArray_ = rows; }
+    CreateRouteTableViewDelegate* delegate1() const { return delegate1_.get(); }
     void setDelegate1(const std::weak_ptr<CreateRouteTableViewDelegate>& delegate) { delegate1_.set(delegate); }
+    const InfoItemPtr& needAddInfo() const { return needAddInfo_; }
     void setNeedAddInfo(const InfoItemPtr& item) { needAddInfo_ = item; }
 
     // Puts the input row back or applies the 10-target cap, then reloads.

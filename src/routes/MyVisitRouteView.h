@@ -44,6 +44,7 @@ public:
     const model::Value& routeId() const { return routeId_; }
     const std::shared_ptr<platform::View>& backView() const { return backView_; }
     const QList<InfoItemPtr>& visitRouteDataArray() const { return visitRouteDataArray_; }
+    MyVisitRouteViewDelegate* delegate1() const { return delegate1_.get(); }
     void setDelegate1(const std::weak_ptr<MyVisitRouteViewDelegate>& delegate) { delegate1_.set(delegate); }
     const std::shared_ptr<platform::Button>& showRouteBtn() const { return showRouteBtn_; }
     const std::shared_ptr<VisitRouteTableView>& tableView() const { return tableView_; }

@@ -30,6 +30,7 @@ public:
     void setDataArray(const QList<InfoItemPtr>& points) { dataArray_ = points; }
     bool needShowMoreBtn() const { return needShowMoreBtn_; }
     void setNeedShowMoreBtn(bool show) { needShowMoreBtn_ = show; }
+    SearchRouteTableViewDelegate* delegate1() const { return delegate1_.get(); }
     void setDelegate1(const std::weak_ptr<SearchRouteTableViewDelegate>& delegate) { delegate1_.set(delegate); }
 
     // The table's own row questions stay reachable beside the data source's.

@@ -15,6 +15,7 @@ public:
     VisitRouteTableView(const QRectF& frame, const QString& headerName);
 
     QString title() const { return title_; }
+    const QList<InfoItemPtr>& tableDataArray() const { return tableDataArray_; }
     void setTableDataArray(const QList<InfoItemPtr>& stops);
 
     // The table's own row questions stay reachable beside the data source's.

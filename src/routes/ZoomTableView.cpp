@@ -48,6 +48,12 @@ double ZoomTableView::cellZoomAnimationDuration()
     return valueOr(cellZoomAnimationDuration_, zoomTableViewStyle().duration);
 }
 
+void ZoomTableView::resetViewedCells()
+{
+    currentMaxDisplayedCell_ = 0;
+    currentMaxDisplayedSection_ = 0;
+}
+
 void ZoomTableView::willDisplayCell(platform::TableView& tableView, platform::TableViewCell& cell,
                                     const platform::IndexPath& indexPath)
 {

@@ -16,15 +16,23 @@ public:
 
     // Each is given its default the first time it is read while unset.
     double cellZoomXScaleFactor();
+    void setCellZoomXScaleFactor(double v) { cellZoomXScaleFactor_ = v; }
     double cellZoomYScaleFactor();
+    void setCellZoomYScaleFactor(double v) { cellZoomYScaleFactor_ = v; }
     double cellZoomXOffset();
+    void setCellZoomXOffset(double v) { cellZoomXOffset_ = v; }
     double cellZoomYOffset();
+    void setCellZoomYOffset(double v) { cellZoomYOffset_ = v; }
     double cellZoomInitialAlpha();
+    void setCellZoomInitialAlpha(double v) { cellZoomInitialAlpha_ = v; }
     double cellZoomAnimationDuration();
     void setCellZoomAnimationDuration(double v) { cellZoomAnimationDuration_ = v; }
 
     // The furthest row and section shown so far.
     int currentMaxDisplayedCell() const { return currentMaxDisplayedCell_; }
+    int currentMaxDisplayedSection() const { return currentMaxDisplayedSection_; }
+    // Every row zooms in again as it next comes into view.
+    void resetViewedCells();
 
     // platform::TableViewDelegate
     void willDisplayCell(platform::TableView& tableView, platform::TableViewCell& cell,

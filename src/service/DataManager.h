@@ -356,6 +356,8 @@ public:
     static void convertToOrdersWithRequest(const DataRequestPtr& request, const OrdersCallback& callback);
     static void convertToFilmItemWithRequest(const DataRequestPtr& request, const FilmCallback& callback);
     static void convertToActivityWithRequest(const DataRequestPtr& request, const ActivityCallback& callback);
+    static void convertToFilmsWithRequest(const DataRequestPtr& request, const FilmsCallback& callback);
+    static void convertToActivitiesWithRequest(const DataRequestPtr& request, const ActivitiesCallback& callback);
 
     // Booking reminders: rebuilt from the signed-in visitor's bookings (each
     // more than 1800 s ahead is reminded 1800 s before it begins), withdrawn

@@ -268,3 +268,19 @@ void DataManager::convertToActivityWithRequest(const DataRequestPtr& request, co
         activity = ActivityItem::readDetail(json.value("result"));
     });
 }
+
+void DataManager::convertToFilmsWithRequest(const DataRequestPtr& request, const FilmsCallback& callback)
+{
+    endpoint::parseRequest<QList<FilmItemPtr>>(request, callback,
+                                               [](const QJsonObject& json, QList<FilmItemPtr>& films) {
+                                                   FilmItem::readOlderList(json.value("result"), films);
+                                               });
+}
+
+void DataManager::convertToActivitiesWithRequest(const DataRequestPtr& request, const ActivitiesCallback& callback)
+{
+    endpoint::parseRequest<QList<ActivityItemPtr>>(request, callback,
+                                                   [](const QJsonObject& json, QList<ActivityItemPtr>& activities) {
+                                                       ActivityItem::readOlderList(json.value("result"), activities);
+                                                   });
+}

@@ -116,6 +116,16 @@ TEST(DetailTextView, TheShadowIsABlackCopyOnePointLowerInTheBaseFont)
     const QImage shadow = render(shadowed);
     EXPECT_EQ(shadow.copy(0, 1, 120, 29), expected.copy(0, 0, 120, 29));
     EXPECT_NE(shadow, expected);
+
+    // Switched off later, the next drawing has none, as a label made without.
+    DetailTextView clear(QRectF(0, 0, 120, 30));
+    EXPECT_EQ(clear.showShadow(), QStringLiteral("NO"));
+    clear.setTextWithFontAndColor(text, base(), Qt::transparent);
+    clear.setKeyWordTextString(QStringLiteral("地点"), booking::lightFont(26), Qt::transparent);
+    EXPECT_EQ(shadowed.showShadow(), QStringLiteral("YES"));
+    shadowed.setShowShadow(QStringLiteral("NO"));
+    EXPECT_EQ(render(shadowed), render(clear));
+    EXPECT_NE(render(shadowed), shadow);
 }
 
 } // namespace

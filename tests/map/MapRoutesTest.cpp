@@ -5,7 +5,11 @@
 #include "platform/NotificationCenter.h"
 
 #include "ConsoleCapture.h"
+#include "map/RoutePathView.h"
 #include "routes/VisitRouteViewController.h"
+
+#include <QImage>
+#include <QPainter>
 
 namespace {
 
@@ -448,6 +452,33 @@ TEST_F(MapRouteTest, AStopTappedInTheListIsFoundOnItsFloor)
     EXPECT_EQ(selected->row, 1);
 }
 
+TEST_F(MapRouteTest, TheStopSetAsSelectedOpensWhenItsIconIsMade)
+{
+    showMap();
+    const QList<InfoItemPtr> stops = stopsOfFloor1();
+    const struct {
+        const char* name;
+        model::Value sid;
+        QList<bool> enlarged; // per stop
+    } cases[] = {
+        {"the first stop", model::Value(1), {true, false}},
+        {"the second stop, as text", model::Value(QStringLiteral("6")), {false, true}},
+        {"a stop of no route", model::Value(99), {false, false}},
+        {"none", model::Value(), {false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        map->setSelectedSid(c.sid);
+        map->needShowRoute(pathOnFloor(1, 3), QStringLiteral("路线"), stops);
+        ASSERT_TRUE(testsupport::waitFor([&] { return stopIcons(stops).size() == 2; }));
+        pass(1.5);
+        QList<bool> enlarged;
+        for (const auto& stop : stops)
+            enlarged << stopIcons({stop}).front()->isEnlarged();
+        EXPECT_EQ(enlarged, c.enlarged);
+    }
+}
+
 TEST_F(MapRouteTest, AStopsServerPictureComesFromTheServerAndIsNeverLookedUpAmongOurs)
 {
     showMap();
@@ -488,4 +519,27 @@ TEST_F(MapRouteTest, SnapshotOfARouteWithItsList)
     ASSERT_TRUE(testsupport::waitFor([&] { return stopIcons(stops).size() == 3; }));
     pass(3.5);
     settledSnapshot(QStringLiteral("MapViewController-route.png"));
+}
+
+TEST(RoutePathView, AnAnimatedLineIsDrawnByItsLinesAnOtherByTheViewItself)
+{
+    testsupport::VirtualClock clock;
+    const QList<InfoItemPtr> path = pathOnFloor(1, 3);
+    for (const bool animated : {true, false}) {
+        SCOPED_TRACE(animated);
+        auto view = std::make_shared<RoutePathView>(path, animated);
+        EXPECT_EQ(view->canAnimated(), animated);
+        clock.advance(RoutePathView::kLineDelay + RoutePathView::drawingDuration(3) + 0.1);
+        EXPECT_EQ(view->lines().size(), animated ? 2u : 0u);
+
+        // The view's own drawing: the orange line half way between the first
+        // two points, (1000, 1000) and (1150, 1040), which lie at (0, 0) and
+        // (150, 40) in the view.
+        QImage own(view->bounds().size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        own.fill(Qt::transparent);
+        QPainter painter(&own);
+        view->draw(painter, view->bounds());
+        painter.end();
+        EXPECT_EQ(own.pixelColor(75, 20) == RoutePathView::lineColor(), !animated);
+    }
 }

@@ -327,6 +327,41 @@ TEST_F(MapTest, TheFilterShowsItsIconsAndMinimisesTheOthers)
         EXPECT_EQ(icon->isUserInteractionEnabled(), icon->tag() == 9);
 }
 
+TEST_F(MapTest, TheFilterBarSlidesDownSlowlyFirstAndUpQuicklyFirst)
+{
+    // Nothing to slide before the map has its view.
+    std::make_shared<MapViewController>()->hideToolBar();
+
+    showMap();
+    auto* bar = map->toolBt(1)->superview();
+    ASSERT_TRUE(bar);
+    const QTransform up = QTransform::fromTranslate(0, -89);
+    EXPECT_EQ(bar->transform(), up);
+
+    // Half way through its 0.25 s the hiding bar (easing in) has covered
+    // less than half its way down, the showing one (easing out) more than
+    // half its way up: both still lie in the upper half.
+    const struct {
+        const char* name;
+        void (MapViewController::*slide)();
+        QTransform to;
+    } slides[] = {
+        {"hide", &MapViewController::hideToolBar, QTransform()},
+        {"show", &MapViewController::showToolBar, up},
+    };
+    for (const auto& s : slides) {
+        SCOPED_TRACE(s.name);
+        (map.get()->*s.slide)();
+        EXPECT_EQ(bar->transform(), s.to);
+        clock.advance(0.125);
+        const double halfWay = bar->presentation().transform.dy();
+        EXPECT_GT(halfWay, -89);
+        EXPECT_LT(halfWay, -44.5);
+        clock.advance(0.2);
+        EXPECT_EQ(bar->presentation().transform, s.to);
+    }
+}
+
 TEST_F(MapTest, AFloorSwitchPushesTheNewFloorFromTheWayItLies)
 {
     showMap();

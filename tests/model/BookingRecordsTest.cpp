@@ -78,6 +78,20 @@ TEST(FilmItem, ListAndDetailReadTheirOwnKeys)
         EXPECT_FALSE(FilmItem::readDetail(json(check))->check()) << check;
     }
 
+    // The older list is "result" itself, with keys of its own.
+    QList<FilmItemPtr> older;
+    FilmItem::readOlderList(json(R"([{"id": 1, "name": "Ice Age", "titlePic": "t.png", "playTime": "90",
+        "introduction": "I", "bookNum": 3, "browseNum": 12, "image": "no", "length": "no"}])"),
+                            older);
+    ASSERT_EQ(older.size(), 1);
+    EXPECT_EQ(older[0]->sid().intValue(), 1);
+    EXPECT_EQ(older[0]->name(), "Ice Age");
+    EXPECT_EQ(older[0]->titlePic(), "t.png");
+    EXPECT_EQ(older[0]->playTime(), "90");
+    EXPECT_EQ(older[0]->introduction(), "I");
+    EXPECT_EQ(older[0]->bookNum().intValue(), 3);
+    EXPECT_EQ(older[0]->browseNum().intValue(), 12);
+
     QList<FilmItemPtr> none;
     FilmItem::readPage(json(R"({"data": []})"), none);
     EXPECT_TRUE(none.isEmpty());
@@ -123,6 +137,19 @@ TEST(ActivityItem, ListAndDetailReadTheirOwnKeys)
 
     // The booking day is read from the server's "bookdDate" only.
     EXPECT_TRUE(ActivityItem::readDetail(json(R"({"bookDate": "2016-03-01"})"))->bookDate().isNil());
+
+    // The older list is "result" itself, with keys of its own.
+    QList<ActivityItemPtr> older;
+    ActivityItem::readOlderList(json(R"([{"id": 5, "personTypes": [2], "name": "Egg hunt", "titlePic": "o.png",
+        "contents": "D", "browseNum": 7, "title": "no", "icon": "no"}])"),
+                                older);
+    ASSERT_EQ(older.size(), 1);
+    EXPECT_EQ(older[0]->sid().intValue(), 5);
+    EXPECT_EQ(older[0]->perseonTypes(), QJsonArray({2}));
+    EXPECT_EQ(older[0]->name(), "Egg hunt");
+    EXPECT_EQ(older[0]->titlePic(), "o.png");
+    EXPECT_EQ(older[0]->contents(), "D");
+    EXPECT_EQ(older[0]->browseNum().intValue(), 7);
 }
 
 TEST(ActivityItem, MidnightRuleRewritesOnlyALeadingHour)
@@ -219,8 +246,13 @@ TEST(BookingRecords, WrongKindsFail)
                           "screenings", "address", "introduction", "maxBookNum", "bookNum", "browseNum", "bookCode",
                           "bookDate", "check", "bookId", "cId", "pointType"},
                          [](const QJsonObject& o) { FilmItem::fromDetail(o); });
+    expectWrongKindsFail("film older list",
+                         {"id", "name", "titlePic", "playTime", "introduction", "bookNum", "browseNum"},
+                         [](const QJsonObject& o) { FilmItem::fromOlderList(o); });
     expectWrongKindsFail("activity list", {"id", "title", "icon", "contents", "browseNum", "activityPrompt"},
                          [](const QJsonObject& o) { ActivityItem::fromList(o); });
+    expectWrongKindsFail("activity older list", {"id", "name", "titlePic", "contents", "browseNum"},
+                         [](const QJsonObject& o) { ActivityItem::fromOlderList(o); });
     expectWrongKindsFail("activity detail",
                          {"id", "scheduleId", "title", "icon", "contents", "address", "addressType", "activityDate",
                           "startDate", "endDate", "personType", "maxBookNum", "bookNum", "browseNum", "bookCode",

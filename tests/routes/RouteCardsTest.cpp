@@ -4,6 +4,7 @@
 #include "routes/MyVisitRouteView.h"
 #include "routes/VisitRouteTableView.h"
 #include "routes/VisitRouteTableViewCell.h"
+#include "routes/ZoomTableView.h"
 
 #include "app/RemoteImageLoader.h"
 #include "app/RemoteImageView.h"
@@ -16,6 +17,7 @@
 #include <QTcpServer>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -235,6 +237,112 @@ TEST_F(RouteCardTest, RowsZoomInOneAfterAnotherUntilTheListIsDragged)
     table->layoutIfNeeded();
     for (const auto& visible : table->visibleCells())
         EXPECT_FALSE(visible->contentView()->hasRunningAnimations());
+}
+
+namespace {
+
+// Two sections of ten plain rows of 44 points.
+class TwoSections : public platform::TableViewDataSource {
+public:
+    int numberOfSectionsInTableView(platform::TableView&) override { return 2; }
+    int numberOfRowsInSection(platform::TableView&, int) override { return 10; }
+    std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,
+                                                                   const platform::IndexPath&) override
+    {
+        auto cell = tableView.dequeueReusableCell(QStringLiteral("Row"));
+        return cell ? cell
+                    : std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default,
+                                                                QStringLiteral("Row"));
+    }
+};
+
+} // namespace
+
+TEST_F(RouteCardTest, AZoomTablesSettingsShapeEachNewRowsEntrance)
+{
+    const struct {
+        const char* name;
+        std::function<void(ZoomTableView&)> set;
+        QTransform start;
+        double alpha, duration;
+    } cases[] = {
+        {"defaults", [](ZoomTableView&) {}, QTransform().scale(2.25, 2.25).translate(0, 20), 0, 1.0},
+        {"set",
+         [](ZoomTableView& t) {
+             t.setCellZoomXScaleFactor(1.5);
+             t.setCellZoomYScaleFactor(0.5);
+             t.setCellZoomXOffset(10);
+             t.setCellZoomYOffset(-4);
+             t.setCellZoomInitialAlpha(0.3);
+             t.setCellZoomAnimationDuration(0.4);
+         },
+         QTransform().scale(1.5, 0.5).translate(10, -4), 0.3, 0.4},
+    };
+    TwoSections rows;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto table = std::make_shared<ZoomTableView>(QRectF(0, 0, 300, 200));
+        c.set(*table);
+        table->setRowHeight(44);
+        table->setDataSource(&rows);
+        window->addSubview(table);
+        table->layoutIfNeeded();
+        // The first row takes the plain duration even while the indicator is off.
+        auto content = table->cellForRowAtIndexPath(platform::IndexPath::forRow(0, 0))->contentView();
+        EXPECT_EQ(content->presentation().transform, c.start);
+        EXPECT_DOUBLE_EQ(content->presentation().alpha, c.alpha);
+        clock.advance(c.duration - 0.01);
+        EXPECT_TRUE(content->hasRunningAnimations());
+        clock.advance(0.02);
+        EXPECT_FALSE(content->hasRunningAnimations());
+        table->removeFromSuperview();
+    }
+}
+
+TEST_F(RouteCardTest, AZoomTableResetZoomsItsRowsInAgain)
+{
+    TwoSections rows;
+    auto table = std::make_shared<ZoomTableView>(QRectF(0, 0, 300, 200));
+    table->setRowHeight(44);
+    table->setDataSource(&rows);
+    window->addSubview(table);
+    const auto scrollTo = [&](double y) {
+        table->setContentOffset(QPointF(0, y));
+        table->layoutIfNeeded();
+    };
+    // Whether any row in view is zooming in.
+    const auto zooming = [&] {
+        bool any = false;
+        for (const auto& cell : table->visibleCells())
+            any = any || cell->contentView()->hasRunningAnimations();
+        return any;
+    };
+    table->layoutIfNeeded();
+    const double bottom = table->contentSize().height() - 200;
+    ASSERT_GT(bottom, 0);
+    scrollTo(bottom);
+    EXPECT_EQ(table->currentMaxDisplayedSection(), 1);
+    EXPECT_EQ(table->currentMaxDisplayedCell(), 9);
+    clock.advance(5);
+
+    // Rows shown once stay still when they come back...
+    scrollTo(0);
+    EXPECT_FALSE(zooming());
+    scrollTo(bottom);
+    EXPECT_FALSE(zooming());
+    clock.advance(5);
+
+    // ... until the reset.
+    table->resetViewedCells();
+    EXPECT_EQ(table->currentMaxDisplayedSection(), 0);
+    EXPECT_EQ(table->currentMaxDisplayedCell(), 0);
+    scrollTo(0);
+    EXPECT_TRUE(zooming());
+    clock.advance(5);
+    scrollTo(bottom);
+    EXPECT_TRUE(zooming());
+    clock.advance(5);
+    table->removeFromSuperview();
 }
 
 TEST_F(RouteCardTest, ALongPressSetsTheOwnCardsBesideItWiggling)

@@ -275,6 +275,44 @@ TEST_F(ParserTest, ParserGuardTurnsReadingFailuresIntoFailedResults)
     }
 }
 
+TEST_F(ParserTest, OlderFilmAndActivityListsAreTheResultItself)
+{
+    // The older lists are "result" as an array; the paged shape of the newer
+    // lists is no list to them.
+    struct Case {
+        QByteArray body;
+        bool ok;
+        QStringList names; // read before any failure
+    };
+    const std::vector<Case> cases = {
+        {R"({"code":1,"result":[{"id":1,"name":"A"},{"id":2,"name":"B"}]})", true, {"A", "B"}},
+        {R"({"code":1,"result":[]})", true, {}},
+        {R"({"code":1,"result":[{"id":1,"name":"A"},{"id":2,"name":["B"]}]})", false, {"A"}},
+        {R"({"code":1,"result":{"total":1,"data":[{"id":1,"name":"A"}]}})", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.constData());
+        std::vector<std::pair<QStringList, bool>> films;
+        DataManager::convertToFilmsWithRequest(answered(c.body, false), [&](QList<FilmItemPtr> items, bool ok) {
+            QStringList names;
+            for (const auto& item : items)
+                names << item->name();
+            films.push_back({names, ok});
+        });
+        std::vector<std::pair<QStringList, bool>> activities;
+        DataManager::convertToActivitiesWithRequest(answered(c.body, false),
+                                                    [&](QList<ActivityItemPtr> items, bool ok) {
+                                                        QStringList names;
+                                                        for (const auto& item : items)
+                                                            names << item->name();
+                                                        activities.push_back({names, ok});
+                                                    });
+        const std::vector<std::pair<QStringList, bool>> expected{{c.names, c.ok}};
+        EXPECT_EQ(films, expected);
+        EXPECT_EQ(activities, expected);
+    }
+}
+
 TEST_F(ParserTest, EndpointChainRunsTheParserOnlyAfterTheCodeCheck)
 {
     server.setJson("/ok", R"({"code":1,"result":5})");
