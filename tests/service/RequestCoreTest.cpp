@@ -16,13 +16,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 
 namespace {
 
-const QString kNetworkError = QStringLiteral("Network error, please try again later");
+// The guide's own message, in Chinese whatever the locale the tests run in.
+const QString kNetworkError = QStringLiteral("网络错误，请稍后再试");
 
 TestHttpServer::Reply cacheable(const QByteArray& body, const QByteArray& etag = "\"v1\"")
 {
@@ -103,6 +105,24 @@ TEST_F(RequestCoreTest, OverlayShowsWhileRunningAndGoesWhenDone)
     EXPECT_EQ(calls.oks, std::vector<bool>{true});
     settle();
     EXPECT_TRUE(platform::ProgressHUD::allHUDsForView(window.get()).empty());
+}
+
+// A kiosk often runs with no locale set (C.UTF-8): the guide's screens are
+// Chinese, and the network error must not be the one English line among them.
+TEST(NetworkErrorText, IsChineseWhateverTheLocale)
+{
+    const QLocale previous;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::French, QLocale::France),
+                                  QLocale(QLocale::Chinese, QLocale::China)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        EXPECT_EQ(QVDataManager::networkErrorText(), kNetworkError);
+    }
+    QLocale::setDefault(previous);
+    // A key the table lacks is shown as it is.
+    EXPECT_EQ(QVDataManager::localizedString(QStringLiteral("No such text"), QStringLiteral("QVDataManagerLocalizable")),
+              QStringLiteral("No such text"));
 }
 
 namespace {
