@@ -73,8 +73,9 @@ bool tightenBelow(int folderFd)
         if (!S_ISDIR(info.st_mode)) {
             continue; // links, sockets, pipes: nothing the guide writes
         }
-        // A folder its owner cannot read (made 0300) is opened once it is
-        // private; so is any other, by its own descriptor from then on.
+        // A folder its owner cannot list (0300) is made private by name first,
+        // so that it can be opened; every folder is then changed through its
+        // own descriptor.
         if ((info.st_mode & 07777) != kPrivateFolderMode && !(info.st_mode & S_IRUSR)) {
             ::fchmodat(folderFd, name, kPrivateFolderMode, AT_SYMLINK_NOFOLLOW);
         }
