@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -62,6 +63,30 @@ void withoutPlainDebugLines(QLoggingCategory* category)
         category->setEnabled(QtDebugMsg, false);
 }
 
+// Two warnings more come at the first film on a kiosk with no GPU and no
+// sound server, both plain qWarning lines (the "default" category, which
+// also carries warnings that matter) with no switch of their own: the frame
+// converter says it found no GPU to convert on and converts on the CPU, as
+// the guide means it to (WebView.cpp keeps OpenGL out), and the audio
+// output says it could not reach PulseAudio, after which the film plays
+// without sound. A message handler drops exactly those two texts and passes
+// every other message on to the handler before it.
+std::atomic<QtMessageHandler> filmPreviousHandler = nullptr;
+
+bool isExpectedMediaStartLine(QtMsgType type, const QString& message)
+{
+    return type == QtWarningMsg && (message.endsWith(QLatin1String("No RHI backend. Using CPU conversion.")) ||
+                                    message == QLatin1String("PulseAudioService: pa_context_connect() failed"));
+}
+
+void withoutExpectedMediaStartLines(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (isExpectedMediaStartLine(type, message))
+        return;
+    if (const QtMessageHandler previous = filmPreviousHandler.load())
+        previous(type, context, message);
+}
+
 void quietFilmBackend()
 {
     static const bool done = [] {
@@ -69,6 +94,7 @@ void quietFilmBackend()
             return true;
         if (!qEnvironmentVariable("QT_LOGGING_RULES").contains(QLatin1String("default")))
             filmBackendPreviousFilter = QLoggingCategory::installFilter(&withoutPlainDebugLines);
+        filmPreviousHandler = qInstallMessageHandler(&withoutExpectedMediaStartLines);
         void* avutil = ::dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
         using SetLevel = void (*)(int);
         if (auto setLevel = avutil ? reinterpret_cast<SetLevel>(::dlsym(avutil, "av_log_set_level")) : nullptr)

@@ -1,7 +1,6 @@
 #include "platform/Storage.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -12,7 +11,10 @@
 #include <mutex>
 
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcStorage, "museum.platform.storage", QtWarningMsg)
 
@@ -21,13 +23,83 @@ namespace platform {
 namespace {
 
 constexpr mode_t kPrivateFolderMode = 0700;
-constexpr QFileDevice::Permissions kPrivateFolder =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr mode_t kPrivateFileMode = 0600;
 
-// A data or cache folder that is not owner-only was made before the guide's
-// folders were private (or by hand): it and what it holds are made so once.
-// One that is owner-only is taken as the guide's own, so a start reads no
-// more than its mode.
+// Changes a file named within the folder `folderFd` without following a link
+// there. Without /proc (a bare chroot) the C library cannot do that and says
+// so; the entry was a plain file a moment before, in a folder that only its
+// owner can change, and is then changed by name.
+bool chmodPlainFile(int folderFd, const char* name)
+{
+    if (::fchmodat(folderFd, name, kPrivateFileMode, AT_SYMLINK_NOFOLLOW) == 0) {
+        return true;
+    }
+    return errno == EOPNOTSUPP && ::fchmodat(folderFd, name, kPrivateFileMode, 0) == 0;
+}
+
+// Makes everything below the folder open as `folderFd` owner-only: folders
+// 0700, files 0600. A link is never followed (what it points to is not the
+// guide's): folders are opened with O_NOFOLLOW and changed through their
+// descriptor, files by name with AT_SYMLINK_NOFOLLOW. What has its mode
+// already costs one fstatat, so a start over storage that is private reads
+// the modes and changes nothing.
+bool tightenBelow(int folderFd)
+{
+    const int listingFd = ::dup(folderFd);
+    DIR* listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
+    if (!listing) {
+        if (listingFd >= 0) {
+            ::close(listingFd);
+        }
+        return false;
+    }
+    bool tightened = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        const char* name = entry->d_name;
+        if (qstrcmp(name, ".") == 0 || qstrcmp(name, "..") == 0 || entry->d_type == DT_LNK) {
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            tightened = tightened && errno == ENOENT; // gone meanwhile
+            continue;
+        }
+        if (S_ISREG(info.st_mode)) {
+            if ((info.st_mode & 07777) != kPrivateFileMode) {
+                tightened = chmodPlainFile(folderFd, name) && tightened;
+            }
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            continue; // links, sockets, pipes: nothing the guide writes
+        }
+        // A folder its owner cannot list (0300) is made private by name first,
+        // so that it can be opened; every folder is then changed through its
+        // own descriptor.
+        if ((info.st_mode & 07777) != kPrivateFolderMode && !(info.st_mode & S_IRUSR)) {
+            ::fchmodat(folderFd, name, kPrivateFolderMode, AT_SYMLINK_NOFOLLOW);
+        }
+        const int inner = ::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner < 0) {
+            tightened = false;
+            continue;
+        }
+        struct stat opened {};
+        if (::fstat(inner, &opened) != 0 ||
+            ((opened.st_mode & 07777) != kPrivateFolderMode && ::fchmod(inner, kPrivateFolderMode) != 0)) {
+            tightened = false;
+        }
+        tightened = tightenBelow(inner) && tightened;
+        ::close(inner);
+    }
+    ::closedir(listing);
+    return tightened;
+}
+
+// Each folder of the guide's storage is walked once per run, the first time
+// it is asked for (at the start): folders made before they were private, or
+// files copied in or left by an older guide with the umask's modes, are made
+// owner-only, the folder itself too.
 void tightenOnce(const QString& root)
 {
     static std::mutex lock;
@@ -39,25 +111,57 @@ void tightenOnce(const QString& root)
         }
         seen.insert(root);
     }
-    struct stat info {};
-    if (::stat(QFile::encodeName(root).constData(), &info) != 0 || (info.st_mode & 07777) == kPrivateFolderMode) {
+    const int folderFd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
         return;
     }
-    bool tightened = QFile::setPermissions(root, kPrivateFolder);
-    // Links are not followed: what they point to is not the guide's.
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo entry = it.fileInfo();
-        if (entry.isDir()) {
-            tightened = QFile::setPermissions(entry.filePath(), kPrivateFolder) && tightened;
-        } else if (entry.isFile()) {
-            tightened = QFile::setPermissions(entry.filePath(), Storage::kPrivateFile) && tightened;
-        }
-    }
+    struct stat info {};
+    bool tightened = ::fstat(folderFd, &info) == 0 &&
+                     ((info.st_mode & 07777) == kPrivateFolderMode || ::fchmod(folderFd, kPrivateFolderMode) == 0);
+    tightened = tightenBelow(folderFd) && tightened;
+    ::close(folderFd);
     if (!tightened) {
         qCWarning(lcStorage) << "could not make everything in" << root << "private to its owner";
+    }
+}
+
+// The folder MUSEUM_STORAGE_DIR names holds the data and cache folders. It is
+// made private too when it is the guide's own, holding nothing else (made by
+// the guide, at 0755 by an older one); a folder the guide was pointed at that
+// holds other things (a home, /tmp) keeps its mode, its two folders inside
+// being private all the same.
+void tightenOverrideRootOnce(const QString& root)
+{
+    static std::mutex lock;
+    static QSet<QString> seen;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (seen.contains(root)) {
+            return;
+        }
+        seen.insert(root);
+    }
+    const QByteArray name = QFile::encodeName(root);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0 || (info.st_mode & 07777) == kPrivateFolderMode) {
+        return;
+    }
+    DIR* listing = ::opendir(name.constData());
+    if (!listing) {
+        return;
+    }
+    bool onlyTheGuides = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        const char* held = entry->d_name;
+        if (qstrcmp(held, ".") != 0 && qstrcmp(held, "..") != 0 && qstrcmp(held, "data") != 0 &&
+            qstrcmp(held, "cache") != 0) {
+            onlyTheGuides = false;
+            break;
+        }
+    }
+    ::closedir(listing);
+    if (onlyTheGuides && ::chmod(name.constData(), kPrivateFolderMode) != 0) {
+        qCWarning(lcStorage) << "could not make" << root << "private to its owner";
     }
 }
 
@@ -84,7 +188,9 @@ QString Storage::dataDir()
 {
     const QString root = overrideRoot();
     if (!root.isEmpty()) {
-        return ensured(root + QStringLiteral("/data"));
+        const QString folder = ensured(root + QStringLiteral("/data"));
+        tightenOverrideRootOnce(root);
+        return folder;
     }
     return ensured(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
@@ -93,7 +199,9 @@ QString Storage::cacheDir()
 {
     const QString root = overrideRoot();
     if (!root.isEmpty()) {
-        return ensured(root + QStringLiteral("/cache"));
+        const QString folder = ensured(root + QStringLiteral("/cache"));
+        tightenOverrideRootOnce(root);
+        return folder;
     }
     return ensured(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
 }

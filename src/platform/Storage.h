@@ -17,9 +17,12 @@ namespace platform {
 // What the guide keeps is the visitor's alone (the e-mail address and mobile
 // number in the defaults, the password digest in the keychain, the answers
 // the server gave them): the folders it makes are 0700 and its files 0600,
-// whatever the umask. A data or cache folder found with other modes (made
-// before they were private) is tightened, with everything in it, the first
-// time the program asks for it.
+// whatever the umask. Each of the two folders is walked once a run, the first
+// time the program asks for it (at the start), and it and everything in it
+// made owner-only, links not followed: folders made before they were
+// private, and files copied in or left with other modes, inside a private
+// folder too. The MUSEUM_STORAGE_DIR folder is made private as well when it
+// holds nothing but the two.
 class Storage {
 public:
     // The folders are created when missing; an empty string means the folder

@@ -59,6 +59,29 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
     return true;
 }
 
+// A write that a kill cut short leaves its temporary, "<entry>.XXXXXX", beside
+// the entry it was for: nothing reads it and nothing else would remove it.
+// An entry's name is "<key>.<extension>" (the key hex, the extension letters
+// and digits), so a name of three parts whose last has six characters is such
+// a temporary. Told apart by name, from a listing that reads no file's
+// details: the store may hold thousands of entries at the start.
+bool isLeftoverTemporary(const QString& name)
+{
+    const qsizetype first = name.indexOf(QLatin1Char('.'));
+    const qsizetype last = name.lastIndexOf(QLatin1Char('.'));
+    return name.count(QLatin1Char('.')) == 2 && first > 0 && last > first + 1 && last == name.size() - 7;
+}
+
+void removeLeftoverTemporaries(const QString& folder)
+{
+    QDir store(folder);
+    for (const QString& name : store.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
+        if (isLeftoverTemporary(name)) {
+            store.remove(name);
+        }
+    }
+}
+
 } // namespace
 
 std::shared_ptr<DataDownloadCache> DataDownloadCache::sharedCache()
@@ -91,10 +114,11 @@ void DataDownloadCache::setStoragePath(const QString& path)
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
     storagePath_ = path;
     if (!path.isEmpty()) {
-        platform::Storage::makePrivateFolder(
-            QDir(path).filePath(folderNameForStoragePolicy(CachePermanentlyCacheStoragePolicy)));
-        platform::Storage::makePrivateFolder(
-            QDir(path).filePath(folderNameForStoragePolicy(CacheForSessionDurationCacheStoragePolicy)));
+        for (int policy : {CachePermanentlyCacheStoragePolicy, CacheForSessionDurationCacheStoragePolicy}) {
+            const QString folder = QDir(path).filePath(folderNameForStoragePolicy(policy));
+            platform::Storage::makePrivateFolder(folder);
+            removeLeftoverTemporaries(folder);
+        }
     }
 }
 

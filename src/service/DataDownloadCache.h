@@ -48,6 +48,8 @@ public:
 
     // The folder holding the "PermanentStore" and "SessionStore" folders;
     // empty when none could be made (then nothing is stored or answered).
+    // Setting it removes the temporaries that writes cut short by a kill left
+    // in them.
     QString storagePath() const;
     void setStoragePath(const QString& path);
 

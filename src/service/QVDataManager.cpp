@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QLoggingCategory>
 
 #include <mutex>
@@ -248,15 +247,12 @@ QString QVDataManager::localizedString(const QString& key, const QString& table)
     if (!file.open(QIODevice::ReadOnly)) {
         return key;
     }
+    // The guide speaks Chinese to every visitor: its screens are written in
+    // it, and a kiosk often runs with no locale at all (C.UTF-8), which would
+    // have put one English line among them.
     const QJsonObject languages = QJsonDocument::fromJson(file.readAll()).object();
-    const QString name = QLocale().name(); // e.g. "zh_CN"
-    for (const QString& language : {name, name.section(QLatin1Char('_'), 0, 0)}) {
-        const QJsonValue text = languages.value(language).toObject().value(key);
-        if (text.isString()) {
-            return text.toString();
-        }
-    }
-    return key;
+    const QJsonValue text = languages.value(QStringLiteral("zh")).toObject().value(key);
+    return text.isString() ? text.toString() : key;
 }
 
 QString QVDataManager::networkErrorText()

@@ -45,8 +45,8 @@ public:
     // The core's resource folder: "QVDataManager.bundle" among the resources,
     // or the resources folder itself when there is none.
     static QString bundle();
-    // The text for `key` in the string table `table` of bundle(); the key
-    // itself when the table has no entry for the device's language.
+    // The Chinese text for `key` in the string table `table` of bundle(),
+    // whatever the device's locale; the key itself when the table has none.
     static QString localizedString(const QString& key, const QString& table);
 
     // The network-error text.

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -133,4 +135,29 @@ TEST_F(MoviePlayerControllerTest, TheBackendsProbingOfDecodersStaysOffTheConsole
     ASSERT_TRUE(level);
     EXPECT_EQ(level(), AV_LOG_FATAL);
     ::dlclose(avutil);
+}
+
+// A kiosk with no GPU and no sound server: the first film of a process (the
+// media start, which says what it lacks once per process) writes nothing to
+// the console. It is run in a process of its own, where it is the first film,
+// with no sound server to reach (an empty runtime folder).
+TEST_F(MoviePlayerControllerTest, TheFirstFilmOfAKioskWithoutGPUOrSoundSaysNothing)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.remove(QStringLiteral("PULSE_SERVER"));
+    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    environment.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=MoviePlayerControllerTest.PlaysAFilmToItsEndShowingItsPictures")});
+    ASSERT_TRUE(testsupport::waitFor([&] { return child.state() == QProcess::NotRunning; }, 120000));
+    const QByteArray played = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitCode(), 0) << played.toStdString();
+    EXPECT_TRUE(played.contains("[  PASSED  ] 1 test")) << played.toStdString();
+    // Qt writes its messages to the standard error; gtest writes to the output.
+    EXPECT_EQ(child.readAllStandardError().toStdString(), "");
 }

@@ -165,6 +165,75 @@ TEST(Storage, FoldersAndFilesMadeEarlierWithOtherModesAreTightened)
               QStringLiteral("visitor@example.com"));
 }
 
+// Storage that an older guide left open is made private at the start, also
+// where a folder was already owner-only and what it holds was not, and the
+// MUSEUM_STORAGE_DIR folder itself when it is the guide's alone. Nothing a
+// link points to is changed, nor a root that holds more than the guide's.
+TEST(Storage, OlderStorageIsMadePrivateAtTheStart)
+{
+    Umask umask(022);
+    struct Case {
+        const char* name;
+        QFile::Permissions folders; // every folder of the guide's, as the older guide left it
+        bool rootHoldsMore;         // the storage folder holds a file besides the guide's two
+        unsigned rootAfter;
+    };
+    const std::vector<Case> cases = {
+        {"folders and files made with the umask's modes", kOpenFolder, false, 0700},
+        {"files readable by all inside folders already private",
+         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, false, 0700},
+        {"a storage folder that holds more than the guide's keeps its mode", kOpenFolder, true, 0755},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        foundationtest::StorageSandbox sandbox;
+        const QDir root(sandbox.path());
+        ASSERT_TRUE(QFile::setPermissions(root.path(), kOpenFolder));
+        for (const char* folder : {"data", "data/nested", "cache", "cache/DataDownloadCache/PermanentStore"}) {
+            ASSERT_TRUE(root.mkpath(QString::fromLatin1(folder)));
+        }
+        for (const char* folder :
+             {"data", "data/nested", "cache", "cache/DataDownloadCache", "cache/DataDownloadCache/PermanentStore"}) {
+            ASSERT_TRUE(QFile::setPermissions(root.filePath(QString::fromLatin1(folder)), c.folders));
+        }
+        QCborMap password;
+        password.insert(QStringLiteral("service"), QStringLiteral("password"));
+        password.insert(QStringLiteral("account"), QStringLiteral("visitor"));
+        password.insert(QStringLiteral("value"), QByteArray("digest"));
+        write(root.filePath("data/keychain.cbor"), QCborValue(QCborArray{password}).toCbor(), kReadableByAll);
+        write(root.filePath("data/nested/kept"), "x", kReadableByAll);
+        write(root.filePath("cache/DataDownloadCache/PermanentStore/answer.json"), "{}", kReadableByAll);
+        const QString theirs = root.filePath("theirs.txt");
+        if (c.rootHoldsMore) {
+            write(theirs, "theirs", kReadableByAll);
+        }
+        // A linked folder outside the storage, with a file in it.
+        QTemporaryDir elsewhere;
+        ASSERT_TRUE(QFile::setPermissions(elsewhere.path(), kOpenFolder));
+        const QString outside = QDir(elsewhere.path()).filePath("outside");
+        write(outside, "theirs", kReadableByAll);
+        ASSERT_TRUE(QFile::link(elsewhere.path(), root.filePath("cache/linked")));
+
+        Storage::dataDir();
+        Storage::cacheDir();
+
+        int files = 0;
+        EXPECT_EQ(notPrivate(root.filePath("data"), &files) + notPrivate(root.filePath("cache"), &files),
+                  QStringList());
+        EXPECT_EQ(octal(modeOf(root.filePath("data"))), "700");
+        EXPECT_EQ(octal(modeOf(root.filePath("cache"))), "700");
+        EXPECT_EQ(octal(modeOf(root.path())), octal(c.rootAfter));
+        EXPECT_EQ(octal(modeOf(elsewhere.path())), "755");
+        EXPECT_EQ(octal(modeOf(outside)), "644");
+        if (c.rootHoldsMore) {
+            EXPECT_EQ(octal(modeOf(theirs)), "644");
+        }
+        const auto kept = platform::Keychain::shared().item(QStringLiteral("password"));
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->value, QByteArray("digest"));
+    }
+}
+
 // A file readable by all inside a private folder (copied in, or left by a
 // write that a crash cut short) is private once the guide writes it again:
 // a replacing write otherwise keeps the old file's mode.

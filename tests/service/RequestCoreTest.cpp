@@ -16,13 +16,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 
 namespace {
 
-const QString kNetworkError = QStringLiteral("Network error, please try again later");
+// The guide's own message, in Chinese whatever the locale the tests run in.
+const QString kNetworkError = QStringLiteral("网络错误，请稍后再试");
 
 TestHttpServer::Reply cacheable(const QByteArray& body, const QByteArray& etag = "\"v1\"")
 {
@@ -103,6 +105,24 @@ TEST_F(RequestCoreTest, OverlayShowsWhileRunningAndGoesWhenDone)
     EXPECT_EQ(calls.oks, std::vector<bool>{true});
     settle();
     EXPECT_TRUE(platform::ProgressHUD::allHUDsForView(window.get()).empty());
+}
+
+// A kiosk often runs with no locale set (C.UTF-8): the guide's screens are
+// Chinese, and the network error must not be the one English line among them.
+TEST(NetworkErrorText, IsChineseWhateverTheLocale)
+{
+    const QLocale previous;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::French, QLocale::France),
+                                  QLocale(QLocale::Chinese, QLocale::China)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        EXPECT_EQ(QVDataManager::networkErrorText(), kNetworkError);
+    }
+    QLocale::setDefault(previous);
+    // A key the table lacks is shown as it is.
+    EXPECT_EQ(QVDataManager::localizedString(QStringLiteral("No such text"), QStringLiteral("QVDataManagerLocalizable")),
+              QStringLiteral("No such text"));
 }
 
 namespace {
@@ -828,6 +848,48 @@ TEST_F(CacheTest, FailedLoadFallsBackToTheStoredAnswer)
     EXPECT_TRUE(request->didUseCachedResponse());
     EXPECT_EQ(request->responseData(), stored);
     EXPECT_FALSE(request->hasError());
+}
+
+// A kill while an answer was written leaves the temporary it was written to
+// beside its place ("<entry>.XXXXXX"). The next start removes those, and only
+// those: the answers stored whole are still answered from the disk.
+TEST_F(CacheTest, TemporariesThatAKillLeftGoAtTheNextStartAndTheAnswersStay)
+{
+    server.setReply("/k.png", cacheable("picture"));
+    server.setReply("/k", cacheable("answer"));
+    loadCached("/k.png");
+    loadCached("/k");
+    const QDir permanent(permanentStore());
+    const QStringList entries = permanent.entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(entries.size(), 4) << entries.join(' ').toStdString(); // two bodies, two records
+
+    auto plant = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(bytes);
+    };
+    QStringList leftovers;
+    for (const QString& entry : entries)
+        leftovers << permanent.filePath(entry + ".Ab12Cd");
+    const QString session = QDir(DataDownloadCache::sharedCache()->storagePath()).filePath("SessionStore");
+    ASSERT_TRUE(QDir().mkpath(session));
+    leftovers << QDir(session).filePath(DataDownloadCache::keyForURL(server.url("/s")) + ".html.x9Y8z7");
+    for (const QString& leftover : leftovers)
+        plant(leftover, "half an answ");
+    // Named as an answer with a six-letter extension is: not a temporary.
+    const QString sixLetters = permanent.filePath(DataDownloadCache::keyForURL(server.url("/v.webmxx")) + ".webmxx");
+    plant(sixLetters, "film");
+
+    DataDownloadCache restarted;
+    restarted.setStoragePath(DataDownloadCache::sharedCache()->storagePath());
+    for (const QString& leftover : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(leftover)) << leftover.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(sixLetters));
+    QStringList kept = permanent.entryList(QDir::Files, QDir::Name);
+    kept.removeOne(QFileInfo(sixLetters).fileName());
+    EXPECT_EQ(kept, entries);
+    EXPECT_EQ(restarted.cachedResponseDataForURL(server.url("/k.png")), "picture");
+    EXPECT_EQ(restarted.cachedResponseDataForURL(server.url("/k")), "answer");
 }
 
 TEST_F(CacheTest, UnwritableCacheFolderStillAnswersAndStoresNothing)

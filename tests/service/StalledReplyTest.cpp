@@ -15,7 +15,8 @@
 
 namespace {
 
-const QString kNetworkError = QStringLiteral("Network error, please try again later");
+// The guide's own message, in Chinese whatever the locale the tests run in.
+const QString kNetworkError = QStringLiteral("网络错误，请稍后再试");
 // The watchdog runs on real time, so a loaded machine that leaves the test
 // process unscheduled for a while looks like a quiet transfer: each time-out
 // is several times the longest pause a moving transfer here makes.
