@@ -35,9 +35,10 @@ int writePictures(const std::vector<guidepictures::Picture>& pictures, const QSt
         const QString path = dir.filePath(guidepictures::fileName(picture));
         if (check) {
             const QImage committed(path);
-            if (committed.isNull() || committed.convertToFormat(QImage::Format_ARGB32) !=
-                                          guidepictures::render(picture).convertToFormat(QImage::Format_ARGB32)) {
-                std::printf("differs: %s\n", qPrintable(path));
+            const QString difference =
+                committed.isNull() ? QStringLiteral("no picture") : guidepictures::fileDifference(picture, committed);
+            if (!difference.isEmpty()) {
+                std::printf("differs: %s (%s)\n", qPrintable(path), qPrintable(difference));
                 ++differing;
             }
             continue;
