@@ -130,7 +130,8 @@ TEST(GuidePicturesTest, CommittedPicturesMatchTheirEntries)
             EXPECT_EQ(difference.toStdString(), "") << "out of date" << kCause;
             if (difference.isEmpty()) {
                 ADD_FAILURE() << path.toStdString()
-                              << " holds the drawing, in other bytes than the generator writes: run scripts/pictures.sh";
+                              << " holds the drawing, in other bytes than the generator writes (a PNG's depend on "
+                                 "zlib's version besides the drawing): run scripts/pictures.sh";
             }
         }
     }
