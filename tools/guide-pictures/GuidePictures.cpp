@@ -8,14 +8,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRect>
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace guidepictures {
 
@@ -79,43 +82,43 @@ void appendChunk(QByteArray& png, const char* type, const QByteArray& data)
     appendBigEndian(png, quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
 }
 
-// A PNG whose rows are neither filtered nor compressed (deflate's stored
-// blocks): 8-bit RGBA, or RGB for an opaque picture, with the picture's
-// resolution as Qt's writer gives it.
-QByteArray uncompressedPng(const QImage& image)
+// The filters of a PNG row (`bpp` bytes a pixel), each predicting a byte
+// from the one to its left (a), above (b) and above left (c).
+quint8 paeth(int a, int b, int c)
 {
-    const bool alpha = image.hasAlphaChannel();
-    const QImage pixels = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    const qsizetype rowBytes = qsizetype(pixels.width()) * (alpha ? 4 : 3);
-    QByteArray rows;
-    rows.reserve((rowBytes + 1) * pixels.height());
-    for (int y = 0; y < pixels.height(); ++y) {
-        rows.append('\0'); // no filter
-        rows.append(reinterpret_cast<const char*>(pixels.constScanLine(y)), rowBytes);
-    }
-    QByteArray stored(int(compressBound(uLong(rows.size()))), Qt::Uninitialized);
-    uLongf storedSize = uLongf(stored.size());
-    if (compress2(reinterpret_cast<Bytef*>(stored.data()), &storedSize, reinterpret_cast<const Bytef*>(rows.constData()),
-                  uLong(rows.size()), Z_NO_COMPRESSION) != Z_OK)
-        return {};
-    stored.resize(qsizetype(storedSize));
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc)
+        return quint8(a);
+    return quint8(pb <= pc ? b : c);
+}
 
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    QByteArray header;
-    appendBigEndian(header, quint32(pixels.width()));
-    appendBigEndian(header, quint32(pixels.height()));
-    header.append(char(8));              // bits a channel
-    header.append(char(alpha ? 6 : 2));  // RGBA or RGB
-    header.append(QByteArray(3, '\0')); // deflate, adaptive filtering, not interlaced
-    appendChunk(png, "IHDR", header);
-    QByteArray resolution;
-    appendBigEndian(resolution, quint32(image.dotsPerMeterX()));
-    appendBigEndian(resolution, quint32(image.dotsPerMeterY()));
-    resolution.append(char(1)); // per metre
-    appendChunk(png, "pHYs", resolution);
-    appendChunk(png, "IDAT", stored);
-    appendChunk(png, "IEND", {});
-    return png;
+void filterRow(int type, const quint8* row, const quint8* above, qsizetype length, int bpp, quint8* out)
+{
+    for (qsizetype i = 0; i < length; ++i) {
+        const int a = i >= bpp ? row[i - bpp] : 0;
+        const int b = above[i];
+        const int c = i >= bpp ? above[i - bpp] : 0;
+        int predicted = 0;
+        switch (type) {
+        case 1: predicted = a; break;
+        case 2: predicted = b; break;
+        case 3: predicted = (a + b) / 2; break;
+        case 4: predicted = paeth(a, b, c); break;
+        default: break;
+        }
+        out[i] = quint8(row[i] - predicted);
+    }
+}
+
+// The bytes of a filtered row read as signed values, added up as distances
+// from zero: the smaller, the better the row deflates.
+quint64 filteredWeight(const quint8* bytes, qsizetype length)
+{
+    quint64 sum = 0;
+    for (qsizetype i = 0; i < length; ++i)
+        sum += quint64(std::abs(int(qint8(bytes[i]))));
+    return sum;
 }
 
 // Raw 32-bit pixels as QImage::Format_RGB32 holds them, row after row, for
@@ -156,6 +159,165 @@ constexpr FaceEntry kFaces[] = {
 };
 
 } // namespace
+
+QImage straightAlpha(const QImage& premultiplied)
+{
+    if (premultiplied.format() != QImage::Format_ARGB32_Premultiplied)
+        return premultiplied;
+    QImage straight(premultiplied.size(), QImage::Format_ARGB32);
+    straight.setDotsPerMeterX(premultiplied.dotsPerMeterX());
+    straight.setDotsPerMeterY(premultiplied.dotsPerMeterY());
+    for (int y = 0; y < premultiplied.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(straight.scanLine(y));
+        for (int x = 0; x < premultiplied.width(); ++x) {
+            const QRgb pixel = in[x];
+            const uint alpha = uint(qAlpha(pixel));
+            if (alpha == 255 || alpha == 0) {
+                out[x] = alpha ? pixel : 0;
+                continue;
+            }
+            const auto divide = [alpha](int c) { return int(std::min(255u, (uint(c) * 255 + alpha / 2) / alpha)); };
+            out[x] = qRgba(divide(qRed(pixel)), divide(qGreen(pixel)), divide(qBlue(pixel)), int(alpha));
+        }
+    }
+    return straight;
+}
+
+QImage premultipliedAlpha(const QImage& read)
+{
+    if (read.format() == QImage::Format_ARGB32_Premultiplied)
+        return read;
+    if (!read.hasAlphaChannel())
+        return read.convertToFormat(QImage::Format_RGB32);
+    // Between straight forms Qt only moves bytes: no rounding to differ.
+    const QImage straight = read.convertToFormat(QImage::Format_ARGB32);
+    QImage premultiplied(straight.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < straight.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(straight.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(premultiplied.scanLine(y));
+        for (int x = 0; x < straight.width(); ++x) {
+            const QRgb pixel = in[x];
+            const int alpha = qAlpha(pixel);
+            // c * alpha / 255 to nearest; it never lies halfway.
+            const auto multiply = [alpha](int c) { return (c * alpha + 127) / 255; };
+            out[x] = qRgba(multiply(qRed(pixel)), multiply(qGreen(pixel)), multiply(qBlue(pixel)), alpha);
+        }
+    }
+    return premultiplied;
+}
+
+QByteArray png(const QImage& drawn, bool compressed)
+{
+    const bool alpha = drawn.hasAlphaChannel();
+    const QImage pixels = !alpha ? drawn.convertToFormat(QImage::Format_RGB32)
+                          : drawn.format() == QImage::Format_ARGB32_Premultiplied
+                              ? straightAlpha(drawn)
+                              : drawn.convertToFormat(QImage::Format_ARGB32);
+    const int bpp = alpha ? 4 : 3;
+    const qsizetype rowBytes = qsizetype(pixels.width()) * bpp;
+    QByteArray rows;
+    rows.reserve((rowBytes + 1) * pixels.height());
+    const auto length = static_cast<size_t>(rowBytes);
+    std::vector<quint8> row(length), above(length, 0), filtered(length), best(length);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            quint8* out = row.data() + qsizetype(x) * bpp;
+            out[0] = quint8(qRed(line[x]));
+            out[1] = quint8(qGreen(line[x]));
+            out[2] = quint8(qBlue(line[x]));
+            if (alpha)
+                out[3] = quint8(qAlpha(line[x]));
+        }
+        int bestType = 0;
+        if (compressed) {
+            quint64 bestWeight = ~quint64(0);
+            for (int type = 0; type < 5; ++type) {
+                filterRow(type, row.data(), above.data(), rowBytes, bpp, filtered.data());
+                const quint64 weight = filteredWeight(filtered.data(), rowBytes);
+                if (weight < bestWeight) {
+                    bestWeight = weight;
+                    bestType = type;
+                    best.swap(filtered);
+                }
+            }
+        } else {
+            best = row;
+        }
+        rows.append(char(bestType));
+        rows.append(reinterpret_cast<const char*>(best.data()), rowBytes);
+        above.swap(row);
+    }
+    QByteArray deflated(int(compressBound(uLong(rows.size()))), Qt::Uninitialized);
+    uLongf deflatedSize = uLongf(deflated.size());
+    if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &deflatedSize,
+                  reinterpret_cast<const Bytef*>(rows.constData()), uLong(rows.size()),
+                  compressed ? Z_BEST_COMPRESSION : Z_NO_COMPRESSION) != Z_OK)
+        return {};
+    deflated.resize(qsizetype(deflatedSize));
+
+    QByteArray file("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    appendBigEndian(header, quint32(pixels.width()));
+    appendBigEndian(header, quint32(pixels.height()));
+    header.append(char(8));              // bits a channel
+    header.append(char(alpha ? 6 : 2));  // RGBA or RGB
+    header.append(QByteArray(3, '\0')); // deflate, filters per row, not interlaced
+    appendChunk(file, "IHDR", header);
+    QByteArray resolution;
+    appendBigEndian(resolution, quint32(drawn.dotsPerMeterX()));
+    appendBigEndian(resolution, quint32(drawn.dotsPerMeterY()));
+    resolution.append(char(1)); // per metre
+    appendChunk(file, "pHYs", resolution);
+    appendChunk(file, "IDAT", deflated);
+    appendChunk(file, "IEND", {});
+    return file;
+}
+
+QString difference(const QImage& read, const QImage& drawn)
+{
+    if (read.size() != drawn.size()) {
+        return QStringLiteral("the file is %1 x %2 pixels, the entry draws %3 x %4")
+            .arg(read.width())
+            .arg(read.height())
+            .arg(drawn.width())
+            .arg(drawn.height());
+    }
+    const QImage a = premultipliedAlpha(read);
+    const QImage b = premultipliedAlpha(drawn);
+    // An opaque picture read as one with alpha (or the other way) still
+    // holds 255 in every alpha it has.
+    const QRgb mask = a.hasAlphaChannel() && b.hasAlphaChannel() ? 0xffffffffu : 0x00ffffffu;
+    qint64 count = 0;
+    QRect box;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if ((lineA[x] & mask) != (lineB[x] & mask)) {
+                ++count;
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    if (count == 0)
+        return {};
+    return QStringLiteral("%1 of %2 pixels differ, within (%3, %4) %5 x %6")
+        .arg(count)
+        .arg(qint64(a.width()) * a.height())
+        .arg(box.x())
+        .arg(box.y())
+        .arg(box.width())
+        .arg(box.height());
+}
+
+QString fileDifference(const Picture& picture, const QImage& read)
+{
+    if (!isJpeg(picture.name))
+        return difference(read, render(picture));
+    return difference(read, QImage::fromData(encode(picture), "JPEG"));
+}
 
 QFont font(Face face, qreal pixelSize)
 {
@@ -308,7 +470,7 @@ QImage render(const Picture& picture)
     painter.scale(picture.scale, picture.scale);
     picture.draw(painter, picture.points);
     painter.end();
-    return image.convertToFormat(picture.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    return image;
 }
 
 QString fileName(const Picture& picture)
@@ -322,16 +484,14 @@ QString fileName(const Picture& picture)
 
 QByteArray encode(const Picture& picture)
 {
+    const QImage image = render(picture);
+    if (!isJpeg(picture.name))
+        return png(image, !readAtLaunch(picture.name));
+    // Opaque: Qt hands libjpeg the RGB32 pixels' bytes as they are.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    const QImage image = render(picture);
-    if (isJpeg(picture.name))
-        image.save(&buffer, "JPEG", 90);
-    else if (readAtLaunch(picture.name))
-        return uncompressedPng(image);
-    else
-        image.save(&buffer, "PNG");
+    image.save(&buffer, "JPEG", 90);
     return bytes;
 }
 

@@ -52,20 +52,51 @@ const Picture* find(const QString& name);
 const std::vector<Picture>& museumPictures();
 void addMuseumPicture(const QString& path, QSizeF pixels, Drawing draw);
 
-// The picture drawn at its scale (twice its size for the guide's),
-// transparent unless opaque. Same entry, same pixels.
+// The picture drawn at its scale (twice its size for the guide's), as the
+// painter leaves it: premultiplied ARGB32 on transparency, or RGB32 on white
+// when opaque. Same entry, same pixels.
 QImage render(const Picture& picture);
 // The file name the picture is written to: "name@2x.png" for the guide's,
 // the path for the museum's.
 QString fileName(const Picture& picture);
-// Encodes the rendered picture by its extension (PNG, or JPEG at quality 90).
-// The pictures the map's first frame shows are PNGs written uncompressed.
+// Encodes the rendered picture by its extension: PNG by our own writer
+// (below), or JPEG at quality 90. The pictures the map's first frame shows
+// are PNGs written uncompressed.
 QByteArray encode(const Picture& picture);
 
 // The guide's application icon, `pixels` wide and high: the name mark's
 // ammonite (logo.png) on a tile, drawn at build time for the desktop's icon
 // theme.
 QImage applicationIcon(int pixels);
+
+// A PNG file stores colours not multiplied by their alpha. Qt's conversions
+// between the two forms round differently on each processor's SIMD path (by
+// one level, in translucent pixels), so the writer and the comparisons do
+// both steps here, one pixel at a time, rounding to nearest: a file holds
+// the same bytes on every machine, and reading it back gives exactly the
+// drawn pixels.
+//
+// Straight ARGB32 from premultiplied ARGB32 (anything else is returned as
+// it is).
+QImage straightAlpha(const QImage& premultiplied);
+// The drawn form of a picture as read from a file: premultiplied ARGB32 for
+// one with alpha, RGB32 for an opaque one.
+QImage premultipliedAlpha(const QImage& read);
+// An 8-bit RGBA PNG of `image` (RGB when it has no alpha), with the
+// resolution of the image and no other chunk. Each row takes the filter that
+// leaves the smallest sum of bytes (as signed values); the rows are deflated
+// at level 9, or with `compressed` false stored as they are, unfiltered.
+// The bytes depend on the pixels and zlib's version only.
+QByteArray png(const QImage& drawn, bool compressed = true);
+// How a picture read from a file differs from its drawing, both compared in
+// drawn form: the sizes, or how many pixels differ and the box around them.
+// Empty when they are the same.
+QString difference(const QImage& read, const QImage& drawn);
+// How the picture read from the entry's file differs from the entry's
+// drawing, empty when it does not. A PNG holds exactly the drawn pixels; a
+// JPEG, lossy, exactly what the writer makes of them, read back alike
+// (libjpeg's SIMD paths encode and decode as its plain code does).
+QString fileDifference(const Picture& picture, const QImage& read);
 
 // Pictures too large to commit (the floor plans, 4096 x 3726): drawn at build
 // time into the build folder as pre-scaled levels cut in tiles, the form

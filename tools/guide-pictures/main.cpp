@@ -10,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -37,9 +38,10 @@ int writePictures(const std::vector<guidepictures::Picture>& pictures, const QSt
         const QString path = dir.filePath(guidepictures::fileName(picture));
         if (check) {
             const QImage committed(path);
-            if (committed.isNull() || committed.convertToFormat(QImage::Format_ARGB32) !=
-                                          guidepictures::render(picture).convertToFormat(QImage::Format_ARGB32)) {
-                std::printf("differs: %s\n", qPrintable(path));
+            const QString difference =
+                committed.isNull() ? QStringLiteral("no picture") : guidepictures::fileDifference(picture, committed);
+            if (!difference.isEmpty()) {
+                std::printf("differs: %s (%s)\n", qPrintable(path), qPrintable(difference));
                 ++differing;
             }
             continue;
@@ -92,8 +94,11 @@ int main(int argc, char** argv)
         const QDir dir(parser.value(QStringLiteral("icons")));
         for (const int pixels : {48, 128, 256}) {
             const QString path = dir.filePath(QStringLiteral("%1x%1/apps/museum-guide.png").arg(pixels));
-            if (!QDir().mkpath(QFileInfo(path).path()) ||
-                !guidepictures::applicationIcon(pixels).save(path, "PNG")) {
+            // Our own writer: the package holds the same bytes whichever
+            // machine built it.
+            QSaveFile file(path);
+            if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly) ||
+                file.write(guidepictures::png(guidepictures::applicationIcon(pixels))) < 0 || !file.commit()) {
                 std::fprintf(stderr, "guide-pictures: cannot write %s\n", qPrintable(path));
                 return 1;
             }
