@@ -181,8 +181,10 @@ void RemoteImageConnection::start()
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     data_.clear();
     pieces_.clear();
+    const auto loader = RemoteImageLoader::sharedLoader();
     connection_ = std::make_unique<Transfer>(request, QByteArrayLiteral("GET"), Transfer::Body::Picture,
-                                             RemoteImageLoader::sharedLoader()->loadingTimeout());
+                                             loader->loadingTimeout());
+    connection_->setDeadline(loader->loadingDeadline());
     // The download holds the connection while it runs, as a connection holds
     // its delegate.
     auto self = shared_from_this();

@@ -17,6 +17,7 @@
 
 class Transfer;
 
+
 // Posted by a download on the default notification centre with its target as
 // object: "image" (platform::Image), "URL" (QUrl) and "cache" when it has one.
 inline const QString RemoteImageLoadDidFinish = QStringLiteral("RemoteImageLoadDidFinish");
@@ -162,6 +163,7 @@ public:
     RemoteImageCachePtr cache() const { return cache_; }
     unsigned concurrentLoads() const { return concurrentLoads_; }
     double loadingTimeout() const { return loadingTimeout_; }
+    double loadingDeadline() const { return loadingDeadline_; }
     // The queue in service order.
     const std::vector<RemoteImageConnectionPtr>& connections() const { return connections_; }
 
@@ -197,6 +199,9 @@ private:
     unsigned concurrentLoads_ = 2;
     // Seconds of quiet before a download gives up (service/TransferWatchdog.h).
     double loadingTimeout_ = 60.0;
+    // Seconds a download may take in all, its bytes coming or not (a
+    // picture transfer's own, Transfer::kPictureDeadline).
+    double loadingDeadline_ = 60.0;
     std::vector<RemoteImageConnectionPtr> connections_;
 };
 

@@ -1,5 +1,7 @@
 #include "service/QVDataManager.h"
 
+#include "service/Transfer.h"
+
 #include "platform/DateFormat.h"
 #include "platform/ProgramFiles.h"
 #include "platform/ProgressHUD.h"
@@ -57,14 +59,17 @@ std::shared_ptr<View> keyWindowView()
     return key ? key->sharedView() : nullptr;
 }
 
-// Logs a failed request without its query: sign-in sends a password hash
-// there.
+// Logs a failed request in one line, with its address bare of its query:
+// sign-in sends a password hash there. A body cut at its bound was told
+// by the transfer as it cut it, with its address.
 void logFailure(const DataRequest& request)
 {
-    const QUrl bare = request.url().adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
-    qCWarning(lcRequest).noquote() << QStringLiteral("request error code:%1").arg(request.errorCode());
-    qCWarning(lcRequest).noquote()
-        << QStringLiteral("request error: %1 %2").arg(bare.path(), request.errorDescription());
+    if (request.errorCode() == DataRequest::ResponseTooLargeErrorType) {
+        return;
+    }
+    qCWarning(lcRequest).noquote() << QStringLiteral("request error code:%1 request error: %2 %3")
+                                          .arg(request.errorCode())
+                                          .arg(Transfer::bareAddress(request.url()), request.errorDescription());
 }
 
 } // namespace

@@ -230,9 +230,14 @@ void RemoteImageSize::start(QNetworkAccessManager* manager)
 {
     ++gRunning;
     // A picture's bound, and for a stalled server the time-out: then the
-    // probe gives up on this picture with what arrived so far.
+    // probe gives up on this picture with what arrived so far. It needs a
+    // picture's first bytes only, and a grid waits for it to lay out its
+    // cards: a server that trickles them is given the time-out in all, not a
+    // whole picture's deadline.
+    const double timeout = transferwatchdog::requestTimeout();
     transfer_ = std::make_unique<Transfer>(QNetworkRequest(url_), QByteArrayLiteral("GET"), Transfer::Body::Picture,
-                                           transferwatchdog::requestTimeout());
+                                           timeout);
+    transfer_->setDeadline(timeout);
     transfer_->setManager(manager);
     Transfer::Hooks hooks;
     hooks.received = [this](const QByteArray& bytes, qint64) { onData(bytes); };

@@ -7,6 +7,7 @@
 #include <QHttpMultiPart>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -19,22 +20,59 @@ namespace {
 // main thread is busy, whatever the body's own bound.
 constexpr qint64 kReadBuffer = qint64(1) << 20;
 
+// The error the network layer reports for an HTTP status of its own
+// accord (QNetworkReply's table of statuses), NoError for one it takes as
+// success.
+QNetworkReply::NetworkError errorOfStatus(int status)
+{
+    switch (status) {
+    case 400:
+    case 418:
+        return QNetworkReply::ProtocolInvalidOperationError;
+    case 401:
+        return QNetworkReply::AuthenticationRequiredError;
+    case 403:
+        return QNetworkReply::ContentAccessDenied;
+    case 404:
+        return QNetworkReply::ContentNotFoundError;
+    case 405:
+        return QNetworkReply::ContentOperationNotPermittedError;
+    case 407:
+        return QNetworkReply::ProxyAuthenticationRequiredError;
+    case 409:
+        return QNetworkReply::ContentConflictError;
+    case 410:
+        return QNetworkReply::ContentGoneError;
+    case 500:
+        return QNetworkReply::InternalServerError;
+    case 501:
+        return QNetworkReply::OperationNotImplementedError;
+    case 503:
+        return QNetworkReply::ServiceUnavailableError;
+    default:
+        break;
+    }
+    if (status > 500) {
+        return QNetworkReply::UnknownServerError;
+    }
+    return status >= 400 ? QNetworkReply::UnknownContentError : QNetworkReply::NoError;
+}
+
 // Whether a finished reply is an answer: a status line arrived and the body
-// with it. Qt reports many statuses as errors (400 and 418 as
-// ProtocolInvalidOperationError, 404 as ContentNotFoundError, 500 as
-// InternalServerError...); those are answers, and the layer above judges the
-// body. An error of the connection itself (refused, reset or closed in the
-// middle of the body, host not found, TLS, proxy, time-out, cancel) is a
-// transport failure even when a status line came before it.
+// with it. Qt reports an error status as an error of its own (404 as
+// ContentNotFoundError, 500 as InternalServerError...); those are answers,
+// and the layer above judges the body. Any other error is a failure whatever
+// the status line said: the connection's (refused, reset, closed in the
+// middle of the body, host not found, TLS, proxy, time-out, cancel), and a
+// body the network layer stopped expanding (a compressed body that grows
+// past its safe ratio ends as UnknownContentError under a status of 200,
+// with the part expanded so far as its body).
 bool isAnswer(QNetworkReply::NetworkError error, const QVariant& status)
 {
     if (!status.isValid()) {
         return false;
     }
-    const int code = int(error);
-    const bool fromStatus = (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError ||
-                            (code >= 401 && code <= 499);
-    return error == QNetworkReply::NoError || fromStatus;
+    return error == QNetworkReply::NoError || error == errorOfStatus(status.toInt());
 }
 
 QString megabytes(qint64 bytes) { return QString::number(double(bytes) / double(1 << 20), 'g', 4); }
@@ -76,6 +114,17 @@ QNetworkAccessManager* Transfer::sharedManager()
     return manager;
 }
 
+// A server that trickles six pictures took all six connections that one
+// manager opens to a host, and the answers asked after them never went out.
+QNetworkAccessManager* Transfer::picturesManager()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    }
+    return manager;
+}
+
 QString Transfer::withoutQuery(const QString& text, const QUrl& url)
 {
     // Error texts of the network layer quote the whole address; keep the
@@ -105,6 +154,7 @@ Transfer::Transfer(const QNetworkRequest& request, const QByteArray& method, Bod
     : request_(request)
     , method_(method)
     , timeout_(timeoutSeconds)
+    , deadline_(body == Body::Picture ? kPictureDeadline : 0.0)
     , kind_(body)
     , limit_(limitOf(body))
 {}
@@ -134,6 +184,7 @@ void Transfer::start()
     if (reply_ || end_ != End::Running) {
         return;
     }
+    started_.start();
     send();
 }
 
@@ -158,7 +209,7 @@ void Transfer::dropReply()
 
 void Transfer::send()
 {
-    QNetworkAccessManager* manager = manager_ ? manager_ : sharedManager();
+    QNetworkAccessManager* manager = manager_ ? manager_ : kind_ == Body::Answer ? sharedManager() : picturesManager();
     QNetworkReply* reply = nullptr;
     if (form_) {
         reply = manager->sendCustomRequest(request_, method_, form_);
@@ -182,6 +233,18 @@ void Transfer::send()
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &receiver_, [this, reply] { onResponded(reply); });
     QObject::connect(reply, &QNetworkReply::readyRead, &receiver_, [this, reply] { readAvailable(reply); });
     QObject::connect(reply, &QNetworkReply::finished, &receiver_, [this, reply] { onFinished(reply); });
+    // Past the deadline the exchange ends as a time-out too, whatever came
+    // meanwhile; a second try has what the first left of it.
+    if (deadline_ > 0) {
+        const qint64 left = std::max<qint64>(0, qint64(deadline_ * 1000) - started_.elapsed());
+        QTimer::singleShot(left, Qt::PreciseTimer, reply, [this, reply, alive = std::weak_ptr<int>(alive_)] {
+            if (!alive.expired() && reply_ == reply) {
+                timedOut_ = true;
+                pastDeadline_ = true;
+                reply->abort();
+            }
+        });
+    }
     // A stalled server ends the exchange as a time-out, through the ordinary
     // failure path.
     transferwatchdog::watch(reply, timeout_, [this, reply, alive = std::weak_ptr<int>(alive_)] {
@@ -313,7 +376,9 @@ void Transfer::onFinished(QNetworkReply* reply)
     } else if (timedOut_) {
         end_ = End::TimedOut;
         error_ = QNetworkReply::TimeoutError;
-        errorDescription_ = QStringLiteral("The request timed out");
+        errorDescription_ = pastDeadline_
+                                ? QStringLiteral("The transfer took longer than its %1 s").arg(deadline_)
+                                : QStringLiteral("The request timed out");
     } else if (isAnswer(error, status) && cameShort(reply, status.toInt())) {
         // A short body is no answer: a list cut in the middle read as a
         // shorter list, and an empty one as none.

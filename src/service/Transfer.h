@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -16,15 +17,17 @@ class QHttpMultiPart;
 class QNetworkAccessManager;
 
 // One HTTP exchange, the same for a service request, a picture download and
-// a picture's size probe: it sends the request on the main thread's network
-// manager, sends a GET or HEAD once more when its connection closed before a
-// byte of answer came, ends it after a time of quiet (service/TransferWatchdog.h,
-// real time), reads the body as it comes up to the size its kind allows, and
-// says how the exchange ended in one set of terms.
+// a picture's size probe: it sends the request on the network manager of its
+// kind of body, sends a GET or HEAD once more when its connection closed
+// before a byte of answer came, ends it after a time of quiet
+// (service/TransferWatchdog.h, real time) or past its deadline, reads the
+// body as it comes up to the size its kind allows, and says how the exchange
+// ended in one set of terms.
 //
-// Every HTTP status is an answer; only a transfer that breaks (refused,
-// reset, closed in the middle of the body or short of its announced length,
-// name not found, TLS) fails.
+// Every HTTP status is an answer; a transfer that ends with any other error
+// fails (refused, reset, closed in the middle of the body or short of its
+// announced length, name not found, TLS, a compressed body stopped as it
+// expanded past a safe ratio), and nothing of its body is kept.
 class Transfer {
 public:
     // What the body is, which sets the most it may hold.
@@ -36,17 +39,22 @@ public:
     // KB at most; a picture is at most 2400 x 2400 (a visitor's square crop
     // uploaded as JPEG, 2 to 4 MB at full quality; plans and portraits as
     // compressed PNG); a film a specimen's short clip, a few MB. A body
-    // beyond its bound is held whole while it comes, and up to a dozen come
-    // at once (six connections to the server, six more for the size probes):
-    // at these bounds a server that sends 300 MB for everything keeps the
-    // guide under 300 MB. An answer's reading takes about nine times its text
-    // (72 MB for 8 MB of small records): with answers of the smallest records
-    // at their bound, a short visit took the guide to 422 MB at 8 MB, to
-    // 232 MB at 2 MB.
+    // beyond its bound is held whole while it comes, and up to eighteen come
+    // at once (six connections to the server for answers, six for pictures
+    // and films, six more for the size probes, which keep only a picture's
+    // first bytes): at these bounds a server that sends 300 MB for
+    // everything kept the guide under 300 MB. An answer's reading takes
+    // about nine times its text (72 MB for 8 MB of small records): with
+    // answers of the smallest records at their bound, a short visit took the
+    // guide to 422 MB at 8 MB, to 232 MB at 2 MB.
     static constexpr qint64 kAnswerLimit = qint64(2) << 20;
     static constexpr qint64 kPictureLimit = qint64(8) << 20;
     static constexpr qint64 kFilmLimit = qint64(64) << 20;
     static qint64 limitOf(Body body);
+    // The most a picture download may take, start to end, whether its bytes
+    // keep coming or not: a server that trickles a byte now and then would
+    // otherwise hold a connection for ever (seconds, real time).
+    static constexpr double kPictureDeadline = 60.0;
     // A picture's or a film's address by its extension; any other is an answer.
     static Body bodyFor(const QUrl& url);
 
@@ -55,7 +63,7 @@ public:
         Running,
         Answered, // a status line and the whole body came
         Broken,   // the connection failed, or closed short of the announced body (error() says how)
-        TimedOut, // nothing moved for the time-out
+        TimedOut, // nothing moved for the time-out, or the deadline passed
         TooLarge, // the body passed its bound and was cut
     };
 
@@ -81,6 +89,11 @@ public:
     // A multipart form, which the transfer takes.
     void setPayload(QHttpMultiPart* form);
     void setManager(QNetworkAccessManager* manager) { manager_ = manager; }
+    // The most the whole exchange may take, resends included, on real time:
+    // past it the transfer ends as a time-out. A picture's is
+    // kPictureDeadline; other bodies have none (0) unless set before start().
+    void setDeadline(double seconds) { deadline_ = seconds; }
+    double deadline() const { return deadline_; }
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
     void start();
@@ -102,8 +115,11 @@ public:
     QNetworkReply::NetworkError error() const { return error_; }
     QString errorDescription() const { return errorDescription_; }
 
-    // The network manager the transfers run on (the main thread's).
+    // The network manager of the server's answers. Each manager has its own
+    // connections, at most six to a host: answers never wait behind pictures.
     static QNetworkAccessManager* sharedManager();
+    // The one of pictures and films, whose servers may be slow.
+    static QNetworkAccessManager* picturesManager();
     // The text of a network error without the address's query.
     static QString withoutQuery(const QString& text, const QUrl& url);
     // An address as the console shows it: no query, fragment or user.
@@ -124,6 +140,7 @@ private:
     bool hasPayload_ = false;
     QPointer<QHttpMultiPart> form_;
     double timeout_;
+    double deadline_;
     Body kind_;
     qint64 limit_;
     QNetworkAccessManager* manager_ = nullptr;
@@ -132,9 +149,12 @@ private:
     QPointer<QNetworkReply> reply_;
     // The receiving end of this transfer's connections to its reply.
     QObject receiver_;
+    // Since start(), on real time: the deadline counts from there.
+    QElapsedTimer started_;
     End end_ = End::Running;
     bool sentAgain_ = false;
     bool timedOut_ = false;
+    bool pastDeadline_ = false;
     bool tooLarge_ = false;
     int statusCode_ = 0;
     QList<QPair<QByteArray, QByteArray>> headers_;

@@ -1,13 +1,16 @@
 #include "service/RemoteImageSize.h"
 
 #include "PictureBombs.h"
+#include "ServiceTestSupport.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -339,6 +342,37 @@ TEST(RemoteImageSizeTest, SlowStreamReportsOnceAndCancels)
     EXPECT_LT(server.sent(), file.size());
     EXPECT_TRUE(testsupport::waitFor([] { return RemoteImageSize::runningCount() == 0; }));
     EXPECT_EQ(answer->calls, 1);
+}
+
+// A server that trickles a picture's first bytes, never quiet for a
+// time-out, holds a probe (and the grid waiting for it) no longer than the
+// time-out in all: the probe ends while the bytes still come, with no size.
+TEST(RemoteImageSizeTest, ATrickledHeaderEndsAtTheTimeoutInAll)
+{
+    const double timeout = 0.5;
+    testsupport::setRequestTimeout(timeout);
+    const int bytes = 400; // a byte every 25 ms: 10 s in all
+    PictureServer server(bytes);
+    auto answer = std::make_shared<Answer>();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    RemoteImageSize::requestSizeFor(server.url(QStringLiteral("/museum/trickled.png")), record(answer));
+    ASSERT_TRUE(server.waitForRequest());
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        if (!server.disconnected() && server.sent() < bytes) {
+            server.send("x");
+        }
+    });
+    trickle.start(25);
+    ASSERT_TRUE(testsupport::waitFor([&] { return answer->calls > 0; }));
+    trickle.stop();
+    EXPECT_GE(elapsed.elapsed(), qint64(timeout * 1000));
+    EXPECT_LT(server.sent(), bytes);
+    EXPECT_TRUE(answer->size.isEmpty());
+    EXPECT_TRUE(testsupport::waitFor([&] { return server.disconnected(); }));
+    EXPECT_TRUE(testsupport::waitFor([] { return RemoteImageSize::runningCount() == 0; }));
+    testsupport::setRequestTimeout(0);
 }
 
 TEST(RemoteImageSizeTest, EachFormatFromTheNetwork)

@@ -2,6 +2,8 @@
 // message, cancellation, batches, and the download cache.
 #include "ServiceTestSupport.h"
 
+#include "CompressedBodies.h"
+#include "ConsoleCapture.h"
 #include "EndOfTest.h"
 
 #include "platform/Storage.h"
@@ -147,9 +149,10 @@ TEST_F(RequestCoreTest, TransportFailureShowsTheNetworkErrorForErrorDur)
     EXPECT_EQ(calls.oks, std::vector<bool>{false});
     EXPECT_EQ(request->errorCode(), DataRequest::ConnectionFailureErrorType);
     EXPECT_EQ(messages(), std::vector<QString>{kNetworkError});
-    // The log names the path and the error, never the query.
-    EXPECT_TRUE(capturedLog.contains("request error code:1")) << capturedLog.join("\n").toStdString();
-    EXPECT_EQ(capturedLog.filter("request error: /drop").size(), 1);
+    // The log names the code, the address and the error, never the query.
+    const QString address = Transfer::bareAddress(server.url("/drop"));
+    EXPECT_EQ(capturedLog.filter("request error code:1 request error: " + address + " ").size(), 1)
+        << capturedLog.join("\n").toStdString();
     EXPECT_TRUE(capturedLog.filter("secret").isEmpty());
     clock.advance(2.9);
     EXPECT_EQ(messages().size(), 1u);
@@ -157,6 +160,51 @@ TEST_F(RequestCoreTest, TransportFailureShowsTheNetworkErrorForErrorDur)
     EXPECT_TRUE(messages().empty());
     clock.advance(1);
     EXPECT_TRUE(platform::ProgressHUD::allHUDsForView(window.get()).empty());
+}
+
+// Whatever broke an answer, the console gets one line for it, naming its
+// address without the query: not one line per layer it passed through.
+TEST_F(RequestCoreTest, ABadAnswerIsOneLineOnTheConsole)
+{
+    TestHttpServer::Reply cutShort;
+    cutShort.body = R"({"code":1,"result":[1,2,3]})";
+    cutShort.truncate = true;
+    TestHttpServer::Reply endless;
+    endless.stream = -1;
+    struct Case {
+        const char* name;
+        TestHttpServer::Reply reply;
+        QString says; // a piece of the line
+    };
+    const Case cases[] = {
+        {"Refused", dropped(), QStringLiteral("request error code:1")},
+        {"CutShort", cutShort, QStringLiteral("request error code:1")},
+        {"Bomb", testsupport::gzipReply(testsupport::gzipBomb()), QStringLiteral("request error code:1")},
+        {"QuietPastTheTimeout", held(), QStringLiteral("request error code:2")},
+        {"PastItsBound", endless, QStringLiteral("cut at its bound")},
+    };
+    testsupport::setRequestTimeout(0.3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray path = QByteArray("/bad/") + c.name;
+        server.setReply(path + "?pwd=secret", c.reply);
+        testsupport::ConsoleCapture console;
+        Calls calls;
+        auto request = QVDataManager::requestWithURL(server.url(QString::fromLatin1(path + "?pwd=secret")),
+                                                     [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+        request->startAsynchronous();
+        ASSERT_TRUE(calls.waitFor());
+        EXPECT_EQ(calls.oks, std::vector<bool>{false});
+        const auto lines = console.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].text.contains(c.says)) << lines[0].text.toStdString();
+        EXPECT_TRUE(lines[0].text.contains(Transfer::bareAddress(server.url(QString::fromLatin1(path)))))
+            << lines[0].text.toStdString();
+        EXPECT_FALSE(lines[0].text.contains(QStringLiteral("secret")));
+        server.release();
+        settle();
+    }
+    testsupport::setRequestTimeout(0);
 }
 
 TEST_F(RequestCoreTest, ErrorTextOfAnAddressWithAnEmptyQueryIsKeptWhole)

@@ -5,6 +5,7 @@
 #include "ServiceTestSupport.h"
 
 #include "../app/RemoteImageLoaderTestApi.h"
+#include "CompressedBodies.h"
 #include "ConsoleCapture.h"
 #include "PictureBombs.h"
 
@@ -109,6 +110,7 @@ protected:
         }
         loader->cache()->removeAllObjects();
         RemoteImageLoaderTestApi::setLoadingTimeout(*loader, 60.0);
+        RemoteImageLoaderTestApi::setLoadingDeadline(*loader, 60.0);
         testsupport::setRequestTimeout(0);
         server.release();
         ServiceTest::TearDown();
@@ -545,5 +547,136 @@ TEST_F(TransferTest, OnlyAReadClosedUnansweredGoesOutAgain)
         ASSERT_TRUE(runToItsEnd(transfer));
         EXPECT_EQ(transfer.end(), Transfer::End::Broken);
         EXPECT_EQ(transfer.wasSentAgain(), c.again);
+    }
+}
+
+// A body compressed in transit that the network layer stops expanding (a
+// bomb: 256 MB of zeros in 250 KB, under a status of 200) ends with an error:
+// the holder fails and nothing of what was expanded is kept, stored or shown,
+// so the address is asked again next time. A compressed body that expands to
+// its content is whole.
+TEST_F(TransferTest, ACompressedBodyStoppedAsItExpandsFailsAndNothingOfItIsKept)
+{
+    const QByteArray json = R"({"code":1,"msg":"","result":[{"id":1},{"id":2}]})";
+    for (Holder holder : {Holder::Answer, Holder::Picture}) {
+        const QByteArray content = holder == Holder::Answer ? json : pngOf(40, 30);
+        struct Case {
+            const char* name;
+            QByteArray compressed;
+            bool whole;
+        };
+        const Case cases[] = {
+            {"Bomb", testsupport::gzipBomb(), false},
+            {"Whole", testsupport::gzipOf(content), true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(nameOf(holder)) + " " + c.name);
+            const QString path = serve(holder, c.name, testsupport::gzipReply(c.compressed));
+            auto run = start(holder, path);
+            ASSERT_TRUE(testsupport::waitFor([&] { return run->done; }));
+            EXPECT_EQ(run->ok, c.whole) << run->description.toStdString();
+            if (holder == Holder::Answer) {
+                EXPECT_EQ(stored(path), c.whole);
+                EXPECT_EQ(run->request->responseData(), c.whole ? content : QByteArray());
+                if (!c.whole) {
+                    EXPECT_EQ(run->code, DataRequest::ConnectionFailureErrorType);
+                }
+            } else {
+                EXPECT_EQ(loader->cache()->objectForKey(server.url(path)).isNull(), !c.whole);
+                if (!c.whole) {
+                    EXPECT_NE(run->code, 0);
+                    EXPECT_NE(run->description, QStringLiteral("Invalid image data"));
+                }
+            }
+        }
+    }
+}
+
+// A server that trickles pictures holds every connection it is given, but
+// never the answers': six pictures a byte every 3 s, from the picture loader
+// or asked as requests, and an answer asked after them still arrives.
+TEST_F(TransferTest, AnAnswerGoesOutWhileSixPicturesTrickle)
+{
+    const QByteArray picture = pngOf(40, 30);
+    TestHttpServer::Reply trickling;
+    trickling.body = picture;
+    trickling.tricklePieces = int(picture.size());
+    trickling.trickleMs = 3000;
+    server.setJson("/answer/list", R"({"code":1,"result":[]})");
+    for (const char* asker : {"loader", "requests"}) {
+        SCOPED_TRACE(asker);
+        std::vector<std::shared_ptr<Outcome>> pictures;
+        std::vector<DataRequestPtr> requests;
+        std::vector<QString> paths;
+        for (int i = 0; i < 6; ++i) {
+            const QString path = QStringLiteral("/%1/slow%2.png").arg(QLatin1String(asker)).arg(i);
+            server.setReply(path.toLatin1(), trickling);
+            paths.push_back(path);
+            if (QByteArray(asker) == "loader") {
+                pictures.push_back(start(Holder::Picture, path));
+            } else {
+                requests.push_back(DataRequest::requestWithURL(server.url(path)));
+                requests.back()->startAsynchronous();
+            }
+        }
+        // Every picture holds a connection of its own.
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            return std::all_of(paths.begin(), paths.end(),
+                               [&](const QString& path) { return server.count("GET", path.toLatin1()) == 1; });
+        }));
+        auto run = start(Holder::Answer, QStringLiteral("/answer/list"));
+        ASSERT_TRUE(testsupport::waitFor([&] { return run->done; }));
+        EXPECT_TRUE(run->ok) << run->description.toStdString();
+        EXPECT_TRUE(std::none_of(pictures.begin(), pictures.end(), [](const auto& p) { return p->done; }));
+        for (const auto& request : requests) {
+            EXPECT_FALSE(request->isFinished());
+            request->cancel();
+        }
+        for (const QString& path : paths) {
+            loader->cancelLoadingURL(server.url(path));
+        }
+        ASSERT_TRUE(testsupport::waitForRepliesToEnd());
+    }
+}
+
+// A picture download ends at its deadline, counted from its start on real
+// time, however steadily its bytes come: a picture of the loader, and a
+// transfer of the test's own.
+TEST_F(TransferTest, APictureEndsAtItsDeadlineWhileItsBytesKeepComing)
+{
+    const double deadline = 0.5;
+    RemoteImageLoaderTestApi::setLoadingDeadline(*loader, deadline);
+    const QByteArray picture = pngOf(40, 30);
+    TestHttpServer::Reply trickling;
+    trickling.body = picture;
+    trickling.tricklePieces = int(picture.size());
+    trickling.trickleMs = 50; // far longer than the deadline in all, never quiet for long
+    for (const char* holder : {"loader", "transfer"}) {
+        SCOPED_TRACE(holder);
+        const QString path = QStringLiteral("/%1/trickling.png").arg(QLatin1String(holder));
+        server.setReply(path.toLatin1(), trickling);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        int code = 0;
+        QString description;
+        if (QByteArray(holder) == "loader") {
+            auto run = start(Holder::Picture, path);
+            ASSERT_TRUE(testsupport::waitFor([&] { return run->done; }));
+            EXPECT_FALSE(run->ok);
+            code = run->code;
+            description = run->description;
+        } else {
+            Transfer transfer(QNetworkRequest(server.url(path)), "GET", Transfer::Body::Picture, 60.0);
+            EXPECT_DOUBLE_EQ(transfer.deadline(), Transfer::kPictureDeadline);
+            transfer.setDeadline(deadline);
+            ASSERT_TRUE(runToItsEnd(transfer));
+            EXPECT_EQ(transfer.end(), Transfer::End::TimedOut);
+            EXPECT_TRUE(transfer.takeBody().isEmpty());
+            code = int(transfer.error());
+            description = transfer.errorDescription();
+        }
+        EXPECT_GE(elapsed.elapsed(), qint64(deadline * 1000));
+        EXPECT_EQ(code, int(QNetworkReply::TimeoutError));
+        EXPECT_TRUE(description.contains(QStringLiteral("longer"))) << description.toStdString();
     }
 }
