@@ -871,11 +871,7 @@ int main(int argc, char** argv)
                     continue;
                 }
                 if (!waitFor([&] { return guide.navigation->viewControllers().size() > before; }))
-                {
-                    std::printf("  FAIL: %s did not open (%zu screens, %zu panels)\n", qPrintable(point.title),
-                                guide.navigation->viewControllers().size(), map.childViewControllers().size());
-                    testsupport::writeSnapshot(*guide.window, QStringLiteral("longvisit-fail"));
-                }
+                    std::printf("  FAIL: %s did not open\n", qPrintable(point.title));
                 live(1.5);
                 keepTrack(point.title, guide.navigation->topViewController());
                 if (auto page = std::dynamic_pointer_cast<LookStudyViewController>(guide.navigation->topViewController())) {
@@ -888,6 +884,12 @@ int main(int argc, char** argv)
                     live(0.5);
                 }
                 backToMap();
+                // A panel that a neighbouring point opened meanwhile.
+                for (const auto& child : std::vector(map.childViewControllers()))
+                    if (auto panel = std::dynamic_pointer_cast<ExhibitInfoViewController>(child)) {
+                        Help::dismissViewController(panel);
+                        live(0.8);
+                    }
             }
             for (int floor : {1, 2, 3, 4, 5}) {
                 bool done = false;
