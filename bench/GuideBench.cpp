@@ -8,8 +8,11 @@
 // its article and the video page: the browser's start ahead of them, tap to
 // the first changed frame and to the page shown, the longest stall of the
 // main thread, the memory of the guide and of the browser's processes over
-// rounds of pages, and pages that try the browser). CPU time is the work
-// itself; wall time includes waiting for a core on a busy machine.
+// rounds of pages, and pages that try the browser), and, asked for by name,
+// a long visit (every menu screen and its tabs, every specimen's page, film
+// and exhibit group of the floors, the exhibit panel with its article: the
+// guide's resident memory after each round, which after the first should
+// stay put). CPU time is the work itself; wall time includes waiting for a core on a busy machine.
 //
 // The bench runs the event loop as the program does: the main thread sleeps
 // until something is ready, and the window paints what changed by itself.
@@ -17,9 +20,10 @@
 // sleep (LoopTurns.h).
 //
 //   build/bench/guide_bench [seconds of each idle/follow run, default 30]
-//                           [rounds of the memory and pages sections, and later openings of each
+//                           [rounds of the memory, pages and longvisit sections, and later openings of each
 //                            screen, default 20]
-//                           [sections: idle,follow,open,memory,pages; default all]
+//                           [sections: idle,follow,open,memory,pages,longvisit; default all but
+//                            longvisit]
 //                           [screens of the open section: a part of their names; default all]
 // GUIDE_BENCH_COLD=1 leaves out the browser's start ahead of the first page.
 // One section alone (and one screen) is what a profiler is pointed at;
@@ -34,6 +38,8 @@
 
 #include "app/CustomNavigationController.h"
 #include "app/Help.h"
+#include "app/RemoteImageLoader.h"
+#include "booking/OrderViewController.h"
 #include "app/WebViewController.h"
 #include "community/DiscussResultViewController.h"
 #include "community/DiscussViewController.h"
@@ -52,6 +58,7 @@
 #include "platform/WebView.h"
 #include "platform/Window.h"
 #include "service/DataManager.h"
+#include "study/LookStudyViewController.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -201,6 +208,56 @@ struct Screen {
     // A step after the screen is pushed (a tab), or none.
     std::function<void(Guide&)> then;
 };
+
+// What a long visit opens on the map: every specimen's page (the learning
+// games among them), every film, every exhibit group, and the exhibit panel
+// of 霸王龙 with its article, by the floors' points.
+struct LongVisit {
+    struct Point {
+        int floor;
+        QString title;
+        bool panel;
+    };
+    std::vector<Point> points;
+    int specimens = 0, games = 0, films = 0, groups = 0;
+};
+
+LongVisit longVisitPlan(MapViewController& map)
+{
+    static const QStringList games = {QStringLiteral("怕冷的企鹅"), QStringLiteral("熊的食谱"), QStringLiteral("谁家的宝宝"),
+                                      QStringLiteral("石器与现代工具"), QStringLiteral("百年灭绝物种")};
+    LongVisit visit;
+    for (int floor : {1, 2, 3, 4, 5}) {
+        bool done = false;
+        map.clickFloorBtWithFloorType(floor, false, [&](bool) { done = true; });
+        waitFor([&] { return done; });
+        for (const auto& icon : map.mapIconViews()) {
+            const InfoItemPtr item = icon->infoItem();
+            if (!item)
+                continue;
+            switch (item->type()) {
+            case InfoItem::SpecimenType:
+                ++visit.specimens;
+                visit.games += games.contains(item->title()) ? 1 : 0;
+                break;
+            case InfoItem::RemoteVideoType:
+                ++visit.films;
+                break;
+            case InfoItem::ExhibitGroupType:
+                ++visit.groups;
+                break;
+            case InfoItem::ExhibitType:
+                if (item->title() != QStringLiteral("霸王龙"))
+                    continue;
+                break;
+            default:
+                continue;
+            }
+            visit.points.push_back({floor, item->title(), item->type() == InfoItem::ExhibitType});
+        }
+    }
+    return visit;
+}
 
 } // namespace
 
@@ -729,6 +786,138 @@ int main(int argc, char** argv)
         }
         museum.releaseHeld();
         museum.clearFault(QStringLiteral("museum/pages/trial/never.html"));
+    }
+
+    // ---- a long visit: every screen, point and page, for the rounds ----
+    if (runs("longvisit")) {
+        defaults.setObject(museum.baseUrl() + QStringLiteral("wiki/"), QString::fromLatin1(exhibits::kEncyclopaediaBaseKey));
+        backToMap();
+        const LongVisit visit = longVisitPlan(map);
+        std::printf("\nlong visit: %d menu screens and tabs, %d specimens' pages (%d of them games), %d films, %d "
+                    "exhibit groups, the exhibit panel with its article, for %d rounds\n",
+                    int(screens.size()) + 2, visit.specimens, visit.games, visit.films, visit.groups, rounds);
+        std::vector<double> afterRound;
+        // Every screen and panel of the round, to tell those still alive
+        // once closed (a cycle of owners keeps a screen and all it shows).
+        std::vector<std::pair<QString, std::weak_ptr<platform::ViewController>>> closed;
+        const auto keepTrack = [&](const QString& name, const std::shared_ptr<platform::ViewController>& screen) {
+            if (screen && screen.get() != &map)
+                closed.emplace_back(name, screen);
+        };
+        QElapsedTimer visitWall;
+        visitWall.start();
+        for (int round = 1; round <= rounds; ++round) {
+            closed.clear();
+            for (const Screen& screen : screens) {
+                signIn(screen.signedIn);
+                openMenu();
+                tapRow(screen.menuRow);
+                waitFor([&] { return guide.navigation->viewControllers().size() > 1; });
+                live(1.0);
+                keepTrack(QString::fromUtf8(screen.name), guide.navigation->topViewController());
+                if (screen.then) {
+                    screen.then(guide);
+                    live(1.0);
+                }
+                // The booking screen's other two lists.
+                if (auto booking = std::dynamic_pointer_cast<OrderViewController>(guide.navigation->topViewController()))
+                    for (int tag : {OrderViewController::ActivitiesTag, OrderViewController::MyOrdersTag}) {
+                        booking->reloadTableViewForTag(tag);
+                        live(1.0);
+                    }
+                backToMap();
+            }
+            signIn(false);
+            if (menuOpen()) {
+                map.hideMenu();
+                live(0.4);
+            }
+            for (const LongVisit::Point& point : visit.points) {
+                if (map.currentFloor() != point.floor) {
+                    bool done = false;
+                    map.clickFloorBtWithFloorType(point.floor, false, [&](bool) { done = true; });
+                    waitFor([&] { return done; });
+                }
+                std::shared_ptr<MapIconView> icon;
+                for (const auto& shown : map.mapIconViews())
+                    if (shown->infoItem() && shown->infoItem()->title() == point.title)
+                        icon = shown;
+                if (!icon) {
+                    std::printf("  FAIL: %s is not on floor %d\n", qPrintable(point.title), point.floor);
+                    continue;
+                }
+                map.showOneItemInMap(icon->infoItem());
+                live(0.6);
+                const std::size_t before = guide.navigation->viewControllers().size();
+                const std::size_t panelsBefore = map.childViewControllers().size();
+                // As the point's card does when tapped: a tap at the point
+                // may land on a neighbour drawn over it.
+                map.didTappedMapIconView(*icon, icon->infoItem());
+                if (point.panel) {
+                    const auto panel = [&] {
+                        return map.childViewControllers().size() > panelsBefore
+                                   ? std::dynamic_pointer_cast<ExhibitInfoViewController>(map.childViewControllers().back())
+                                   : nullptr;
+                    };
+                    waitFor([&] {
+                        return panel() && panel()->webView() && !panel()->webView()->isLoading() &&
+                               panel()->webView()->pageWidget();
+                    }, 30000);
+                    live(0.5);
+                    keepTrack(point.title, panel());
+                    if (auto shown = panel())
+                        Help::dismissViewController(shown);
+                    live(0.8);
+                    continue;
+                }
+                if (!waitFor([&] { return guide.navigation->viewControllers().size() > before; }))
+                    std::printf("  FAIL: %s did not open\n", qPrintable(point.title));
+                live(1.5);
+                keepTrack(point.title, guide.navigation->topViewController());
+                if (auto page = std::dynamic_pointer_cast<LookStudyViewController>(guide.navigation->topViewController())) {
+                    if (page->showStudyBtn()) {
+                        testsupport::tap(*page->showStudyBtn());
+                        live(1.0);
+                    }
+                } else if (auto film = std::dynamic_pointer_cast<RemoteMoviePlayer>(guide.navigation->topViewController())) {
+                    waitFor([&] { return film->webView() && !film->webView()->isLoading(); }, 30000);
+                    live(0.5);
+                }
+                backToMap();
+                // A panel that a neighbouring point opened meanwhile.
+                for (const auto& child : std::vector(map.childViewControllers()))
+                    if (auto panel = std::dynamic_pointer_cast<ExhibitInfoViewController>(child)) {
+                        Help::dismissViewController(panel);
+                        live(0.8);
+                    }
+            }
+            for (int floor : {1, 2, 3, 4, 5}) {
+                bool done = false;
+                map.clickFloorBtWithFloorType(floor, true, [&](bool) { done = true; });
+                waitFor([&] { return done; });
+                waitFor([&] { return map.floorMap()->loadVisibleTiles(); });
+                guide.paint();
+            }
+            platform::TileCache::shared().waitForDecoding();
+            waitFor([] { return testsupport::browserProcesses().renderers == 0; }, 10000);
+            live(1.0);
+            afterRound.push_back(residentMegabytes());
+            QStringList alive;
+            for (const auto& [name, screen] : closed)
+                if (!screen.expired())
+                    alive.append(name);
+            if (!alive.isEmpty())
+                std::printf("  FAIL: %lld screens closed in round %d are still alive: %s\n", qlonglong(alive.size()),
+                            round, qPrintable(alive.join(QStringLiteral(", "))));
+            std::printf("  after round %d (%.0f s): %.1f MB (tiles %.1f MB, named pictures %.1f MB, remote pictures %.1f MB)\n",
+                        round, ms(visitWall) / 1000, afterRound.back(), double(platform::TileCache::shared().cost()) / (1024 * 1024),
+                        double(platform::Image::cacheCost()) / (1024 * 1024),
+                        double(RemoteImageLoader::defaultCache()->totalCost()) / (1024 * 1024));
+        }
+        std::printf("long visit: round 1 %.1f MB, round %d %.1f MB\n", afterRound.front(), rounds, afterRound.back());
+        report("  long visit: resident memory after the last round", afterRound.back(), "MB", 250);
+        if (rounds >= 3)
+            report("  long visit: round 3 less round 1", afterRound[2] - afterRound[0], "MB", 10);
     }
 
     if (runs("idle") && sections.size() > 1) {
