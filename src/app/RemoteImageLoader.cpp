@@ -289,12 +289,15 @@ void RemoteImageConnection::processDataInBackground(const QByteArray& data, cons
     }
     // Decoded whole, in the format it is drawn in: the one copy the cache
     // and the views share.
-    platform::Image picture = platform::Image::imageWithData(data, room);
+    QString refusal;
+    platform::Image picture = platform::Image::imageWithData(data, room, 1.0, &refusal);
     if (!picture.isNull()) {
         runOnMainThreadAndWait([self, picture = std::move(picture)] { self->cacheImage(picture); });
         return;
     }
-    runOnMainThreadAndWait([self] {
+    runOnMainThreadAndWait([self, refusal] {
+        // Each view showing the address downloads it again: one line for all.
+        platform::warnPictureOnce(Transfer::bareAddress(self->url_), refusal);
         self->loadFailedWithError(
             RemoteImageError{RemoteImageLoader::errorDomain(), 0, QStringLiteral("Invalid image data")});
     });

@@ -36,14 +36,19 @@ GifFrames GifDecoder::decode(const QByteArray& data)
     // stay within what one picture may take: a small file can declare a
     // huge size or thousands of frames.
     // The logical screen every frame is decoded at (Qt's reader may report
-    // a frame's size instead).
+    // a frame's size instead, and takes the first frame's for a screen of
+    // none, a size nothing was checked against).
     const QSize size = declaredPictureSize(data);
     const QString origin = QStringLiteral("a GIF picture of %1 bytes").arg(data.size());
-    if (!size.isEmpty() && !pictureFitsInMemory(size)) {
+    if (size.isEmpty()) {
+        qCWarning(lcGif).noquote() << QStringLiteral("%1 declares no size: not read").arg(origin);
+        return out;
+    }
+    if (!pictureFitsInMemory(size)) {
         warnPictureTooLarge(origin, size);
         return out;
     }
-    qint64 frameBytes = size.isEmpty() ? 0 : qint64(size.width()) * size.height() * 4;
+    const qint64 frameBytes = qint64(size.width()) * size.height() * 4;
     const auto tooMany = [&](qint64 frames) {
         if (frameBytes * frames <= kPictureByteLimit)
             return false;
@@ -56,24 +61,23 @@ GifFrames GifDecoder::decode(const QByteArray& data)
                                           .arg(kPictureByteLimit >> 20);
         return true;
     };
-    if (!size.isEmpty() && !pictureHasSaneShape(size)) {
+    if (!pictureHasSaneShape(size)) {
         warnPictureOutOfProportion(origin, size);
         return out;
     }
     const int expected = reader.imageCount();
     if (tooMany(expected))
         return out;
-    // Room for every frame; a GIF that cannot tell its size or its frames
-    // first has room made for its first frame, once it is read.
-    if (!size.isEmpty() && expected > 0) {
-        out.room = PictureBudget::shared().reserve(size, expected);
-        if (!out.room) {
-            warnNoRoomForPicture(origin);
-            return out;
-        }
-        if (out.room.isScaled())
-            reader.setScaledSize(out.room.size());
+    // Room for every frame, and for Qt's reader decoding each whole before
+    // it is scaled; a GIF that cannot tell its frames first has room for
+    // its first frame only.
+    out.room = PictureBudget::shared().reserve(size, std::max(expected, 1), pictureDecodingCost(data, size));
+    if (!out.room) {
+        warnNoRoomForPicture(origin);
+        return out;
     }
+    if (out.room.isScaled())
+        reader.setScaledSize(out.room.size());
     const auto keepRoom = [&out] {
         qint64 bytes = 0;
         for (const QImage& frame : std::as_const(out.frames))
@@ -81,8 +85,6 @@ GifFrames GifDecoder::decode(const QByteArray& data)
         out.room.settle(bytes);
     };
     while (expected <= 0 || out.frames.size() < expected) {
-        if (expected <= 0 && tooMany(out.frames.size() + 1))
-            return GifFrames();
         QImage frame;
         if (!reader.read(&frame)) {
             if (out.frames.isEmpty()) {
@@ -92,19 +94,13 @@ GifFrames GifDecoder::decode(const QByteArray& data)
             }
             break;
         }
-        if (!pictureFitsInMemory(frame.size())) {
-            warnPictureTooLarge(origin, frame.size());
+        if (qint64(frame.width()) * frame.height() > qint64(out.room.size().width()) * out.room.size().height()) {
+            qCWarning(lcGif).noquote() << QStringLiteral("%1 gave a frame of %2 x %3 pixels, more than its room: "
+                                                         "not read")
+                                              .arg(origin)
+                                              .arg(frame.width())
+                                              .arg(frame.height());
             return GifFrames();
-        }
-        if (frameBytes == 0)
-            frameBytes = qint64(frame.width()) * frame.height() * 4;
-        if (!out.room) {
-            out.room = PictureBudget::shared().reserve(frame.size());
-            if (!out.room || out.room.isScaled()) {
-                if (!out.room)
-                    warnNoRoomForPicture(origin);
-                return GifFrames();
-            }
         }
         // The reader reports the delay of the frame just read.
         const int delayMs = reader.nextImageDelay();

@@ -292,6 +292,53 @@ QString noRoomForPictureText(const QString& origin)
 
 void warnNoRoomForPicture(const QString& origin) { qCWarning(lcImage).noquote() << noRoomForPictureText(origin); }
 
+namespace {
+
+QString noRoomToDecodeText(const QString& origin, qint64 decoding)
+{
+    const PictureBudget& budget = PictureBudget::shared();
+    return QStringLiteral("%1 needs %2 MB while it is decoded and finds no room for that among the outside "
+                          "pictures held (%3 of %4 MB): not read")
+        .arg(origin)
+        .arg((decoding + (1 << 20) - 1) >> 20)
+        .arg(budget.held() >> 20)
+        .arg(budget.limit() >> 20);
+}
+
+struct PicturesWarnedAbout {
+    QMutex mutex;
+    QSet<QString> addresses;
+};
+
+PicturesWarnedAbout& picturesWarnedAbout()
+{
+    static auto* const warned = new PicturesWarnedAbout; // pictures are decoded until the very end
+    return *warned;
+}
+
+} // namespace
+
+void warnPictureOnce(const QString& address, const QString& why)
+{
+    if (why.isEmpty())
+        return;
+    PicturesWarnedAbout& warned = picturesWarnedAbout();
+    {
+        QMutexLocker lock(&warned.mutex);
+        if (warned.addresses.contains(address))
+            return;
+        warned.addresses.insert(address);
+    }
+    qCWarning(lcImage).noquote() << QStringLiteral("the picture at %1: %2").arg(address, why);
+}
+
+void forgetPicturesWarnedAbout()
+{
+    PicturesWarnedAbout& warned = picturesWarnedAbout();
+    QMutexLocker lock(&warned.mutex);
+    warned.addresses.clear();
+}
+
 bool pictureHasSaneShape(const QSize& pixels)
 {
     if (pixels.isEmpty())
@@ -495,8 +542,15 @@ PictureRoom Image::roomForData(const QByteArray& data)
         return PictureRoom::refused(pictureTooLargeText(origin, declared));
     if (!pictureHasSaneShape(declared))
         return PictureRoom::refused(pictureOutOfProportionText(origin, declared));
-    PictureRoom room = PictureBudget::shared().reserve(declared);
-    return room ? room : PictureRoom::refused(noRoomForPictureText(origin));
+    // A decoder that cannot read the picture at the size shown decodes it
+    // whole first: that must fit as well.
+    const DecodingCost cost = pictureDecodingCost(data, declared);
+    PictureRoom room = PictureBudget::shared().reserve(declared, 1, cost);
+    if (room)
+        return room;
+    const qint64 whole = shownSize(declared) != declared ? cost.whenScaled : 0;
+    return PictureRoom::refused(cost.always + whole > 0 ? noRoomToDecodeText(origin, cost.always + whole)
+                                                        : noRoomForPictureText(origin));
 }
 
 Image Image::imageWithData(const QByteArray& data, double scale)
@@ -506,14 +560,25 @@ Image Image::imageWithData(const QByteArray& data, double scale)
 
 Image Image::imageWithData(const QByteArray& data, const PictureRoom& room, double scale)
 {
+    QString refusal;
+    const Image picture = imageWithData(data, room, scale, &refusal);
+    if (!refusal.isEmpty())
+        qCWarning(lcImage).noquote() << refusal;
+    return picture;
+}
+
+Image Image::imageWithData(const QByteArray& data, const PictureRoom& room, double scale, QString* refusal)
+{
+    QString ignored;
+    QString& why = refusal ? *refusal : ignored;
+    why.clear();
     if (room.isNull()) {
-        if (!room.refusal().isEmpty())
-            qCWarning(lcImage).noquote() << room.refusal();
+        why = room.refusal();
         return {};
     }
     const QString origin = dataOrigin(data);
     if (const QString damage = pictureDamage(data); !damage.isEmpty()) {
-        qCWarning(lcImage).noquote() << damagedText(origin, damage);
+        why = damagedText(origin, damage);
         return {};
     }
     QByteArray copy = data;
@@ -524,7 +589,7 @@ Image Image::imageWithData(const QByteArray& data, const PictureRoom& room, doub
     how.quiet = true;
     const QImage pixels = readPicture(&buffer, origin, how);
     if (pixels.isNull()) {
-        qCWarning(lcImage).noquote() << QStringLiteral("%1 could not be decoded: not read").arg(origin);
+        why = QStringLiteral("%1 could not be decoded: not read").arg(origin);
         return {};
     }
     room.settle(pixels.sizeInBytes());

@@ -58,6 +58,14 @@ QString pictureOutOfProportionText(const QString& origin, const QSize& pixels);
 QString noRoomForPictureText(const QString& origin);
 QString pictureTooLargeText(const QString& origin, const QSize& pixels);
 
+// The one warning for an outside picture that gave none, `why` saying why
+// (a refusal's text): written once in the run for `address` (the bare
+// address it came from), however often it is asked for again. A bad
+// picture shown on several screens is downloaded for each of them.
+void warnPictureOnce(const QString& address, const QString& why);
+// Forgets the addresses warned about (tests).
+void forgetPicturesWarnedAbout();
+
 struct PictureReading {
     enum class Format {
         Premultiplied,         // QImage::Format_ARGB32_Premultiplied, what Image holds
@@ -113,6 +121,10 @@ public:
     // writes none.
     static PictureRoom roomForData(const QByteArray& data);
     static Image imageWithData(const QByteArray& data, const PictureRoom& room, double scale = 1.0);
+    // The same, writing nothing: why the picture was refused is put in
+    // `refusal` (empty for a picture, and for bytes that are no picture), for
+    // the caller to write once for where it came from (warnPictureOnce).
+    static Image imageWithData(const QByteArray& data, const PictureRoom& room, double scale, QString* refusal);
     // A picture file; a file name with "@2x" gives scale 2.
     static Image imageWithContentsOfFile(const QString& path);
     static Image fromQImage(const QImage& image, double scale = 1.0);

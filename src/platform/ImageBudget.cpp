@@ -141,27 +141,34 @@ void PictureBudget::makeRoom(qint64 wanted)
     }
 }
 
-PictureRoom PictureBudget::reserve(const QSize& declared, int count)
+PictureRoom PictureBudget::reserve(const QSize& declared, int count, const DecodingCost& cost)
 {
     if (declared.isEmpty() || count < 1)
         return {};
     const QSize shown = shownSize(declared);
     const qint64 wanted = bytesOf(shown) * count;
-    // Half of what is left at the most.
+    const auto working = [&](const QSize& size) { return cost.always + (size != declared ? cost.whenScaled : 0); };
+    // Half of what is left at the most, for the pictures and for the
+    // decoding each.
+    if (working(shown) > limit() / 2)
+        return {};
     if (onTheMainThread())
-        makeRoom(2 * wanted);
+        makeRoom(2 * std::max(wanted, working(shown)));
     QMutexLocker lock(&mutex_);
     QSize size = shown;
-    const qint64 share = (limit_ - held_) / 2 / count;
-    if (bytesOf(shown) > share) {
-        if (share < kLeastPictureBytes)
+    const qint64 share = (limit_ - held_) / 2;
+    if (bytesOf(shown) > share / count) {
+        if (share / count < kLeastPictureBytes)
             return {};
-        size = fittedTo(shown, share / 4);
+        size = fittedTo(shown, share / count / 4);
     }
+    const qint64 decoding = working(size);
+    if (decoding > share)
+        return {};
     PictureRoom room;
     room.declared_ = declared;
     room.size_ = size;
-    const qint64 bytes = bytesOf(size) * count;
+    const qint64 bytes = bytesOf(size) * count + decoding;
     held_ += bytes;
     peak_ = std::max(peak_, held_);
     lock.unlock();

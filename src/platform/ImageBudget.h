@@ -46,6 +46,18 @@ constexpr qint64 kOutsidePicturesBudget = qint64(48) << 20;
 // left of the budget: a thumbnail's 128 x 128 pixels. Less is no picture.
 constexpr qint64 kLeastPictureBytes = qint64(128) * 128 * 4;
 
+// What a decoder works in besides the pixels it gives, counted in the
+// picture's room while it decodes and given back once the pixels are there.
+// A decoder that reads a picture at a smaller size as it goes (a JPEG read in
+// one pass, a PNG of 8-bit colour rows not interlaced) works in little
+// beside them; one that cannot (a GIF, a BMP, an interlaced PNG, ...) decodes
+// the whole picture first and scales it after, and a JPEG of several scans
+// holds every coefficient of the whole picture whatever size it gives.
+struct DecodingCost {
+    qint64 always = 0;     // at whatever size the picture is decoded
+    qint64 whenScaled = 0; // when it is decoded at another size than declared
+};
+
 // A part of the budget: the size to decode one picture (or each frame of an
 // animation) at, and the bytes counted for it. The bytes stay counted while
 // a copy of the room lives: a picture decoded into it keeps it (Image does),
@@ -101,8 +113,11 @@ public:
     // to come find room too: at their shown size when that fits, after the
     // holders below have let pictures go (on the main thread only), else
     // smaller in proportion; a null room when that half holds not even
-    // kLeastPictureBytes a picture.
-    PictureRoom reserve(const QSize& declared, int count = 1);
+    // kLeastPictureBytes a picture. What the decoding works in (`cost`,
+    // for one picture at a time) must fit another such half, else the room
+    // is null too: nobody is asked to let pictures go for a decoding that
+    // could never fit, and nothing is counted for it.
+    PictureRoom reserve(const QSize& declared, int count = 1, const DecodingCost& cost = {});
 
     // Something that keeps pictures it could let go of (a cache), asked on
     // the main thread while the budget is short: `letOneGo` gives up its

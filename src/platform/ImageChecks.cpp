@@ -1,6 +1,7 @@
 #include "platform/ImageChecks.h"
 
 #include <QBuffer>
+#include <QImage>
 #include <QImageReader>
 #include <QLoggingCategory>
 
@@ -274,6 +275,131 @@ QString jpegDamage(const QByteArray& data)
     }
 }
 
+quint32 littleEndian32(const uchar* at)
+{
+    return quint32(at[0]) | (quint32(at[1]) << 8) | (quint32(at[2]) << 16) | (quint32(at[3]) << 24);
+}
+
+bool isPngData(const QByteArray& bytes) { return bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)); }
+
+// An icon or a cursor: a directory of pictures, each a PNG or a BMP without
+// its file header.
+bool isIconData(const QByteArray& bytes)
+{
+    const auto* at = reinterpret_cast<const uchar*>(bytes.constData());
+    return bytes.size() >= 6 && at[0] == 0 && at[1] == 0 && (at[2] == 1 || at[2] == 2) && at[3] == 0 &&
+           (at[4] | at[5]) != 0;
+}
+
+// The picture the first entry of an icon's directory holds (the one Qt's
+// reader decodes), and the size the entry itself gives.
+struct IconEntry {
+    QByteArray picture;
+    QSize size;
+};
+
+IconEntry firstIconEntry(const QByteArray& bytes)
+{
+    IconEntry entry;
+    if (!isIconData(bytes) || bytes.size() < 6 + 16)
+        return entry;
+    const auto* at = reinterpret_cast<const uchar*>(bytes.constData()) + 6;
+    entry.size = QSize(at[0] ? at[0] : 256, at[1] ? at[1] : 256);
+    const quint32 length = littleEndian32(at + 8);
+    const quint32 offset = littleEndian32(at + 12);
+    if (offset < quint32(bytes.size()))
+        entry.picture = bytes.mid(offset, qsizetype(std::min<quint32>(length, quint32(bytes.size()) - offset)));
+    return entry;
+}
+
+// What a JPEG's header says of how libjpeg reads it: a picture of several
+// scans (progressive, or a first scan that does not hold every component)
+// is read into coefficients for the whole picture, two bytes a sample at
+// its full size, before a pixel comes out, whatever size it is read at.
+qint64 jpegCoefficientBytes(const QByteArray& data)
+{
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const qint64 size = data.size();
+    qint64 at = 2;
+    bool progressive = false;
+    qint64 width = 0, height = 0;
+    std::vector<std::pair<int, int>> sampling; // each component's, across and down
+    while (true) {
+        while (at < size && bytes[at] != 0xff)
+            ++at;
+        while (at < size && bytes[at] == 0xff)
+            ++at;
+        if (at >= size)
+            return 0;
+        const uchar marker = bytes[at++];
+        if (marker == 0xd9)
+            return 0;
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8))
+            continue;
+        if (size - at < 2)
+            return 0;
+        const int length = bigEndian16(bytes + at);
+        if (length < 2 || size - at < length)
+            return 0;
+        const uchar* segment = bytes + at + 2;
+        if (isStartOfFrame(marker) && length >= 8) {
+            progressive = marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
+            height = bigEndian16(segment + 1);
+            width = bigEndian16(segment + 3);
+            const int components = segment[5];
+            sampling.clear();
+            for (int i = 0; i < components && 6 + 3 * i + 2 < length - 2; ++i) {
+                const uchar factors = segment[6 + 3 * i + 1];
+                sampling.emplace_back(std::max(1, factors >> 4), std::max(1, factors & 0x0f));
+            }
+        } else if (marker == 0xda && length >= 3) {
+            if (sampling.empty())
+                return 0;
+            if (!progressive && segment[0] >= int(sampling.size()))
+                return 0; // one scan of every component: read a band at a time
+            int mostAcross = 1, mostDown = 1;
+            for (const auto& [across, down] : sampling) {
+                mostAcross = std::max(mostAcross, across);
+                mostDown = std::max(mostDown, down);
+            }
+            qint64 coefficients = 0;
+            for (const auto& [across, down] : sampling) {
+                const auto blocks = [](qint64 samples, int factor) {
+                    const qint64 count = (samples + 7) / 8;
+                    return (count + factor - 1) / factor * factor;
+                };
+                coefficients += blocks((width * across + mostAcross - 1) / mostAcross, across) *
+                                blocks((height * down + mostDown - 1) / mostDown, down) * 64 * 2;
+            }
+            return coefficients;
+        }
+        at += length;
+    }
+}
+
+// The bytes a pixel of a picture decoded whole and then scaled takes: its
+// decoder's pixels, and the copy in 32 bits (64 for deeper ones) that the
+// scaling makes of them unless they are in a format it scales as they are.
+int wholeDecodingBytesPerPixel(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return 4;
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64_Premultiplied:
+        return 8;
+    case QImage::Format_Invalid:
+        return 8;
+    default:
+        break;
+    }
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    if (depth <= 8)
+        return 6; // and the conversion's own rows: measured nearer six than five
+    return depth <= 32 ? depth / 8 + 4 : depth / 8 + 8;
+}
+
 // The categories Qt's image readers write through.
 bool isPictureDecoderCategory(const char* name)
 {
@@ -314,6 +440,21 @@ QSize declaredPictureSize(const QByteArray& bytes)
             return {};
         return QSize(at[6] | (at[7] << 8), at[8] | (at[9] << 8));
     }
+    if (isIconData(bytes)) {
+        const IconEntry entry = firstIconEntry(bytes);
+        if (entry.size.isEmpty())
+            return {};
+        if (isPngData(entry.picture))
+            return declaredPictureSize(entry.picture);
+        // A BMP's own header may say more than its entry.
+        if (entry.picture.size() < 12)
+            return {};
+        const auto* header = reinterpret_cast<const uchar*>(entry.picture.constData());
+        const qint64 width = qint32(littleEndian32(header + 4));
+        const qint64 height = qint32(littleEndian32(header + 8)) / 2;
+        return QSize(int(std::clamp<qint64>(width, entry.size.width(), 0x7fffffff)),
+                     int(std::clamp<qint64>(height, entry.size.height(), 0x7fffffff)));
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -328,7 +469,60 @@ QString pictureDamage(const QByteArray& bytes)
         return pngDamage(bytes);
     if (bytes.startsWith(QByteArray("\xff\xd8", 2)))
         return jpegDamage(bytes);
+    if (isIconData(bytes)) {
+        const QByteArray picture = firstIconEntry(bytes).picture;
+        if (isPngData(picture))
+            return pngDamage(picture);
+    }
     return {};
+}
+
+DecodingCost pictureDecodingCost(const QByteArray& bytes, const QSize& declared)
+{
+    if (declared.isEmpty())
+        return {};
+    const qint64 pixels = qint64(declared.width()) * declared.height();
+    const auto* at = reinterpret_cast<const uchar*>(bytes.constData());
+    if (isPngData(bytes)) {
+        if (bytes.size() < 29)
+            return {0, pixels * 8};
+        const int depth = at[24], colourType = at[25];
+        const bool interlaced = at[28] != 0;
+        // Qt's reader scales rows of 8-bit colour as it reads them; every
+        // other PNG it reads whole (grey and palette pictures into one byte a
+        // pixel, 16-bit ones into eight) and scales after.
+        const bool colour = colourType == 2 || colourType == 4 || colourType == 6;
+        if (!interlaced && depth == 8 && colour)
+            return {};
+        if (depth == 16)
+            return {0, pixels * (colourType == 2 ? 8 : 16)};
+        if (!colour)
+            return {0, pixels * 6};
+        return {0, pixels * (colourType == 2 ? 4 : 8)};
+    }
+    if (bytes.startsWith(QByteArray("\xff\xd8", 2)))
+        return {jpegCoefficientBytes(bytes), 0};
+    if (bytes.startsWith("GIF8")) {
+        // Qt's reader gives a GIF with a transparent colour in 32 bits with
+        // alpha, which is copied to be scaled. A flag found in the wrong
+        // place only counts more.
+        const bool transparent = [&] {
+            for (qsizetype i = bytes.indexOf("\x21\xf9\x04"); i >= 0 && i + 3 < bytes.size();
+                 i = bytes.indexOf("\x21\xf9\x04", i + 1)) {
+                if (at[i + 3] & 0x01)
+                    return true;
+            }
+            return false;
+        }();
+        return {0, pixels * (transparent ? 8 : 4)};
+    }
+    if (isIconData(bytes))
+        return {0, pixels * 8};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return {0, pixels * wholeDecodingBytesPerPixel(reader.imageFormat())};
 }
 
 void quietPictureDecoders()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ImageBudget.h"
+
 #include <QByteArray>
 #include <QSize>
 #include <QString>
@@ -23,7 +25,8 @@ namespace platform {
 // filter libpng knows: what libpng stops at with an error. A JPEG is whole
 // when its segments lead from the start to the end-of-image marker: a cut
 // one is filled with grey by libjpeg; damage inside its compressed data is
-// mended by libjpeg as it decodes, with warnings.
+// mended by libjpeg as it decodes, with warnings. An icon holding a PNG is
+// as whole as that PNG.
 QString pictureDamage(const QByteArray& bytes);
 
 // The size the picture in `bytes` declares, read from its header without
@@ -31,8 +34,16 @@ QString pictureDamage(const QByteArray& bytes);
 // reader, which would have libpng write about a damaged header to the
 // console before the picture is checked; a GIF's is its logical screen,
 // which Qt's reader decodes every frame at but may not report (it reports
-// a frame's size for a screen ten times larger).
+// a frame's size for a screen ten times larger); an icon's is that of the
+// picture its first entry holds, which Qt's reader decodes whole whatever
+// the entry's own (at most 256 x 256) says.
 QSize declaredPictureSize(const QByteArray& bytes);
+
+// What decoding the picture in `bytes`, of `declared` pixels, works in
+// besides the pixels it gives (ImageBudget.h), by what its header says of
+// how its decoder goes about it. A kind of picture not known here is taken
+// as decoded whole.
+DecodingCost pictureDecodingCost(const QByteArray& bytes, const QSize& declared);
 
 // Turns off, once for the process, what Qt's image readers write about the
 // pictures they read (libpng's warnings at the info level of

@@ -286,9 +286,11 @@ void PictureLibrary::refuse(int index, bool opened, const QSize& tooLarge)
                            : tooLarge.isValid() ? Refusal::TooLarge
                                                 : Refusal::NotAPicture);
     thumbnails_.remove(index);
+    // The line names no file: the log is no place for the visitor's own
+    // folders and file names.
     if (tooLarge.isValid() && !warnedPictures().contains(pathAt(index))) {
         warnedPictures().insert(pathAt(index));
-        warnPictureTooLarge(pathAt(index), tooLarge);
+        warnPictureTooLarge(QStringLiteral("a picture of the visitor's library"), tooLarge);
     }
 }
 

@@ -6,8 +6,10 @@
 #include "platform/ProgressHUD.h"
 #include "platform/ShareService.h"
 #include "platform/Window.h"
+#include "service/DataDownloadCache.h"
 #include "service/Endpoint.h"
 #include "service/RemoteImageSize.h"
+#include "service/Transfer.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -67,28 +69,45 @@ void setOverlayMode(const std::shared_ptr<platform::ProgressHUD>& hud, int mode)
     }
 }
 
+// What the outside pictures' thread made of a request's answers, in their
+// order: a picture each (null for data that is none) and why it was
+// refused (empty for a picture, and for bytes that are no picture).
+struct Decoded {
+    QList<platform::Image> pictures;
+    QStringList refusals;
+};
+
 // Decodes the pictures in `data` on the outside pictures' thread, each in
 // the room taken for it here, on the main thread, and hands them to `done`
-// on the main thread in their order (a null picture for data that is none),
-// where they are also let go. Requests hand their answers over with it as
-// they finish, so their callbacks come in the order they did.
-void decodeOffTheMainThread(const QList<QByteArray>& data, std::function<void(QList<platform::Image>)> done)
+// on the main thread in their order, where they are also let go. Requests
+// hand their answers over with it as they finish, so their callbacks come
+// in the order they did. Nothing is written: the caller knows where each
+// came from.
+void decodeOffTheMainThread(const QList<QByteArray>& data, std::function<void(Decoded)> done)
 {
     QList<platform::PictureRoom> rooms;
     for (const QByteArray& bytes : data) {
         rooms.append(platform::Image::roomForData(bytes));
     }
     platform::pictureDecodingPool().start([data, rooms, done = std::move(done)]() mutable {
-        QList<platform::Image> pictures;
+        Decoded decoded;
         for (qsizetype i = 0; i < data.size(); ++i) {
-            pictures.append(platform::Image::imageWithData(data[i], rooms[i]));
+            QString refusal;
+            decoded.pictures.append(platform::Image::imageWithData(data[i], rooms[i], 1.0, &refusal));
+            decoded.refusals.append(refusal);
         }
         if (QCoreApplication* app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
-                app, [done = std::move(done), pictures = std::move(pictures)] { done(pictures); },
-                Qt::QueuedConnection);
+                app, [done = std::move(done), decoded = std::move(decoded)] { done(decoded); }, Qt::QueuedConnection);
         }
     });
+}
+
+// The one line for a picture of the server's that is none, once for its
+// address in the run.
+void warnOfRefusal(const DataRequestPtr& request, const QString& refusal)
+{
+    platform::warnPictureOnce(Transfer::bareAddress(request->url()), refusal);
 }
 
 bool isGifPath(const DataRequestPtr& request)
@@ -123,13 +142,28 @@ DataRequestPtr DataManager::loadPicWithPath(const QString& path, PictureCallback
             }
         });
     request->setFinishingBlock([decoded](const DataRequestPtr& answered, std::function<void()> done) {
-        decodeOffTheMainThread({answered->responseData()},
-                               [decoded, done = std::move(done)](const QList<platform::Image>& pictures) {
-                                   *decoded = pictures.value(0);
-                                   done();
-                                   // Not kept by a request cancelled meanwhile.
-                                   *decoded = platform::Image();
-                               });
+        std::weak_ptr<DataRequest> weak = answered;
+        decodeOffTheMainThread({answered->responseData()}, [decoded, weak, done = std::move(done)](const Decoded& made) {
+            const DataRequestPtr request = weak.lock();
+            if (request && made.pictures.value(0).isNull()) {
+                // A stored picture that does not decode (damaged on the disk
+                // without its length changing) would otherwise stand for the
+                // server's as long as it is kept: the server is asked again.
+                if (request->didUseCachedResponse() && request->refuseStoredAnswer()) {
+                    return;
+                }
+                // Nor is the server's kept, to be taken for a picture next
+                // time.
+                if (const auto cache = request->downloadCache()) {
+                    cache->removeCachedDataForURL(request->url());
+                }
+                warnOfRefusal(request, made.refusals.value(0));
+            }
+            *decoded = made.pictures.value(0);
+            done();
+            // Not kept by a request cancelled meanwhile.
+            *decoded = platform::Image();
+        });
     });
     request->setCache(true);
     setOverlayMode(request->hud(), platform::ProgressHUD::Indeterminate);
@@ -176,7 +210,10 @@ DataQueuePtr DataManager::loadPicsWithPaths(const QStringList& paths, PicturesCa
                 // without the finishing work: decoded here.
                 QList<platform::Image> here;
                 for (const DataRequestPtr& request : queue->requests()) {
-                    here.append(platform::Image::imageWithData(request->responseData()));
+                    QString refusal;
+                    const QByteArray data = request->responseData();
+                    here.append(platform::Image::imageWithData(data, platform::Image::roomForData(data), 1.0, &refusal));
+                    warnOfRefusal(request, refusal);
                 }
                 *decoded = here;
             }
@@ -197,8 +234,14 @@ DataQueuePtr DataManager::loadPicsWithPaths(const QStringList& paths, PicturesCa
         for (const DataRequestPtr& request : answered->requests()) {
             data.append(request->responseData());
         }
-        decodeOffTheMainThread(data, [decoded, done = std::move(done)](const QList<platform::Image>& pictures) {
-            *decoded = pictures;
+        decodeOffTheMainThread(data, [decoded, weak, done = std::move(done)](const Decoded& made) {
+            if (const DataQueuePtr queue = weak.lock()) {
+                const std::vector<DataRequestPtr>& requests = queue->requests();
+                for (size_t i = 0; i < requests.size(); ++i) {
+                    warnOfRefusal(requests[i], made.refusals.value(qsizetype(i)));
+                }
+            }
+            *decoded = made.pictures;
             done();
             // Not kept by a batch cancelled meanwhile.
             decoded->reset();

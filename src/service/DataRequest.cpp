@@ -350,6 +350,25 @@ bool DataRequest::takeStoredAnswer()
     return true;
 }
 
+bool DataRequest::refuseStoredAnswer()
+{
+    if (state_ != State::Running || cancelled_ || !didUseCachedResponse_ || !downloadCache_ ||
+        !downloadDestinationPath_.isEmpty()) {
+        return false;
+    }
+    qCWarning(lcStoredAnswer).noquote() << "a stored answer that could not be read was dropped:"
+                                        << Transfer::bareAddress(url_);
+    downloadCache_->removeCachedDataForURL(url_);
+    didUseCachedResponse_ = false;
+    finishing_ = false;
+    complete_ = false;
+    statusCode_ = 0;
+    responseHeaders_.clear();
+    setResponseData(QByteArray());
+    sendToNetwork();
+    return true;
+}
+
 void DataRequest::completeNow()
 {
     if (finishingHook_ && !finishing_) {

@@ -122,6 +122,13 @@ public:
     // reports only its cancellation.
     using Finisher = std::function<void(const std::shared_ptr<DataRequest>& request, std::function<void()> done)>;
     void setFinishingBlock(Finisher finisher) { finishingHook_ = std::move(finisher); }
+    // For the finishing work of an answer the download cache gave, in place
+    // of `done`: the stored answer is of no use (a picture that does not
+    // decode). It is dropped from the cache, with one warning, and the server
+    // asked as if it had never been stored; its answer is then finished
+    // again. False (nothing changed) when the request is not running on a
+    // stored answer.
+    bool refuseStoredAnswer();
 
     void setStartedBlock(Hook hook) { startedHook_ = std::move(hook); }
     void setFailedBlock(Hook hook) { failedHook_ = std::move(hook); }

@@ -406,6 +406,52 @@ TEST_F(RemoteImageTest, ARefusedPictureGivesOneWarningAndNoLibraryLines)
     }
 }
 
+// A bad picture is downloaded again by every view that shows it (failures
+// are not kept) and by the server's own picture loads: one line for its
+// address however often that is, naming the address, and none of Qt's.
+TEST_F(RemoteImageTest, ABadPictureIsOneLineForItsAddressHoweverOftenItIsShown)
+{
+    const QString previous = DataManager::shareDataManager().serverAddress();
+    DataManager::shareDataManager().setServerAddress(server.url("/").toString());
+    const QByteArray paths[] = {"museum/wide.gif", "museum/wide.bmp", "museum/cut.png"};
+    serve("/museum/wide.gif", testsupport::gifDeclaring(QSize(8192, 4096)));
+    serve("/museum/wide.bmp", testsupport::bmpDeclaring(QSize(8192, 4096)));
+    serve("/museum/cut.png", red.left(red.size() - 20));
+    testsupport::ConsoleCapture console;
+    testsupport::StandardErrorCapture standardError;
+    for (const QByteArray& path : paths) {
+        const QUrl url(DataManager::getImageURLWithPath(QString::fromLatin1(path.mid(7))));
+        for (int screen = 0; screen < 3; ++screen) {
+            auto view = makeView<QVRemoteImageView>();
+            view->setImageURL(url);
+            ASSERT_TRUE(queueDrained());
+            EXPECT_TRUE(view->image().isNull());
+        }
+        for (int load = 0; load < 2; ++load) {
+            bool called = false;
+            DataRequestPtr request = DataManager::loadPicWithPath(QString::fromLatin1(path.mid(7)),
+                                                                  [&](platform::Image picture, bool ok) {
+                                                                      called = true;
+                                                                      EXPECT_TRUE(picture.isNull());
+                                                                      EXPECT_FALSE(ok);
+                                                                  });
+            request->startAsynchronous();
+            ASSERT_TRUE(testsupport::waitFor([&] { return called; }));
+        }
+        // Asked for every time: nothing of it was kept.
+        EXPECT_EQ(server.count("GET", "/" + path), 5) << path.constData();
+    }
+    const auto lines = console.lines();
+    ASSERT_EQ(lines.size(), std::size(paths));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].category, QStringLiteral("museum.platform.image"));
+        EXPECT_TRUE(lines[i].text.contains(server.url("/" + QString::fromLatin1(paths[i])).toString()))
+            << lines[i].text.toStdString();
+    }
+    EXPECT_EQ(standardError.text(), QByteArray());
+    DataManager::shareDataManager().setServerAddress(previous);
+}
+
 // The screens may ask for any number of pictures of the largest allowed size
 // (a JPEG of a few hundred bytes declaring 8192 x 4096): the pictures the
 // views and the cache hold stay within the outside pictures' budget, and

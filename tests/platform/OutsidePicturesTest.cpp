@@ -14,8 +14,11 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QThread>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 #include <cmath>
 #include <functional>
@@ -101,6 +104,80 @@ QByteArray jpegOf(const QImage& image, bool progressive = false)
     writer.setProgressiveScanWrite(progressive);
     writer.write(image);
     return bytes;
+}
+
+// A whole PNG of `size` whose rows are all zeros, deflated as it goes (the
+// rows of a large one are more than a test wants to hold), not interlaced or
+// interlaced (Adam7's seven passes).
+QByteArray wholePngOfZeros(const QSize& size, char colourType, char interlace)
+{
+    PngParts parts;
+    parts.width = quint32(size.width());
+    parts.height = quint32(size.height());
+    parts.colourType = colourType;
+    parts.interlace = interlace;
+    const qint64 bitsPerPixel = (colourType == 6 ? 4 : colourType == 2 ? 3 : 1) * 8;
+    const auto rowsOf = [&](qint64 across, qint64 down) {
+        return across > 0 && down > 0 ? down * (1 + (across * bitsPerPixel + 7) / 8) : 0;
+    };
+    qint64 raw = rowsOf(size.width(), size.height());
+    if (interlace) {
+        static const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                         {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        raw = 0;
+        for (const auto& p : passes)
+            raw += rowsOf((size.width() - p[0] + p[2] - 1) / p[2], (size.height() - p[1] + p[3] - 1) / p[3]);
+    }
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    QByteArray zeros(1 << 20, '\0');
+    QByteArray out;
+    char buffer[1 << 16];
+    int flush = Z_NO_FLUSH;
+    while (flush != Z_FINISH) {
+        const qint64 piece = std::min<qint64>(raw, zeros.size());
+        raw -= piece;
+        flush = raw == 0 ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = reinterpret_cast<Bytef*>(zeros.data());
+        stream.avail_in = uInt(piece);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return parts.file(out);
+}
+
+// A progressive JPEG whose frame header was changed to declare `size`.
+QByteArray progressiveJpegDeclaring(const QSize& size)
+{
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(small);
+    const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc2", 2));
+    if (frame < 0)
+        return {};
+    qToBigEndian(quint16(size.height()), bytes.data() + frame + 5);
+    qToBigEndian(quint16(size.width()), bytes.data() + frame + 7);
+    return bytes;
+}
+
+// An icon whose one entry (which says 256 x 256) holds `picture`.
+QByteArray iconHolding(const QByteArray& picture)
+{
+    QByteArray entry("\0\0\0\0\x01\0\x20\0", 8);
+    QByteArray length(4, '\0'), offset(4, '\0');
+    qToLittleEndian(quint32(picture.size()), length.data());
+    qToLittleEndian(quint32(6 + 16), offset.data());
+    return QByteArray("\0\0\x01\0\x01\0", 6) + entry + length + offset + picture;
 }
 
 // Restores the budget's limit, and checks that the test gave back all it
@@ -434,4 +511,86 @@ TEST_F(BudgetTest, AnAnimationsFramesAreShownSizeAndCountedTogether)
     EXPECT_EQ(budget.held() - heldBefore, bytes);
     const Image first = Image::fromQImage(gif.frames[0], gif.room.density(), gif.room);
     EXPECT_NEAR(first.size().width(), 3000, 2);
+}
+
+// A picture its decoder cannot read at the size shown is decoded whole and
+// scaled after: that decoding must fit half of what is left of the budget
+// before it starts. Pictures of a few bytes declaring the largest allowed
+// size, of every kind read that way, are refused with one warning: nothing
+// is counted, nobody is asked to let pictures go, and the process's memory
+// does not grow. Before, each took 130 to 270 MB to give its picture.
+TEST_F(BudgetTest, APictureDecodedWholeMustFitItsShareBeforeItIsDecoded)
+{
+    const QSize largest(8192, 4096);
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Row rows[] = {
+        {"a GIF", testsupport::gifDeclaring(largest)},
+        {"a BMP", testsupport::bmpDeclaring(largest)},
+        {"an interlaced PNG", wholePngOfZeros(QSize(4096, 4096), 6, 1)},
+        {"a grey PNG", wholePngOfZeros(largest, 0, 0)},
+        {"an icon holding a PNG", iconHolding(wholePngOfZeros(QSize(4096, 4096), 6, 0))},
+        {"a progressive JPEG", progressiveJpegDeclaring(largest)},
+        {"an XBM", QByteArray("#define x_width 8192\n#define x_height 4096\nstatic char x_bits[] = {\n0x00 };\n")},
+        {"a PBM", QByteArray("P4\n8192 4096\n") + QByteArray(8192 / 8 * 4096, '\0')},
+    };
+    int asked = 0;
+    struct Holder {
+        explicit Holder(std::function<bool()> letOneGo) { PictureBudget::shared().addHolder(this, letOneGo); }
+        ~Holder() { PictureBudget::shared().removeHolder(this); }
+    } holder([&] {
+        ++asked;
+        return false;
+    });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.bytes.isEmpty());
+        budget.resetPeak();
+        testsupport::ConsoleCapture console;
+        testsupport::StandardErrorCapture standardError;
+        testsupport::PeakMemory memory;
+        EXPECT_TRUE(Image::imageWithData(row.bytes).isNull());
+        EXPECT_LT(memory.grownMB(), 16);
+        EXPECT_EQ(budget.peak(), heldBefore);
+        ASSERT_EQ(console.lines().size(), 1u);
+        EXPECT_EQ(console.lines()[0].category, QStringLiteral("museum.platform.image"));
+        EXPECT_TRUE(console.lines()[0].text.contains(QLatin1String("while it is decoded")))
+            << console.lines()[0].text.toStdString();
+        EXPECT_EQ(standardError.text(), QByteArray());
+    }
+    EXPECT_EQ(asked, 0);
+
+    // An animation's frames the same way.
+    testsupport::ConsoleCapture console;
+    testsupport::PeakMemory memory;
+    EXPECT_TRUE(GifDecoder::decode(testsupport::gifDeclaring(largest, 2)).isEmpty());
+    EXPECT_LT(memory.grownMB(), 16);
+    EXPECT_EQ(budget.peak(), heldBefore);
+    EXPECT_EQ(console.lines().size(), 1u);
+}
+
+// One that fits is decoded whole, counted with its whole decoding while it
+// decodes, and keeps only its picture at the size shown once it has it.
+TEST_F(BudgetTest, APictureDecodedWholeWithinItsShareKeepsOnlyItsShownSize)
+{
+    const QSize declared(2400, 2000); // 18 MB whole, more pixels than the screen
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } rows[] = {
+        {"a GIF", testsupport::gifDeclaring(declared)},
+        {"an interlaced PNG", wholePngOfZeros(declared, 2, 1)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        budget.resetPeak();
+        const Image picture = Image::imageWithData(row.bytes);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.qimage().size(), shownSize(declared));
+        EXPECT_NEAR(picture.size().width(), declared.width(), 2);
+        EXPECT_EQ(budget.held() - heldBefore, picture.qimage().sizeInBytes());
+        EXPECT_GE(budget.peak() - heldBefore, picture.qimage().sizeInBytes() + qint64(declared.width()) * declared.height() * 4);
+    }
 }

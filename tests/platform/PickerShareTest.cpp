@@ -294,8 +294,12 @@ TEST_F(PictureLibraryTest, BrokenHugeAndOutsideFilesShowNoThumbnailAndCannotBeCh
     ASSERT_TRUE(thumbnailsSettled(*picker));
     EXPECT_LT(memory.grownMB(), 64);
     int warnings = 0;
-    for (const auto& line : console.lines())
+    for (const auto& line : console.lines()) {
         warnings += line.type == QtWarningMsg && line.category == QStringLiteral("museum.platform.image");
+        // The visitor's folders and file names stay out of the log.
+        EXPECT_FALSE(line.text.contains(pictures.path()) || line.text.contains(QLatin1String("huge")))
+            << line.text.toStdString();
+    }
     EXPECT_EQ(warnings, 2); // one for each huge picture
     testsupport::writeSnapshot(*window, "ImagePickerController-refused.png");
 

@@ -2,19 +2,23 @@
 #include "DemoMuseumFixture.h"
 #include "ServiceTestSupport.h"
 
+#include "ConsoleCapture.h"
 #include "MuseumServer.h"
 #include "model/PostItem.h"
 #include "platform/ShareService.h"
+#include "service/DataDownloadCache.h"
 
 #include <QNetworkAccessManager>
 
 #include <QBuffer>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QThreadPool>
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -134,6 +138,66 @@ TEST_F(PicturesTest, OnePictureDecodesOrFails)
     load(QStringLiteral("a/none.png"), missing);
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.calls, 1);
+}
+
+// A stored picture damaged on the disk without its length changing was
+// taken for the server's as long as it was kept: no picture, no request and
+// no line. It is dropped with one line and the server asked again, and the
+// server's picture is shown and kept in its place.
+TEST_F(PicturesTest, AStoredPictureThatNoLongerDecodesIsAskedForAgain)
+{
+    const QByteArray png = encoded(Qt::red, 40, 30, "PNG");
+    serve("/museum/kept.png", png);
+    const QUrl url = server.url(QStringLiteral("/museum/kept.png"));
+    const auto load = [&] {
+        std::optional<std::pair<platform::Image, bool>> result;
+        DataRequestPtr request = DataManager::loadPicWithPath(
+            QStringLiteral("kept.png"), [&](platform::Image picture, bool ok) { result.emplace(picture, ok); });
+        request->startAsynchronous();
+        EXPECT_TRUE(testsupport::waitFor([&] { return result.has_value(); }));
+        return result.value_or(std::pair<platform::Image, bool>());
+    };
+    QRandomGenerator random(7);
+    const auto noise = [&](qsizetype length) {
+        QByteArray bytes(length, '\0');
+        for (char& byte : bytes)
+            byte = char(random.bounded(256));
+        return bytes;
+    };
+    QByteArray flipped = png;
+    flipped[flipped.indexOf("IDAT") + 10] = char(flipped[flipped.indexOf("IDAT") + 10] ^ 0x5a);
+    const struct {
+        const char* name;
+        QByteArray stored;
+    } rows[] = {
+        {"zeroed", QByteArray(png.size(), '\0')},
+        {"random bytes", noise(png.size())},
+        {"a byte of its pixels changed", flipped},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QVDataManager::clearCache();
+        const int asked = server.count("GET", "/museum/kept.png");
+        ASSERT_TRUE(load().second);
+        const QString stored = DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(url);
+        ASSERT_FALSE(stored.isEmpty());
+        ASSERT_EQ(row.stored.size(), png.size());
+        ASSERT_TRUE(testsupport::writeFile(stored, row.stored));
+
+        testsupport::ConsoleCapture console;
+        const auto [picture, ok] = load();
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(picture.qimage().size(), QSize(40, 30));
+        EXPECT_EQ(picture.qimage().pixelColor(20, 15), QColor(Qt::red));
+        EXPECT_EQ(server.count("GET", "/museum/kept.png"), asked + 2);
+        ASSERT_EQ(console.lines().size(), 1u);
+        EXPECT_EQ(console.lines()[0].category, QStringLiteral("museum.request.cache"));
+        EXPECT_TRUE(console.lines()[0].text.contains(url.toString())) << console.lines()[0].text.toStdString();
+
+        // The server's picture is what is kept now.
+        EXPECT_TRUE(load().second);
+        EXPECT_EQ(server.count("GET", "/museum/kept.png"), asked + 2);
+    }
 }
 
 TEST_F(PicturesTest, ListKeepsOrderSkipsNonPicturesAndKeepsGifBytes)

@@ -93,6 +93,27 @@ inline QByteArray gifDeclaring(const QSize& size, int frames = 1)
     return out;
 }
 
+// A BMP whose header declares `size` (8-bit, run-length coded) and whose
+// runs end every row at once: about 1 KB.
+inline QByteArray bmpDeclaring(const QSize& size)
+{
+    const auto le = [](quint32 value, int bytes) {
+        QByteArray out(bytes, '\0');
+        for (int i = 0; i < bytes; ++i)
+            out[i] = char((value >> (8 * i)) & 0xff);
+        return out;
+    };
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i)
+        palette += QByteArray(3, char(i)) + '\0';
+    const QByteArray runs = QByteArray(2 * 64, '\0') + QByteArray("\x00\x01", 2); // rows' ends, the picture's end
+    const QByteArray info = le(40, 4) + le(quint32(size.width()), 4) + le(quint32(size.height()), 4) + le(1, 2) +
+                            le(8, 2) + le(1, 4) + le(quint32(runs.size()), 4) + le(2835, 4) + le(2835, 4) +
+                            le(256, 4) + le(0, 4);
+    const quint32 offset = 14 + quint32(info.size() + palette.size());
+    return "BM" + le(offset + quint32(runs.size()), 4) + le(0, 4) + le(offset, 4) + info + palette + runs;
+}
+
 inline bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/DesktopNotifier.h"
+#include "platform/Image.h"
 #include "platform/ImagePicker.h"
 #include "platform/Keychain.h"
 #include "platform/LocalNotificationCenter.h"
@@ -60,6 +61,7 @@ private:
         // that wants pictures names a folder of its own.
         platform::ImagePickerController::setPicturesFolderForTesting(QString());
         platform::DateFormat::setTimeZoneForTesting(std::nullopt);
+        platform::forgetPicturesWarnedAbout();
         if (platform::Clock::shared().isVirtual()) {
             platform::Clock::shared().setVirtual(false);
         }
