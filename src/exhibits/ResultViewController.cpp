@@ -3,6 +3,7 @@
 #include "exhibits/ExhibitInfoViewController.h"
 #include "exhibits/ExhibitsCommon.h"
 
+#include "app/GlowLabel.h"
 #include "app/PublicMethod.h"
 #include "service/DataManager.h"
 
@@ -432,10 +433,23 @@ void ResultViewController::showRelations(const QList<ExhibitItemPtr>& related)
             };
             std::vector<Placed> placed;
             self->ringOrder_.clear();
+            // The screen's edge (its white rim left in sight), in the result's
+            // points.
+            const double bottom =
+                (self->view()->window()
+                     ? self->view()->convertPointFromView(QPointF(0, platform::Window::kHeight), nullptr).y()
+                     : self->view()->bounds().bottom()) -
+                GlowLabel::kGlowOffset;
             for (int i = 0; i < n; ++i) {
-                placed.push_back({self->makeExhibitButton(related[i]),
-                                  self->onCircle(double(step * float(i)) - 90, s.relationRadius), i * s.spread / n});
-                self->ringOrder_.push_back(placed.back().button);
+                auto button = self->makeExhibitButton(related[i]);
+                QPointF place = self->onCircle(double(step * float(i)) - 90, s.relationRadius);
+                // The one at the foot of the ring rises until the names that
+                // hang below its circle end above the screen's edge, which
+                // they passed there.
+                const double below = button->latinLabel()->frame().bottom() - button->bounds().center().y();
+                place.setY(std::min(place.y(), bottom - below));
+                placed.push_back({button, place, i * s.spread / n});
+                self->ringOrder_.push_back(button);
             }
             // A button's names hang below its circle, over the circle of the
             // neighbour below it on the ring: the higher a button stands, the

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -145,6 +146,24 @@ void Label::draw(QPainter& painter, const QRectF& rect)
     drawTextInRect(painter, bounds());
 }
 
+QMarginsF Label::inkOutsets(const QRectF& rect, const QRectF& textRect, double lineWidth) const
+{
+    // The widest line where its alignment puts it, with room after it for a
+    // slanted last letter, and the shadow's copy: most text lies inside its
+    // label, which then reaches no further.
+    const double slant = font_.qfont().italic() ? font_.pointSize() / 4 : 0;
+    double left = rect.left();
+    if (alignment_ == TextAlignment::Center)
+        left = rect.center().x() - lineWidth / 2;
+    else if (alignment_ == TextAlignment::Right)
+        left = rect.right() - lineWidth;
+    QRectF ink(left, textRect.top(), lineWidth + slant, textRect.height());
+    if (laidOutShadow_)
+        ink |= ink.translated(textShadowOffset_);
+    return QMarginsF(std::max(0.0, rect.left() - ink.left()), std::max(0.0, rect.top() - ink.top()),
+                     std::max(0.0, ink.right() - rect.right()), std::max(0.0, ink.bottom() - rect.bottom()));
+}
+
 void Label::drawTextInRect(QPainter& painter, const QRectF& rect)
 {
     if (text_.isEmpty() || rect.width() <= 0 || rect.height() <= 0)
@@ -164,6 +183,9 @@ void Label::drawTextInRect(QPainter& painter, const QRectF& rect)
     // The text block sits in the middle of the rectangle's height.
     const double top = rect.top() + (rect.height() - layout.measurement().size.height()) / 2;
     const QRectF textRect(rect.left(), top, rect.width(), layout.measurement().size.height());
+
+    if (rect == bounds())
+        setDrawingOutsets(inkOutsets(rect, textRect, layout.measurement().size.width()));
 
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing, true);

@@ -71,6 +71,8 @@ public:
 
 private:
     void changed();
+    // How far the text drawn in `rect` (the bounds) reaches out of it.
+    QMarginsF inkOutsets(const QRectF& rect, const QRectF& textRect, double lineWidth) const;
 
     AttributedString text_;
     // The text as last laid out for drawing, kept until the text, a property

@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
+#include <utility>
+
 namespace platform {
 
 const QString OnScreenKeyboard::kSettingKey = QStringLiteral("OnScreenKeyboard");
@@ -52,6 +54,8 @@ const OnScreenKeyboardStyle& onScreenKeyboardStyle()
 
 // The keyboard shown now; the window owns it.
 std::weak_ptr<OnScreenKeyboard> currentKeyboard;
+// The input the 收起 key is putting the keyboard away from, while it does.
+std::weak_ptr<View> inputPutAway;
 
 // A key lights up while the finger is on it.
 class KeyButton : public Button {
@@ -291,6 +295,8 @@ void OnScreenKeyboard::inputDidResign(const View& input)
         keyboard->endComposition();
 }
 
+const View* OnScreenKeyboard::inputBeingPutAway() { return inputPutAway.lock().get(); }
+
 void OnScreenKeyboard::hide()
 {
     auto keyboard = currentKeyboard.lock();
@@ -396,8 +402,11 @@ void OnScreenKeyboard::keyTapped(const KeySpec& spec)
             sendKey(Qt::Key_Space, QStringLiteral(" "));
         break;
     case Key::Hide:
-        if (auto input = target_.input.lock())
+        if (auto input = target_.input.lock()) {
+            const std::weak_ptr<View> before = std::exchange(inputPutAway, input);
             input->resignFirstResponder();
+            inputPutAway = before;
+        }
         return;
     }
     updateCandidateBar();

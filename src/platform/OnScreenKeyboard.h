@@ -64,6 +64,11 @@ public:
     // The input no longer takes the keys: its pending pinyin ends.
     static void inputDidResign(const View& input);
     static void hide();
+    // While the visitor's 收起 key puts the keyboard away, the input it was
+    // typing into (null otherwise). Hiding the keys closes no form: what a
+    // screen closes as the keyboard goes (a popover) stays when it holds
+    // this input, and keeps what was typed.
+    static const View* inputBeingPutAway();
 
 private:
     // What the tests reach (tests/support/OnScreenKeyboardTestApi.h); the

@@ -1,5 +1,6 @@
 #include "platform/PopoverController.h"
 
+#include "platform/OnScreenKeyboard.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
 
@@ -552,6 +553,13 @@ void PopoverController::tappedOutside()
 void PopoverController::dismissPopoverAnimated(bool animated)
 {
     if (!visible_) {
+        return;
+    }
+    // The visitor put the keyboard away from an input of this panel: the
+    // form stays open with what was typed (a screen that closes its popover
+    // as the keyboard goes means the keyboard's own going, not this).
+    if (const View* input = OnScreenKeyboard::inputBeingPutAway();
+        input && container_ && input->isDescendantOfView(container_.get())) {
         return;
     }
     tearDown(animated, {});

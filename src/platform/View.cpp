@@ -124,6 +124,9 @@ View::View(const QRectF& frame)
 
 View::~View()
 {
+    if (drawingOutsetsSync_) {
+        Clock::shared().cancel(drawingOutsetsSync_);
+    }
     if (zooms_) {
         detail::zoomEnded();
     }
@@ -1082,7 +1085,16 @@ QImage View::renderRect(const QRectF& rect, double scale)
 
 void View::applyPresentationToItem()
 {
-    item_->setTransform(itemTransform(presentation_));
+    const QTransform shown = itemTransform(presentation_);
+    if (shown != item_->transform()) {
+        // Drawing that reached out of the view, learnt as it was painted,
+        // counts where it was painted.
+        if (drawingOutsetsSync_) {
+            applyDrawingOutsets();
+        }
+        repaintOldPlace();
+        item_->setTransform(shown);
+    }
     item_->setOpacity(transition_ ? 0.0 : presentation_.alpha);
     item_->setVisible(!hidden_);
     syncItemGeometry();
@@ -1092,9 +1104,86 @@ void View::applyPresentationToItem()
     }
 }
 
+namespace {
+
+// Where an item is shown now, from the items' own transforms: asking the
+// item for its scene transform would bring the scene's record of where it was
+// painted up to date, and the scene repaints an item's old place from that.
+QTransform shownInScene(const QGraphicsItem& shown)
+{
+    QTransform toScene;
+    for (const QGraphicsItem* item = &shown; item; item = item->parentItem()) {
+        toScene = toScene * item->transform();
+    }
+    return toScene;
+}
+
+} // namespace
+
+void View::repaintOldPlace()
+{
+    // The scene repaints where a moved item was itself. Where its children
+    // were it repaints only when it tracks painted places, which it gives up
+    // once anything follows its changes (a web page on the window): then
+    // names hanging below a flying button would stay behind along its path.
+    if (subviews_.empty() || clipsToBounds_ || hidden_ || !item_->scene()) {
+        return;
+    }
+    Window* w = window();
+    if (!w || !w->sceneReportsChanges()) {
+        return;
+    }
+    QRectF reach;
+    const auto addReach = [&reach](const auto& self, const View& view, const QTransform& toMover) -> void {
+        for (const auto& s : view.subviews_) {
+            if (s->hidden_) {
+                continue;
+            }
+            const QTransform t = s->item_->transform() * toMover;
+            reach |= t.mapRect(s->item_->boundingRect());
+            if (!s->clipsToBounds_) {
+                self(self, *s, t);
+            }
+        }
+    };
+    addReach(addReach, *this, QTransform());
+    if (reach.isEmpty() || item_->boundingRect().contains(reach)) {
+        return;
+    }
+    item_->scene()->update(shownInScene(*item_).mapRect(reach));
+}
+
+void View::setDrawingOutsets(const QMarginsF& outsets)
+{
+    if (outsets == drawingOutsets_) {
+        return;
+    }
+    drawingOutsets_ = outsets;
+    // Set while painting, when the item must not change its geometry.
+    if (drawingOutsetsSync_ && Clock::shared().isScheduled(drawingOutsetsSync_)) {
+        return;
+    }
+    drawingOutsetsSync_ = performAfterDelay(0, [this] { applyDrawingOutsets(); });
+}
+
+void View::applyDrawingOutsets()
+{
+    if (drawingOutsetsSync_) {
+        Clock::shared().cancel(drawingOutsetsSync_);
+        drawingOutsetsSync_ = 0;
+    }
+    syncItemGeometry();
+    // What was painted out of the old rectangle is repainted where it lies
+    // now: the scene would repaint the item's new rectangle where the item
+    // is when it gets to it, which may be elsewhere by then.
+    if (QGraphicsScene* scene = item_->scene()) {
+        scene->update(shownInScene(*item_).mapRect(item_->boundingRect()));
+    }
+}
+
 void View::syncItemGeometry()
 {
-    QRectF r = presentation_.bounds;
+    QRectF r = presentation_.bounds.marginsAdded(drawingOutsets_);
     if (shadowOpacity_ > 0 && !clipsToBounds_) {
         const double g = shadowRadius_ + 1;
         r = r.united(presentation_.bounds.translated(shadowOffset_).adjusted(-g, -g, g, g));

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QMarginsF>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
@@ -321,6 +322,13 @@ protected:
     void endFrames();
     virtual void frameDidPass(double now) { (void)now; }
 
+    // How far the view's own drawing reaches out of its bounds (text taller
+    // or wider than its label, a slanted glyph, a text's shadow). The window
+    // repaints only what changed, so where a view moves from or changes must
+    // hold everything it painted there. Set while painting, the new reach
+    // holds from the next clock pass.
+    void setDrawingOutsets(const QMarginsF& outsets);
+
 private:
     friend class Window;
     friend class ViewController;
@@ -372,6 +380,10 @@ private:
     void updatePresentation(double now);
     void applyPresentationToItem();
     void syncItemGeometry();
+    // Before the view moves: where its subviews painted outside its own
+    // rectangle is repainted too, when the scene would not do it itself.
+    void repaintOldPlace();
+    void applyDrawingOutsets();
     // While a transform animation scales or turns a view, the view and those
     // in it draw their own layers from pictures of them (see ViewZoomPictures.cpp).
     void syncZoom();
@@ -419,6 +431,8 @@ private:
     double shadowRadius_ = 3;
     double shadowOpacity_ = 0;
     QImage contents_;
+    QMarginsF drawingOutsets_;
+    Clock::Id drawingOutsetsSync_ = 0;
     std::shared_ptr<View> mask_;
     View* maskedView_ = nullptr; // the view this one masks
     bool needsLayout_ = false;

@@ -33,10 +33,12 @@ public:
     // Off: the page takes no mouse, touch or key (events go to the parent).
     virtual void setInteractive(bool interactive) = 0;
     // The width of the page's content in CSS pixels, at least the width of
-    // the page area at the current zoom, and the width that the page area
-    // leaves for it beside a vertical scroll bar, in the widget's pixels (0
-    // when unknown).
-    virtual void readContentWidth(std::function<void(double width, double room)> done) = 0;
+    // the page area at the current zoom; the width that the page area leaves
+    // for it beside a vertical scroll bar, in the widget's pixels; and the
+    // width, in the widget's pixels, that the page was laid out in when
+    // measured: the browser learns of a new widget size a moment later. At
+    // the zoom the page was shown at then. (0 when unknown.)
+    virtual void readContentWidth(std::function<void(double width, double room, double laidOutIn)> done) = 0;
     // The page no longer scrolls sideways, by the wheel or otherwise.
     virtual void keepFromScrollingSideways() = 0;
     // How far the page is scrolled, in the widget's pixels.

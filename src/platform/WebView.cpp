@@ -36,6 +36,10 @@ Q_LOGGING_CATEGORY(lcWeb, "museum.platform.web", QtWarningMsg)
 
 constexpr double kMinZoom = 0.25;
 constexpr double kMaxZoom = 5.0;
+// A fit measured before the browser had the widget's width is measured again
+// this often, this many times at most.
+constexpr int kFitRetryMs = 50;
+constexpr int kMostFitRetries = 40;
 // Below this the page counts as faded and its picture shows instead.
 constexpr double kOpaque = 0.99;
 
@@ -528,6 +532,7 @@ void WebView::pageStarted()
         tracker_->timer_.start(int(timeout_ * 1000));
     loading_ = true;
     fitted_ = false;
+    fitRetries_ = 0;
     // Every page starts at its own size: the fit is measured there, and a
     // view no longer fitting shows its next page unzoomed.
     if (engine_)
@@ -580,15 +585,32 @@ void WebView::fitPage()
     engine_->keepFromScrollingSideways();
     const std::weak_ptr<View> weak = weak_from_this();
     const int load = loadNumber_;
-    engine_->readContentWidth([weak, load](double width, double room) {
+    engine_->readContentWidth([weak, load](double width, double room, double laidOutIn) {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self || !self->engine_ || self->loadNumber_ != load || width <= 0 || room <= 0 || !self->engine_->widget())
             return;
+        const QWidget* widget = self->engine_->widget();
+        qCDebug(lcWeb) << "fit: content" << width << "room" << room << "laid out in" << laidOutIn << "widget"
+                       << widget->width();
+        // Measured before the browser had the widget's present width: a fit
+        // at that width would hold at this one (a page that lays itself out
+        // to the width fits at any smaller zoom). Measured again a moment
+        // later, for a while.
+        if (std::abs(laidOutIn - widget->width()) > 1 && self->fitRetries_ < kMostFitRetries) {
+            ++self->fitRetries_;
+            QTimer::singleShot(kFitRetryMs, self->tracker_.get(), [weak, load] {
+                auto again = std::static_pointer_cast<WebView>(weak.lock());
+                if (again && again->loadNumber_ == load && again->fitted_ && !again->loading_)
+                    again->fitPage();
+            });
+            return;
+        }
+        self->fitRetries_ = 0;
         // The room beside the page's vertical scroll bar, which a long page
         // has at any zoom. Rounded down: the browser keeps the zoom as a
         // level and turns it back into a factor, and the least overflow
         // would cut the page's right edge.
-        room = std::min(room, double(self->engine_->widget()->width()));
+        room = std::min(room, double(widget->width()));
         const double zoom = std::floor(room / width * 1000) / 1000;
         self->engine_->setZoomFactor(std::clamp(zoom, kMinZoom, kMaxZoom));
     });
@@ -668,12 +690,18 @@ void WebView::place()
     }
     const QRectF area = layerItem()->sceneTransform().mapRect(pageRect());
     const QTransform toPixels = graphics->viewportTransform();
-    const QRect geometry = pixelRect(toPixels.mapRect(area));
+    const bool atRest = isAtRest(area);
+    QRect geometry = pixelRect(toPixels.mapRect(area));
+    // Out of sight the page keeps the size it shows at, not the one a scale
+    // gives it for a moment (a panel swelling in from a third): the browser
+    // lays it out, and a fit measures it, at the width it will be seen at.
+    if (!atRest)
+        geometry.setSize(pixelRect(toPixels.mapRect(QRectF(QPointF(), pageRect().size()))).size());
     // Views drawn over a part of the page (a top bar's badge hanging over it)
     // are cut out of the widget, so that they show and the rest of the page
     // stays live; a page covered whole (by its own spinner) shows its picture.
     QRegion shown;
-    if (isAtRest(area)) {
+    if (atRest) {
         shown = geometry;
         for (const QRectF& cover : covers(area))
             shown -= pixelRect(toPixels.mapRect(cover));

@@ -148,6 +148,7 @@ private:
     // The last load is to be fitted, and the widget's width it was fitted to.
     bool fitted_ = false;
     int fittedWidth_ = 0;
+    int fitRetries_ = 0;
     EdgeInsets pageInsets_;
     bool live_ = false;
     QImage picture_;

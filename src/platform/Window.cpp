@@ -14,6 +14,7 @@
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -355,18 +356,31 @@ private:
     bool touchActive_ = false;
 };
 
+namespace {
+
+// The window's scene, which can tell whether anything follows its changes.
+class WindowScene : public QGraphicsScene {
+public:
+    using QGraphicsScene::QGraphicsScene;
+    bool reportsChanges() const { return isSignalConnected(QMetaMethod::fromSignal(&QGraphicsScene::changed)); }
+};
+
+} // namespace
+
 Window::Window(const QRectF& frame)
     : View(frame)
 {
     limitPaintingThreads();
     (void)heapArenasShared;
-    scene_ = std::make_unique<QGraphicsScene>(QRectF(0, 0, frame.width(), frame.height()));
+    scene_ = std::make_unique<WindowScene>(QRectF(0, 0, frame.width(), frame.height()));
     // Views move all the time (scrolling moves every item of the content):
     // keeping a spatial index of the items up to date costs more than it saves.
     scene_->setItemIndexMethod(QGraphicsScene::NoIndex);
     scene_->addItem(layerItem());
     view_ = std::make_unique<GraphicsView>(this, scene_.get());
 }
+
+bool Window::sceneReportsChanges() const { return static_cast<const WindowScene*>(scene_.get())->reportsChanges(); }
 
 bool Window::coversScene() const
 {

@@ -65,6 +65,10 @@ public:
 
     QGraphicsScene* scene() const { return scene_.get(); }
     QGraphicsView* graphicsView() const;
+    // Something follows the scene's changes (a web page does): the scene then
+    // reports the places that changed instead of tracking where each item
+    // was painted, for good.
+    bool sceneReportsChanges() const;
 
     // Touch input in window points: `points` holds the position of each
     // finger (finger i keeps identifier i across calls). Began puts the

@@ -371,6 +371,35 @@ TEST_F(UpdatePasswordViewControllerTest, OnAKioskEachFieldAndTheButtonStayAboveT
     EXPECT_TRUE(navigation->view()->transform().isIdentity());
 }
 
+TEST_F(UpdatePasswordViewControllerTest, OnAKioskTheKeyboardsHideKeyKeepsTheFormAndWhatWasTyped)
+{
+    using KeyboardApi = platform::OnScreenKeyboardTestApi;
+    form->oldTextField()->resignFirstResponder();
+    clock.advance(0.5);
+    const testsupport::OnScreenKeyboardOn kiosk;
+    testsupport::tap(*editor->passwordBt());
+    clock.advance(0.5);
+    form = std::dynamic_pointer_cast<UpdatePasswordViewController>(editor->popover()->contentViewController());
+    ASSERT_TRUE(form);
+    auto keyboard = KeyboardApi::current();
+    ASSERT_TRUE(keyboard);
+    ASSERT_TRUE(form->oldTextField()->isFirstResponder());
+    for (const QChar c : QStringLiteral("mus1")) {
+        auto key = KeyboardApi(*keyboard).keyForCharacter(QString(c));
+        ASSERT_TRUE(key);
+        testsupport::tap(*key);
+    }
+    ASSERT_EQ(form->oldTextField()->text(), QStringLiteral("mus1"));
+
+    testsupport::tap(*KeyboardApi(*keyboard).key(platform::OnScreenKeyboard::Key::Hide));
+    clock.advance(0.5);
+    EXPECT_FALSE(KeyboardApi::current());
+    EXPECT_EQ(editor->sv()->contentOffset(), QPointF(0, 0));
+    ASSERT_TRUE(editor->popover()->isPopoverVisible());
+    EXPECT_EQ(editor->popover()->contentViewController(), form);
+    EXPECT_EQ(form->oldTextField()->text(), QStringLiteral("mus1"));
+}
+
 TEST_F(UpdatePasswordViewControllerTest, ChecksShowTheLastFailureAndSendNothing)
 {
     struct Row {

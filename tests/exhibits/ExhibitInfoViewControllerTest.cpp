@@ -363,6 +363,54 @@ TEST_F(ExhibitInfoViewControllerTest, TheArticleLoadsAtOnceBehindItsTabAndShowsW
     EXPECT_EQ(countSeen(QStringLiteral("wiki/霸王龙")), 1);
 }
 
+TEST_F(ExhibitInfoViewControllerTest, TheArticleIsFittedAtOneScaleWhenEverItsLoadEnds)
+{
+    // The demo museum's articles are 1200 points wide.
+    constexpr double kArticleWidth = 1200;
+    const ExhibitItemPtr exhibit = detail(1);
+    const struct {
+        const char* name;
+        bool loadedInTheEntrance; // else after it
+    } openings[] = {
+        {"loaded while the panel swells in from a third of its size", true},
+        {"loaded once the panel stands", false},
+        {"loaded while the panel swells in, again", true},
+        {"loaded once the panel stands, again", false},
+    };
+    std::vector<double> zooms;
+    for (const auto& opening : openings) {
+        SCOPED_TRACE(opening.name);
+        auto panel = open(exhibit);
+        auto page = panel->webView();
+        ASSERT_NE(page, nullptr);
+        if (opening.loadedInTheEntrance) {
+            // The clock stands at the entrance's first frame meanwhile.
+            ASSERT_TRUE(testsupport::waitFor([&] { return page->pageWidget() && !page->isLoading(); }, 300000));
+            EXPECT_NE(panel->contentView()->presentation().transform, QTransform());
+        }
+        // Frame by frame, each painted, as the entrance plays on the screen.
+        for (int frame = 0; frame < 60; ++frame) {
+            clock.advance(1.0 / 60);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(panel->contentView()->presentation().transform, QTransform());
+        ASSERT_TRUE(settleUntil([&] { return !page->isLoading(); }));
+        testsupport::tap(*panel->moreBt());
+        ASSERT_TRUE(pageFits(*page)) << page->zoomFactor();
+        // The zoom comes from the page's answer: it has come once the article
+        // fills the page's width.
+        ASSERT_TRUE(settleUntil([&] { return page->zoomFactor() * kArticleWidth > page->pageRect().width() - 40; }))
+            << page->zoomFactor();
+        EXPECT_LE(page->zoomFactor() * kArticleWidth, page->pageRect().width());
+        zooms.push_back(page->zoomFactor());
+        Help::dismissViewController(panel);
+        clock.advance(3.0);
+        ASSERT_TRUE(settleUntil([&] { return page->pageWidget() == nullptr || !page->window(); }));
+    }
+    for (const double zoom : zooms)
+        EXPECT_DOUBLE_EQ(zoom, zooms.front());
+}
+
 TEST_F(ExhibitInfoViewControllerTest, TheArticleKeyIsOnePathSegment)
 {
     const struct {

@@ -238,6 +238,37 @@ TEST_F(ResultViewControllerTest, SevenRelatedExhibitsFlyOutOneAfterAnotherAndOne
     EXPECT_EQ(result->locateBt()->exhibitItem()->sid().longLongValue(), chosen);
 }
 
+TEST_F(ResultViewControllerTest, FourRelatedExhibitsShowTheirNamesWholeOnTheScreen)
+{
+    auto result = attach(detail(8, false));
+    enter();
+    const QPointF C = result->centre();
+    testsupport::tap(*result->catalogBt());
+    EXPECT_TRUE(testsupport::waitFor([&] { return result->requestRelation() && result->requestRelation()->isFinished(); }));
+    settleCalls();
+    play(0.66);
+    EXPECT_TRUE(testsupport::waitFor([&] { return result->ring() != nullptr; }));
+    play(0.05 + 0.25 + 1.0); // the ring grows, the exhibits fly out
+    const auto related = result->relatedButtons();
+    ASSERT_EQ(related.size(), 4u);
+    for (size_t i = 0; i < related.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& button = related[i];
+        EXPECT_EQ(button->presentation().center, button->center());
+        const QRectF latin = button->latinLabel()->convertRect(button->latinLabel()->bounds(), nullptr);
+        EXPECT_LE(latin.bottom(), platform::Window::kHeight - 2);
+        // The top and the sides stand on the circle; the foot only rises.
+        const float radians = (90.0f * float(i) - 90.0f) * float(M_PI) / 180.0f;
+        const QPointF onCircle = C + 221 * QPointF(std::cos(radians), std::sin(radians));
+        if (i == 2) {
+            EXPECT_NEAR(button->center().x(), onCircle.x(), 0.05);
+            EXPECT_LT(button->center().y(), onCircle.y());
+        } else {
+            expectNear(button->center(), onCircle);
+        }
+    }
+}
+
 TEST_F(ResultViewControllerTest, TappingTheCentreAgainReplaysTheCircleWithTheSameButtons)
 {
     auto result = attach(detail(1, true));

@@ -761,3 +761,80 @@ TEST_F(OnScreenKeyboardTest, AFormTheScreenMovesForTheKeyboardKeepsThatMoveAndGe
     clock.advance(0.5);
     EXPECT_EQ(form->contentOffset(), QPointF());
 }
+
+TEST_F(OnScreenKeyboardTest, PuttingTheKeyboardAwayKeepsAPopoversFormAndItsText)
+{
+    auto screen = std::make_shared<View>(window->bounds());
+    window->addSubview(screen);
+    auto button = std::make_shared<Button>(QRectF(400, 60, 120, 30));
+    screen->addSubview(button);
+    auto content = std::make_shared<FieldScreen>();
+    auto popover = std::make_shared<PopoverController>(content);
+    popover->setPopoverContentSize(QSizeF(300, 176));
+    // As a screen whose form opens popovers closes the one shown when the
+    // keyboard goes.
+    NotificationCenter::defaultCenter().addObserver(
+        KeyboardWillHideNotification,
+        [&](const Notification&) {
+            if (popover->isPopoverVisible())
+                popover->dismissPopoverAnimated(true);
+        },
+        this);
+
+    enum class Input { InThePopover, OnTheScreen };
+    struct Row {
+        const char* name;
+        Input typedIn;
+        bool byTheHideKey; // else the input resigns by the program's own call
+        bool popoverStays;
+    };
+    const Row rows[] = {
+        {"the hide key, typing in the popover", Input::InThePopover, true, true},
+        {"the popover's input resigning by the program", Input::InThePopover, false, false},
+        {"the hide key, typing on the screen under the popover", Input::OnTheScreen, true, false},
+    };
+    auto onScreen = std::make_shared<TextField>(QRectF(100, 300, 300, 30));
+    screen->addSubview(onScreen);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        popover->presentPopoverFromRect(button->frame(), screen.get(), PopoverArrowDirection::Up, false);
+        ASSERT_TRUE(popover->isPopoverVisible());
+        content->field->setText(QString());
+        onScreen->setText(QString());
+        const std::shared_ptr<TextField> input = row.typedIn == Input::InThePopover ? content->field : onScreen;
+        // A tap outside the popover would close it first.
+        if (row.typedIn == Input::OnTheScreen)
+            input->becomeFirstResponder();
+        else
+            testsupport::tap(*input);
+        clock.advance(0.3);
+        auto keyboard = KeyboardApi::current();
+        ASSERT_TRUE(keyboard);
+        ASSERT_TRUE(input->isFirstResponder());
+        press(*keyboard, OnScreenKeyboard::Key::Mode); // Latin letters
+        press(*keyboard, QStringLiteral("pw12"));
+        ASSERT_EQ(input->text(), QStringLiteral("pw12"));
+
+        if (row.byTheHideKey)
+            press(*keyboard, OnScreenKeyboard::Key::Hide);
+        else
+            input->resignFirstResponder();
+        clock.advance(0.5);
+        EXPECT_FALSE(KeyboardApi::current());
+        EXPECT_FALSE(input->isFirstResponder());
+        EXPECT_EQ(popover->isPopoverVisible(), row.popoverStays);
+        EXPECT_EQ(input->text(), QStringLiteral("pw12"));
+        if (row.popoverStays) {
+            // Typed on where it was left.
+            keyboard = focus(*input);
+            ASSERT_TRUE(keyboard);
+            press(*keyboard, QStringLiteral("3"));
+            EXPECT_EQ(input->text(), QStringLiteral("pw123"));
+            window->endEditing(true);
+            clock.advance(0.5);
+        }
+        EXPECT_EQ(OnScreenKeyboard::inputBeingPutAway(), nullptr);
+        popover->dismissPopoverAnimated(false);
+        EXPECT_FALSE(popover->isPopoverVisible());
+    }
+}

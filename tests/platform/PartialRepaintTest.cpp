@@ -5,13 +5,17 @@
 #include "platform/FlipNumberView.h"
 #include "platform/Image.h"
 #include "platform/ImageView.h"
+#include "platform/Label.h"
 #include "platform/View.h"
 #include "platform/Window.h"
 
 #include <QBackingStore>
 #include <QCoreApplication>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -93,5 +97,117 @@ TEST(PartialRepaint, AFlipRepaintedAloneLeavesTheScreenAsAWholeRepaintDoes)
         view.viewport()->repaint();
         EXPECT_TRUE(shownPixels(*window) == partly);
         counter->setValue(row.value); // the flip ends
+    }
+}
+
+namespace {
+
+// The texts of a moving label: long, in a slanted face, with a shadow.
+std::shared_ptr<platform::Label> movingLabel(const QRectF& frame, const QString& text)
+{
+    auto label = std::make_shared<platform::Label>(frame);
+    label->setText(text);
+    label->setFont(platform::Font::fontWithName(platform::facenames::kDidotItalic, 18));
+    label->setTextAlignment(platform::TextAlignment::Center);
+    label->setShadowColor(QColor(200, 0, 0));
+    label->setShadowOffset(QPointF(0, -3));
+    return label;
+}
+
+} // namespace
+
+TEST(PartialRepaint, AMovingViewLeavesNothingWhereItWas)
+{
+    testsupport::VirtualClock clock;
+    struct Case {
+        const char* name;
+        // Whether something follows the scene's changes, as a web page on the
+        // window does: the scene then reports what changed, and only that is
+        // repainted.
+        bool followed;
+        // Builds what moves.
+        std::function<std::shared_ptr<View>()> make;
+    };
+    const auto hanging = [] {
+        // A circle with its names hanging below it, outside its frame.
+        auto button = std::make_shared<View>(QRectF(0, 0, 120, 120));
+        auto circle = std::make_shared<View>(button->bounds());
+        circle->setBackgroundColor(QColor(40, 90, 160));
+        circle->setCornerRadius(60);
+        button->addSubview(circle);
+        auto names = std::make_shared<View>(QRectF(0, 130, 120, 40));
+        names->addSubview(movingLabel(QRectF(-20, 0, 160, 22), QStringLiteral("朱鹮 Nipponia nippon")));
+        button->addSubview(names);
+        return button;
+    };
+    const auto overflowing = [] {
+        // Text far wider and taller than its frame, tail truncation off.
+        auto label = movingLabel(QRectF(0, 0, 60, 8), QStringLiteral("Nipponia nippon Temminck 1835"));
+        label->setLineBreakMode(platform::LineBreakMode::Clip);
+        return std::static_pointer_cast<View>(label);
+    };
+    const auto sizedToItsText = [] {
+        // Right-aligned: the last slanted letter leans out of the frame.
+        auto label = movingLabel(QRectF(), QStringLiteral("Nipponia nippon"));
+        label->setTextAlignment(platform::TextAlignment::Right);
+        label->setShadowOffset(QPointF(2, 4));
+        label->sizeToFit();
+        return std::static_pointer_cast<View>(label);
+    };
+    const auto shadowed = [] {
+        auto card = std::make_shared<View>(QRectF(0, 0, 120, 120));
+        card->setBackgroundColor(QColor(250, 250, 250));
+        card->setCornerRadius(16);
+        card->setShadowOpacity(0.8);
+        card->setShadowRadius(6);
+        card->setShadowOffset(QPointF(4, 8));
+        card->addSubview(movingLabel(QRectF(10, 100, 100, 20), QStringLiteral("51 人赞")));
+        return card;
+    };
+    const Case cases[] = {
+        {"names hanging below their view", false, hanging},
+        {"names hanging below their view, the scene followed", true, hanging},
+        {"a label's text beyond its frame", false, overflowing},
+        {"a label's text beyond its frame, the scene followed", true, overflowing},
+        {"a label sized to its slanted text, with its shadow", false, sizedToItsText},
+        {"a layer's shadow and a text's", true, shadowed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<platform::Window>();
+        window->setBackgroundColor(Qt::white);
+        auto moving = c.make();
+        moving->setCenter(QPointF(200, 200));
+        window->addSubview(moving);
+        QMetaObject::Connection follower;
+        if (c.followed)
+            follower = QObject::connect(window->scene(), &QGraphicsScene::changed, [] {});
+        window->makeKeyAndVisible();
+        QGraphicsView& view = *window->graphicsView();
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            view.viewport()->repaint();
+            return !shownPixels(*window).isNull();
+        }));
+        paintChanges();
+
+        // Out along a slant, a frame at a time, each frame painted as the
+        // window paints by itself.
+        platform::AnimationOptions linear;
+        linear.curve = platform::AnimationCurve::Linear;
+        View::animate(0.5, 0, linear, [moving] { moving->setCenter(QPointF(700, 520)); });
+        for (int frame = 0; frame < 32; ++frame) {
+            clock.advance(1.0 / 60);
+            paintChanges();
+        }
+        ASSERT_EQ(moving->presentation().center, QPointF(700, 520));
+        const QImage partly = shownPixels(*window);
+        view.viewport()->repaint();
+        const QImage fresh = shownPixels(*window);
+        EXPECT_TRUE(fresh == partly);
+        if (fresh != partly) {
+            partly.save(QStringLiteral("PartialRepaint-moved-%1.png").arg(&c - cases));
+            fresh.save(QStringLiteral("PartialRepaint-fresh-%1.png").arg(&c - cases));
+        }
+        QObject::disconnect(follower);
     }
 }

@@ -143,25 +143,32 @@ public:
         interactive_ = interactive;
         applyInteraction();
     }
-    void readContentWidth(std::function<void(double, double)> done) override
+    void readContentWidth(std::function<void(double, double, double)> done) override
     {
         if (!view_) {
-            done(0, 0);
+            done(0, 0, 0);
             return;
         }
         // The page area's own width (clientWidth) leaves out a vertical scroll
-        // bar, which a long page has and which keeps its size at any zoom.
-        const double zoom = view_->zoomFactor();
-        view_->page()->runJavaScript(QStringLiteral("[Math.max(document.documentElement.scrollWidth,"
-                                                    " document.body ? document.body.scrollWidth : 0),"
-                                                    " document.documentElement.clientWidth]"),
-                                     [done = std::move(done), zoom](const QVariant& answer) {
-                                         const QVariantList widths = answer.toList();
-                                         if (widths.size() != 2)
-                                             done(0, 0);
-                                         else
-                                             done(widths.at(0).toDouble(), widths.at(1).toDouble() * zoom);
-                                     });
+        // bar, which a long page has and which keeps its size at any zoom. The
+        // zoom the page is shown at is the page's pixel ratio over the
+        // screen's (the zoom set last may not have reached the page yet).
+        const double zoomSet = view_->zoomFactor();
+        const double screenRatio = view_->devicePixelRatioF();
+        view_->page()->runJavaScript(
+            QStringLiteral("[Math.max(document.documentElement.scrollWidth,"
+                           " document.body ? document.body.scrollWidth : 0),"
+                           " document.documentElement.clientWidth, window.innerWidth, window.devicePixelRatio]"),
+            [done = std::move(done), zoomSet, screenRatio](const QVariant& answer) {
+                const QVariantList widths = answer.toList();
+                if (widths.size() != 4) {
+                    done(0, 0, 0);
+                    return;
+                }
+                const double ratio = widths.at(3).toDouble();
+                const double zoom = ratio > 0 && screenRatio > 0 ? ratio / screenRatio : zoomSet;
+                done(widths.at(0).toDouble(), widths.at(1).toDouble() * zoom, widths.at(2).toDouble() * zoom);
+            });
     }
     void keepFromScrollingSideways() override
     {
