@@ -28,7 +28,7 @@
 // GUIDE_BENCH_COLD=1 leaves out the browser's start ahead of the first page.
 // One section alone (and one screen) is what a profiler is pointed at;
 // GUIDE_BENCH_FRAMES=1 prints the CPU of each opening frame and when the
-// slowest ran, on the clock of `perf record -k mono`; GUIDE_BENCH_FRAMES=2
+// push (the tap's frame) and the slowest ran, on the clock of `perf record -k mono`; GUIDE_BENCH_FRAMES=2
 // also when each frame of 8 ms CPU or more ran.
 #include "BenchSupport.h"
 #include "BrowserProcesses.h"
@@ -445,6 +445,7 @@ int main(int argc, char** argv)
         openMenu();
         LoopTurns turns(screenWidget);
         double cpu = threadCpuMs();
+        double tapped = LoopTurns::wallMs();
         if (!tapRow(screen.menuRow))
             return -1.0;
         if (screen.then) {
@@ -452,11 +453,15 @@ int main(int argc, char** argv)
             live(1.0);
             turns.clear();
             cpu = threadCpuMs();
+            tapped = LoopTurns::wallMs();
             screen.then(guide);
         }
         // The turn the tap came in goes on to the paint of the first frame.
         waitFor([&] { return !turns.turns().empty(); });
         const double first = turns.turns().front().endCpu - cpu;
+        if (printFrames)
+            std::printf("    the first frame (the push) from %.6f to %.6f s of the monotonic clock\n", tapped / 1000,
+                        turns.turns().front().endWall / 1000);
         turns.clear();
         live(1.5);
         frames = turns.turns();
