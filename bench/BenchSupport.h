@@ -8,6 +8,7 @@
 #include "app/CustomNavigationController.h"
 #include "map/MapViewController.h"
 #include "personal/SystemManagerViewController.h"
+#include "platform/Font.h"
 #include "platform/Window.h"
 #include "study/LookStudyViewController.h"
 
@@ -115,7 +116,7 @@ inline void report(const char* figure, double value, const char* unit, double go
 }
 
 // The guide as the start-up builds it: the map in the root navigation of a
-// visible window, the personal screen for the features that ask for a
+// visible window (its faces loaded ahead after the first frame), the personal screen for the features that ask for a
 // sign-in and the look-and-study page for the collection search's story.
 struct Guide {
     std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
@@ -128,6 +129,7 @@ struct Guide {
         window->setBackgroundColor(Qt::white);
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
+        platform::Window::afterFirstFrame([] { platform::Font::loadFacesAhead(); });
     }
     ~Guide() { window->setRootViewController(nullptr); }
     // The whole window painted again, as after a screen is pushed.

@@ -1,6 +1,7 @@
 #include "app/GuideApplication.h"
 
 #include "platform/Application.h"
+#include "platform/Font.h"
 #include "platform/Clock.h"
 #include "platform/OnScreenKeyboard.h"
 #include "platform/UserDefaults.h"
@@ -178,6 +179,9 @@ int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
         // is done while the visitor looks at the settled map, not after the
         // tap on the first exhibit.
         platform::WebView::startEngineWhenIdle(kEngineStartAfterSeconds);
+        // Likewise the faces, which a screen's first text would load in the
+        // frame that opens it.
+        platform::Window::afterFirstFrame([] { platform::Font::loadFacesAhead(); });
     }
     const int result = app.exec();
     window->setRootViewController(nullptr);

@@ -1,13 +1,18 @@
 #include "platform/Font.h"
 #include "platform/FontTable.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QSet>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <tuple>
 
 Q_LOGGING_CATEGORY(lcFont, "museum.platform.font", QtWarningMsg)
 
@@ -116,6 +121,46 @@ Font Font::boldSystemFontOfSize(double pointSize)
 }
 
 bool Font::isKnownName(const QString& name) { return faceTable().contains(name); }
+
+namespace {
+// The sizes most text of the screens is set in (points).
+constexpr int kAheadSizes[] = {12, 13, 14, 15, 16, 17, 18, 20, 22, 24};
+// Between two faces: a face is a few ms of the main thread, kept apart from
+// the next frames' work.
+constexpr int kAheadGapMs = 40;
+
+void loadFaces(const std::shared_ptr<QStringList>& names)
+{
+    if (names->isEmpty())
+        return;
+    const QString name = names->takeFirst();
+    for (const int size : kAheadSizes) {
+        // Latin and CJK: both families of the face, as a label's text loads them.
+        QFontMetricsF(Font::fontWithName(name, size).qfont()).horizontalAdvance(QStringLiteral("Ag\u81ea"));
+    }
+    QTimer::singleShot(kAheadGapMs, qApp, [names] { loadFaces(names); });
+}
+} // namespace
+
+void Font::loadFacesAhead()
+{
+    if (!qApp)
+        return;
+    // One name per face: the names that share a face load nothing more.
+    QStringList names;
+    QList<std::tuple<QString, int, bool, int>> seen;
+    for (auto it = faceTable().cbegin(); it != faceTable().cend(); ++it) {
+        const auto face = std::make_tuple(it->family, int(it->weight), it->italic, it->stretch);
+        if (!seen.contains(face)) {
+            seen.append(face);
+            names.append(it.key());
+        }
+    }
+    // The CJK faces first: most of the screens' text is set in them.
+    std::stable_partition(names.begin(), names.end(),
+                          [](const QString& name) { return faceTable().value(name).family == kCjkFamily; });
+    QTimer::singleShot(kAheadGapMs, qApp, [names = std::make_shared<QStringList>(names)] { loadFaces(names); });
+}
 
 QStringList fontTableNames() { return faceTable().keys(); }
 
