@@ -319,8 +319,8 @@ TEST_F(AccountManagerViewControllerTest, ThePortraitOnItsWayEndsWithTheEditor)
                                                                   DataManager::getUser());
     auto leavingParent = host(leaving);
     ASSERT_TRUE(testsupport::waitFor([&] { return museum.heldCount() == 1; }));
-    const std::weak_ptr<DataRequest> request = leaving->requestPortrait();
-    ASSERT_FALSE(request.expired());
+    const DataRequestPtr request = leaving->requestPortrait();
+    ASSERT_TRUE(request);
 
     leaving->removeFromParentViewController();
     leaving->view()->removeFromSuperview();
@@ -328,7 +328,8 @@ TEST_F(AccountManagerViewControllerTest, ThePortraitOnItsWayEndsWithTheEditor)
     clock.advance(0.5);
     leavingParent.reset();
     leaving.reset();
-    EXPECT_TRUE(testsupport::waitFor([&] { return request.expired(); }));
+    EXPECT_TRUE(request->isCancelled());
+    EXPECT_TRUE(request->isFinished());
     museum.releaseHeld();
 }
 
