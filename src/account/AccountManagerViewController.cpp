@@ -11,6 +11,8 @@
 
 #include "platform/KeyboardObservation.h"
 
+#include <utility>
+
 namespace {
 
 struct AccountManagerViewControllerStyle {
@@ -62,6 +64,14 @@ AccountManagerViewController::AccountManagerViewController(QString nibName, User
     : platform::ViewController(std::move(nibName))
     , user_(std::move(user))
 {}
+
+// The portrait's request ends with the editor: left to run, it would hold
+// itself until its picture is decoded, which an ending program never reports.
+AccountManagerViewController::~AccountManagerViewController()
+{
+    if (auto running = std::exchange(requestPortrait_, nullptr))
+        running->cancel();
+}
 
 void AccountManagerViewController::loadView()
 {
@@ -131,18 +141,21 @@ void AccountManagerViewController::initializeUI()
 
     if (user_ && !user_->portraitPath.isEmpty()) {
         const std::weak_ptr<AccountManagerViewController> weak = sharedAs<AccountManagerViewController>();
-        DataRequestPtr request =
+        requestPortrait_ =
             DataManager::loadPicWithPath(user_->portraitPath, [weak](platform::Image picture, bool ok) {
                 auto self = weak.lock();
+                if (!self)
+                    return;
+                self->requestPortrait_.reset();
                 // A portrait chosen meanwhile is the one to show (and to save):
                 // the server's, arriving late, does not cover it.
-                if (!self || !ok || picture.isNull() || !self->chosenPortrait_.isNull())
+                if (!ok || picture.isNull() || !self->chosenPortrait_.isNull())
                     return;
                 self->portraitBt_->setImage(picture);
             });
-        request->setShowError(false);
-        request->setShowHUD(false);
-        request->startAsynchronous();
+        requestPortrait_->setShowError(false);
+        requestPortrait_->setShowHUD(false);
+        requestPortrait_->startAsynchronous();
     } else {
         portraitBt_->setImage(platform::Image::named(s.placeholder));
     }

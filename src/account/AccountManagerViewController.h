@@ -3,6 +3,7 @@
 #include "model/User.h"
 
 #include "app/QVTextField.h"
+#include "service/DataRequest.h"
 
 #include "platform/Button.h"
 #include "platform/Image.h"
@@ -29,6 +30,7 @@ class AccountManagerViewController : public platform::ViewController,
                                      public platform::PopoverControllerDelegate {
 public:
     AccountManagerViewController(QString nibName, UserPtr user);
+    ~AccountManagerViewController() override;
 
     // The account being edited: the host's fresh copy of the signed-in visitor.
     UserPtr user() const { return user_; }
@@ -49,6 +51,8 @@ public:
     std::shared_ptr<platform::Button> saveBt() const { return saveBt_; }
     std::shared_ptr<platform::Button> cancelBt() const { return cancelBt_; }
     std::shared_ptr<platform::Button> passwordBt() const { return passwordBt_; }
+    // The server's portrait on its way, if any.
+    DataRequestPtr requestPortrait() const { return requestPortrait_; }
     // The portrait picker or password form last opened.
     std::shared_ptr<platform::PopoverController> popover() const { return popover_; }
 
@@ -97,4 +101,5 @@ private:
     std::shared_ptr<platform::Button> cancelBt_;
     std::shared_ptr<platform::Button> passwordBt_;
     std::shared_ptr<platform::PopoverController> popover_;
+    DataRequestPtr requestPortrait_;
 };

@@ -63,6 +63,14 @@ SystemManagerViewController::SystemManagerViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
 {}
 
+// The portrait's request ends with the screen: left to run, it would hold
+// itself until its picture is decoded, which an ending program never reports.
+SystemManagerViewController::~SystemManagerViewController()
+{
+    if (auto running = std::exchange(requestPortrait_, nullptr))
+        running->cancel();
+}
+
 void SystemManagerViewController::registerAsSignIn()
 {
     app::signin::registerScreen([](const app::signin::Request& request) -> std::shared_ptr<platform::ViewController> {

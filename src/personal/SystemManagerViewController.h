@@ -36,6 +36,7 @@ class SystemInfoViewController;
 class SystemManagerViewController : public platform::ViewController, public NavigationBarConfiguring {
 public:
     explicit SystemManagerViewController(QString nibName = QStringLiteral("SystemManagerViewController"));
+    ~SystemManagerViewController() override;
 
     // The area messages of the map's notification button, for the summary.
     QList<MessageItemPtr> messages() const { return messages_; }

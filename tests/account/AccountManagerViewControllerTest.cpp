@@ -306,6 +306,33 @@ TEST_F(AccountManagerViewControllerTest, AServerPortraitArrivingAfterAChoiceLeav
     EXPECT_EQ(late->portraitBt()->currentImage().qimage().pixelColor(5, 5), QColor(Qt::cyan));
 }
 
+// An editor that goes while the server's portrait is on its way ends that
+// load: the request does not outlive it.
+TEST_F(AccountManagerViewControllerTest, ThePortraitOnItsWayEndsWithTheEditor)
+{
+    const QString portrait = QStringLiteral("museum/upload/portrait/1.png");
+    ASSERT_TRUE(waitForSeen(portrait));
+    for (const int policy : {CacheForSessionDurationCacheStoragePolicy, CachePermanentlyCacheStoragePolicy})
+        DataDownloadCache::sharedCache()->clearCachedResponsesForStoragePolicy(policy);
+    museum.setFault(portrait, museumserver::Fault::hold());
+    auto leaving = std::make_shared<AccountManagerViewController>(QStringLiteral("AccountManagerViewController"),
+                                                                  DataManager::getUser());
+    auto leavingParent = host(leaving);
+    ASSERT_TRUE(testsupport::waitFor([&] { return museum.heldCount() == 1; }));
+    const DataRequestPtr request = leaving->requestPortrait();
+    ASSERT_TRUE(request);
+
+    leaving->removeFromParentViewController();
+    leaving->view()->removeFromSuperview();
+    navigation->popViewControllerAnimated(false);
+    clock.advance(0.5);
+    leavingParent.reset();
+    leaving.reset();
+    EXPECT_TRUE(request->isCancelled());
+    EXPECT_TRUE(request->isFinished());
+    museum.releaseHeld();
+}
+
 class UpdatePasswordViewControllerTest : public AccountManagerViewControllerTest {
 protected:
     void SetUp() override

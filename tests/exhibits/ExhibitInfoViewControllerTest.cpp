@@ -501,22 +501,28 @@ TEST_F(ExhibitInfoViewControllerTest, OnTheLookAndStudyPageThePanelLeavesTheSign
 
 TEST_F(ExhibitInfoViewControllerTest, LoadsCancelledByAPushedScreenAreNotAskedForAgain)
 {
-    museum.setFault(QStringLiteral("museum/upload/exhibit/1-1.jpg"), museumserver::Fault::delay(300));
+    const QString path = QStringLiteral("museum/upload/exhibit/1-1.jpg");
+    museum.setFault(path, museumserver::Fault::hold());
     auto panel = open(detail(1), point(2));
     clock.advance(1.0);
     const DataRequestPtr picture = panel->requestPic();
     ASSERT_NE(picture, nullptr);
+    // The load has reached the museum, which keeps its answer: the push below
+    // cuts it on its way.
+    ASSERT_TRUE(testsupport::waitFor([&] { return museum.heldCount() == 1; }));
     signOut();
     testsupport::tap(*panel->questionBt());
     clock.advance(1.0);
     ASSERT_NE(dynamic_cast<SystemManagerViewController*>(top()), nullptr);
     EXPECT_TRUE(picture->isCancelled());
     EXPECT_EQ(panel->requestPic(), nullptr);
+    museum.clearFault(path);
+    museum.releaseHeld();
 
     pop();
     clock.advance(1.0);
     testsupport::waitFor([] { return false; }, 400);
-    EXPECT_EQ(countSeen(QStringLiteral("museum/upload/exhibit/1-1.jpg")), 1);
+    EXPECT_EQ(countSeen(path), 1);
     EXPECT_EQ(panel->requestPic(), nullptr);
 }
 

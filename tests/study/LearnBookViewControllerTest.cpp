@@ -28,10 +28,14 @@ protected:
     }
 
     // The wheel fades in once its cards' pictures are decoded, on a thread
-    // of their own.
-    static bool wheelFadesIn(const LearnBookViewController& screen)
+    // of their own. The fade starts then, which may be after the wait for the
+    // list moved the clock, and the wheel takes no touch until it has ended.
+    bool wheelFadesIn(const LearnBookViewController& screen)
     {
-        return testsupport::waitFor([&] { return screen.carousel()->alpha() == 1; });
+        if (!testsupport::waitFor([&] { return screen.carousel()->alpha() == 1; }))
+            return false;
+        clock.advance(0.3);
+        return screen.carousel()->presentation().alpha == 1;
     }
 
     static PugongyingView* cardAt(const LearnBookViewController& screen, int index)
