@@ -216,6 +216,9 @@ struct LongVisit {
     struct Point {
         int floor;
         QString title;
+        // A floor may hold points of one title and another kind (a game's
+        // specimen beside its exhibit).
+        int type;
         bool panel;
     };
     std::vector<Point> points;
@@ -253,7 +256,7 @@ LongVisit longVisitPlan(MapViewController& map)
             default:
                 continue;
             }
-            visit.points.push_back({floor, item->title(), item->type() == InfoItem::ExhibitType});
+            visit.points.push_back({floor, item->title(), item->type(), item->type() == InfoItem::ExhibitType});
         }
     }
     return visit;
@@ -804,6 +807,7 @@ int main(int argc, char** argv)
             if (screen && screen.get() != &map)
                 closed.emplace_back(name, screen);
         };
+        const std::size_t mapChildren = map.childViewControllers().size();
         QElapsedTimer visitWall;
         visitWall.start();
         for (int round = 1; round <= rounds; ++round) {
@@ -840,7 +844,8 @@ int main(int argc, char** argv)
                 }
                 std::shared_ptr<MapIconView> icon;
                 for (const auto& shown : map.mapIconViews())
-                    if (shown->infoItem() && shown->infoItem()->title() == point.title)
+                    if (shown->infoItem() && shown->infoItem()->title() == point.title &&
+                        shown->infoItem()->type() == point.type)
                         icon = shown;
                 if (!icon) {
                     std::printf("  FAIL: %s is not on floor %d\n", qPrintable(point.title), point.floor);
@@ -909,6 +914,9 @@ int main(int argc, char** argv)
             if (!alive.isEmpty())
                 std::printf("  FAIL: %lld screens closed in round %d are still alive: %s\n", qlonglong(alive.size()),
                             round, qPrintable(alive.join(QStringLiteral(", "))));
+            if (map.childViewControllers().size() > mapChildren)
+                std::printf("  FAIL: the map holds %zu child screens after round %d, %zu before the visit\n",
+                            map.childViewControllers().size(), round, mapChildren);
             std::printf("  after round %d (%.0f s): %.1f MB (tiles %.1f MB, named pictures %.1f MB, remote pictures %.1f MB)\n",
                         round, ms(visitWall) / 1000, afterRound.back(), double(platform::TileCache::shared().cost()) / (1024 * 1024),
                         double(platform::Image::cacheCost()) / (1024 * 1024),
