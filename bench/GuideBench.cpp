@@ -76,8 +76,10 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <malloc.h>
 #include <cmath>
 #include <cstdio>
+#include <typeinfo>
 #include <functional>
 #include <map>
 #include <vector>
@@ -216,6 +218,9 @@ struct LongVisit {
     struct Point {
         int floor;
         QString title;
+        // A floor may hold points of one title and another kind (a game's
+        // specimen beside its exhibit).
+        int type;
         bool panel;
     };
     std::vector<Point> points;
@@ -253,7 +258,7 @@ LongVisit longVisitPlan(MapViewController& map)
             default:
                 continue;
             }
-            visit.points.push_back({floor, item->title(), item->type() == InfoItem::ExhibitType});
+            visit.points.push_back({floor, item->title(), item->type(), item->type() == InfoItem::ExhibitType});
         }
     }
     return visit;
@@ -809,6 +814,13 @@ int main(int argc, char** argv)
             if (screen && screen.get() != &map)
                 closed.emplace_back(name, screen);
         };
+        // The side menu, made at its first opening, stays the map's child
+        // for the next; any other child left after a round is a panel kept.
+        const auto mapPanels = [&] {
+            return std::count_if(map.childViewControllers().begin(), map.childViewControllers().end(),
+                                 [](const auto& child) { return !std::dynamic_pointer_cast<MenuList>(child); });
+        };
+        const auto mapChildren = mapPanels();
         QElapsedTimer visitWall;
         visitWall.start();
         for (int round = 1; round <= rounds; ++round) {
@@ -845,7 +857,8 @@ int main(int argc, char** argv)
                 }
                 std::shared_ptr<MapIconView> icon;
                 for (const auto& shown : map.mapIconViews())
-                    if (shown->infoItem() && shown->infoItem()->title() == point.title)
+                    if (shown->infoItem() && shown->infoItem()->title() == point.title &&
+                        shown->infoItem()->type() == point.type)
                         icon = shown;
                 if (!icon) {
                     std::printf("  FAIL: %s is not on floor %d\n", qPrintable(point.title), point.floor);
@@ -914,6 +927,24 @@ int main(int argc, char** argv)
             if (!alive.isEmpty())
                 std::printf("  FAIL: %lld screens closed in round %d are still alive: %s\n", qlonglong(alive.size()),
                             round, qPrintable(alive.join(QStringLiteral(", "))));
+            if (mapPanels() > mapChildren) {
+                QStringList kinds;
+                for (const auto& child : map.childViewControllers())
+                    kinds.append(QString::fromLatin1(typeid(*child).name()));
+                std::printf("  FAIL: the map holds %lld panels after round %d, %lld before the visit: %s\n",
+                            qlonglong(mapPanels()), round, qlonglong(mapChildren),
+                            qPrintable(kinds.join(QStringLiteral(", "))));
+            }
+            // Where the resident memory is: mapped files (the libraries, the
+            // browser's resources), and of the rest what the allocator hands
+            // out and what it keeps from the system once freed.
+            const struct mallinfo2 heap = mallinfo2();
+            std::printf("  resident: %.1f MB mapped files, %.1f MB anonymous; allocator: %.1f MB in use, %.1f MB "
+                        "free but kept\n",
+                        procStatus("/proc/self/smaps_rollup", "Rss") / 1024 -
+                            procStatus("/proc/self/smaps_rollup", "Anonymous") / 1024,
+                        procStatus("/proc/self/smaps_rollup", "Anonymous") / 1024,
+                        double(heap.uordblks + heap.hblkhd) / (1024 * 1024), double(heap.fordblks) / (1024 * 1024));
             std::printf("  after round %d (%.0f s): %.1f MB (tiles %.1f MB, named pictures %.1f MB, remote pictures %.1f MB)\n",
                         round, ms(visitWall) / 1000, afterRound.back(), double(platform::TileCache::shared().cost()) / (1024 * 1024),
                         double(platform::Image::cacheCost()) / (1024 * 1024),

@@ -1,11 +1,13 @@
-// Turns three of the platform's tuning knobs off from outside, to measure
+// Turns four of the platform's tuning knobs off from outside, to measure
 // what each buys on another machine without building the guide again
 // (docs/performance-knobs.md). Preloaded into a benchmark or the guide:
-//   LD_PRELOAD=build/bench/libknobs_off.so KNOB_OFF=pages,arenas,pool build/bench/map_bench launch
+//   LD_PRELOAD=build/bench/libknobs_off.so KNOB_OFF=pages,arenas,mapped,pool build/bench/map_bench launch
 // names the knobs to turn off:
 //   pages   the pages asked for before a fill (madvise MADV_POPULATE_WRITE
 //           fails, as on a kernel before 5.14)
 //   arenas  the bound of two heap arenas (mallopt M_ARENA_MAX is ignored)
+//   mapped  the fixed bound of blocks mapped alone (mallopt M_MMAP_THRESHOLD
+//           is ignored: glibc's moving bound)
 //   pool    the global thread pool's one thread (its size is left to Qt)
 // Each call is passed on unchanged unless its knob is named.
 #include <QThreadPool>
@@ -49,6 +51,8 @@ extern "C" int mallopt(int parameter, int value)
 {
     static const auto real = next<int (*)(int, int)>("mallopt");
     if (parameter == M_ARENA_MAX && turnedOff("arenas"))
+        return 1;
+    if (parameter == M_MMAP_THRESHOLD && turnedOff("mapped"))
         return 1;
     return real(parameter, value);
 }

@@ -93,6 +93,14 @@ void limitPaintingThreads()
 // before any thread starts.
 const bool heapArenasShared = mallopt(M_ARENA_MAX, 2) == 1;
 
+// A block of 128 KB or more (a tile, a decoded picture, a page's buffer) is
+// mapped on its own and handed back to the system when freed. glibc starts
+// there too but raises the bound to the largest mapped block freed so far,
+// after which pictures came from the arenas: freed, they stayed resident as
+// holes that smaller allocations seldom filled (some 40 MB after a long visit
+// of every screen, page and floor). Setting the bound keeps it where it is.
+const bool picturesMappedAlone = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+
 bool isTerminal(GestureState s)
 {
     return s == GestureState::Ended || s == GestureState::Failed || s == GestureState::Cancelled;
@@ -372,6 +380,7 @@ Window::Window(const QRectF& frame)
 {
     limitPaintingThreads();
     (void)heapArenasShared;
+    (void)picturesMappedAlone;
     scene_ = std::make_unique<WindowScene>(QRectF(0, 0, frame.width(), frame.height()));
     // Views move all the time (scrolling moves every item of the content):
     // keeping a spatial index of the items up to date costs more than it saves.
