@@ -52,6 +52,11 @@ ExtinctionViewController::ExtinctionViewController(ExtinctionItemPtr extinction)
     , extinctionItem_(std::move(extinction))
 {}
 
+// The picture's load ends with the card, shown or not: left to run, a load
+// whose picture was being decoded holds itself until the decoding reports,
+// which an ending program never does.
+ExtinctionViewController::~ExtinctionViewController() { exhibits::cancelRequest(requestIcon_); }
+
 void ExtinctionViewController::loadView()
 {
     setView(std::make_shared<platform::View>(QRectF(QPointF(0, 0), extinctionViewControllerStyle().card)));

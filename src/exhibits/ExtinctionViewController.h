@@ -19,6 +19,7 @@
 class ExtinctionViewController : public platform::ViewController {
 public:
     explicit ExtinctionViewController(ExtinctionItemPtr extinction);
+    ~ExtinctionViewController() override;
 
     ExtinctionItemPtr extinctionItem() const { return extinctionItem_; }
     // Called with the species by the link button; without it the button
