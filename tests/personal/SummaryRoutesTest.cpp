@@ -1,6 +1,7 @@
 // The summary's saved routes: the cards, drawing a route on the map, the
 // wiggle and the done button, and deleting a route at each of its steps.
 #include "PersonalScreenTest.h"
+#include "../app/RemotePictureSupport.h"
 
 #include "app/PublicMethod.h"
 #include "routes/MyVisitRouteView.h"
@@ -65,6 +66,9 @@ protected:
     {
         auto summary = openSummary();
         chooseTab(*summary, kRoutes);
+        // The cards ask for their stops' pictures a turn later: what a test
+        // counts from here on is its own act's requests only.
+        EXPECT_TRUE(testsupport::waitFor(testsupport::remotePicturesDelivered));
         clock.advance(0.3);
         return summary;
     }
