@@ -401,6 +401,8 @@ TEST_F(UpdatePasswordViewControllerTest, OnAKioskEachFieldAndTheButtonStayAboveT
 TEST_F(UpdatePasswordViewControllerTest, OnAKioskTheKeyboardsHideKeyKeepsTheFormAndWhatWasTyped)
 {
     using KeyboardApi = platform::OnScreenKeyboardTestApi;
+    // Where the form opens with no keyboard up: by its 修改密码 button.
+    const QRectF byItsButton = editor->popover()->popoverFrame();
     form->oldTextField()->resignFirstResponder();
     clock.advance(0.5);
     const testsupport::OnScreenKeyboardOn kiosk;
@@ -425,6 +427,9 @@ TEST_F(UpdatePasswordViewControllerTest, OnAKioskTheKeyboardsHideKeyKeepsTheForm
     ASSERT_TRUE(editor->popover()->isPopoverVisible());
     EXPECT_EQ(editor->popover()->contentViewController(), form);
     EXPECT_EQ(form->oldTextField()->text(), QStringLiteral("mus1"));
+    // The screen came back down, and the form with it.
+    EXPECT_TRUE(navigation->view()->transform().isIdentity());
+    EXPECT_EQ(editor->popover()->popoverFrame(), byItsButton);
 }
 
 TEST_F(UpdatePasswordViewControllerTest, ChecksShowTheLastFailureAndSendNothing)

@@ -838,3 +838,58 @@ TEST_F(OnScreenKeyboardTest, PuttingTheKeyboardAwayKeepsAPopoversFormAndItsText)
         EXPECT_FALSE(popover->isPopoverVisible());
     }
 }
+
+TEST_F(OnScreenKeyboardTest, APopoverLeftOpenAsTheKeyboardGoesComesBackBesideItsAnchor)
+{
+    auto screen = std::make_shared<View>(window->bounds());
+    window->addSubview(screen);
+    auto content = std::make_shared<FieldScreen>();
+    auto popover = std::make_shared<PopoverController>(content);
+    popover->setPopoverContentSize(QSizeF(300, 176));
+    bool closesOnHide = false;
+    NotificationCenter::defaultCenter().addObserver(
+        KeyboardWillHideNotification,
+        [&](const Notification&) {
+            if (closesOnHide && popover->isPopoverVisible())
+                popover->dismissPopoverAnimated(true);
+        },
+        this);
+
+    struct Row {
+        const char* name;
+        QRectF button;
+        bool screenClosesItsPopoverOnHide;
+    };
+    const Row rows[] = {
+        {"clear of the keyboard", QRectF(400, 60, 120, 30), false},
+        {"lifted with its screen", QRectF(400, 330, 120, 30), false},
+        {"lifted, its screen asking it to close", QRectF(400, 330, 120, 30), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        closesOnHide = row.screenClosesItsPopoverOnHide;
+        auto button = std::make_shared<Button>(row.button);
+        screen->addSubview(button);
+        popover->presentPopoverFromRect(button->frame(), screen.get(), PopoverArrowDirection::Down, false);
+        ASSERT_TRUE(popover->isPopoverVisible());
+        const QRectF fresh = popover->popoverFrame();
+
+        auto keyboard = focus(*content->field);
+        ASSERT_TRUE(keyboard);
+        const QRectF typing = content->field->convertRect(content->field->bounds(), nullptr);
+        EXPECT_LE(typing.bottom(), keyboard->frame().top());
+        press(*keyboard, QStringLiteral("a"));
+        press(*keyboard, OnScreenKeyboard::Key::Hide);
+        clock.advance(0.5);
+        ASSERT_FALSE(KeyboardApi::current());
+        ASSERT_TRUE(popover->isPopoverVisible());
+        EXPECT_TRUE(screen->transform().isIdentity());
+        EXPECT_EQ(popover->popoverFrame(), fresh);
+        ASSERT_TRUE(content->view()->superview());
+        EXPECT_EQ(content->view()->superview()->presentationFrame(), fresh);
+        EXPECT_EQ(popover->popoverFrame(), popover->panelFrameBeside(button->convertRect(button->bounds(), nullptr)));
+
+        popover->dismissPopoverAnimated(false);
+        button->removeFromSuperview();
+    }
+}
