@@ -96,20 +96,27 @@ bool tightenBelow(int folderFd)
     return tightened;
 }
 
+// True the first time `root` is met in `seen` (of any thread).
+bool firstTimeFor(QSet<QString>& seen, const QString& root)
+{
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    if (seen.contains(root)) {
+        return false;
+    }
+    seen.insert(root);
+    return true;
+}
+
 // Each folder of the guide's storage is walked once per run, the first time
 // it is asked for (at the start): folders made before they were private, or
 // files copied in or left by an older guide with the umask's modes, are made
 // owner-only, the folder itself too.
 void tightenOnce(const QString& root)
 {
-    static std::mutex lock;
     static QSet<QString> seen;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (seen.contains(root)) {
-            return;
-        }
-        seen.insert(root);
+    if (!firstTimeFor(seen, root)) {
+        return;
     }
     const int folderFd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0) {
@@ -132,14 +139,9 @@ void tightenOnce(const QString& root)
 // being private all the same.
 void tightenOverrideRootOnce(const QString& root)
 {
-    static std::mutex lock;
     static QSet<QString> seen;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (seen.contains(root)) {
-            return;
-        }
-        seen.insert(root);
+    if (!firstTimeFor(seen, root)) {
+        return;
     }
     const QByteArray name = QFile::encodeName(root);
     struct stat info {};
