@@ -116,13 +116,26 @@ bool drawnOnMap(int type)
            type == InfoItem::ExhibitGroupType || type == InfoItem::ExhibitType;
 }
 
+// The kinds of point whose tap loads a record and opens its screen.
+bool opensPointDetail(int type)
+{
+    return type == InfoItem::SpecimenType || type == InfoItem::ExhibitType || type == InfoItem::RemoteVideoType ||
+           type == InfoItem::ExhibitGroupType;
+}
+
 } // namespace
 
 MapViewController::MapViewController(QString nibName)
     : platform::ViewController(std::move(nibName))
 {}
 
-MapViewController::~MapViewController() = default;
+MapViewController::~MapViewController()
+{
+    // Their answers would open a screen on a map that has gone.
+    for (const DataRequestPtr& request : {requestSpecimen_, requestDetail_})
+        if (request)
+            request->cancel();
+}
 
 QString MapViewController::getFloorMarkWithFloorType(int floorType)
 {
@@ -686,11 +699,16 @@ void MapViewController::openPoint(const MapIconView& icon, const InfoItemPtr& it
 {
     (void)icon;
     const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
+    // Only the last tapped point opens: an earlier point's answer, still on
+    // its way, would open its screen over the newer one's or beside it.
+    if (opensPointDetail(item->type())) {
+        for (const DataRequestPtr& pending : {requestSpecimen_, requestDetail_})
+            if (pending)
+                pending->cancel();
+    }
     DataRequestPtr request;
     switch (item->type()) {
     case InfoItem::SpecimenType:
-        if (requestSpecimen_)
-            requestSpecimen_->cancel();
         requestSpecimen_ = DataManager::loadSpecimenWithSpecimenId(
             item->relationId(), [weak, item](SpecimenItemPtr specimen, bool ok) {
                 auto map = weak.lock();
@@ -739,6 +757,8 @@ void MapViewController::openPoint(const MapIconView& icon, const InfoItemPtr& it
     }
     if (!request)
         return;
+    if (request != requestSpecimen_)
+        requestDetail_ = request;
     request->setCache(true);
     request->startAsynchronous();
 }

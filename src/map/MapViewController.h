@@ -358,6 +358,10 @@ private:
     std::array<std::shared_ptr<platform::Button>, 4> toolBts_;
     DataRequestPtr requestTour_;
     DataRequestPtr requestSpecimen_;
+    // The exhibit, film or group request of the last tapped point: a tap that
+    // starts another detail request, or the map going, cancels it, so that a
+    // late answer opens nothing over the newer point's screen.
+    DataRequestPtr requestDetail_;
     QString notiOrderId_;
     int currentNavBtStyle_ = 0;
     QList<InfoItemPtr> craftInfos_;

@@ -667,3 +667,115 @@ TEST_F(MapTest, OddPointsArePlacedAndUnknownKindsSkipped)
     clock.advance(1.0);
     EXPECT_FALSE(testsupport::isUniform(window->snapshot()));
 }
+
+// A point tapped while an earlier point's record is still on its way opens
+// alone: the earlier request is cancelled, and its answer, let go only once
+// the newer panel shows, opens nothing. The earlier point's overlay is taken
+// away by the next floor's, as when the visitor is followed to another floor,
+// so the second tap reaches the map.
+TEST_F(MapTest, OnlyTheLastTappedPointOpensWhenAnEarlierAnswerComesLate)
+{
+    signIn();
+    showMap();
+    auto iconTitled = [&](const QString& title) -> MapIconViewPtr {
+        for (const auto& icon : map->mapIconViews())
+            if (icon->infoItem()->title() == title)
+                return icon;
+        return nullptr;
+    };
+    // Taps the point's icon, then its card, as a visitor opens a point.
+    auto open = [&](const MapIconViewPtr& icon) {
+        map->showOneItemInMap(icon->infoItem());
+        pass(1.0);
+        testsupport::tap(*icon);
+        clock.advance(0.3);
+        if (!icon->isEnlarged())
+            return false;
+        testsupport::tap(*icon->cardView());
+        return true;
+    };
+    auto panels = [&] {
+        QList<std::shared_ptr<ExhibitInfoViewController>> found;
+        for (const auto& child : map->childViewControllers())
+            if (auto panel = std::dynamic_pointer_cast<ExhibitInfoViewController>(child))
+                found << panel;
+        return found;
+    };
+    // The path the museum sees for the request of a point.
+    auto pathOf = [](const DataRequestPtr& request) { return request->url().path().mid(1); };
+    struct Row {
+        const char* first; // a point of floor 1, whose answer is held
+        std::function<DataRequestPtr(const InfoItemPtr&)> request;
+    };
+    const Row rows[] = {
+        {"霸王龙",
+         [](const InfoItemPtr& item) {
+             auto exhibit = std::make_shared<ExhibitItem>();
+             exhibit->setSid(item->relationId());
+             return DataManager::loadExhibitDetailWithExhibit(exhibit, {});
+         }},
+        {"宇宙的诞生", [](const InfoItemPtr& item) { return DataManager::loadRemoteVideoWithInfo(item, {}); }},
+        {"恐龙时代", [](const InfoItemPtr& item) { return DataManager::loadExhibitGroupWithInfoItem(item, {}); }},
+        {"霸王龙标本",
+         [](const InfoItemPtr& item) { return DataManager::loadSpecimenWithSpecimenId(item->relationId(), {}); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.first);
+        auto first = iconTitled(QString::fromUtf8(row.first));
+        ASSERT_NE(first, nullptr);
+        museum.setFault(pathOf(row.request(first->infoItem())), museumserver::Fault::hold());
+        ASSERT_TRUE(open(first));
+        ASSERT_TRUE(testsupport::waitFor([&] { return museum.heldCount() == 1; }));
+
+        map->clickFloorBtWithFloorType(2, false, nullptr);
+        ASSERT_TRUE(laidOut(2));
+        ASSERT_TRUE(testsupport::waitFor([&] { return overlaysShowing(window.get()) == 0; }));
+        auto second = iconTitled(QStringLiteral("大熊猫"));
+        ASSERT_NE(second, nullptr);
+        ASSERT_TRUE(open(second));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !panels().isEmpty(); }));
+
+        museum.releaseHeld();
+        ASSERT_TRUE(testsupport::waitForRepliesToEnd());
+        clock.advance(1.0);
+        ASSERT_EQ(panels().size(), 1);
+        EXPECT_EQ(panels().front()->infoItem(), second->infoItem());
+        EXPECT_EQ(navigation->topViewController(), map);
+
+        museum.clearFault(pathOf(row.request(first->infoItem())));
+        Help::dismissViewController(panels().front());
+        clock.advance(1.0);
+        map->closeAllIconView();
+        map->clickFloorBtWithFloorType(1, false, nullptr);
+        ASSERT_TRUE(laidOut(1));
+        clock.advance(1.0);
+    }
+}
+
+// The map going cancels the record it was loading: nothing is left to
+// answer on the window it stood on.
+TEST_F(MapTest, ThePointRecordOnItsWayEndsWithTheMap)
+{
+    signIn();
+    showMap();
+    MapIconViewPtr icon = iconOfType(InfoItem::ExhibitType);
+    ASSERT_NE(icon, nullptr);
+    museum.setFault(QStringLiteral("museum/app/museum/exhibits/*"), museumserver::Fault::hold());
+    map->showOneItemInMap(icon->infoItem());
+    pass(1.0);
+    testsupport::tap(*icon);
+    clock.advance(0.3);
+    ASSERT_TRUE(icon->isEnlarged());
+    testsupport::tap(*icon->cardView());
+    ASSERT_TRUE(testsupport::waitFor([&] { return museum.heldCount() == 1; }));
+
+    icon.reset();
+    window->setRootViewController(nullptr);
+    const std::weak_ptr<MapViewController> gone = map;
+    map.reset();
+    navigation.reset();
+    ASSERT_TRUE(gone.expired());
+    // Held by the museum for good, the reply ends only if it was cancelled.
+    EXPECT_TRUE(testsupport::waitForRepliesToEnd(5000));
+    museum.releaseHeld();
+}

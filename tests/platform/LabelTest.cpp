@@ -1,6 +1,8 @@
+#include "platform/Font.h"
 #include "platform/Label.h"
 #include "platform/Window.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -190,5 +192,64 @@ TEST(Label, RepaintsEveryChangeAsAFreshLabelWould)
         changes[i](fresh);
         EXPECT_EQ(picture(shown), picture(fresh)) << "change " << i;
         EXPECT_NE(picture(shown), before) << "change " << i;
+    }
+}
+
+// A label no taller than its font (the top bar's English area name: 12 points
+// high, a 12-point face) shows every letter of its text, in the window as a
+// roomy label shows it: nothing is cut at its rectangle, and no narrow letter
+// (the I of BEGINNINGS) is lost to its placement.
+TEST(Label, ALabelAsTallAsItsFontDrawsItsTextAsARoomyOneDoes)
+{
+    struct Case {
+        const char* text;
+        double points;
+        QSizeF tight;
+    };
+    const Case cases[] = {
+        {"MYSTERIOUS BEGINNINGS", 12, {200, 12}},
+        {"起源之迷", 24, {200, 24}},
+        {"Illinois iii lll", 12, {90, 12}},
+        {"QUORVEL gypsy jig", 12, {120, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto window = std::make_shared<Window>();
+        window->setBackgroundColor(Qt::white);
+        // Both centred on a whole point, 200 points apart vertically, so each
+        // letter falls on the same fraction of a pixel in both.
+        const QPointF tightCentre(412, 64);
+        const QPointF roomyCentre(412, 264);
+        const QSizeF roomy(400, 60);
+        for (const auto& [centre, size] : {std::pair{tightCentre, c.tight}, std::pair{roomyCentre, roomy}}) {
+            auto label = std::make_shared<Label>(
+                QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size));
+            label->setFont(Font::fontWithName(facenames::kHeitiSCLight, c.points));
+            label->setTextAlignment(TextAlignment::Center);
+            label->setText(QString::fromUtf8(c.text));
+            window->addSubview(label);
+        }
+        const QImage shot = window->snapshot();
+        ASSERT_EQ(shot.size(), QSize(1024, 768)); // a point is a pixel
+        const QRect around(-200, -30, 400, 60);
+        const QImage tight = shot.copy(around.translated(tightCentre.toPoint()));
+        const QImage wide = shot.copy(around.translated(roomyCentre.toPoint()));
+        ASSERT_FALSE(inkBounds(wide, QColor(Qt::white).rgb()).isEmpty());
+        EXPECT_EQ(tight, wide);
+        // Every letter inks the columns of its own advance.
+        const QString text = QString::fromUtf8(c.text);
+        const QFontMetricsF metrics(Font::fontWithName(facenames::kHeitiSCLight, c.points).qfont());
+        const double left = tight.width() / 2.0 - metrics.horizontalAdvance(text) / 2;
+        for (int i = 0; i < text.size(); ++i) {
+            if (text[i].isSpace())
+                continue;
+            const int from = int(std::ceil(left + metrics.horizontalAdvance(text.left(i)) + 0.5));
+            const int to = int(std::floor(left + metrics.horizontalAdvance(text.left(i + 1)) - 0.5));
+            int darkest = 0;
+            for (int x = from; x <= to; ++x)
+                for (int y = 0; y < tight.height(); ++y)
+                    darkest = std::max(darkest, 255 - qGray(tight.pixel(x, y)));
+            EXPECT_GT(darkest, 128) << "letter " << i << " (" << text.mid(i, 1).toStdString() << ")";
+        }
     }
 }
