@@ -114,6 +114,48 @@ std::shared_ptr<platform::Label> movingLabel(const QRectF& frame, const QString&
     return label;
 }
 
+// A circle with its names hanging below it, outside its frame.
+std::shared_ptr<View> withHangingNames()
+{
+    auto button = std::make_shared<View>(QRectF(0, 0, 120, 120));
+    auto circle = std::make_shared<View>(button->bounds());
+    circle->setBackgroundColor(QColor(40, 90, 160));
+    circle->setCornerRadius(60);
+    button->addSubview(circle);
+    auto names = std::make_shared<View>(QRectF(0, 130, 120, 40));
+    names->addSubview(movingLabel(QRectF(-20, 0, 160, 22), QStringLiteral("朱鹮 Nipponia nippon")));
+    button->addSubview(names);
+    return button;
+}
+
+// A card with a shadow and, beside it, a pill with a label wider than the pill.
+std::shared_ptr<View> shadowedCardWithAPill()
+{
+    auto card = std::make_shared<View>(QRectF(0, 0, 160, 120));
+    card->setBackgroundColor(QColor(250, 250, 250));
+    card->setCornerRadius(16);
+    card->setShadowOpacity(0.8);
+    card->setShadowRadius(6);
+    card->setShadowOffset(QPointF(4, 8));
+    auto pill = std::make_shared<View>(QRectF(150, 40, 60, 24));
+    pill->setBackgroundColor(QColor(220, 30, 40));
+    pill->setCornerRadius(12);
+    auto count = movingLabel(QRectF(8, 2, 30, 20), QStringLiteral("51 人赞过"));
+    count->setLineBreakMode(platform::LineBreakMode::Clip);
+    count->setShadowColor(Qt::white);
+    pill->addSubview(count);
+    card->addSubview(pill);
+    return card;
+}
+
+// Text far wider and taller than its frame, tail truncation off.
+std::shared_ptr<View> overflowingLabel()
+{
+    auto label = movingLabel(QRectF(0, 0, 60, 8), QStringLiteral("Nipponia nippon Temminck 1835"));
+    label->setLineBreakMode(platform::LineBreakMode::Clip);
+    return label;
+}
+
 } // namespace
 
 TEST(PartialRepaint, AMovingViewLeavesNothingWhereItWas)
@@ -128,24 +170,8 @@ TEST(PartialRepaint, AMovingViewLeavesNothingWhereItWas)
         // Builds what moves.
         std::function<std::shared_ptr<View>()> make;
     };
-    const auto hanging = [] {
-        // A circle with its names hanging below it, outside its frame.
-        auto button = std::make_shared<View>(QRectF(0, 0, 120, 120));
-        auto circle = std::make_shared<View>(button->bounds());
-        circle->setBackgroundColor(QColor(40, 90, 160));
-        circle->setCornerRadius(60);
-        button->addSubview(circle);
-        auto names = std::make_shared<View>(QRectF(0, 130, 120, 40));
-        names->addSubview(movingLabel(QRectF(-20, 0, 160, 22), QStringLiteral("朱鹮 Nipponia nippon")));
-        button->addSubview(names);
-        return button;
-    };
-    const auto overflowing = [] {
-        // Text far wider and taller than its frame, tail truncation off.
-        auto label = movingLabel(QRectF(0, 0, 60, 8), QStringLiteral("Nipponia nippon Temminck 1835"));
-        label->setLineBreakMode(platform::LineBreakMode::Clip);
-        return std::static_pointer_cast<View>(label);
-    };
+    const auto hanging = withHangingNames;
+    const auto overflowing = overflowingLabel;
     const auto sizedToItsText = [] {
         // Right-aligned: the last slanted letter leans out of the frame.
         auto label = movingLabel(QRectF(), QStringLiteral("Nipponia nippon"));
@@ -214,40 +240,6 @@ TEST(PartialRepaint, AMovingViewLeavesNothingWhereItWas)
 
 namespace {
 
-// A circle with its names hanging below it, outside its frame.
-std::shared_ptr<View> withHangingNames()
-{
-    auto button = std::make_shared<View>(QRectF(0, 0, 120, 120));
-    auto circle = std::make_shared<View>(button->bounds());
-    circle->setBackgroundColor(QColor(40, 90, 160));
-    circle->setCornerRadius(60);
-    button->addSubview(circle);
-    auto names = std::make_shared<View>(QRectF(0, 130, 120, 40));
-    names->addSubview(movingLabel(QRectF(-20, 0, 160, 22), QStringLiteral("朱鹮 Nipponia nippon")));
-    button->addSubview(names);
-    return button;
-}
-
-// A card with a shadow and, beside it, a pill with a label wider than the pill.
-std::shared_ptr<View> shadowedCardWithAPill()
-{
-    auto card = std::make_shared<View>(QRectF(0, 0, 160, 120));
-    card->setBackgroundColor(QColor(250, 250, 250));
-    card->setCornerRadius(16);
-    card->setShadowOpacity(0.8);
-    card->setShadowRadius(6);
-    card->setShadowOffset(QPointF(4, 8));
-    auto pill = std::make_shared<View>(QRectF(150, 40, 60, 24));
-    pill->setBackgroundColor(QColor(220, 30, 40));
-    pill->setCornerRadius(12);
-    auto count = movingLabel(QRectF(8, 2, 30, 20), QStringLiteral("51 人赞过"));
-    count->setLineBreakMode(platform::LineBreakMode::Clip);
-    count->setShadowColor(Qt::white);
-    pill->addSubview(count);
-    card->addSubview(pill);
-    return card;
-}
-
 // An icon that opens into a card, as a map bubble does: its picture is drawn
 // at the size it grows to, its name and a pill slide down below it.
 std::shared_ptr<View> openingBubble()
@@ -265,13 +257,6 @@ std::shared_ptr<View> openingBubble()
     pill->setAlpha(0);
     bubble->addSubview(pill);
     return bubble;
-}
-
-std::shared_ptr<View> overflowingLabel()
-{
-    auto label = movingLabel(QRectF(0, 0, 60, 8), QStringLiteral("Nipponia nippon Temminck 1835"));
-    label->setLineBreakMode(platform::LineBreakMode::Clip);
-    return label;
 }
 
 } // namespace
@@ -372,9 +357,9 @@ TEST(PartialRepaint, AViewThatChangesSizeFadesOrLeavesLeavesNothingWhereItWas)
             clock.advance(1.0 / 60);
             paintChanges();
             // Where many things change at once the window repaints the
-            // rectangle around them all, which holds what the view drew
-            // outside its own.
-            if (frame == 1)
+            // rectangle around them all, which holds what a view drew
+            // outside its own; the frames after it are repainted in part.
+            if (c.animated && frame == 1)
                 view.viewport()->repaint();
         }
         ASSERT_FALSE(leaving->hasRunningAnimations());
