@@ -1183,7 +1183,11 @@ void View::applyDrawingOutsets()
 
 void View::syncItemGeometry()
 {
-    QRectF r = presentation_.bounds.marginsAdded(drawingOutsets_);
+    // A view draws its content in its bounds, the size it is going to,
+    // while an animation of its size shows it at a size in between: the
+    // item reaches over both, or a picture drawn at the end size would stay
+    // behind where a larger repaint had let it land.
+    QRectF r = presentation_.bounds.united(bounds_).marginsAdded(drawingOutsets_);
     if (shadowOpacity_ > 0 && !clipsToBounds_) {
         const double g = shadowRadius_ + 1;
         r = r.united(presentation_.bounds.translated(shadowOffset_).adjusted(-g, -g, g, g));

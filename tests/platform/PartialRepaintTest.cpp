@@ -114,6 +114,48 @@ std::shared_ptr<platform::Label> movingLabel(const QRectF& frame, const QString&
     return label;
 }
 
+// A circle with its names hanging below it, outside its frame.
+std::shared_ptr<View> withHangingNames()
+{
+    auto button = std::make_shared<View>(QRectF(0, 0, 120, 120));
+    auto circle = std::make_shared<View>(button->bounds());
+    circle->setBackgroundColor(QColor(40, 90, 160));
+    circle->setCornerRadius(60);
+    button->addSubview(circle);
+    auto names = std::make_shared<View>(QRectF(0, 130, 120, 40));
+    names->addSubview(movingLabel(QRectF(-20, 0, 160, 22), QStringLiteral("朱鹮 Nipponia nippon")));
+    button->addSubview(names);
+    return button;
+}
+
+// A card with a shadow and, beside it, a pill with a label wider than the pill.
+std::shared_ptr<View> shadowedCardWithAPill()
+{
+    auto card = std::make_shared<View>(QRectF(0, 0, 160, 120));
+    card->setBackgroundColor(QColor(250, 250, 250));
+    card->setCornerRadius(16);
+    card->setShadowOpacity(0.8);
+    card->setShadowRadius(6);
+    card->setShadowOffset(QPointF(4, 8));
+    auto pill = std::make_shared<View>(QRectF(150, 40, 60, 24));
+    pill->setBackgroundColor(QColor(220, 30, 40));
+    pill->setCornerRadius(12);
+    auto count = movingLabel(QRectF(8, 2, 30, 20), QStringLiteral("51 人赞过"));
+    count->setLineBreakMode(platform::LineBreakMode::Clip);
+    count->setShadowColor(Qt::white);
+    pill->addSubview(count);
+    card->addSubview(pill);
+    return card;
+}
+
+// Text far wider and taller than its frame, tail truncation off.
+std::shared_ptr<View> overflowingLabel()
+{
+    auto label = movingLabel(QRectF(0, 0, 60, 8), QStringLiteral("Nipponia nippon Temminck 1835"));
+    label->setLineBreakMode(platform::LineBreakMode::Clip);
+    return label;
+}
+
 } // namespace
 
 TEST(PartialRepaint, AMovingViewLeavesNothingWhereItWas)
@@ -128,24 +170,8 @@ TEST(PartialRepaint, AMovingViewLeavesNothingWhereItWas)
         // Builds what moves.
         std::function<std::shared_ptr<View>()> make;
     };
-    const auto hanging = [] {
-        // A circle with its names hanging below it, outside its frame.
-        auto button = std::make_shared<View>(QRectF(0, 0, 120, 120));
-        auto circle = std::make_shared<View>(button->bounds());
-        circle->setBackgroundColor(QColor(40, 90, 160));
-        circle->setCornerRadius(60);
-        button->addSubview(circle);
-        auto names = std::make_shared<View>(QRectF(0, 130, 120, 40));
-        names->addSubview(movingLabel(QRectF(-20, 0, 160, 22), QStringLiteral("朱鹮 Nipponia nippon")));
-        button->addSubview(names);
-        return button;
-    };
-    const auto overflowing = [] {
-        // Text far wider and taller than its frame, tail truncation off.
-        auto label = movingLabel(QRectF(0, 0, 60, 8), QStringLiteral("Nipponia nippon Temminck 1835"));
-        label->setLineBreakMode(platform::LineBreakMode::Clip);
-        return std::static_pointer_cast<View>(label);
-    };
+    const auto hanging = withHangingNames;
+    const auto overflowing = overflowingLabel;
     const auto sizedToItsText = [] {
         // Right-aligned: the last slanted letter leans out of the frame.
         auto label = movingLabel(QRectF(), QStringLiteral("Nipponia nippon"));
@@ -207,6 +233,143 @@ TEST(PartialRepaint, AMovingViewLeavesNothingWhereItWas)
         if (fresh != partly) {
             partly.save(QStringLiteral("PartialRepaint-moved-%1.png").arg(&c - cases));
             fresh.save(QStringLiteral("PartialRepaint-fresh-%1.png").arg(&c - cases));
+        }
+        QObject::disconnect(follower);
+    }
+}
+
+namespace {
+
+// An icon that opens into a card, as a map bubble does: its picture is drawn
+// at the size it grows to, its name and a pill slide down below it.
+std::shared_ptr<View> openingBubble()
+{
+    auto bubble = std::make_shared<View>(QRectF(0, 0, 42, 51));
+    auto picture = std::make_shared<platform::ImageView>(bubble->bounds());
+    picture->setImage(platform::Image::named(QStringLiteral("mapporder_1.png")));
+    bubble->addSubview(picture);
+    auto name = movingLabel(QRectF(-60, 51, 162, 20), QStringLiteral("朱鹮 Nipponia nippon"));
+    name->setAlpha(0);
+    bubble->addSubview(name);
+    auto pill = std::make_shared<View>(QRectF(0, 60, 42, 16));
+    pill->setBackgroundColor(QColor(255, 122, 132));
+    pill->setCornerRadius(5);
+    pill->setAlpha(0);
+    bubble->addSubview(pill);
+    return bubble;
+}
+
+} // namespace
+
+// Once anything follows the scene's changes (a web page does), the scene
+// repaints only the places it is told of: whatever a view painted, also
+// outside its own rectangle, must be repainted as it grows, shrinks, fades,
+// hides or leaves.
+TEST(PartialRepaint, AViewThatChangesSizeFadesOrLeavesLeavesNothingWhereItWas)
+{
+    testsupport::VirtualClock clock;
+    platform::AnimationOptions linear;
+    linear.curve = platform::AnimationCurve::Linear;
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<View>()> make;
+        // What the view does; animated ones run frame by frame.
+        std::function<void(View&)> act;
+        bool animated;
+    };
+    const auto shrink = [linear](View& v) {
+        View::animate(0.3, 0, linear, [&v] { v.setTransform(QTransform::fromScale(0.2, 0.2)); });
+    };
+    const auto shrinkFrame = [linear](View& v) {
+        // As a bubble closes: the frame shrinks to its icon, what hung
+        // beside it slides in and fades.
+        View::animate(0.3, 0, linear, [&v] {
+            v.setFrame(QRectF(v.frame().topLeft(), QSizeF(30, 30)));
+            for (const auto& s : v.subviews()) {
+                s->setCenter(QPointF(15, 15));
+                s->setAlpha(0);
+            }
+        });
+    };
+    const auto grow = [linear](View& v) {
+        View::animate(0.3, 0, linear, [&v] {
+            v.setFrame(QRectF(v.frame().bottomLeft() - QPointF(55, 191), QSizeF(152, 241)));
+            const auto& parts = v.subviews();
+            parts[0]->setFrame(QRectF(0, 0, 152, 191));
+            parts[1]->setCenter(QPointF(76, 208));
+            parts[1]->setAlpha(1);
+            parts[2]->setCenter(QPointF(76, 233));
+            parts[2]->setAlpha(1);
+        });
+    };
+    const auto fade = [linear](View& v) { View::animate(0.3, 0, linear, [&v] { v.setAlpha(0); }); };
+    const auto fadeSubviews = [linear](View& v) {
+        View::animate(0.3, 0, linear, [&v] {
+            for (const auto& s : v.subviews())
+                s->setAlpha(0);
+        });
+    };
+    const auto remove = [](View& v) { v.removeFromSuperview(); };
+    const auto hide = [](View& v) { v.setHidden(true); };
+    const auto hideSubviews = [](View& v) {
+        for (const auto& s : v.subviews())
+            s->setHidden(true);
+    };
+    const Case cases[] = {
+        {"an icon opened into a card", openingBubble, grow, true},
+        {"names hanging below, shrunk", withHangingNames, shrink, true},
+        {"a shadowed card and its pill, shrunk", shadowedCardWithAPill, shrink, true},
+        {"a label's text beyond its frame, shrunk", overflowingLabel, shrink, true},
+        {"a shadowed card and its pill, its frame shrunk", shadowedCardWithAPill, shrinkFrame, true},
+        {"names hanging below, faded", withHangingNames, fade, true},
+        {"a shadowed card and its pill, the pill faded", shadowedCardWithAPill, fadeSubviews, true},
+        {"names hanging below, removed", withHangingNames, remove, false},
+        {"a shadowed card and its pill, removed", shadowedCardWithAPill, remove, false},
+        {"a label's text beyond its frame, removed", overflowingLabel, remove, false},
+        {"names hanging below, hidden", withHangingNames, hide, false},
+        {"a label's text beyond its frame, hidden", overflowingLabel, hide, false},
+        {"a shadowed card and its pill, the pill hidden", shadowedCardWithAPill, hideSubviews, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<platform::Window>();
+        window->setBackgroundColor(Qt::white);
+        auto leaving = c.make();
+        leaving->setCenter(QPointF(300, 260));
+        window->addSubview(leaving);
+        // Followed, as a web page on the window follows it.
+        const QMetaObject::Connection follower = QObject::connect(window->scene(), &QGraphicsScene::changed, [] {});
+        window->makeKeyAndVisible();
+        QGraphicsView& view = *window->graphicsView();
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            view.viewport()->repaint();
+            return !shownPixels(*window).isNull();
+        }));
+        // Painted as the window paints by itself, so labels have learnt how
+        // far their text reaches.
+        for (int frame = 0; frame < 2; ++frame) {
+            clock.advance(1.0 / 60);
+            paintChanges();
+        }
+
+        c.act(*leaving);
+        for (int frame = 0; frame < (c.animated ? 24 : 2); ++frame) {
+            clock.advance(1.0 / 60);
+            paintChanges();
+            // Where many things change at once the window repaints the
+            // rectangle around them all, which holds what a view drew
+            // outside its own; the frames after it are repainted in part.
+            if (c.animated && frame == 1)
+                view.viewport()->repaint();
+        }
+        ASSERT_FALSE(leaving->hasRunningAnimations());
+        const QImage partly = shownPixels(*window);
+        view.viewport()->repaint();
+        const QImage fresh = shownPixels(*window);
+        EXPECT_TRUE(fresh == partly);
+        if (fresh != partly) {
+            partly.save(QStringLiteral("PartialRepaint-left-%1.png").arg(&c - cases));
+            fresh.save(QStringLiteral("PartialRepaint-left-fresh-%1.png").arg(&c - cases));
         }
         QObject::disconnect(follower);
     }
