@@ -6,6 +6,7 @@
 #include "platform/PaintedArea.h"
 #include "platform/ProgramFiles.h"
 #include "platform/RasterBands.h"
+#include "platform/StoredPng.h"
 #include "platform/Window.h"
 
 #include <QBuffer>
@@ -348,6 +349,31 @@ bool pictureHasSaneShape(const QSize& pixels)
     return longer <= shorter * kMostSidesRatio;
 }
 
+namespace {
+
+QImage picturesFormat(QImage image, PictureReading::Format format)
+{
+    switch (format) {
+    case PictureReading::Format::AsRead:
+        return image;
+    case PictureReading::Format::OpaqueOrPremultiplied:
+        if (image.format() == QImage::Format_RGB32)
+            return image; // copied as it is, the fastest to draw
+        break;
+    case PictureReading::Format::Premultiplied:
+        break;
+    }
+    // One pixel format for everything keeps drawing and comparison simple;
+    // the picture is converted where it lies, with no second copy.
+    return std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Enough of a PNG for its header and, in a file tools/guide-pictures wrote,
+// its first block.
+constexpr qint64 kStoredPngHead = 96;
+
+} // namespace
+
 QImage readPicture(QIODevice* device, const QString& origin, const PictureReading& how, QSize* tooLarge)
 {
     quietPictureDecoders();
@@ -360,6 +386,25 @@ QImage readPicture(QIODevice* device, const QString& origin, const PictureReadin
             warnPictureTooLarge(origin, pixels);
         return QImage();
     };
+    if (how.scaledSize.isEmpty() && !device->isSequential()) {
+        const QSize stored = storedPngSize(device->peek(kStoredPngHead));
+        if (!stored.isEmpty() && pictureFitsInMemory(stored)) {
+            const qint64 start = device->pos();
+            QImage pixels = readStoredPng(device->readAll());
+            if (!pixels.isNull()) {
+                // Qt's own conversions, straight to the format asked for: the
+                // pixels Qt's reader and picturesFormat would have made.
+                const bool opaque = pixels.format() == QImage::Format_RGB888;
+                QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+                if (how.format == PictureReading::Format::AsRead)
+                    format = opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32;
+                else if (how.format == PictureReading::Format::OpaqueOrPremultiplied && opaque)
+                    format = QImage::Format_RGB32;
+                return std::move(pixels).convertToFormat(format);
+            }
+            device->seek(start);
+        }
+    }
     QImageReader reader(device);
     nameTheFormat(reader, device);
     reader.setAutoTransform(true);
@@ -385,19 +430,7 @@ QImage readPicture(QIODevice* device, const QString& origin, const PictureReadin
     // limit; what it gives is held to ours as well.
     if (!pictureFitsInMemory(image.size()))
         return refuse(image.size());
-    switch (how.format) {
-    case PictureReading::Format::AsRead:
-        return image;
-    case PictureReading::Format::OpaqueOrPremultiplied:
-        if (image.format() == QImage::Format_RGB32)
-            return image; // copied as it is, the fastest to draw
-        break;
-    case PictureReading::Format::Premultiplied:
-        break;
-    }
-    // One pixel format for everything keeps drawing and comparison simple;
-    // the picture is converted where it lies, with no second copy.
-    return std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return picturesFormat(std::move(image), how.format);
 }
 
 QString Image::resourcesDir()

@@ -1,5 +1,8 @@
 #include "platform/Storage.h"
 
+#include "platform/Window.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +10,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <mutex>
 
@@ -108,27 +112,52 @@ bool firstTimeFor(QSet<QString>& seen, const QString& root)
     return true;
 }
 
+void warnNotPrivate(const QString& root)
+{
+    qCWarning(lcStorage) << "could not make everything in" << root << "private to its owner";
+}
+
 // Each folder of the guide's storage is walked once per run, the first time
 // it is asked for (at the start): folders made before they were private, or
 // files copied in or left by an older guide with the umask's modes, are made
-// owner-only, the folder itself too.
+// owner-only, the folder itself too. The folder is made private at once;
+// what lies below it no one else reaches from then on, so the walk below (a
+// stat per entry, thousands in a kiosk's cache) waits for the launch's first
+// frame when the launch asks for the folder on the main thread.
 void tightenOnce(const QString& root)
 {
     static QSet<QString> seen;
     if (!firstTimeFor(seen, root)) {
         return;
     }
-    const int folderFd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(root);
+    const int folderFd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0) {
         return;
     }
     struct stat info {};
-    bool tightened = ::fstat(folderFd, &info) == 0 &&
-                     ((info.st_mode & 07777) == kPrivateFolderMode || ::fchmod(folderFd, kPrivateFolderMode) == 0);
-    tightened = tightenBelow(folderFd) && tightened;
+    const bool folderPrivate = ::fstat(folderFd, &info) == 0 && ((info.st_mode & 07777) == kPrivateFolderMode ||
+                                                                 ::fchmod(folderFd, kPrivateFolderMode) == 0);
     ::close(folderFd);
-    if (!tightened) {
-        qCWarning(lcStorage) << "could not make everything in" << root << "private to its owner";
+    if (!folderPrivate) {
+        warnNotPrivate(root);
+    }
+    auto walkBelow = [root, name] {
+        const int folderFd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd < 0) {
+            return;
+        }
+        const bool tightened = tightenBelow(folderFd);
+        ::close(folderFd);
+        if (!tightened) {
+            warnNotPrivate(root);
+        }
+    };
+    // The first-frame queue belongs to the main thread.
+    if (qApp && QThread::currentThread() == qApp->thread()) {
+        Window::afterFirstFrame(std::move(walkBelow));
+    } else {
+        walkBelow();
     }
 }
 

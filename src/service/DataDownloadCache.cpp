@@ -2,8 +2,10 @@
 
 #include "platform/Clock.h"
 #include "platform/Storage.h"
+#include "platform/Window.h"
 #include "service/DataRequest.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,7 +75,7 @@ bool isLeftoverTemporary(const QString& name)
     return name.count(QLatin1Char('.')) == 2 && first > 0 && last > first + 1 && last == name.size() - 7;
 }
 
-void removeLeftoverTemporaries(const QString& folder)
+void removeTemporariesIn(const QString& folder)
 {
     QDir store(folder);
     for (const QString& name : store.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
@@ -93,7 +96,14 @@ std::shared_ptr<DataDownloadCache> DataDownloadCache::sharedCache()
         shared = std::make_shared<DataDownloadCache>();
         const QString base = platform::Storage::cacheDir();
         if (!base.isEmpty()) {
-            shared->setStoragePath(QDir(base).filePath(QStringLiteral("DataDownloadCache")));
+            shared->useStoragePath(QDir(base).filePath(QStringLiteral("DataDownloadCache")), false);
+            // A listing of every stored answer, which the launch's first frame
+            // does not wait for (the first-frame queue is the main thread's).
+            if (qApp && QThread::currentThread() == qApp->thread()) {
+                platform::Window::afterFirstFrame([shared = shared] { shared->removeLeftoverTemporaries(); });
+            } else {
+                shared->removeLeftoverTemporaries();
+            }
         }
         // Answers kept for the session only do not outlive the program.
         shared->clearCachedResponsesForStoragePolicy(CacheForSessionDurationCacheStoragePolicy);
@@ -109,16 +119,32 @@ QString DataDownloadCache::storagePath() const
     return storagePath_;
 }
 
-void DataDownloadCache::setStoragePath(const QString& path)
+void DataDownloadCache::setStoragePath(const QString& path) { useStoragePath(path, true); }
+
+void DataDownloadCache::useStoragePath(const QString& path, bool removeLeftoversNow)
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
     storagePath_ = path;
     if (!path.isEmpty()) {
         for (int policy : {CachePermanentlyCacheStoragePolicy, CacheForSessionDurationCacheStoragePolicy}) {
-            const QString folder = QDir(path).filePath(folderNameForStoragePolicy(policy));
-            platform::Storage::makePrivateFolder(folder);
-            removeLeftoverTemporaries(folder);
+            platform::Storage::makePrivateFolder(QDir(path).filePath(folderNameForStoragePolicy(policy)));
         }
+    }
+    if (removeLeftoversNow) {
+        removeLeftoverTemporaries();
+    }
+}
+
+void DataDownloadCache::removeLeftoverTemporaries()
+{
+    // Under the lock: a write of this program keeps its temporary while it
+    // holds it.
+    std::lock_guard<std::recursive_mutex> lock(accessLock_);
+    if (storagePath_.isEmpty()) {
+        return;
+    }
+    for (int policy : {CachePermanentlyCacheStoragePolicy, CacheForSessionDurationCacheStoragePolicy}) {
+        removeTemporariesIn(QDir(storagePath_).filePath(folderNameForStoragePolicy(policy)));
     }
 }
 

@@ -89,6 +89,10 @@ public:
     static QString folderNameForStoragePolicy(int storagePolicy);
 
 private:
+    // The stores' folders made; their leftover temporaries removed now or
+    // left to `removeLeftoverTemporaries`.
+    void useStoragePath(const QString& path, bool removeLeftoversNow);
+    void removeLeftoverTemporaries();
     // Where the answer for `url` lives (session store first), empty if none.
     // An answer found damaged on the way is removed.
     QString folderHoldingURL(const QUrl& url) const;

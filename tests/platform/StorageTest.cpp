@@ -1,6 +1,7 @@
 #include "FoundationTestSupport.h"
 
 #include "platform/Clock.h"
+#include "platform/Window.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -232,6 +233,34 @@ TEST(Storage, OlderStorageIsMadePrivateAtTheStart)
         ASSERT_TRUE(kept.has_value());
         EXPECT_EQ(kept->value, QByteArray("digest"));
     }
+}
+
+// The walk below a folder first asked for while the guide launches comes
+// after the launch's first frame (here, with no window shown, the launch's
+// end); the folder itself is private at once, so nobody else reaches what it
+// holds meanwhile.
+TEST(Storage, TheWalkBelowAFolderAskedForAtLaunchWaitsForTheLaunch)
+{
+    Umask umask(022);
+    foundationtest::StorageSandbox sandbox;
+    const QDir root(sandbox.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("cache/DataDownloadCache")));
+    ASSERT_TRUE(QFile::setPermissions(root.filePath("cache"), kOpenFolder));
+    const QString answer = root.filePath("cache/DataDownloadCache/answer.json");
+    write(answer, "{}", kReadableByAll);
+
+    platform::Window::launchWillBegin();
+    Storage::cacheDir();
+    EXPECT_EQ(octal(modeOf(root.filePath("cache"))), "700");
+    EXPECT_EQ(octal(modeOf(answer)), "644");
+    platform::Window::launchDidEnd();
+
+    int files = 0;
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        files = 0;
+        return notPrivate(root.filePath("cache"), &files).isEmpty();
+    }));
+    EXPECT_EQ(files, 1);
 }
 
 // A file readable by all inside a private folder (copied in, or left by a
