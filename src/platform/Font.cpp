@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -129,14 +130,34 @@ constexpr int kAheadSizes[] = {12, 13, 14, 15, 16, 17, 18, 20, 22, 24};
 // the next frames' work.
 constexpr int kAheadGapMs = 40;
 
+// The fonts loaded ahead, each holding its engines. Qt's font cache drops an
+// engine that no font holds once it is over its few megabytes, within
+// seconds: loaded and let go, a face was loaded again by the screen that
+// first drew in it (0.7-1 ms a size, as if never loaded).
+QList<QFont>& fontsKept()
+{
+    static QList<QFont> kept;
+    return kept;
+}
+
+void loadAndKeep(const QFont& font, const QString& sample)
+{
+    QFontMetricsF(font).horizontalAdvance(sample);
+    fontsKept().append(font);
+}
+
 void loadFaces(const std::shared_ptr<QStringList>& names)
 {
-    if (names->isEmpty())
+    if (names->isEmpty()) {
+        // A text field's editor is made in the widgets' own font and lays out
+        // its empty text in it before it takes the field's.
+        loadAndKeep(QGuiApplication::font(), QStringLiteral("Ag"));
         return;
+    }
     const QString name = names->takeFirst();
     for (const int size : kAheadSizes) {
         // Latin and CJK: both families of the face, as a label's text loads them.
-        QFontMetricsF(Font::fontWithName(name, size).qfont()).horizontalAdvance(QStringLiteral("Ag\u81ea"));
+        loadAndKeep(Font::fontWithName(name, size).qfont(), QStringLiteral("Ag\u81ea"));
     }
     QTimer::singleShot(kAheadGapMs, qApp, [names] { loadFaces(names); });
 }
