@@ -125,10 +125,11 @@ Font Font::boldSystemFontOfSize(double pointSize)
 bool Font::isKnownName(const QString& name) { return faceTable().contains(name); }
 
 namespace {
-// The sizes the screens set text in (points): most in 12-24, headings and
-// counters larger (the booking screen's date strip in 23, 37 and 39), a few
-// notes smaller.
-constexpr int kAheadSizes[] = {9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 23, 24, 26, 28, 30, 37, 39, 44};
+// The sizes the screens' styles set text in (points): most in 12-24,
+// headings and counters larger (the booking screen's date strip in 23, 37
+// and 39, the study games' scores in 42 and 55), a few notes smaller.
+constexpr int kAheadSizes[] = {8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                               22, 23, 24, 26, 28, 30, 33, 37, 39, 42, 44, 55};
 // Sizes loaded in one turn of the event loop: ten are a few ms of the main
 // thread, kept apart from the next frames' work by the gap.
 constexpr int kAheadPerTurn = 10;
