@@ -5,6 +5,9 @@
 #include "platform/DateFormat.h"
 #include "platform/TextLayout.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -124,18 +127,44 @@ void ZuDatepicker::setSelectedDateBottomLineColor(const QColor& colour)
     }
 }
 
+double ZuDatepicker::monthPointSize(const QString& month)
+{
+    // A month name wider than the label in the bold 39-point face (most
+    // names outside Chinese: "September") is set in the largest whole size
+    // that fits rather than cut. Found from the width at the design size, a
+    // few measures rather than one per size on the way down (each a face
+    // size loaded, about a millisecond, in the frame that pushes the screen),
+    // and kept per name.
+    const ZuDatepickerStyle& s = zuDatepickerStyle();
+    static QHash<QString, double> fitted;
+    if (const auto it = fitted.constFind(month); it != fitted.constEnd())
+        return *it;
+    const auto fits = [&](double size) {
+        return platform::measureText(month, s.month.fontWithSize(size), QSizeF(0, 0), 1).size.width() <= s.monthWidth;
+    };
+    const double design = s.month.pointSize();
+    double size = design;
+    const double width = platform::measureText(month, s.month, QSizeF(0, 0), 1).size.width();
+    if (width > s.monthWidth) {
+        // Widths grow nearly in proportion to the size; the steps after the
+        // estimate make it the largest whole size that fits, as a step down
+        // from the design size one at a time would find.
+        size = std::clamp(std::floor(design * s.monthWidth / width), s.smallestMonth, design - 1);
+        while (size > s.smallestMonth && !fits(size))
+            --size;
+        while (size + 1 < design && fits(size + 1))
+            ++size;
+    }
+    fitted.insert(month, size);
+    return size;
+}
+
 void ZuDatepicker::setMonthLabelText(const QDateTime& date)
 {
     const ZuDatepickerStyle& s = zuDatepickerStyle();
     const QString year = platform::DateFormat::format(date, QStringLiteral("yyyy"));
     const QString month = platform::DateFormat::format(date, QStringLiteral("MMMM"));
-    // A month name wider than the label in the bold 39-point face (most
-    // names outside Chinese: "September") is set smaller until it fits
-    // rather than cut.
-    platform::Font monthFont = s.month;
-    while (monthFont.pointSize() > s.smallestMonth &&
-           platform::measureText(month, monthFont, QSizeF(0, 0), 1).size.width() > s.monthWidth)
-        monthFont = monthFont.fontWithSize(monthFont.pointSize() - 1);
+    const platform::Font monthFont = s.month.fontWithSize(monthPointSize(month));
     platform::AttributedString text(booking::fill(QStringLiteral("%@\n%@"), {year, month}),
                                     platform::TextAttributes(s.year, booking::kGreen));
     text.setAttributes(platform::TextAttributes(monthFont, booking::kGreen), int(year.size()) + 1, int(month.size()));

@@ -63,6 +63,8 @@ private:
     void setupViews();
     void updateDatesView();
     void setMonthLabelText(const QDateTime& date);
+    // The size the month name is set in: the largest that fits the label.
+    static double monthPointSize(const QString& month);
     void highlight(const platform::IndexPath& indexPath, bool on);
 
     QList<QDateTime> dates_;

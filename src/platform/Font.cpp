@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcFont, "museum.platform.font", QtWarningMsg)
 
@@ -123,22 +125,49 @@ Font Font::boldSystemFontOfSize(double pointSize)
 bool Font::isKnownName(const QString& name) { return faceTable().contains(name); }
 
 namespace {
-// The sizes most text of the screens is set in (points).
-constexpr int kAheadSizes[] = {12, 13, 14, 15, 16, 17, 18, 20, 22, 24};
-// Between two faces: a face is a few ms of the main thread, kept apart from
-// the next frames' work.
+// The sizes the screens' styles set text in (points): most in 12-24,
+// headings and counters larger (the booking screen's date strip in 23, 37
+// and 39, the study games' scores in 42 and 55), a few notes smaller.
+constexpr int kAheadSizes[] = {8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                               22, 23, 24, 26, 28, 30, 33, 37, 39, 42, 44, 55};
+// Sizes loaded in one turn of the event loop: ten are a few ms of the main
+// thread, kept apart from the next frames' work by the gap.
+constexpr int kAheadPerTurn = 10;
 constexpr int kAheadGapMs = 40;
 
-void loadFaces(const std::shared_ptr<QStringList>& names)
+// The fonts loaded ahead, each holding its engines. Qt's font cache drops an
+// engine that no font holds once it is over its few megabytes, within
+// seconds: loaded and let go, a face was loaded again by the screen that
+// first drew in it (0.7-1 ms a size, as if never loaded). Kept, the engines
+// of every face at every size above take some 2.5 MB.
+QList<QFont>& fontsKept()
 {
-    if (names->isEmpty())
+    static QList<QFont> kept;
+    return kept;
+}
+
+void loadAndKeep(const QFont& font, const QString& sample)
+{
+    QFontMetricsF(font).horizontalAdvance(sample);
+    fontsKept().append(font);
+}
+
+using FaceSizes = QList<std::pair<QString, int>>;
+
+void loadFaces(const std::shared_ptr<FaceSizes>& left)
+{
+    if (left->isEmpty()) {
+        // A text field's editor is made in the widgets' own font and lays out
+        // its empty text in it before it takes the field's.
+        loadAndKeep(QGuiApplication::font(), QStringLiteral("Ag"));
         return;
-    const QString name = names->takeFirst();
-    for (const int size : kAheadSizes) {
-        // Latin and CJK: both families of the face, as a label's text loads them.
-        QFontMetricsF(Font::fontWithName(name, size).qfont()).horizontalAdvance(QStringLiteral("Ag\u81ea"));
     }
-    QTimer::singleShot(kAheadGapMs, qApp, [names] { loadFaces(names); });
+    for (int i = 0; i < kAheadPerTurn && !left->isEmpty(); ++i) {
+        const auto [name, size] = left->takeFirst();
+        // Latin and CJK: both families of the face, as a label's text loads them.
+        loadAndKeep(Font::fontWithName(name, size).qfont(), QStringLiteral("Ag\u81ea"));
+    }
+    QTimer::singleShot(kAheadGapMs, qApp, [left] { loadFaces(left); });
 }
 } // namespace
 
@@ -159,7 +188,11 @@ void Font::loadFacesAhead()
     // The CJK faces first: most of the screens' text is set in them.
     std::stable_partition(names.begin(), names.end(),
                           [](const QString& name) { return faceTable().value(name).family == kCjkFamily; });
-    QTimer::singleShot(kAheadGapMs, qApp, [names = std::make_shared<QStringList>(names)] { loadFaces(names); });
+    auto left = std::make_shared<FaceSizes>();
+    for (const QString& name : names)
+        for (const int size : kAheadSizes)
+            left->append({name, size});
+    QTimer::singleShot(kAheadGapMs, qApp, [left] { loadFaces(left); });
 }
 
 QStringList fontTableNames() { return faceTable().keys(); }

@@ -36,10 +36,11 @@ public:
     // Whether the table maps this name (no warning, no fallback).
     static bool isKnownName(const QString& name);
 
-    // Loads every face of the table at the sizes the screens use, one face a
-    // turn of the event loop from now on: a face's first text otherwise loads
-    // it (the font files read, the fallbacks matched) in the frame that
-    // opens a screen. For a running program's idle start, not for tests.
+    // Loads every face of the table at the sizes the screens use, ten sizes a
+    // turn of the event loop from now on, and keeps them loaded for the
+    // program's life: a face's first text otherwise loads it (the font files
+    // read, the fallbacks matched) in the frame that opens a screen. For a
+    // running program's idle start, not for tests.
     static void loadFacesAhead();
 
     // The design name as given (the system names for system fonts).

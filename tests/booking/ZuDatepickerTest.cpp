@@ -184,6 +184,12 @@ TEST_F(ZuDatepickerTest, EveryMonthNameShowsWholeInTheLabel)
         EXPECT_FALSE(shown.truncated);
         EXPECT_LE(shown.size.width(), label->bounds().width());
         EXPECT_LE(monthFont(), 39);
+        // And no smaller than it must be: a size larger would not fit.
+        if (monthFont() < 39) {
+            const platform::Font larger = platform::Font::boldSystemFontOfSize(monthFont() + 1);
+            EXPECT_GT(platform::measureText(QLocale().standaloneMonthName(month), larger, QSizeF(0, 0), 1).size.width(),
+                      label->bounds().width());
+        }
     }
 }
 
