@@ -38,7 +38,8 @@ struct RemoteImageError {
 // pictures go, least recently used first, when a new one finds no room.
 class RemoteImageCache {
 public:
-    static constexpr qint64 kDefaultCostLimit = 32ll * 1024 * 1024;
+    // The visit routes' cards, the screen with the most (18 MB), and a few more.
+    static constexpr qint64 kDefaultCostLimit = 20ll * 1024 * 1024;
 
     RemoteImageCache();
     ~RemoteImageCache();

@@ -33,10 +33,17 @@ namespace platform {
 
 namespace {
 
-// A bound on the decoded pictures kept: more than every picture of a screen
-// and the map's icons, well under what the screens visited in a day would
-// add up to.
-constexpr qint64 kNamedCacheBytes = 48ll * 1024 * 1024;
+// A bound on the decoded pictures kept: more than the pictures of any one
+// screen of the menu (the study sheets' cards, 12 MB, are the most) and the
+// map's icons, well under what the screens visited in a day would add up to.
+constexpr qint64 kNamedCacheBytes = 16ll * 1024 * 1024;
+
+// A picture of more than a quarter of the bound (a learning game's page or
+// background, 6-22 MB at two pixels a point) is not kept in the cache: it is
+// shared while a screen holds it and goes with the last holder. Kept, the last
+// game's pages (40 MB) would have pushed every small picture out and stayed
+// after the game closed.
+constexpr qint64 kLargestKeptBytes = kNamedCacheBytes / 4;
 
 // The bytes of the decoded pixels (four a pixel), also before they are.
 qint64 costOf(const Image& image)
@@ -49,6 +56,8 @@ qint64 costOf(const Image& image)
 struct NamedCache {
     QMutex mutex;
     QCache<QString, Image> images{kNamedCacheBytes}; // key: folder + '\n' + name; cost: bytes
+    // The large pictures, while something holds them.
+    QHash<QString, std::weak_ptr<const void>> held;
     QSet<QString> warned;
 };
 
@@ -439,6 +448,7 @@ void Image::clearCache()
     NamedCache& cache = namedCache();
     QMutexLocker lock(&cache.mutex);
     cache.images.clear();
+    cache.held.clear();
     cache.warned.clear();
 }
 
@@ -451,6 +461,11 @@ Image Image::named(const QString& name)
         QMutexLocker lock(&cache.mutex);
         if (const Image* cached = cache.images.object(key))
             return *cached;
+        if (auto held = cache.held.value(key).lock()) {
+            Image shared;
+            shared.data_ = std::static_pointer_cast<const Data>(held);
+            return shared;
+        }
     }
 
     QString file = name;
@@ -501,7 +516,12 @@ Image Image::named(const QString& name)
         }
         return image;
     }
-    cache.images.insert(key, new Image(image), costOf(image));
+    if (const qint64 cost = costOf(image); cost > kLargestKeptBytes) {
+        cache.held.removeIf([](const auto& entry) { return entry.value().expired(); });
+        cache.held.insert(key, image.data_);
+    } else {
+        cache.images.insert(key, new Image(image), cost);
+    }
     lock.unlock();
     // Named, a picture is drawn soon: most often a frame or two later, as a
     // screen's rows fade or zoom in. Its pixels are decoded on the pictures

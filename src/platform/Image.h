@@ -103,7 +103,8 @@ public:
     // (programFiles::resourcesDir()); in it the top level and images/ are
     // searched. "name@2x.png" is tried before "name.png"; a name
     // that already says "@2x" is taken as it is, with scale 2. Found pictures
-    // are cached. A missing name logs a warning (once) and gives a null image.
+    // are cached (one of more than 4 MB only while something holds it: it is
+    // shared, not kept). A missing name logs a warning (once) and gives a null image.
     static Image named(const QString& name);
     // Decoded picture data from outside (the museum's server, uploads): PNG,
     // JPEG, GIF's first frame, ... Null when the data is no picture, and, with
@@ -162,7 +163,8 @@ public:
     // Forgets the cached named pictures (and the names already warned about).
     static void clearCache();
     // The named pictures stay decoded up to a cost in bytes (the least
-    // recently used go first) and are all let go on a memory warning.
+    // recently used go first) and are all let go on a memory warning; the
+    // large ones, not kept, count in none of it.
     static void setCacheLimit(qint64 bytes);
     static qint64 cacheLimit();
     static qint64 cacheCost();
