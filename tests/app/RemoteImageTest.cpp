@@ -505,8 +505,10 @@ TEST_F(RemoteImageTest, PicturesOnlyTheCacheHoldsMakeRoomForNewOnes)
     platform::PictureBudget& budget = platform::PictureBudget::shared();
     const qint64 before = budget.held();
     // Three pictures at the screen's size: the third finds room only once
-    // the first, which no view shows any more, is let go.
+    // the first, which no view shows any more, is let go. The cache's own
+    // bound holds all three, so that only the budget lets one go.
     budget.setLimit(before + (qint64(36) << 20));
+    loader->cache()->setTotalCostLimit(qint64(36) << 20);
     const QByteArray bomb = testsupport::jpegDeclaring(QSize(8192, 4096));
     const QSize full = platform::shownSize(QSize(8192, 4096));
     const auto show = [&](const QByteArray& path) {
@@ -525,6 +527,7 @@ TEST_F(RemoteImageTest, PicturesOnlyTheCacheHoldsMakeRoomForNewOnes)
     EXPECT_FALSE(loader->cache()->objectForKey(server.url("/shown.jpg")).isNull());
     EXPECT_FALSE(loader->cache()->objectForKey(server.url("/fresh.jpg")).isNull());
     budget.setLimit(platform::kOutsidePicturesBudget);
+    loader->cache()->setTotalCostLimit(RemoteImageCache::kDefaultCostLimit);
 }
 
 TEST_F(RemoteImageTest, NetworkFailureRemovesEveryLoadOfTheUrl)
