@@ -59,7 +59,21 @@ struct NamedCache {
     // The large pictures, while something holds them.
     QHash<QString, std::weak_ptr<const void>> held;
     QSet<QString> warned;
+    // The bound shared with the neighbour (Image::shareCacheBound), 0 for none.
+    qint64 sharedBytes = 0;
+    std::function<qint64()> neighbourCost;
+    std::function<void(qint64)> shrinkNeighbour;
 };
+
+// Lets `cache` keep its least recently used pictures up to `bytes` only.
+template <class Cache> void shrinkTo(Cache& cache, qint64 bytes)
+{
+    if (cache.totalCost() <= bytes)
+        return;
+    const qint64 limit = cache.maxCost();
+    cache.setMaxCost(std::max<qint64>(0, bytes));
+    cache.setMaxCost(limit);
+}
 
 NamedCache& namedCache()
 {
@@ -436,6 +450,23 @@ qint64 Image::cacheCost()
     return cache.images.totalCost();
 }
 
+void Image::shrinkCache(qint64 bytes)
+{
+    NamedCache& cache = namedCache();
+    QMutexLocker lock(&cache.mutex);
+    shrinkTo(cache.images, bytes);
+}
+
+void Image::shareCacheBound(qint64 bytes, std::function<qint64()> neighbourCost,
+                            std::function<void(qint64)> shrinkNeighbour)
+{
+    NamedCache& cache = namedCache();
+    QMutexLocker lock(&cache.mutex);
+    cache.sharedBytes = bytes > 0 && neighbourCost && shrinkNeighbour ? bytes : 0;
+    cache.neighbourCost = cache.sharedBytes ? std::move(neighbourCost) : nullptr;
+    cache.shrinkNeighbour = cache.sharedBytes ? std::move(shrinkNeighbour) : nullptr;
+}
+
 void Image::purgeCache()
 {
     NamedCache& cache = namedCache();
@@ -522,7 +553,21 @@ Image Image::named(const QString& name)
     } else {
         cache.images.insert(key, new Image(image), cost);
     }
+    const bool sharing = cache.sharedBytes != 0;
     lock.unlock();
+    // The neighbour is the main thread's: it makes room there.
+    if (sharing && QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+            NamedCache& named = namedCache();
+            QMutexLocker shared(&named.mutex);
+            if (!named.sharedBytes || named.neighbourCost() + named.images.totalCost() <= named.sharedBytes)
+                return;
+            const auto shrink = named.shrinkNeighbour;
+            const qint64 left = named.sharedBytes - named.images.totalCost();
+            shared.unlock();
+            shrink(left);
+        });
+    }
     // Named, a picture is drawn soon: most often a frame or two later, as a
     // screen's rows fade or zoom in. Its pixels are decoded on the pictures
     // thread meanwhile; drawn before that thread comes to it, it is decoded

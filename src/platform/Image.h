@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -169,6 +170,16 @@ public:
     static qint64 cacheLimit();
     static qint64 cacheCost();
     static void purgeCache();
+    // Lets the least recently used named pictures go until they take at
+    // most `bytes`.
+    static void shrinkCache(qint64 bytes);
+    // The named pictures share a bound of `bytes` with one cache of the main
+    // thread besides their own (the remote pictures): a picture named lets
+    // that cache's oldest go, on the main thread, until both fit. No screen
+    // needs many of both at once; the neighbour does the same the other way
+    // (shrinkCache). A `bytes` of 0 ends the sharing.
+    static void shareCacheBound(qint64 bytes, std::function<qint64()> neighbourCost,
+                                std::function<void(qint64 bytes)> shrinkNeighbour);
 
 private:
     // A picture file whose size the header tells, its pixels read when

@@ -11,6 +11,7 @@
 #include "app/RemoteImageLoader.h"
 #include "app/RemoteImageView.h"
 #include "platform/Application.h"
+#include "platform/Image.h"
 #include "service/DataManager.h"
 #include "service/DataRequest.h"
 #include "service/Transfer.h"
@@ -21,6 +22,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -325,6 +327,47 @@ TEST(RemoteImageCacheTest, KeepsDecodedPicturesWithinItsCostLeastRecentlyUsedFir
     EXPECT_TRUE(cache.objectForKey(url(1)).isNull());
     for (int i : {0, 2, 3})
         EXPECT_FALSE(cache.objectForKey(url(i)).isNull()) << i;
+}
+
+// The named and the remote pictures share one bound besides their own: a
+// screen that fills one lets the other's least recently used go until both
+// fit, and no more.
+TEST(SharedPictureBound, FillingOneCacheLetsTheOthersOldestGo)
+{
+    QTemporaryDir dir;
+    const QByteArray resources = qgetenv("MUSEUM_RESOURCES_DIR");
+    qputenv("MUSEUM_RESOURCES_DIR", dir.path().toUtf8());
+    platform::Image::clearCache();
+    const RemoteImageCachePtr remote = RemoteImageLoader::defaultCache();
+    remote->removeAllObjects();
+    QImage pixels(1000, 1000, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::red);
+    const qint64 picture = pixels.sizeInBytes(); // 4 MB, named or remote
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(pixels.save(dir.filePath(QStringLiteral("n%1.png").arg(i))));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_FALSE(platform::Image::named(QStringLiteral("n%1").arg(i)).isNull());
+    ASSERT_EQ(platform::Image::cacheCost(), 4 * picture);
+
+    const auto url = [](int i) { return QUrl(QStringLiteral("http://museum/r%1.png").arg(i)); };
+    for (int i = 0; i < 3; ++i)
+        remote->setObject(platform::Image::fromQImage(pixels), url(i));
+    EXPECT_EQ(remote->totalCost(), 3 * picture);
+    EXPECT_EQ(platform::Image::cacheCost(), 3 * picture); // n0 went
+    EXPECT_LE(remote->totalCost() + platform::Image::cacheCost(), RemoteImageCache::kSharedWithNamedBytes);
+
+    ASSERT_FALSE(platform::Image::named("n0").isNull()); // read again from its file
+    EXPECT_EQ(platform::Image::cacheCost(), 4 * picture);
+    EXPECT_EQ(remote->totalCost(), 2 * picture);
+    EXPECT_TRUE(remote->objectForKey(url(0)).isNull());
+    for (int i : {1, 2})
+        EXPECT_FALSE(remote->objectForKey(url(i)).isNull()) << i;
+
+    remote->removeAllObjects();
+    platform::Image::clearCache();
+    qputenv("MUSEUM_RESOURCES_DIR", resources);
+    if (resources.isEmpty())
+        qunsetenv("MUSEUM_RESOURCES_DIR");
 }
 
 TEST_F(RemoteImageTest, BytesThatAreNoPictureFailWithInvalidImageData)
