@@ -12,7 +12,8 @@
 // a long visit (every menu screen and its tabs, every specimen's page, film
 // and exhibit group of the floors, the exhibit panel with its article: the
 // guide's resident memory after each round, which after the first should
-// stay put). CPU time is the work itself; wall time includes waiting for a core on a busy machine.
+// stay put), and ordinary use (the menu screens, the exhibit panel with its
+// article and the video page, round after round). CPU time is the work itself; wall time includes waiting for a core on a busy machine.
 //
 // The bench runs the event loop as the program does: the main thread sleeps
 // until something is ready, and the window paints what changed by itself.
@@ -20,12 +21,14 @@
 // sleep (LoopTurns.h).
 //
 //   build/bench/guide_bench [seconds of each idle/follow run, default 30]
-//                           [rounds of the memory, pages and longvisit sections, and later openings of each
+//                           [rounds of the memory, pages, longvisit and ordinary sections, and later openings of each
 //                            screen, default 20]
-//                           [sections: idle,follow,open,memory,pages,longvisit; default all but
-//                            longvisit]
+//                           [sections: idle,follow,open,memory,pages,longvisit,ordinary; default all
+//                            but longvisit and ordinary]
 //                           [screens of the open section: a part of their names; default all]
-// GUIDE_BENCH_COLD=1 leaves out the browser's start ahead of the first page.
+// GUIDE_BENCH_COLD=1 leaves out the browser's start ahead of the first page;
+// GUIDE_BENCH_MAPPINGS=1 prints after each round of the long visit where its
+// resident memory lies, mapping by mapping.
 // One section alone (and one screen) is what a profiler is pointed at;
 // GUIDE_BENCH_FRAMES=1 prints the CPU of each opening frame and when the
 // push (the tap's frame) and the slowest ran, on the clock of `perf record -k mono`; GUIDE_BENCH_FRAMES=2
@@ -51,6 +54,7 @@
 #include "map/MenuList.h"
 #include "platform/Clock.h"
 #include "platform/Image.h"
+#include "platform/ImageBudget.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/TableView.h"
 #include "platform/TiledImageView.h"
@@ -182,6 +186,48 @@ void printMemory(const char* when)
     std::printf("  %s: the guide %.1f MB resident; %d browser processes (%d renderers) %.1f MB; in all %.1f MB\n", when,
                 residentMegabytes(), helpers.count, helpers.renderers, helpers.residentMB,
                 residentMegabytes() + helpers.residentMB);
+}
+
+// Where the resident memory lies, by mapping (/proc/self/smaps): each file's
+// resident and proportional share (a page mapped by the browser's helpers
+// too counts a part), the heap and the other anonymous mappings, largest
+// first.
+void printMappings()
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    struct Use {
+        double rss = 0, pss = 0;
+    };
+    std::map<QByteArray, Use> byName;
+    QByteArray name;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.isEmpty() || fields.first().isEmpty())
+            continue;
+        if (!fields.first().endsWith(':')) { // a mapping's first line
+            name = fields.size() > 5 ? fields.mid(5).join(' ') : QByteArray("[anonymous]");
+            continue;
+        }
+        if (fields.first() == "Rss:")
+            byName[name].rss += fields.value(1).toDouble() / 1024;
+        else if (fields.first() == "Pss:")
+            byName[name].pss += fields.value(1).toDouble() / 1024;
+    }
+    std::vector<std::pair<QByteArray, Use>> sorted(byName.begin(), byName.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second.rss > b.second.rss; });
+    Use files, anonymous;
+    for (const auto& [mapping, use] : sorted) {
+        Use& sum = mapping.startsWith('/') ? files : anonymous;
+        sum.rss += use.rss;
+        sum.pss += use.pss;
+    }
+    std::printf("    mappings: files %.1f MB resident (%.1f MB proportional), the rest %.1f MB (%.1f MB)\n", files.rss,
+                files.pss, anonymous.rss, anonymous.pss);
+    for (std::size_t i = 0; i < sorted.size() && i < 16; ++i)
+        std::printf("    %8.1f MB resident %8.1f MB proportional  %s\n", sorted[i].second.rss, sorted[i].second.pss,
+                    sorted[i].first.constData());
 }
 
 // The longest of the turns: in the main thread's CPU (what the guide itself
@@ -798,15 +844,12 @@ int main(int argc, char** argv)
         museum.clearFault(QStringLiteral("museum/pages/trial/never.html"));
     }
 
-    // ---- a long visit: every screen, point and page, for the rounds ----
-    if (runs("longvisit")) {
+    // ---- a long visit: every screen, point and page, for the rounds; and
+    // ordinary use: the menu screens, the exhibit panel with its article and
+    // the video page, for the rounds ----
+    if (runs("longvisit") || runs("ordinary")) {
         defaults.setObject(museum.baseUrl() + QStringLiteral("wiki/"), QString::fromLatin1(exhibits::kEncyclopaediaBaseKey));
         backToMap();
-        const LongVisit visit = longVisitPlan(map);
-        std::printf("\nlong visit: %d menu screens and tabs, %d specimens' pages (%d of them games), %d films, %d "
-                    "exhibit groups, the exhibit panel with its article, for %d rounds\n",
-                    int(screens.size()) + 2, visit.specimens, visit.games, visit.films, visit.groups, rounds);
-        std::vector<double> afterRound;
         // Every screen and panel of the round, to tell those still alive
         // once closed (a cycle of owners keeps a screen and all it shows).
         std::vector<std::pair<QString, std::weak_ptr<platform::ViewController>>> closed;
@@ -821,10 +864,7 @@ int main(int argc, char** argv)
                                  [](const auto& child) { return !std::dynamic_pointer_cast<MenuList>(child); });
         };
         const auto mapChildren = mapPanels();
-        QElapsedTimer visitWall;
-        visitWall.start();
-        for (int round = 1; round <= rounds; ++round) {
-            closed.clear();
+        const auto visitScreens = [&] {
             for (const Screen& screen : screens) {
                 signIn(screen.signedIn);
                 openMenu();
@@ -849,81 +889,79 @@ int main(int argc, char** argv)
                 map.hideMenu();
                 live(0.4);
             }
-            for (const LongVisit::Point& point : visit.points) {
-                if (map.currentFloor() != point.floor) {
-                    bool done = false;
-                    map.clickFloorBtWithFloorType(point.floor, false, [&](bool) { done = true; });
-                    waitFor([&] { return done; });
-                }
-                std::shared_ptr<MapIconView> icon;
-                for (const auto& shown : map.mapIconViews())
-                    if (shown->infoItem() && shown->infoItem()->title() == point.title &&
-                        shown->infoItem()->type() == point.type)
-                        icon = shown;
-                if (!icon) {
-                    std::printf("  FAIL: %s is not on floor %d\n", qPrintable(point.title), point.floor);
-                    continue;
-                }
-                map.showOneItemInMap(icon->infoItem());
-                live(0.6);
-                const std::size_t before = guide.navigation->viewControllers().size();
-                const std::size_t panelsBefore = map.childViewControllers().size();
-                // As the point's card does when tapped: a tap at the point
-                // may land on a neighbour drawn over it.
-                map.didTappedMapIconView(*icon, icon->infoItem());
-                if (point.panel) {
-                    const auto panel = [&] {
-                        return map.childViewControllers().size() > panelsBefore
-                                   ? std::dynamic_pointer_cast<ExhibitInfoViewController>(map.childViewControllers().back())
-                                   : nullptr;
-                    };
-                    waitFor([&] {
-                        return panel() && panel()->webView() && !panel()->webView()->isLoading() &&
-                               panel()->webView()->pageWidget();
-                    }, 30000);
-                    live(0.5);
-                    keepTrack(point.title, panel());
-                    if (auto shown = panel())
-                        Help::dismissViewController(shown);
-                    live(0.8);
-                    continue;
-                }
-                if (!waitFor([&] { return guide.navigation->viewControllers().size() > before; }))
-                    std::printf("  FAIL: %s did not open\n", qPrintable(point.title));
-                live(1.5);
-                keepTrack(point.title, guide.navigation->topViewController());
-                if (auto page = std::dynamic_pointer_cast<LookStudyViewController>(guide.navigation->topViewController())) {
-                    if (page->showStudyBtn()) {
-                        testsupport::tap(*page->showStudyBtn());
-                        live(1.0);
-                    }
-                } else if (auto film = std::dynamic_pointer_cast<RemoteMoviePlayer>(guide.navigation->topViewController())) {
-                    waitFor([&] { return film->webView() && !film->webView()->isLoading(); }, 30000);
-                    live(0.5);
-                }
-                backToMap();
-                // A panel that a neighbouring point opened meanwhile.
-                for (const auto& child : std::vector(map.childViewControllers()))
-                    if (auto panel = std::dynamic_pointer_cast<ExhibitInfoViewController>(child)) {
-                        Help::dismissViewController(panel);
-                        live(0.8);
-                    }
-            }
-            for (int floor : {1, 2, 3, 4, 5}) {
+        };
+        const auto visitPoint = [&](const LongVisit::Point& point) {
+            if (map.currentFloor() != point.floor) {
                 bool done = false;
-                map.clickFloorBtWithFloorType(floor, true, [&](bool) { done = true; });
+                map.clickFloorBtWithFloorType(point.floor, false, [&](bool) { done = true; });
                 waitFor([&] { return done; });
-                waitFor([&] { return map.floorMap()->loadVisibleTiles(); });
-                guide.paint();
             }
+            std::shared_ptr<MapIconView> icon;
+            for (const auto& shown : map.mapIconViews())
+                if (shown->infoItem() && shown->infoItem()->title() == point.title &&
+                    shown->infoItem()->type() == point.type)
+                    icon = shown;
+            if (!icon) {
+                std::printf("  FAIL: %s is not on floor %d\n", qPrintable(point.title), point.floor);
+                return;
+            }
+            map.showOneItemInMap(icon->infoItem());
+            live(0.6);
+            const std::size_t before = guide.navigation->viewControllers().size();
+            const std::size_t panelsBefore = map.childViewControllers().size();
+            // As the point's card does when tapped: a tap at the point
+            // may land on a neighbour drawn over it.
+            map.didTappedMapIconView(*icon, icon->infoItem());
+            if (point.panel) {
+                const auto panel = [&] {
+                    return map.childViewControllers().size() > panelsBefore
+                               ? std::dynamic_pointer_cast<ExhibitInfoViewController>(map.childViewControllers().back())
+                               : nullptr;
+                };
+                waitFor([&] {
+                    return panel() && panel()->webView() && !panel()->webView()->isLoading() &&
+                           panel()->webView()->pageWidget();
+                }, 30000);
+                live(0.5);
+                keepTrack(point.title, panel());
+                if (auto shown = panel())
+                    Help::dismissViewController(shown);
+                live(0.8);
+                return;
+            }
+            if (!waitFor([&] { return guide.navigation->viewControllers().size() > before; }))
+                std::printf("  FAIL: %s did not open\n", qPrintable(point.title));
+            live(1.5);
+            keepTrack(point.title, guide.navigation->topViewController());
+            if (auto page = std::dynamic_pointer_cast<LookStudyViewController>(guide.navigation->topViewController())) {
+                if (page->showStudyBtn()) {
+                    testsupport::tap(*page->showStudyBtn());
+                    live(1.0);
+                }
+            } else if (auto film = std::dynamic_pointer_cast<RemoteMoviePlayer>(guide.navigation->topViewController())) {
+                waitFor([&] { return film->webView() && !film->webView()->isLoading(); }, 30000);
+                live(0.5);
+            }
+            backToMap();
+            // A panel that a neighbouring point opened meanwhile.
+            for (const auto& child : std::vector(map.childViewControllers()))
+                if (auto panel = std::dynamic_pointer_cast<ExhibitInfoViewController>(child)) {
+                    Help::dismissViewController(panel);
+                    live(0.8);
+                }
+        };
+        // Once the round's decoding and pages have ended: the resident
+        // memory, with what stayed alive and where the memory is.
+        const auto afterRound = [&](const char* visitName, int round, const QElapsedTimer& wall, bool print) {
             platform::TileCache::shared().waitForDecoding();
             waitFor([] { return testsupport::browserProcesses().renderers == 0; }, 10000);
             live(1.0);
-            afterRound.push_back(residentMegabytes());
+            const double resident = residentMegabytes();
             QStringList alive;
             for (const auto& [name, screen] : closed)
                 if (!screen.expired())
                     alive.append(name);
+            closed.clear();
             if (!alive.isEmpty())
                 std::printf("  FAIL: %lld screens closed in round %d are still alive: %s\n", qlonglong(alive.size()),
                             round, qPrintable(alive.join(QStringLiteral(", "))));
@@ -931,10 +969,12 @@ int main(int argc, char** argv)
                 QStringList kinds;
                 for (const auto& child : map.childViewControllers())
                     kinds.append(QString::fromLatin1(typeid(*child).name()));
-                std::printf("  FAIL: the map holds %lld panels after round %d, %lld before the visit: %s\n",
-                            qlonglong(mapPanels()), round, qlonglong(mapChildren),
+                std::printf("  FAIL: the map holds %lld panels after round %d, %lld before the %s: %s\n",
+                            qlonglong(mapPanels()), round, qlonglong(mapChildren), visitName,
                             qPrintable(kinds.join(QStringLiteral(", "))));
             }
+            if (!print)
+                return resident;
             // Where the resident memory is: mapped files (the libraries, the
             // browser's resources), and of the rest what the allocator hands
             // out and what it keeps from the system once freed.
@@ -945,15 +985,64 @@ int main(int argc, char** argv)
                             procStatus("/proc/self/smaps_rollup", "Anonymous") / 1024,
                         procStatus("/proc/self/smaps_rollup", "Anonymous") / 1024,
                         double(heap.uordblks + heap.hblkhd) / (1024 * 1024), double(heap.fordblks) / (1024 * 1024));
-            std::printf("  after round %d (%.0f s): %.1f MB (tiles %.1f MB, named pictures %.1f MB, remote pictures %.1f MB)\n",
-                        round, ms(visitWall) / 1000, afterRound.back(), double(platform::TileCache::shared().cost()) / (1024 * 1024),
+            if (qEnvironmentVariableIsSet("GUIDE_BENCH_MAPPINGS"))
+                printMappings();
+            std::printf("  after round %d (%.0f s): %.1f MB (tiles %.1f MB, named pictures %.1f MB, remote pictures "
+                        "%.1f MB, outside pictures in all %.1f MB)\n",
+                        round, ms(wall) / 1000, resident, double(platform::TileCache::shared().cost()) / (1024 * 1024),
                         double(platform::Image::cacheCost()) / (1024 * 1024),
-                        double(RemoteImageLoader::defaultCache()->totalCost()) / (1024 * 1024));
+                        double(RemoteImageLoader::defaultCache()->totalCost()) / (1024 * 1024),
+                        double(platform::PictureBudget::shared().held()) / (1024 * 1024));
+            return resident;
+        };
+
+        if (runs("longvisit")) {
+            const LongVisit visit = longVisitPlan(map);
+            std::printf("\nlong visit: %d menu screens and tabs, %d specimens' pages (%d of them games), %d films, %d "
+                        "exhibit groups, the exhibit panel with its article, for %d rounds\n",
+                        int(screens.size()) + 2, visit.specimens, visit.games, visit.films, visit.groups, rounds);
+            std::vector<double> residents;
+            QElapsedTimer visitWall;
+            visitWall.start();
+            for (int round = 1; round <= rounds; ++round) {
+                visitScreens();
+                for (const LongVisit::Point& point : visit.points)
+                    visitPoint(point);
+                for (int floor : {1, 2, 3, 4, 5}) {
+                    bool done = false;
+                    map.clickFloorBtWithFloorType(floor, true, [&](bool) { done = true; });
+                    waitFor([&] { return done; });
+                    waitFor([&] { return map.floorMap()->loadVisibleTiles(); });
+                    guide.paint();
+                }
+                residents.push_back(afterRound("visit", round, visitWall, true));
+            }
+            std::printf("long visit: round 1 %.1f MB, round %d %.1f MB\n", residents.front(), rounds, residents.back());
+            report("  long visit: resident memory after the last round", residents.back(), "MB", 250);
+            if (rounds >= 3)
+                report("  long visit: round 3 less round 1", residents[2] - residents[0], "MB", 10);
         }
-        std::printf("long visit: round 1 %.1f MB, round %d %.1f MB\n", afterRound.front(), rounds, afterRound.back());
-        report("  long visit: resident memory after the last round", afterRound.back(), "MB", 250);
-        if (rounds >= 3)
-            report("  long visit: round 3 less round 1", afterRound[2] - afterRound[0], "MB", 10);
+
+        if (runs("ordinary")) {
+            const LongVisit::Point article{1, QStringLiteral("霸王龙"), InfoItem::ExhibitType, true};
+            const LongVisit::Point video{1, QStringLiteral("宇宙的诞生"), InfoItem::RemoteVideoType, false};
+            std::printf("\nordinary use: %d menu screens and tabs, the exhibit panel of %s with its article and the "
+                        "video page of %s, for %d rounds\n",
+                        int(screens.size()) + 2, qPrintable(article.title), qPrintable(video.title), rounds);
+            std::vector<double> residents;
+            QElapsedTimer useWall;
+            useWall.start();
+            for (int round = 1; round <= rounds; ++round) {
+                visitScreens();
+                visitPoint(article);
+                visitPoint(video);
+                const bool print = round == 1 || round % 5 == 0 || round == rounds;
+                residents.push_back(afterRound("rounds", round, useWall, print));
+            }
+            std::printf("ordinary use: round 1 %.1f MB, round %d %.1f MB\n", residents.front(), rounds,
+                        residents.back());
+            report("  ordinary use: resident memory after the last round", residents.back(), "MB", 200);
+        }
     }
 
     if (runs("idle") && sections.size() > 1) {

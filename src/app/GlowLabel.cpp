@@ -134,10 +134,12 @@ public:
         return kept_.front().layers;
     }
 
+    qint64 bytes() const { return bytes_; }
+
 private:
     // Three themes of six task titles, or some twenty-five exhibits' names
     // and Latin names.
-    static constexpr qint64 kBytes = 8ll * 1024 * 1024;
+    static constexpr qint64 kBytes = GlowLabel::kKeptRimBytes;
 
     struct Kept {
         GlowLook look;
@@ -163,6 +165,8 @@ private:
 GlowLabel::GlowLabel(const QRectF& frame)
     : platform::Label(frame)
 {}
+
+qint64 GlowLabel::keptRimBytes() { return GlowPictures::shared().bytes(); }
 
 void GlowLabel::drawTextInRect(QPainter& painter, const QRectF& rect)
 {

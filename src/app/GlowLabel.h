@@ -13,4 +13,8 @@ public:
     static constexpr double kScreenScale = 2.0;
 
     void drawTextInRect(QPainter& painter, const QRectF& rect) override;
+
+    // The rims kept for labels drawn again, in bytes, and their bound.
+    static qint64 keptRimBytes();
+    static constexpr qint64 kKeptRimBytes = 8ll * 1024 * 1024;
 };

@@ -364,6 +364,24 @@ RemoteImageCache::RemoteImageCache()
 
 RemoteImageCache::~RemoteImageCache() { platform::PictureBudget::shared().removeHolder(this); }
 
+void RemoteImageCache::shrinkTo(qint64 bytes)
+{
+    if (images_.totalCost() <= bytes)
+        return;
+    const qint64 limit = images_.maxCost();
+    images_.setMaxCost(std::max<qint64>(0, bytes));
+    images_.setMaxCost(limit);
+}
+
+void RemoteImageCache::shareBoundWithNamedPictures(qint64 bytes)
+{
+    sharedWithNamed_ = std::max<qint64>(0, bytes);
+    platform::Image::shareCacheBound(
+        sharedWithNamed_, [this] { return totalCost(); }, [this](qint64 left) { shrinkTo(left); });
+    if (sharedWithNamed_)
+        platform::Image::shrinkCache(sharedWithNamed_ - totalCost());
+}
+
 bool RemoteImageCache::removeLeastRecentlyUsed()
 {
     if (images_.isEmpty()) {
@@ -385,6 +403,8 @@ platform::Image RemoteImageCache::objectForKey(const QUrl& url) const
 void RemoteImageCache::setObject(const platform::Image& image, const QUrl& url)
 {
     images_.insert(url, new platform::Image(image), std::max<qint64>(1, image.qimage().sizeInBytes()));
+    if (sharedWithNamed_)
+        platform::Image::shrinkCache(sharedWithNamed_ - totalCost());
 }
 
 RemoteImageCachePtr RemoteImageLoader::defaultCache()
@@ -392,6 +412,7 @@ RemoteImageCachePtr RemoteImageLoader::defaultCache()
     static RemoteImageCachePtr cache;
     if (!cache) {
         cache = std::make_shared<RemoteImageCache>();
+        cache->shareBoundWithNamedPictures(RemoteImageCache::kSharedWithNamedBytes);
         std::weak_ptr<RemoteImageCache> weak = cache;
         platform::NotificationCenter::defaultCenter().addObserver(
             platform::Application::didReceiveMemoryWarningNotification(), [weak](const platform::Notification&) {

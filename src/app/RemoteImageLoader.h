@@ -38,7 +38,8 @@ struct RemoteImageError {
 // pictures go, least recently used first, when a new one finds no room.
 class RemoteImageCache {
 public:
-    static constexpr qint64 kDefaultCostLimit = 32ll * 1024 * 1024;
+    // The visit routes' cards, the screen with the most (18 MB), and a few more.
+    static constexpr qint64 kDefaultCostLimit = 20ll * 1024 * 1024;
 
     RemoteImageCache();
     ~RemoteImageCache();
@@ -55,8 +56,22 @@ public:
     void setTotalCostLimit(qint64 bytes) { images_.setMaxCost(bytes); }
     // Lets the least recently used picture go; false when it holds none.
     bool removeLeastRecentlyUsed();
+    // Lets the least recently used go until the pictures take at most `bytes`.
+    void shrinkTo(qint64 bytes);
+    // Shares a bound of `bytes` with the named pictures besides its own
+    // (platform::Image::shareCacheBound): a picture set lets the named
+    // pictures' oldest go until both fit, and the other way round. The
+    // default cache does, with kSharedWithNamedBytes, for as long as the
+    // program runs; another cache that shares ends it (a `bytes` of 0) before
+    // it goes.
+    void shareBoundWithNamedPictures(qint64 bytes);
+    // The named pictures and the remote pictures together: no screen needs
+    // many of both (the visit routes' cards 17.6 MB of remote pictures and
+    // 0.5 MB named, the study sheets 12.1 MB named and none remote).
+    static constexpr qint64 kSharedWithNamedBytes = 24ll * 1024 * 1024;
 
 private:
+    qint64 sharedWithNamed_ = 0;
     // A look-up counts as a use.
     mutable QCache<QUrl, platform::Image> images_{kDefaultCostLimit};
 };

@@ -34,10 +34,17 @@ namespace platform {
 
 namespace {
 
-// A bound on the decoded pictures kept: more than every picture of a screen
-// and the map's icons, well under what the screens visited in a day would
-// add up to.
-constexpr qint64 kNamedCacheBytes = 48ll * 1024 * 1024;
+// A bound on the decoded pictures kept: more than the pictures of any one
+// screen of the menu (the study sheets' cards, 12 MB, are the most) and the
+// map's icons, well under what the screens visited in a day would add up to.
+constexpr qint64 kNamedCacheBytes = 16ll * 1024 * 1024;
+
+// A picture of more than a quarter of the bound (a learning game's page or
+// background, 6-22 MB at two pixels a point) is not kept in the cache: it is
+// shared while a screen holds it and goes with the last holder. Kept, the last
+// game's pages (40 MB) would have pushed every small picture out and stayed
+// after the game closed.
+constexpr qint64 kLargestKeptBytes = kNamedCacheBytes / 4;
 
 // The bytes of the decoded pixels (four a pixel), also before they are.
 qint64 costOf(const Image& image)
@@ -50,8 +57,24 @@ qint64 costOf(const Image& image)
 struct NamedCache {
     QMutex mutex;
     QCache<QString, Image> images{kNamedCacheBytes}; // key: folder + '\n' + name; cost: bytes
+    // The large pictures, while something holds them.
+    QHash<QString, std::weak_ptr<const void>> held;
     QSet<QString> warned;
+    // The bound shared with the neighbour (Image::shareCacheBound), 0 for none.
+    qint64 sharedBytes = 0;
+    std::function<qint64()> neighbourCost;
+    std::function<void(qint64)> shrinkNeighbour;
 };
+
+// Lets `cache` keep its least recently used pictures up to `bytes` only.
+template <class Cache> void shrinkTo(Cache& cache, qint64 bytes)
+{
+    if (cache.totalCost() <= bytes)
+        return;
+    const qint64 limit = cache.maxCost();
+    cache.setMaxCost(std::max<qint64>(0, bytes));
+    cache.setMaxCost(limit);
+}
 
 NamedCache& namedCache()
 {
@@ -460,6 +483,23 @@ qint64 Image::cacheCost()
     return cache.images.totalCost();
 }
 
+void Image::shrinkCache(qint64 bytes)
+{
+    NamedCache& cache = namedCache();
+    QMutexLocker lock(&cache.mutex);
+    shrinkTo(cache.images, bytes);
+}
+
+void Image::shareCacheBound(qint64 bytes, std::function<qint64()> neighbourCost,
+                            std::function<void(qint64)> shrinkNeighbour)
+{
+    NamedCache& cache = namedCache();
+    QMutexLocker lock(&cache.mutex);
+    cache.sharedBytes = bytes > 0 && neighbourCost && shrinkNeighbour ? bytes : 0;
+    cache.neighbourCost = cache.sharedBytes ? std::move(neighbourCost) : nullptr;
+    cache.shrinkNeighbour = cache.sharedBytes ? std::move(shrinkNeighbour) : nullptr;
+}
+
 void Image::purgeCache()
 {
     NamedCache& cache = namedCache();
@@ -472,6 +512,7 @@ void Image::clearCache()
     NamedCache& cache = namedCache();
     QMutexLocker lock(&cache.mutex);
     cache.images.clear();
+    cache.held.clear();
     cache.warned.clear();
 }
 
@@ -484,6 +525,11 @@ Image Image::named(const QString& name)
         QMutexLocker lock(&cache.mutex);
         if (const Image* cached = cache.images.object(key))
             return *cached;
+        if (auto held = cache.held.value(key).lock()) {
+            Image shared;
+            shared.data_ = std::static_pointer_cast<const Data>(held);
+            return shared;
+        }
     }
 
     QString file = name;
@@ -534,8 +580,27 @@ Image Image::named(const QString& name)
         }
         return image;
     }
-    cache.images.insert(key, new Image(image), costOf(image));
+    if (const qint64 cost = costOf(image); cost > kLargestKeptBytes) {
+        cache.held.removeIf([](const auto& entry) { return entry.value().expired(); });
+        cache.held.insert(key, image.data_);
+    } else {
+        cache.images.insert(key, new Image(image), cost);
+    }
+    const bool sharing = cache.sharedBytes != 0;
     lock.unlock();
+    // The neighbour is the main thread's: it makes room there.
+    if (sharing && QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+            NamedCache& named = namedCache();
+            QMutexLocker shared(&named.mutex);
+            if (!named.sharedBytes || named.neighbourCost() + named.images.totalCost() <= named.sharedBytes)
+                return;
+            const auto shrink = named.shrinkNeighbour;
+            const qint64 left = named.sharedBytes - named.images.totalCost();
+            shared.unlock();
+            shrink(left);
+        });
+    }
     // Named, a picture is drawn soon: most often a frame or two later, as a
     // screen's rows fade or zoom in. Its pixels are decoded on the pictures
     // thread meanwhile; drawn before that thread comes to it, it is decoded

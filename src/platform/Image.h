@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -103,7 +104,8 @@ public:
     // (programFiles::resourcesDir()); in it the top level and images/ are
     // searched. "name@2x.png" is tried before "name.png"; a name
     // that already says "@2x" is taken as it is, with scale 2. Found pictures
-    // are cached. A missing name logs a warning (once) and gives a null image.
+    // are cached (one of more than 4 MB only while something holds it: it is
+    // shared, not kept). A missing name logs a warning (once) and gives a null image.
     static Image named(const QString& name);
     // Decoded picture data from outside (the museum's server, uploads): PNG,
     // JPEG, GIF's first frame, ... Null when the data is no picture, and, with
@@ -162,11 +164,22 @@ public:
     // Forgets the cached named pictures (and the names already warned about).
     static void clearCache();
     // The named pictures stay decoded up to a cost in bytes (the least
-    // recently used go first) and are all let go on a memory warning.
+    // recently used go first) and are all let go on a memory warning; the
+    // large ones, not kept, count in none of it.
     static void setCacheLimit(qint64 bytes);
     static qint64 cacheLimit();
     static qint64 cacheCost();
     static void purgeCache();
+    // Lets the least recently used named pictures go until they take at
+    // most `bytes`.
+    static void shrinkCache(qint64 bytes);
+    // The named pictures share a bound of `bytes` with one cache of the main
+    // thread besides their own (the remote pictures): a picture named lets
+    // that cache's oldest go, on the main thread, until both fit. No screen
+    // needs many of both at once; the neighbour does the same the other way
+    // (shrinkCache). A `bytes` of 0 ends the sharing.
+    static void shareCacheBound(qint64 bytes, std::function<qint64()> neighbourCost,
+                                std::function<void(qint64 bytes)> shrinkNeighbour);
 
 private:
     // A picture file whose size the header tells, its pixels read when

@@ -37,8 +37,8 @@ QSize shownSize(const QSize& declared);
 // screen holds a few large ones or a few dozen small ones (cards, portraits,
 // thumbnails). A kiosk is to
 // stay under 300 MB of resident memory: the guide with its own pictures
-// (48 MB), the map's tiles (64 MB) and the rest holds about 210 MB over a
-// visit, and one picture's decoding works in up to 30 MB more (libjpeg at a
+// (16 MB), the map's tiles (24 MB) and the rest holds under 250 MB over a
+// long visit, and one picture's decoding works in up to 30 MB more (libjpeg at a
 // fraction of the size, then the scaling to the size shown).
 constexpr qint64 kOutsidePicturesBudget = qint64(48) << 20;
 

@@ -95,7 +95,10 @@ class TileCache : public QObject {
     Q_OBJECT
 public:
     static TileCache& shared();
-    static constexpr qint64 kDefaultCostLimit = 64ll * 1024 * 1024;
+    // 96 tiles of 256 x 256: the floor in view and both neighbours at the
+    // zoom in use (at most 20 tiles each on the kiosk's 1024 x 768 pixels,
+    // whatever the zoom) and the way panned since.
+    static constexpr qint64 kDefaultCostLimit = 24ll * 1024 * 1024;
 
     TileCache();
     ~TileCache() override;

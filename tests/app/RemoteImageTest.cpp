@@ -11,6 +11,7 @@
 #include "app/RemoteImageLoader.h"
 #include "app/RemoteImageView.h"
 #include "platform/Application.h"
+#include "platform/Image.h"
 #include "service/DataManager.h"
 #include "service/DataRequest.h"
 #include "service/Transfer.h"
@@ -21,6 +22,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -327,6 +329,47 @@ TEST(RemoteImageCacheTest, KeepsDecodedPicturesWithinItsCostLeastRecentlyUsedFir
         EXPECT_FALSE(cache.objectForKey(url(i)).isNull()) << i;
 }
 
+// The named and the remote pictures share one bound besides their own: a
+// screen that fills one lets the other's least recently used go until both
+// fit, and no more.
+TEST(SharedPictureBound, FillingOneCacheLetsTheOthersOldestGo)
+{
+    QTemporaryDir dir;
+    const QByteArray resources = qgetenv("MUSEUM_RESOURCES_DIR");
+    qputenv("MUSEUM_RESOURCES_DIR", dir.path().toUtf8());
+    platform::Image::clearCache();
+    const RemoteImageCachePtr remote = RemoteImageLoader::defaultCache();
+    remote->removeAllObjects();
+    QImage pixels(1000, 1000, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::red);
+    const qint64 picture = pixels.sizeInBytes(); // 4 MB, named or remote
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(pixels.save(dir.filePath(QStringLiteral("n%1.png").arg(i))));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_FALSE(platform::Image::named(QStringLiteral("n%1").arg(i)).isNull());
+    ASSERT_EQ(platform::Image::cacheCost(), 4 * picture);
+
+    const auto url = [](int i) { return QUrl(QStringLiteral("http://museum/r%1.png").arg(i)); };
+    for (int i = 0; i < 3; ++i)
+        remote->setObject(platform::Image::fromQImage(pixels), url(i));
+    EXPECT_EQ(remote->totalCost(), 3 * picture);
+    EXPECT_EQ(platform::Image::cacheCost(), 3 * picture); // n0 went
+    EXPECT_LE(remote->totalCost() + platform::Image::cacheCost(), RemoteImageCache::kSharedWithNamedBytes);
+
+    ASSERT_FALSE(platform::Image::named("n0").isNull()); // read again from its file
+    EXPECT_EQ(platform::Image::cacheCost(), 4 * picture);
+    EXPECT_EQ(remote->totalCost(), 2 * picture);
+    EXPECT_TRUE(remote->objectForKey(url(0)).isNull());
+    for (int i : {1, 2})
+        EXPECT_FALSE(remote->objectForKey(url(i)).isNull()) << i;
+
+    remote->removeAllObjects();
+    platform::Image::clearCache();
+    qputenv("MUSEUM_RESOURCES_DIR", resources);
+    if (resources.isEmpty())
+        qunsetenv("MUSEUM_RESOURCES_DIR");
+}
+
 TEST_F(RemoteImageTest, BytesThatAreNoPictureFailWithInvalidImageData)
 {
     serve("/broken.png", "<html>error</html>", false, 500);
@@ -505,8 +548,10 @@ TEST_F(RemoteImageTest, PicturesOnlyTheCacheHoldsMakeRoomForNewOnes)
     platform::PictureBudget& budget = platform::PictureBudget::shared();
     const qint64 before = budget.held();
     // Three pictures at the screen's size: the third finds room only once
-    // the first, which no view shows any more, is let go.
+    // the first, which no view shows any more, is let go. The cache's own
+    // bound holds all three, so that only the budget lets one go.
     budget.setLimit(before + (qint64(36) << 20));
+    loader->cache()->setTotalCostLimit(qint64(36) << 20);
     const QByteArray bomb = testsupport::jpegDeclaring(QSize(8192, 4096));
     const QSize full = platform::shownSize(QSize(8192, 4096));
     const auto show = [&](const QByteArray& path) {
@@ -525,6 +570,7 @@ TEST_F(RemoteImageTest, PicturesOnlyTheCacheHoldsMakeRoomForNewOnes)
     EXPECT_FALSE(loader->cache()->objectForKey(server.url("/shown.jpg")).isNull());
     EXPECT_FALSE(loader->cache()->objectForKey(server.url("/fresh.jpg")).isNull());
     budget.setLimit(platform::kOutsidePicturesBudget);
+    loader->cache()->setTotalCostLimit(RemoteImageCache::kDefaultCostLimit);
 }
 
 TEST_F(RemoteImageTest, NetworkFailureRemovesEveryLoadOfTheUrl)

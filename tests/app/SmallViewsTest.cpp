@@ -71,6 +71,21 @@ TEST(GlowLabelTest, BlackTextGetsAWhiteRimOnAllFourSides)
                     .isEmpty());
 }
 
+// Rims drawn past their bound in bytes: the least recently drawn go, so the
+// kept ones stay within it, and no more go than that takes.
+TEST(GlowLabelTest, KeptRimsStayWithinTheirBound)
+{
+    GlowLabel label(QRectF(0, 0, 300, 120)); // four layers of 600 x 240 pixels: 2.3 MB a look
+    label.setTextColor(Qt::black);
+    const qint64 look = 4 * 600 * 240 * 4;
+    for (int i = 0; i < 8; ++i) { // 18 MB drawn
+        label.setText(QStringLiteral("标本 %1").arg(i));
+        render(label);
+        EXPECT_LE(GlowLabel::keptRimBytes(), GlowLabel::kKeptRimBytes) << i;
+    }
+    EXPECT_GT(GlowLabel::keptRimBytes(), GlowLabel::kKeptRimBytes - look);
+}
+
 // Rims are kept by what they are drawn from: a label changed after it drew
 // draws what a fresh label with its new look draws, never a rim kept for the
 // old one; and labels that look alike draw alike.

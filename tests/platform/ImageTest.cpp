@@ -1,13 +1,17 @@
 #include "platform/Application.h"
 #include "platform/Image.h"
+#include "platform/ImageBudget.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using platform::Image;
 
@@ -234,6 +238,30 @@ TEST_F(ImageFolder, NamedPicturesStayWithinTheirCostAndGoOnAMemoryWarning)
     platform::Application::shared().didReceiveMemoryWarning();
     EXPECT_EQ(Image::cacheCost(), 0);
     EXPECT_FALSE(Image::named("p1").isNull());
+}
+
+// A picture of more than a quarter of the bound (a game's page) is not kept:
+// the screens that hold it share one copy, and once the last lets it go it is
+// read anew, the small pictures kept all along.
+TEST_F(ImageFolder, ALargeNamedPictureIsSharedWhileHeldAndNotKept)
+{
+    write("page.png", solid(1100, 1000, Qt::blue)); // 4.4 MB decoded
+    write("icon.png", solid(10, 10, Qt::red));
+    ASSERT_FALSE(Image::named("icon").isNull());
+    const qint64 small = Image::cacheCost();
+    std::optional<Image> shown = Image::named("page");
+    ASSERT_FALSE(shown->isNull());
+    const qint64 pixels = shown->qimage().cacheKey();
+    EXPECT_EQ(Image::named("page").qimage().cacheKey(), pixels);
+    EXPECT_EQ(Image::cacheCost(), small);
+
+    platform::pictureDecodingPool().waitForDone(); // its decoding ahead holds it too
+    shown.reset();
+    const Image again = Image::named("page");
+    EXPECT_NE(again.qimage().cacheKey(), pixels);
+    EXPECT_EQ(again.qimage().pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(Image::cacheCost(), small);
+    platform::pictureDecodingPool().waitForDone();
 }
 
 // A PNG is read by Qt's own reader without loading any image format plugin

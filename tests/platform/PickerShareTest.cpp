@@ -239,6 +239,33 @@ TEST_F(PictureLibraryTest, ShowsThePicturesOfThePicturesFolderNewestFirstAsThumb
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+// Thumbnails over their bound in bytes: the least recently used goes, and is
+// made again when asked.
+TEST(PictureLibraryThumbnails, OverTheirBoundTheLeastRecentlyUsedGoes)
+{
+    QTemporaryDir dir;
+    QImage picture(2048, 2048, QImage::Format_RGB32); // a thumbnail of 16 MB each
+    for (int i = 0; i < 3; ++i) {
+        picture.fill(QColor(80 * i, 0, 0));
+        ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("p%1.png").arg(i))));
+    }
+    const auto library = PictureLibrary::open(dir.path(), 2048);
+    ASSERT_TRUE(testsupport::waitFor([&] { return library->isListed(); }));
+    ASSERT_EQ(library->count(), 3);
+    const auto made = [&](int index) {
+        library->requestThumbnail(index);
+        return testsupport::waitFor([&] { return !library->thumbnailAt(index).isNull(); });
+    };
+    ASSERT_TRUE(made(0) && made(1) && made(2));
+    ASSERT_GT(3 * library->thumbnailAt(2).qimage().sizeInBytes(), PictureLibrary::kThumbnailCacheBytes);
+    EXPECT_TRUE(library->thumbnailAt(0).isNull());
+    EXPECT_FALSE(library->thumbnailAt(1).isNull()); // a use: 2 is now the oldest
+    ASSERT_TRUE(made(0));
+    EXPECT_TRUE(library->thumbnailAt(2).isNull());
+    EXPECT_FALSE(library->thumbnailAt(1).isNull());
+    PictureLibrary::waitForPool();
+}
+
 TEST_F(PictureLibraryTest, AnEmptyOrMissingFolderSaysSoInTheEmptyGrid)
 {
     struct Row {

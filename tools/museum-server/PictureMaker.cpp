@@ -7,6 +7,13 @@
 #include <QImage>
 #include <QPainter>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
 namespace museumserver {
 namespace {
 
@@ -88,9 +95,7 @@ private:
     QByteArray m_bytes;
 };
 
-} // namespace
-
-QByteArray PictureMaker::film(const QString& path, const QString& caption) const
+QByteArray drawFilm(const QString& path, const QString& caption)
 {
     constexpr int width = 320, height = 240, fps = 8, count = 24;
     QList<QByteArray> frames;
@@ -154,20 +159,8 @@ QByteArray PictureMaker::film(const QString& path, const QString& caption) const
     return ftyp + moov(offset) + mdat.bytes();
 }
 
-QByteArray PictureMaker::contentTypeFor(const QString& path)
-{
-    const QString ext = extensionOf(path);
-    if (ext == "png") return "image/png";
-    if (ext == "gif") return "image/gif";
-    if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
-    if (ext == "mp4" || ext == "m4v") return "video/mp4";
-    if (ext == "mov") return "video/quicktime";
-    if (ext == "3gp") return "video/3gpp";
-    if (ext == "html") return "text/html; charset=utf-8";
-    return "application/octet-stream";
-}
 
-QByteArray PictureMaker::card(const QString& path, const QString& caption) const
+QByteArray drawCard(const QString& path, const QString& caption)
 {
     const QSize size = sizeFor(path);
     QImage image(size, QImage::Format_RGB32);
@@ -195,7 +188,7 @@ QByteArray PictureMaker::card(const QString& path, const QString& caption) const
     return encode(image, path);
 }
 
-QByteArray PictureMaker::floorPlan(const QString& path, const QJsonObject& floor, const QJsonArray& points) const
+QByteArray drawFloorPlan(const QString& path, const QJsonObject& floor, const QJsonArray& points)
 {
     // A quarter of the 4096 x 3726 map space: enough to read, small to send.
     constexpr double scale = 0.25;
@@ -234,6 +227,84 @@ QByteArray PictureMaker::floorPlan(const QString& path, const QJsonObject& floor
                      floor.value("code").toString() + "  " + floor.value("name").toString());
     painter.end();
     return encode(image, path);
+}
+
+// Every picture is drawn on one thread of the museum's own, one at a time.
+// Qt keeps a face's file mapped once for each thread that draws text with it
+// (5 MB for the CJK face): drawn on the server's eight workers, the face was
+// resident eight times over in the process (the guide's benchmarks hold the
+// museum beside the guide). Never destroyed: a worker may still wait on it
+// as the process ends.
+class DrawingThread {
+public:
+    static DrawingThread& shared()
+    {
+        static auto* one = new DrawingThread;
+        return *one;
+    }
+
+    QByteArray run(std::function<QByteArray()> draw)
+    {
+        std::packaged_task<QByteArray()> task(std::move(draw));
+        std::future<QByteArray> drawn = task.get_future();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            tasks_.push_back(std::move(task));
+        }
+        wake_.notify_one();
+        return drawn.get();
+    }
+
+private:
+    DrawingThread()
+    {
+        std::thread([this] {
+            for (;;) {
+                std::packaged_task<QByteArray()> task;
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    wake_.wait(lock, [this] { return !tasks_.empty(); });
+                    task = std::move(tasks_.front());
+                    tasks_.pop_front();
+                }
+                task();
+            }
+        }).detach();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::packaged_task<QByteArray()>> tasks_;
+};
+
+} // namespace
+
+QByteArray PictureMaker::film(const QString& path, const QString& caption) const
+{
+    return DrawingThread::shared().run([&] { return drawFilm(path, caption); });
+}
+
+QByteArray PictureMaker::card(const QString& path, const QString& caption) const
+{
+    return DrawingThread::shared().run([&] { return drawCard(path, caption); });
+}
+
+QByteArray PictureMaker::floorPlan(const QString& path, const QJsonObject& floor, const QJsonArray& points) const
+{
+    return DrawingThread::shared().run([&] { return drawFloorPlan(path, floor, points); });
+}
+
+QByteArray PictureMaker::contentTypeFor(const QString& path)
+{
+    const QString ext = extensionOf(path);
+    if (ext == "png") return "image/png";
+    if (ext == "gif") return "image/gif";
+    if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+    if (ext == "mp4" || ext == "m4v") return "video/mp4";
+    if (ext == "mov") return "video/quicktime";
+    if (ext == "3gp") return "video/3gpp";
+    if (ext == "html") return "text/html; charset=utf-8";
+    return "application/octet-stream";
 }
 
 } // namespace museumserver
