@@ -89,20 +89,6 @@ void warnOfTile(const QString& path, const QSize& tooLarge)
         qCWarning(lcTiles) << "tile" << path << "could not be read";
 }
 
-// Where a tile lands in device pixels, for a painter that only scales and
-// moves. An edge between two tiles goes down to a whole pixel: drawn at a
-// fraction of one, each tile would cover that pixel partly (smooth and
-// antialiased) and the background would show through the two as a faint line.
-// Both tiles take the same edge down alike, so they meet exactly; down, as a
-// plain copy is placed. The picture's own edges (`outer`) stay where they are.
-QRectF onPixels(const QTransform& world, const QRectF& target, Qt::Edges outer)
-{
-    const QRectF mapped = world.mapRect(target);
-    auto edge = [&](Qt::Edge which, double at) { return outer.testFlag(which) ? at : std::floor(at); };
-    const double left = edge(Qt::LeftEdge, mapped.left()), top = edge(Qt::TopEdge, mapped.top());
-    return QRectF(left, top, edge(Qt::RightEdge, mapped.right()) - left, edge(Qt::BottomEdge, mapped.bottom()) - top);
-}
-
 // Draws a tile into `place` (device pixels with `onDevice`, else the
 // painter's coordinates). A tile whose pixels match the device's one to one
 // is a plain copy, as long as it reaches the next tile; anything else is
@@ -122,6 +108,27 @@ void drawTile(QPainter& painter, const QRectF& place, const QImage& tile, bool o
 }
 
 } // namespace
+
+// An edge between two tiles goes down to a whole pixel: drawn at a fraction
+// of one, each tile would cover that pixel partly (smooth and antialiased)
+// and the background would show through the two as a faint line. Both tiles
+// take the same edge down alike, so they meet exactly; down, as a plain copy
+// is placed. Each edge is mapped on its own, yet the two tiles still reach it
+// by sums of their own (one from its origin, the other from its origin plus
+// its width) that can differ by a rounding: on a whole pixel, one went down
+// to the pixel below and the other did not, and the background showed through
+// a column a pixel wide. An edge within a millionth of a pixel of a whole one
+// is therefore on it.
+QRectF tileOnPixels(const QTransform& world, const QRectF& target, Qt::Edges outer)
+{
+    constexpr double kOnAPixel = 1e-6;
+    const QPointF topLeft = world.map(target.topLeft());
+    const QPointF bottomRight = world.map(target.bottomRight());
+    auto edge = [&](Qt::Edge which, double at) { return outer.testFlag(which) ? at : std::floor(at + kOnAPixel); };
+    const double left = edge(Qt::LeftEdge, topLeft.x()), top = edge(Qt::TopEdge, topLeft.y());
+    return QRectF(left, top, edge(Qt::RightEdge, bottomRight.x()) - left,
+                  edge(Qt::BottomEdge, bottomRight.y()) - top);
+}
 
 // ---- TiledImage ----
 
@@ -513,7 +520,7 @@ void TiledImageView::draw(QPainter& painter, const QRectF& rect)
     // Tiles are placed in device pixels unless the painter turns or flips.
     const bool onDevice = world.type() <= QTransform::TxScale && world.m11() > 0 && world.m22() > 0;
     auto place = [&](const QRectF& target, Qt::Edges outer) {
-        return onDevice ? onPixels(world, target, outer) : target;
+        return onDevice ? tileOnPixels(world, target, outer) : target;
     };
 
     painter.save();

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QThreadPool;
+class QTransform;
 
 namespace platform {
 
@@ -181,5 +182,10 @@ private:
     std::shared_ptr<TiledImage> image_;
     QMetaObject::Connection ready_;
 };
+
+// Where a tile meant for `target` (in a painter's coordinates) lands in device
+// pixels under `world`, which only scales and moves: neighbouring tiles meet
+// on a whole pixel, while the picture's own edges (`outer`) stay where they fall.
+QRectF tileOnPixels(const QTransform& world, const QRectF& target, Qt::Edges outer);
 
 } // namespace platform

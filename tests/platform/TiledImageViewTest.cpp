@@ -395,3 +395,34 @@ TEST_F(TiledImageViewTest, NeighbouringTilesMeetWithoutASeamAtAnyScale)
         }
     }
 }
+
+TEST(TilePlacementTest, NeighbouringTilesShareTheirEdgeWhereItFallsOnAWholePixel)
+{
+    // Where the edge two tiles share falls on a whole pixel, each tile's side
+    // of it comes out of sums of its own (an origin, an origin plus a width);
+    // a rounding apart, one went down to the pixel below and the other did
+    // not, and the background showed through a column a pixel wide across the
+    // floor plan. Tiles as the view lays them out: each edge from its index.
+    const double levels[] = {1, 0.75, 0.5, 0.25, 0.125};
+    int edges = 0;
+    for (const double level : levels) {
+        const double side = 256 / level;
+        for (double zoom = 0.2; zoom < 1.6; zoom += 0.0173) {
+            for (int column = 1; column < 12; ++column) {
+                const auto x = [&](int c) { return c * side; };
+                // The shared edge moved onto a whole pixel, as far as the sums allow.
+                const double dx = std::ceil(zoom * x(column)) - zoom * x(column) + 17;
+                const QTransform world(zoom, 0, 0, zoom, dx, dx);
+                const QRectF before(QPointF(x(column - 1), x(column - 1)), QPointF(x(column), x(column)));
+                const QRectF after(QPointF(x(column), x(column)), QPointF(x(column + 1), x(column + 1)));
+                const QRectF a = tileOnPixels(world, before, {});
+                const QRectF b = tileOnPixels(world, after, {});
+                ++edges;
+                ASSERT_EQ(a.right(), b.left()) << "level " << level << ", zoom " << zoom << ", column " << column;
+                ASSERT_EQ(a.bottom(), b.top()) << "level " << level << ", zoom " << zoom << ", row " << column;
+                EXPECT_EQ(a.right(), std::floor(a.right()));
+            }
+        }
+    }
+    EXPECT_GT(edges, 1000);
+}
