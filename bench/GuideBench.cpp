@@ -488,6 +488,16 @@ int main(int argc, char** argv)
         guide.navigation->popToRootViewControllerAnimated(false);
         live(0.3);
     };
+    // Each floor in turn, its tiles in view drawn.
+    const auto visitFloors = [&] {
+        for (int floor : {1, 2, 3, 4, 5}) {
+            bool done = false;
+            map.clickFloorBtWithFloorType(floor, true, [&](bool) { done = true; });
+            waitFor([&] { return done; });
+            waitFor([&] { return map.floorMap()->loadVisibleTiles(); });
+            guide.paint();
+        }
+    };
     // Opens the screen; returns the CPU from the tap to the end of the turn
     // that painted its first frame, and fills the turns of the 1.5 s that
     // follow.
@@ -594,13 +604,7 @@ int main(int argc, char** argv)
                 map.hideMenu();
                 live(0.4);
             }
-            for (int floor : {1, 2, 3, 4, 5}) {
-                bool done = false;
-                map.clickFloorBtWithFloorType(floor, true, [&](bool) { done = true; });
-                waitFor([&] { return done; });
-                waitFor([&] { return map.floorMap()->loadVisibleTiles(); });
-                guide.paint();
-            }
+            visitFloors();
             if (round == 0 || (round + 1) % 5 == 0)
                 std::printf("  after round %d: %.1f MB (tiles %.1f MB, named pictures %.1f MB)\n", round + 1,
                             residentMegabytes(), double(platform::TileCache::shared().cost()) / (1024 * 1024),
@@ -1008,13 +1012,7 @@ int main(int argc, char** argv)
                 visitScreens();
                 for (const LongVisit::Point& point : visit.points)
                     visitPoint(point);
-                for (int floor : {1, 2, 3, 4, 5}) {
-                    bool done = false;
-                    map.clickFloorBtWithFloorType(floor, true, [&](bool) { done = true; });
-                    waitFor([&] { return done; });
-                    waitFor([&] { return map.floorMap()->loadVisibleTiles(); });
-                    guide.paint();
-                }
+                visitFloors();
                 residents.push_back(afterRound("visit", round, visitWall, true));
             }
             std::printf("long visit: round 1 %.1f MB, round %d %.1f MB\n", residents.front(), rounds, residents.back());
