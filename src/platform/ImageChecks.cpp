@@ -222,6 +222,20 @@ bool isStartOfFrame(uchar marker)
     return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
 }
 
+// The code of the next marker at or after `at`, with `at` just past it; -1
+// when the data ends first. libjpeg passes over stray bytes before a marker
+// (with a warning), and a marker may be padded with any number of 0xff.
+int nextJpegMarker(const uchar* bytes, qint64 size, qint64& at)
+{
+    while (at < size && bytes[at] != 0xff)
+        ++at;
+    while (at < size && bytes[at] == 0xff)
+        ++at;
+    if (at >= size)
+        return -1;
+    return bytes[at++];
+}
+
 QString jpegDamage(const QByteArray& data)
 {
     const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
@@ -230,15 +244,9 @@ QString jpegDamage(const QByteArray& data)
     qint64 at = 2;
     bool frame = false, scan = false;
     while (true) {
-        // libjpeg passes over stray bytes before a marker (with a warning),
-        // and a marker may be padded with any number of 0xff.
-        while (at < size && bytes[at] != 0xff)
-            ++at;
-        while (at < size && bytes[at] == 0xff)
-            ++at;
-        if (at >= size)
+        const int marker = nextJpegMarker(bytes, size, at);
+        if (marker < 0)
             return cut;
-        const uchar marker = bytes[at++];
         if (marker == 0xd9) // end of image
             return frame && scan ? QString() : QStringLiteral("it holds no picture");
         if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8))
@@ -325,13 +333,9 @@ qint64 jpegCoefficientBytes(const QByteArray& data)
     qint64 width = 0, height = 0;
     std::vector<std::pair<int, int>> sampling; // each component's, across and down
     while (true) {
-        while (at < size && bytes[at] != 0xff)
-            ++at;
-        while (at < size && bytes[at] == 0xff)
-            ++at;
-        if (at >= size)
+        const int marker = nextJpegMarker(bytes, size, at);
+        if (marker < 0)
             return 0;
-        const uchar marker = bytes[at++];
         if (marker == 0xd9)
             return 0;
         if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8))

@@ -57,6 +57,25 @@ protected:
         return chooser;
     }
 
+    // A second editor whose server portrait the demo museum holds (the
+    // first editor's came and the caches were emptied), hosted in `hostOut`.
+    std::shared_ptr<AccountManagerViewController> editorAwaitingItsPortrait(
+        std::shared_ptr<platform::ViewController>& hostOut)
+    {
+        const QString portrait = QStringLiteral("museum/upload/portrait/1.png");
+        if (!waitForSeen(portrait))
+            return nullptr;
+        for (const int policy : {CacheForSessionDurationCacheStoragePolicy, CachePermanentlyCacheStoragePolicy})
+            DataDownloadCache::sharedCache()->clearCachedResponsesForStoragePolicy(policy);
+        museum.setFault(portrait, museumserver::Fault::hold());
+        auto second = std::make_shared<AccountManagerViewController>(QStringLiteral("AccountManagerViewController"),
+                                                                     DataManager::getUser());
+        hostOut = host(second);
+        if (!testsupport::waitFor([&] { return museum.heldCount() == 1; }))
+            return nullptr;
+        return second;
+    }
+
     std::shared_ptr<AccountManagerViewController> editor;
     std::shared_ptr<platform::ViewController> parent;
     std::vector<UserPtr> completed;
@@ -277,23 +296,14 @@ TEST_F(AccountManagerViewControllerTest, APortraitChosenInThePictureLibraryShows
     EXPECT_EQ(shown.pixelColor(100, 100), QColor(Qt::magenta));
 }
 
-const QString kChange = QStringLiteral("museum/app/museum/accounts/1/changePwd");
-
-// The password form, opened from the editor.
 // The server's portrait answers only after the visitor chose one: the chosen
 // one stays on the button, as it is the one a save sends.
 TEST_F(AccountManagerViewControllerTest, AServerPortraitArrivingAfterAChoiceLeavesTheChosenOneShown)
 {
     // The first editor's portrait is in; the second asks the server again.
-    const QString portrait = QStringLiteral("museum/upload/portrait/1.png");
-    ASSERT_TRUE(waitForSeen(portrait));
-    for (const int policy : {CacheForSessionDurationCacheStoragePolicy, CachePermanentlyCacheStoragePolicy})
-        DataDownloadCache::sharedCache()->clearCachedResponsesForStoragePolicy(policy);
-    museum.setFault(portrait, museumserver::Fault::hold());
-    auto late = std::make_shared<AccountManagerViewController>(QStringLiteral("AccountManagerViewController"),
-                                                               DataManager::getUser());
-    auto lateParent = host(late);
-    ASSERT_TRUE(testsupport::waitFor([&] { return museum.heldCount() == 1; }));
+    std::shared_ptr<platform::ViewController> lateParent;
+    auto late = editorAwaitingItsPortrait(lateParent);
+    ASSERT_TRUE(late);
     editor = late;
     choosePortrait(portraitPicture(Qt::cyan));
     ASSERT_EQ(late->portraitBt()->currentImage().qimage().pixelColor(5, 5), QColor(Qt::cyan));
@@ -310,15 +320,9 @@ TEST_F(AccountManagerViewControllerTest, AServerPortraitArrivingAfterAChoiceLeav
 // load: the request does not outlive it.
 TEST_F(AccountManagerViewControllerTest, ThePortraitOnItsWayEndsWithTheEditor)
 {
-    const QString portrait = QStringLiteral("museum/upload/portrait/1.png");
-    ASSERT_TRUE(waitForSeen(portrait));
-    for (const int policy : {CacheForSessionDurationCacheStoragePolicy, CachePermanentlyCacheStoragePolicy})
-        DataDownloadCache::sharedCache()->clearCachedResponsesForStoragePolicy(policy);
-    museum.setFault(portrait, museumserver::Fault::hold());
-    auto leaving = std::make_shared<AccountManagerViewController>(QStringLiteral("AccountManagerViewController"),
-                                                                  DataManager::getUser());
-    auto leavingParent = host(leaving);
-    ASSERT_TRUE(testsupport::waitFor([&] { return museum.heldCount() == 1; }));
+    std::shared_ptr<platform::ViewController> leavingParent;
+    auto leaving = editorAwaitingItsPortrait(leavingParent);
+    ASSERT_TRUE(leaving);
     const DataRequestPtr request = leaving->requestPortrait();
     ASSERT_TRUE(request);
 
@@ -333,6 +337,9 @@ TEST_F(AccountManagerViewControllerTest, ThePortraitOnItsWayEndsWithTheEditor)
     museum.releaseHeld();
 }
 
+const QString kChange = QStringLiteral("museum/app/museum/accounts/1/changePwd");
+
+// The password form, opened from the editor.
 class UpdatePasswordViewControllerTest : public AccountManagerViewControllerTest {
 protected:
     void SetUp() override

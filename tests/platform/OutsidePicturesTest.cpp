@@ -156,12 +156,7 @@ QByteArray progressiveJpegDeclaring(const QSize& size)
 {
     QImage small(16, 16, QImage::Format_RGB32);
     small.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    writer.write(small);
+    QByteArray bytes = jpegOf(small, true);
     const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc2", 2));
     if (frame < 0)
         return {};
