@@ -236,11 +236,11 @@ bool drawKeptStretch(QPainter& painter, const QRectF& rect, const QImage& pictur
     return true;
 }
 
-// A small picture drawn scaled is drawn in bands (RasterBands.h): an icon of
-// 38 lines (the map's icons at zoom 0.75) would already go to the threads.
-using rasterbands::kLinesPerBand;
+} // namespace
 
-void drawInBands(QPainter& painter, const QRectF& rect, const std::function<void()>& draw)
+// A small picture drawn scaled is drawn in bands: an icon of 38 lines (the
+// map's icons at zoom 0.75) would already go to the threads.
+void rasterbands::drawInBands(QPainter& painter, const QRectF& rect, const std::function<void()>& draw)
 {
     const QTransform world = painter.worldTransform();
     const QRectF device = world.mapRect(rect);
@@ -268,8 +268,6 @@ void drawInBands(QPainter& painter, const QRectF& rect, const std::function<void
         painter.restore();
     }
 }
-
-} // namespace
 
 bool pictureFitsInMemory(const QSize& pixels)
 {
@@ -805,7 +803,7 @@ void Image::draw(QPainter& painter, const QRectF& rect) const
     }
     if (!resizable_) {
         if (!drawKeptStretch(painter, rect, px))
-            drawInBands(painter, rect, [&] { painter.drawImage(rect, px); });
+            rasterbands::drawInBands(painter, rect, [&] { painter.drawImage(rect, px); });
         painter.restore();
         return;
     }
@@ -850,7 +848,7 @@ void Image::draw(QPainter& painter, const QRectF& rect) const
             const QRectF dst(QPointF(dx[col], dy[row]), QPointF(dx[col + 1], dy[row + 1]));
             if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0)
                 continue;
-            drawInBands(painter, dst, [&] { painter.drawImage(dst, px, src); });
+            rasterbands::drawInBands(painter, dst, [&] { painter.drawImage(dst, px, src); });
         }
     }
     painter.restore();

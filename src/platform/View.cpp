@@ -1035,8 +1035,21 @@ void View::renderInContext(QPainter& painter)
     }
     refreshPresentation();
     painter.save();
-    paintLayer(painter);
-    if (clipsToBounds_) {
+    // In a zoom (a transition's new content in a zooming row), from the
+    // layer's pictures, as the scene draws it: drawn live, its text and its
+    // scaled pictures were most of such a frame.
+    if (!paintFromPicture(painter)) {
+        paintLayer(painter);
+    }
+    // The clip is set once something is drawn under it: a rounded one is
+    // rasterized anew at each setting, for nothing when no subview shows
+    // (a picture's spinner, stopped).
+    bool clipped = !clipsToBounds_;
+    const auto clipToBounds = [&] {
+        if (clipped) {
+            return;
+        }
+        clipped = true;
         QPainterPath clip;
         const double radius = shownCornerRadius(presentation_.bounds);
         if (radius > 0) {
@@ -1045,7 +1058,7 @@ void View::renderInContext(QPainter& painter)
             clip.addRect(presentation_.bounds);
         }
         painter.setClipPath(clip, Qt::IntersectClip);
-    }
+    };
     // Bringing a child to the clock's time may run its stop call, which may
     // take it or a sibling out of this list.
     const std::vector<std::shared_ptr<View>> children = subviews_;
@@ -1054,13 +1067,15 @@ void View::renderInContext(QPainter& painter)
         if (child->hidden_ || child->presentation_.alpha <= 0) {
             continue;
         }
+        clipToBounds();
         painter.save();
         painter.setTransform(child->itemTransform(child->presentation_), true);
         painter.setOpacity(painter.opacity() * child->presentation_.alpha);
         child->renderInContext(painter);
         painter.restore();
     }
-    if (bordersOverSubviews()) {
+    if (bordersOverSubviews() && borderWidth_ > 0) {
+        clipToBounds();
         paintBorder(painter);
     }
     painter.restore();

@@ -388,6 +388,10 @@ private:
     // in it draw their own layers from pictures of them (see ViewZoomPictures.cpp).
     void syncZoom();
     bool isInZoom() const;
+    const View* zoomingAncestor() const;
+    // The device scale at the end of the zoom the view is in, over the one
+    // it shows at now (1 when it is in none).
+    double zoomLeftToEnd() const;
     bool paintFromPicture(QPainter& painter);
     void makePicture(detail::LayerPicture& picture, const QPainter& painter, double scaleX, double scaleY);
     static void drawPicture(QPainter& painter, const detail::LayerPicturePart& picture);

@@ -1,5 +1,6 @@
 #include "platform/View.h"
 
+#include "platform/RasterBands.h"
 #include "platform/ViewInternals.h"
 #include "platform/Window.h"
 
@@ -188,7 +189,10 @@ void TransitionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
         }
         painter->save();
         painter->setOpacity(painter->opacity() * opacity);
-        painter->drawImage(oldRect.translated(offset), oldPicture);
+        // In bands: in a zooming row the picture is drawn scaled, and Qt
+        // would hand a fill of that many lines to its threads.
+        const QRectF target = oldRect.translated(offset);
+        rasterbands::drawInBands(*painter, target, [&] { painter->drawImage(target, oldPicture); });
         painter->restore();
     };
     auto drawNew = [&](const QPointF& offset, double opacity) {

@@ -106,8 +106,19 @@ void fillInBands(QPainter& painter, const QRectF& rect, const QBrush& brush)
 
 namespace {
 // A picture serves from the scale it was made at down to this factor
-// smaller; a larger scale makes it again.
-constexpr double kPictureRange = 1.25;
+// smaller, and up to the other factor larger; beyond, it is made again.
+// In a zoom that shrinks, a picture is made as small as serves the scale
+// shown, and no smaller than the zoom's end needs; in one that grows, as
+// large as serves the scale shown, and no larger than its end. A row
+// zooming in from 2.25 thus makes one picture of each view, at 1.5: made at
+// the scale shown and kept while it shrank by 1.25 at most, it made four,
+// the first at 2.25, and the rows' first frames made those of every view
+// of every row at once, over a frame's time beside busy cores. Text
+// shrunk or stretched by 1.5 at most is as far from the text drawn live at
+// that scale as by 1.25 (a fraction of a pixel's placing either way), and
+// the zoom ends drawn live.
+constexpr double kPictureRange = 1.5;
+constexpr double kPictureStretch = 1.5;
 // Layers that cover more of the screen are drawn as always: a large view
 // draws only what is exposed of it (a map), its picture would hold all.
 constexpr double kMaxPictureShare = 0.25;
@@ -179,17 +190,38 @@ void View::syncZoom()
     }
 }
 
-bool View::isInZoom() const
+const View* View::zoomingAncestor() const
 {
     if (zoomingViews == 0) {
-        return false;
+        return nullptr;
     }
     for (const View* v = this; v; v = v->superview_) {
         if (v->zooms_) {
-            return true;
+            return v;
         }
     }
-    return false;
+    return nullptr;
+}
+
+bool View::isInZoom() const { return zoomingAncestor() != nullptr; }
+
+namespace {
+double areaScale(const QTransform& t) { return std::sqrt(std::abs(t.determinant())); }
+} // namespace
+
+double View::zoomLeftToEnd() const
+{
+    const View* zoom = zoomingAncestor();
+    if (!zoom) {
+        return 1;
+    }
+    const auto t = zoom->propertyAnimations_.find(Property::Transform);
+    if (t == zoom->propertyAnimations_.end()) {
+        return 1;
+    }
+    const double shown = areaScale(zoom->presentation_.transform);
+    const double end = areaScale(t->second.to.value<QTransform>());
+    return shown > 0 && end > 0 ? end / shown : 1;
 }
 
 void View::pictureIsStale()
@@ -237,9 +269,13 @@ bool View::paintFromPicture(QPainter& painter)
     if (p.givenUp) {
         return false;
     }
-    const auto serves = [](double made, double now) { return now <= made * 1.001 && now * kPictureRange >= made; };
+    const auto serves = [](double made, double now) {
+        return now <= made * kPictureStretch * 1.001 && now * kPictureRange >= made * 0.999;
+    };
     if (!p.made || !serves(p.scaleX, sx) || !serves(p.scaleY, sy)) {
-        makePicture(p, painter, sx, sy);
+        const double toEnd = zoomLeftToEnd();
+        const double made = toEnd < 1 ? std::max(toEnd, 1 / kPictureStretch) : std::min(toEnd, kPictureRange);
+        makePicture(p, painter, sx * made, sy * made);
     }
     ++p.drawsSinceMade;
     for (const LayerPicturePart& part : p.parts) {

@@ -503,10 +503,13 @@ public:
     }
     void draw(QPainter& painter, const QRectF& rect) override
     {
+        ++draws;
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour_);
         painter.drawEllipse(rect);
     }
+
+    int draws = 0;
 
 private:
     QColor colour_ = Qt::red;
@@ -546,6 +549,84 @@ TEST(ViewAnimation, AZoomShowsWhatChangesDuringItAndLeavesTheViewsDrawnAsAlways)
     clock.advance(1.0);
     ASSERT_FALSE(card->hasRunningAnimations());
     auto twin = std::make_shared<platform::Window>();
+    twin->makeKeyAndVisible();
+    addCard(*twin)->setColour(Qt::blue);
+    EXPECT_EQ(window->snapshot(), twin->snapshot());
+}
+
+TEST(ViewAnimation, AZoomPaintsEachViewOnceOnItsWayToItsEnd)
+{
+    // A zoom's picture of a view is made once where one picture can serve
+    // the whole way, stretched or shrunk by 1.5 at most: a route row zooming
+    // in from 2.25 made four before, the first at 2.25, for every view of
+    // every row at once.
+    struct Case {
+        double from, to;
+        int pictures;
+    };
+    for (const Case c : {Case{2.25, 1.0, 1}, Case{0.5, 1.0, 1}, Case{1.0, 2.0, 1}, Case{4.0, 1.0, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        testsupport::VirtualClock clock;
+        auto window = std::make_shared<platform::Window>();
+        window->makeKeyAndVisible();
+        auto mark = addCard(*window);
+        auto card = mark->superview()->sharedView();
+        View::performWithoutAnimation([&] { card->setTransform(QTransform::fromScale(c.from, c.from)); });
+        window->snapshot();
+        AnimationOptions linear;
+        linear.curve = AnimationCurve::Linear;
+        View::animate(1.0, 0, linear, [&] { card->setTransform(QTransform::fromScale(c.to, c.to)); });
+        mark->draws = 0;
+        for (int frame = 0; frame < 19; ++frame) {
+            clock.advance(1.0 / 20);
+            window->snapshot();
+        }
+        EXPECT_EQ(mark->draws, c.pictures);
+        clock.advance(0.1);
+        ASSERT_FALSE(card->hasRunningAnimations());
+    }
+}
+
+TEST(ViewAnimation, AFadeInAZoomShowsBothContentsAndPaintsTheNewOneOnce)
+{
+    // A route row's picture arrives while the row zooms in: the picture
+    // fades in over the placeholder, from a picture of the new content made
+    // once, not drawn anew at each frame.
+    testsupport::VirtualClock clock;
+    auto window = std::make_shared<platform::Window>();
+    window->setBackgroundColor(Qt::black);
+    window->makeKeyAndVisible();
+    auto mark = addCard(*window);
+    auto card = mark->superview()->sharedView();
+    View::performWithoutAnimation([&] { card->setTransform(QTransform::fromScale(2.25, 2.25)); });
+    View::animate(1.0, [&] { card->setTransform(QTransform()); });
+    clock.advance(0.2);
+    window->snapshot();
+
+    platform::Transition fade;
+    fade.type = platform::TransitionType::Fade;
+    fade.duration = 0.4;
+    mark->addTransition(fade);
+    mark->setColour(Qt::blue);
+    mark->draws = 0;
+    const QPoint centre(140, 100);
+    QColor midway;
+    for (int frame = 0; frame < 12; ++frame) {
+        clock.advance(1.0 / 60);
+        const QColor shown = window->snapshot().pixelColor(centre);
+        if (frame == 6) {
+            midway = shown;
+        }
+    }
+    EXPECT_GT(midway.red(), 40);
+    EXPECT_GT(midway.blue(), 40);
+    EXPECT_EQ(mark->draws, 1);
+
+    clock.advance(1.0);
+    ASSERT_FALSE(mark->isTransitionRunning());
+    ASSERT_FALSE(card->hasRunningAnimations());
+    auto twin = std::make_shared<platform::Window>();
+    twin->setBackgroundColor(Qt::black);
     twin->makeKeyAndVisible();
     addCard(*twin)->setColour(Qt::blue);
     EXPECT_EQ(window->snapshot(), twin->snapshot());
