@@ -525,6 +525,24 @@ std::shared_ptr<Mark> addCard(platform::Window& window)
     window.addSubview(card);
     return mark;
 }
+
+// A shown window on black with a card on it.
+struct CardOnBlack {
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<Mark> mark;
+    std::shared_ptr<View> card;
+};
+
+CardOnBlack cardOnBlack()
+{
+    CardOnBlack shown;
+    shown.window = std::make_shared<platform::Window>();
+    shown.window->setBackgroundColor(Qt::black);
+    shown.window->makeKeyAndVisible();
+    shown.mark = addCard(*shown.window);
+    shown.card = shown.mark->superview()->sharedView();
+    return shown;
+}
 } // namespace
 
 TEST(ViewAnimation, AZoomShowsWhatChangesDuringItAndLeavesTheViewsDrawnAsAlways)
@@ -593,11 +611,7 @@ TEST(ViewAnimation, AFadeInAZoomShowsBothContentsAndPaintsTheNewOneOnce)
     // fades in over the placeholder, from a picture of the new content made
     // once, not drawn anew at each frame.
     testsupport::VirtualClock clock;
-    auto window = std::make_shared<platform::Window>();
-    window->setBackgroundColor(Qt::black);
-    window->makeKeyAndVisible();
-    auto mark = addCard(*window);
-    auto card = mark->superview()->sharedView();
+    const auto [window, mark, card] = cardOnBlack();
     View::performWithoutAnimation([&] { card->setTransform(QTransform::fromScale(2.25, 2.25)); });
     View::animate(1.0, [&] { card->setTransform(QTransform()); });
     clock.advance(0.2);
@@ -625,11 +639,9 @@ TEST(ViewAnimation, AFadeInAZoomShowsBothContentsAndPaintsTheNewOneOnce)
     clock.advance(1.0);
     ASSERT_FALSE(mark->isTransitionRunning());
     ASSERT_FALSE(card->hasRunningAnimations());
-    auto twin = std::make_shared<platform::Window>();
-    twin->setBackgroundColor(Qt::black);
-    twin->makeKeyAndVisible();
-    addCard(*twin)->setColour(Qt::blue);
-    EXPECT_EQ(window->snapshot(), twin->snapshot());
+    const CardOnBlack twin = cardOnBlack();
+    twin.mark->setColour(Qt::blue);
+    EXPECT_EQ(window->snapshot(), twin.window->snapshot());
 }
 
 TEST(ViewAnimation, AZoomFromOrToNothingDrawsNothingAtScaleZero)
@@ -638,11 +650,7 @@ TEST(ViewAnimation, AZoomFromOrToNothingDrawsNothingAtScaleZero)
     // at scale 0 it shows nothing, and no picture of no pixels is painted
     // into (Qt would say so on the console).
     testsupport::VirtualClock clock;
-    auto window = std::make_shared<platform::Window>();
-    window->setBackgroundColor(Qt::black);
-    window->makeKeyAndVisible();
-    auto mark = addCard(*window);
-    auto card = mark->superview()->sharedView();
+    const auto [window, mark, card] = cardOnBlack();
     const QPoint centre(140, 100);
     testsupport::ConsoleCapture console;
 
