@@ -1,6 +1,7 @@
 #include "app/RemoteImageLoader.h"
 
 #include "platform/Application.h"
+#include "platform/CacheShrink.h"
 #include "service/Transfer.h"
 
 #include <QCoreApplication>
@@ -364,14 +365,7 @@ RemoteImageCache::RemoteImageCache()
 
 RemoteImageCache::~RemoteImageCache() { platform::PictureBudget::shared().removeHolder(this); }
 
-void RemoteImageCache::shrinkTo(qint64 bytes)
-{
-    if (images_.totalCost() <= bytes)
-        return;
-    const qint64 limit = images_.maxCost();
-    images_.setMaxCost(std::max<qint64>(0, bytes));
-    images_.setMaxCost(limit);
-}
+void RemoteImageCache::shrinkTo(qint64 bytes) { platform::shrinkCacheTo(images_, bytes); }
 
 void RemoteImageCache::shareBoundWithNamedPictures(qint64 bytes)
 {

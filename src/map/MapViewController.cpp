@@ -132,6 +132,11 @@ MapViewController::MapViewController(QString nibName)
 MapViewController::~MapViewController()
 {
     // Their answers would open a screen on a map that has gone.
+    cancelPointRequests();
+}
+
+void MapViewController::cancelPointRequests()
+{
     for (const DataRequestPtr& request : {requestSpecimen_, requestDetail_})
         if (request)
             request->cancel();
@@ -701,11 +706,8 @@ void MapViewController::openPoint(const MapIconView& icon, const InfoItemPtr& it
     const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     // Only the last tapped point opens: an earlier point's answer, still on
     // its way, would open its screen over the newer one's or beside it.
-    if (opensPointDetail(item->type())) {
-        for (const DataRequestPtr& pending : {requestSpecimen_, requestDetail_})
-            if (pending)
-                pending->cancel();
-    }
+    if (opensPointDetail(item->type()))
+        cancelPointRequests();
     DataRequestPtr request;
     switch (item->type()) {
     case InfoItem::SpecimenType:

@@ -295,6 +295,8 @@ private:
     // entrance until the first (which the route screen reads as it is).
     LocateItemPtr userFix() const { return user_ ? user_->locateItem() : nullptr; }
     void pauseOrderViews(bool paused);
+    // Ends the specimen and detail requests of the points tapped before.
+    void cancelPointRequests();
     // Bubbles of one place (the sessions of one room) lie exactly on one
     // another: only the top one that still counts is shown, the others
     // waiting under it until its time comes.

@@ -3,6 +3,7 @@
 #include "platform/FreshPages.h"
 #include "platform/ImageBudget.h"
 #include "platform/ImageChecks.h"
+#include "platform/CacheShrink.h"
 #include "platform/PaintedArea.h"
 #include "platform/ProgramFiles.h"
 #include "platform/RasterBands.h"
@@ -65,16 +66,6 @@ struct NamedCache {
     std::function<qint64()> neighbourCost;
     std::function<void(qint64)> shrinkNeighbour;
 };
-
-// Lets `cache` keep its least recently used pictures up to `bytes` only.
-template <class Cache> void shrinkTo(Cache& cache, qint64 bytes)
-{
-    if (cache.totalCost() <= bytes)
-        return;
-    const qint64 limit = cache.maxCost();
-    cache.setMaxCost(std::max<qint64>(0, bytes));
-    cache.setMaxCost(limit);
-}
 
 NamedCache& namedCache()
 {
@@ -485,7 +476,7 @@ void Image::shrinkCache(qint64 bytes)
 {
     NamedCache& cache = namedCache();
     QMutexLocker lock(&cache.mutex);
-    shrinkTo(cache.images, bytes);
+    shrinkCacheTo(cache.images, bytes);
 }
 
 void Image::shareCacheBound(qint64 bytes, std::function<qint64()> neighbourCost,

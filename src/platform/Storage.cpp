@@ -2,7 +2,6 @@
 
 #include "platform/Window.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +9,6 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <mutex>
 
@@ -153,12 +151,7 @@ void tightenOnce(const QString& root)
             warnNotPrivate(root);
         }
     };
-    // The first-frame queue belongs to the main thread.
-    if (qApp && QThread::currentThread() == qApp->thread()) {
-        Window::afterFirstFrame(std::move(walkBelow));
-    } else {
-        walkBelow();
-    }
+    Window::afterFirstFrame(std::move(walkBelow));
 }
 
 // The folder MUSEUM_STORAGE_DIR names holds the data and cache folders. It is

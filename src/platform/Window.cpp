@@ -21,6 +21,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QThread>
 #include <QThreadPool>
 #include <QTouchEvent>
 #include <QWheelEvent>
@@ -455,7 +456,8 @@ void Window::afterFirstFrame(std::function<void()> work)
 {
     if (!work)
         return;
-    if ((firstFrame().awaited || firstFrame().launching) && qApp)
+    // The queue is the main thread's: work from another thread runs at once.
+    if (qApp && QThread::currentThread() == qApp->thread() && (firstFrame().awaited || firstFrame().launching))
         firstFrame().work.push_back(std::move(work));
     else
         work();

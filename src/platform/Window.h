@@ -42,7 +42,8 @@ public:
     // ahead, decoding tiles that the frame covers with the overview, asking
     // the server): while the application launches, or while a shown window
     // has not painted its first frame, it waits and runs right after that
-    // paint; else it runs at once.
+    // paint; else, or when handed over on another thread than the main one,
+    // it runs at once.
     static void afterFirstFrame(std::function<void()> work);
     // The application's launch: work handed over meanwhile waits for the
     // first frame of the window the launch shows; a launch that shows none

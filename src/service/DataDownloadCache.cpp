@@ -5,7 +5,6 @@
 #include "platform/Window.h"
 #include "service/DataRequest.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -14,7 +13,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryFile>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,12 +96,8 @@ std::shared_ptr<DataDownloadCache> DataDownloadCache::sharedCache()
         if (!base.isEmpty()) {
             shared->useStoragePath(QDir(base).filePath(QStringLiteral("DataDownloadCache")), false);
             // A listing of every stored answer, which the launch's first frame
-            // does not wait for (the first-frame queue is the main thread's).
-            if (qApp && QThread::currentThread() == qApp->thread()) {
-                platform::Window::afterFirstFrame([shared = shared] { shared->removeLeftoverTemporaries(); });
-            } else {
-                shared->removeLeftoverTemporaries();
-            }
+            // does not wait for.
+            platform::Window::afterFirstFrame([shared = shared] { shared->removeLeftoverTemporaries(); });
         }
         // Answers kept for the session only do not outlive the program.
         shared->clearCachedResponsesForStoragePolicy(CacheForSessionDurationCacheStoragePolicy);

@@ -159,7 +159,6 @@ QByteArray drawFilm(const QString& path, const QString& caption)
     return ftyp + moov(offset) + mdat.bytes();
 }
 
-
 QByteArray drawCard(const QString& path, const QString& caption)
 {
     const QSize size = sizeFor(path);
