@@ -7,7 +7,6 @@
 #include <QCborValue>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcKeychain, "museum.platform.keychain", QtWarningMsg)
 
@@ -84,15 +83,8 @@ bool Keychain::save(const QMap<QString, KeychainItem>& items)
         entry.insert(QStringLiteral("value"), item.value);
         root.append(entry);
     }
-    QSaveFile file(filePath_);
     // The temporary file is made private before the secret goes into it.
-    if (!Storage::openPrivately(file)) {
-        qCWarning(lcKeychain) << "keychain file cannot be written:" << file.errorString();
-        return false;
-    }
-    file.write(QCborValue(root).toCbor());
-    if (!file.commit()) {
-        qCWarning(lcKeychain) << "keychain file cannot be written:" << file.errorString();
+    if (!Storage::replaceWhole(filePath_, QCborValue(root).toCbor())) {
         return false;
     }
     return true;

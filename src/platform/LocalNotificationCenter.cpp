@@ -9,7 +9,6 @@
 #include <QCborValue>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <algorithm>
@@ -131,15 +130,7 @@ void LocalNotificationCenter::save()
     for (const LocalNotification& n : scheduled_) {
         root.append(toCbor(n));
     }
-    QSaveFile file(filePath_);
-    if (!Storage::openPrivately(file)) {
-        qCWarning(lcReminders) << "scheduled reminders cannot be stored:" << file.errorString();
-        return;
-    }
-    file.write(QCborValue(root).toCbor());
-    if (!file.commit()) {
-        qCWarning(lcReminders) << "scheduled reminders cannot be stored:" << file.errorString();
-    }
+    Storage::replaceWhole(filePath_, QCborValue(root).toCbor());
 }
 
 void LocalNotificationCenter::arm()

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <pinyin.h>
 
@@ -49,10 +48,7 @@ void stampUserFolder(const QString& folder)
         }
         written += line->trimmed() + '\n';
     }
-    QSaveFile out(stamp);
-    if (Storage::openPrivately(out) && out.write(written) == written.size()) {
-        out.commit();
-    }
+    Storage::replaceWhole(stamp, written);
 }
 
 // The dictionary is large (about 100 ms to load): it is loaded once, when the

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -270,6 +271,62 @@ bool Storage::makePrivateFolder(const QString& path)
         }
     }
     return QFileInfo(path).isDir();
+}
+
+namespace {
+
+// Once a run per file: storage that stays read-only or full would otherwise
+// repeat the same line at every change of the store.
+void warnNotStoredOnce(const QString& path, const QString& why)
+{
+    static std::mutex guard;
+    static QSet<QString> told;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (told.contains(path)) {
+            return;
+        }
+        told.insert(path);
+    }
+    qCWarning(lcStorage).noquote() << QStringLiteral("%1 could not be stored (%2); the file as it was stays")
+                                          .arg(QDir::toNativeSeparators(path), why);
+}
+
+} // namespace
+
+bool Storage::replaceWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!openPrivately(file)) {
+        warnNotStoredOnce(path, file.errorString());
+        return false;
+    }
+    // The saving file leaves its temporary behind only if it is never
+    // committed nor destroyed; returning without committing removes it.
+    const qint64 written = file.write(bytes);
+    if (written != bytes.size() || !file.flush()) {
+        warnNotStoredOnce(path, file.error() != QFileDevice::NoError ? file.errorString()
+                                                                     : QStringLiteral("a write came short"));
+        file.cancelWriting();
+        return false;
+    }
+    // A file system that takes the bytes and finds no room for them until
+    // they go to the disk says so here (ext4's delayed allocation, NFS).
+    if (::fsync(file.handle()) != 0) {
+        warnNotStoredOnce(path, QString::fromLocal8Bit(std::strerror(errno)));
+        file.cancelWriting();
+        return false;
+    }
+    if (file.size() != bytes.size()) {
+        warnNotStoredOnce(path, QStringLiteral("%1 of %2 bytes reached the file").arg(file.size()).arg(bytes.size()));
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        warnNotStoredOnce(path, file.errorString());
+        return false;
+    }
+    return true;
 }
 
 bool Storage::openPrivately(QSaveFile& file)

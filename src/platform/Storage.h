@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFileDevice>
 #include <QString>
 
@@ -42,6 +43,14 @@ public:
     // is written: a QSaveFile otherwise takes the umask's mode for a new file
     // and keeps an existing file's mode. False (nothing written) on failure.
     static bool openPrivately(QSaveFile& file);
+    // Replaces the file at `path` with `bytes`, owner-only, only once the new
+    // file is known whole: every byte written, flushed and synced, and its
+    // length read back. Otherwise the file as it was stays (or stays missing),
+    // nothing else is left behind, and the failure is one warning line, the
+    // first time this run that `path` could not be stored. A QSaveFile alone
+    // cannot promise that: its commit renames a file whose buffered bytes
+    // never reached a full disk over the old one, and reports success.
+    static bool replaceWhole(const QString& path, const QByteArray& bytes);
 
     static constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     static constexpr const char* kOverrideVariable = "MUSEUM_STORAGE_DIR";

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -253,14 +252,7 @@ bool UserDefaults::write()
         qCWarning(lcDefaults) << "no place to store the defaults";
         return false;
     }
-    QSaveFile file(filePath_);
-    if (!Storage::openPrivately(file)) {
-        qCWarning(lcDefaults) << "cannot write defaults file" << filePath_ << file.errorString();
-        return false;
-    }
-    file.write(QCborValue(QCborMap::fromVariantMap(values_)).toCbor());
-    if (!file.commit()) {
-        qCWarning(lcDefaults) << "cannot write defaults file" << filePath_ << file.errorString();
+    if (!Storage::replaceWhole(filePath_, QCborValue(QCborMap::fromVariantMap(values_)).toCbor())) {
         return false;
     }
     dirty_ = false;

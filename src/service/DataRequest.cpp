@@ -14,7 +14,6 @@
 #include <QHttpMultiPart>
 #include <QLoggingCategory>
 #include <QNetworkRequest>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcStoredAnswer, "museum.request.cache", QtWarningMsg)
 
@@ -304,9 +303,7 @@ void DataRequest::onTransferFinished()
         downloadCache_->storeResponseForRequest(*this, secondsToCache_);
     }
     if (!downloadDestinationPath_.isEmpty()) {
-        QSaveFile file(downloadDestinationPath_);
-        if (!platform::Storage::openPrivately(file) || file.write(responseData_) != responseData_.size() ||
-            !file.commit()) {
+        if (!platform::Storage::replaceWhole(downloadDestinationPath_, responseData_)) {
             complete_ = false;
             failNow(FileManagementErrorType, QStringLiteral("Unable to write the downloaded file"));
             return;

@@ -3,9 +3,12 @@
 #include "platform/Clock.h"
 #include "platform/Window.h"
 
+#include "ConsoleCapture.h"
+
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -17,7 +20,11 @@
 #include <functional>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <string>
 
 using platform::Storage;
 
@@ -295,5 +302,142 @@ TEST(Storage, ARewrittenFileIsPrivateWhateverModeItHadBefore)
         write(path, c.contents.toCbor(), kReadableByAll);
         c.rewrite();
         EXPECT_EQ(octal(modeOf(path)), "600");
+    }
+}
+
+namespace {
+
+// While it lives, no file of the process grows past `bytes`, as on a disk
+// that fills up: a write past it comes short or fails (EFBIG; the signal
+// the kernel sends with it is ignored meanwhile). Nothing else may write a
+// file then: the console is captured.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit limited = before_;
+        limited.rlim_cur = bytes;
+        previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        ::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_ {};
+    sighandler_t previousHandler_ = SIG_DFL;
+};
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A full disk: a store that cannot be written whole keeps the file it had
+// (a saving file alone renamed an empty file over the keychain, and the next
+// start found it damaged, with a new device id and no reminders), leaves no
+// temporary, says so once a run however often it tries, and writes what it
+// holds at its next write once there is room again.
+TEST(Storage, AStoreThatCannotBeWrittenWholeKeepsItsFileAndSaysSoOnce)
+{
+    struct Case {
+        const char* file;
+        std::function<void()> first;
+        std::function<void(int)> change; // the change's number
+        // Read again from the file by a store of its own, as the next start does.
+        std::function<bool(const QString&)> holdsTheFirstOnly;
+        // Written again once there is room.
+        std::function<bool(const QString&)> holdsTheChanges;
+    };
+    const auto defaults = [] { return &platform::UserDefaults::standardUserDefaults(); };
+    const auto reminder = [](int n) {
+        platform::LocalNotification note;
+        note.fireDate = QDateTime::currentDateTimeUtc().addDays(1);
+        note.alertBody = QStringLiteral("预约提醒 %1").arg(n);
+        note.userInfo = {{QStringLiteral("orderId"), n}};
+        return note;
+    };
+    const std::vector<Case> cases = {
+        {"defaults.cbor",
+         [&] {
+             defaults()->setObject(QStringLiteral("13800138000"), QStringLiteral("mobile"));
+             ASSERT_TRUE(defaults()->synchronize());
+         },
+         [&](int n) {
+             defaults()->setObject(QStringLiteral("visitor%1@example.org").arg(n), QStringLiteral("email"));
+             EXPECT_FALSE(defaults()->synchronize());
+         },
+         [](const QString& path) {
+             const platform::UserDefaults read(path);
+             return read.stringForKey(QStringLiteral("mobile")) == QLatin1String("13800138000") &&
+                    !read.objectForKey(QStringLiteral("email")).isValid();
+         },
+         [&](const QString& path) {
+             return defaults()->synchronize() && platform::UserDefaults(path).stringForKey(QStringLiteral("email")) ==
+                                                     QLatin1String("visitor2@example.org");
+         }},
+        {"keychain.cbor",
+         [] { ASSERT_TRUE(platform::Keychain::shared().setItem({"UUID", "0F4C5A8E-7B1D-4E2A", {}})); },
+         [](int n) {
+             EXPECT_FALSE(platform::Keychain::shared().setItem(
+                 {"User", "visitor", QByteArray("e10adc3949ba59abbe56e057f20f883e") + QByteArray::number(n)}));
+         },
+         [](const QString& path) {
+             const platform::Keychain read(path);
+             return read.item("UUID").has_value() && read.item("UUID")->account == "0F4C5A8E-7B1D-4E2A" &&
+                    !read.item("User").has_value();
+         },
+         [](const QString& path) {
+             return platform::Keychain::shared().setItem({"User", "visitor", QByteArray("digest")}) &&
+                    platform::Keychain(path).item("User").has_value() &&
+                    platform::Keychain(path).item("UUID").has_value();
+         }},
+        {"local-notifications.cbor",
+         [&] { platform::LocalNotificationCenter::shared().scheduleLocalNotification(reminder(1)); },
+         [&](int n) { platform::LocalNotificationCenter::shared().scheduleLocalNotification(reminder(n + 1)); },
+         [](const QString& path) {
+             return platform::LocalNotificationCenter(path).scheduledLocalNotifications().size() == 1;
+         },
+         [&](const QString& path) {
+             platform::LocalNotificationCenter::shared().scheduleLocalNotification(reminder(9));
+             return platform::LocalNotificationCenter(path).scheduledLocalNotifications().size() == 4;
+         }},
+    };
+    // Nothing fits, and a write that comes short in the middle of the file.
+    for (const rlim_t room : {rlim_t(0), rlim_t(12)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + " with room for " + std::to_string(room) + " bytes");
+            foundationtest::StorageSandbox sandbox;
+            const QString path = Storage::dataFilePath(QString::fromLatin1(c.file));
+            c.first();
+            const QByteArray before = contentsOf(path);
+            ASSERT_GT(before.size(), qsizetype(room));
+
+            testsupport::ConsoleCapture console;
+            {
+                FileSizeLimit full(room);
+                c.change(1);
+                c.change(2);
+            }
+            EXPECT_EQ(contentsOf(path), before);
+            EXPECT_EQ(QDir(Storage::dataDir()).entryList(QDir::Files | QDir::Hidden),
+                      QStringList {QString::fromLatin1(c.file)});
+            const auto lines = console.of(QStringLiteral("museum.platform.storage"));
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(lines.front().text.contains(QString::fromLatin1(c.file))) << lines.front().text.toStdString();
+
+            EXPECT_TRUE(c.holdsTheFirstOnly(path));
+            EXPECT_TRUE(c.holdsTheChanges(path));
+            EXPECT_EQ(console.lines().size(), 1u) << console.lines().back().text.toStdString();
+        }
     }
 }
