@@ -652,10 +652,20 @@ void MapViewController::bringCardIntoSight(const MapIconView& icon)
 {
     // The card rises far above its point: tapped just below the top bar, it
     // would open under the bar, out of sight and out of reach of a finger.
+    // Near the right edge it would open under the right bar's buttons, which
+    // stand down the whole height below the top bar.
     if (!floorMap_ || !mapSV_ || !icon.infoItem())
         return;
     const QRectF card = floorMap_->convertRect(MapIconView::enlargedFrame(*icon.infoItem()), mapSV_.get());
-    const QRectF shown = mapSV_->bounds().adjusted(0, mapViewControllerStyle().topBar, 0, 0);
+    QRectF shown = mapSV_->bounds().adjusted(0, mapViewControllerStyle().topBar, 0, 0);
+    if (rightToolBar_) {
+        // Where the bar stands now, shifted by the side menu or not; the floor
+        // switch juts out of its frame.
+        QRectF bar = rightToolBar_->bounds();
+        for (const auto& button : rightToolBar_->subviews())
+            bar |= button->frame();
+        shown.setRight(std::min(shown.right(), rightToolBar_->convertRect(bar, mapSV_.get()).left()));
+    }
     auto shift = [](double low, double high, double shownLow, double shownHigh) {
         if (low < shownLow)
             return low - shownLow;

@@ -1,5 +1,7 @@
 #include "platform/DragDropView.h"
 
+#include "platform/GestureRecognizer.h"
+
 #include <algorithm>
 
 namespace platform {
@@ -128,6 +130,12 @@ void DragDropView::touchesCancelled(const TouchList& touches)
         d->dragDropViewDidEndDragging(*this);
     }
     returnToStart();
+}
+
+bool DragDropView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer)
+{
+    // Asked when a touch starts on this view: only its own recognisers take it.
+    return recognizer.view() == this;
 }
 
 void DragDropView::returnToStart()

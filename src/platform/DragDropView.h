@@ -52,6 +52,10 @@ public:
 // finger lifted inside. A cancelled drag reports those "left" events first,
 // then drag ended, so a host that acts on "left after the end" places
 // nothing. Further fingers are ignored.
+//
+// A touch that starts on the view is its drag: the recognisers of the views
+// above it (a page's swipe, a scroll view's pan) do not begin on it, so a
+// quick drag is never taken for a swipe and cancelled halfway.
 class DragDropView : public View {
 public:
     DragDropView(const Image& image, const QRectF& startFrame, std::vector<QRectF> forbiddenFrames,
@@ -76,6 +80,7 @@ public:
     void touchesMoved(const TouchList& touches) override;
     void touchesEnded(const TouchList& touches) override;
     void touchesCancelled(const TouchList& touches) override;
+    bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
 
 private:
     const Touch* trackedTouch(const TouchList& touches) const;

@@ -511,9 +511,10 @@ TEST_F(MapTest, ACardTapRecordsTheVisitThenOpensThePointsPage)
 }
 
 // A card opened on an icon just below the top bar, or at a side of the
-// screen, comes wholly into sight below the bar, where a finger reaches all
-// of it; one that shows already leaves the map where it is.
-TEST_F(MapTest, AnOpenedCardLiesWhollyInSightBelowTheTopBar)
+// screen, comes wholly into sight below the bar and clear of the right bar's
+// buttons (where the side menu moved them, while it is open), where a finger
+// reaches all of it; one that shows already leaves the map where it is.
+TEST_F(MapTest, AnOpenedCardLiesWhollyInSightBelowTheTopBarAndBesideTheRightBar)
 {
     showMap();
     auto icon = iconOfType(1);
@@ -523,16 +524,25 @@ TEST_F(MapTest, AnOpenedCardLiesWhollyInSightBelowTheTopBar)
         const char* name;
         QPointF pointOnScreen; // where the icon's point lies before the tap
         bool moves;
+        bool menuOpen = false;
     };
     const Row rows[] = {
         {"just below the bar", {512, 140}, true},
         {"at the left edge", {30, 500}, true},
+        {"at the right edge", {910, 500}, true}, // the card would span 834-986
         {"in the middle", {512, 500}, false},
+        {"beside the bar the side menu moved", {690, 500}, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         map->showOneItemInMap(icon->infoItem());
+        if (row.menuOpen)
+            map->showMenu();
         pass(1.0);
+        // The right bar's frame and its buttons', the floor switch jutting out of it.
+        QRectF rightBar = map->rightToolBar()->convertRect(map->rightToolBar()->bounds(), nullptr);
+        for (const auto& button : map->rightToolBar()->subviews())
+            rightBar |= button->convertRect(button->bounds(), nullptr);
         map->mapSV()->setContentOffset(pt - row.pointOnScreen);
         const QPointF before = map->mapSV()->contentOffset();
         testsupport::tap(*icon->iconView());
@@ -541,11 +551,17 @@ TEST_F(MapTest, AnOpenedCardLiesWhollyInSightBelowTheTopBar)
         const QRectF card = icon->convertRect(icon->bounds(), nullptr);
         EXPECT_GE(card.top(), 110);
         EXPECT_TRUE(window->bounds().contains(card));
+        EXPECT_LE(card.right(), rightBar.left());
         EXPECT_EQ(map->mapSV()->contentOffset() != before, row.moves);
         if (row.pointOnScreen.y() < 200) {
             EXPECT_TRUE(testsupport::writeSnapshot(*window, QStringLiteral("MapViewController-card-below-bar.png")));
         }
+        if (row.pointOnScreen.x() > 800) {
+            EXPECT_TRUE(
+                testsupport::writeSnapshot(*window, QStringLiteral("MapViewController-card-beside-right-bar.png")));
+        }
         map->closeAllIconView();
+        map->hideMenu();
         clock.advance(0.5);
     }
 }

@@ -1,4 +1,5 @@
 #include "platform/DragDropView.h"
+#include "platform/GestureRecognizer.h"
 #include "platform/Window.h"
 #include "TestSupport.h"
 #include "ViewTestSupport.h"
@@ -116,4 +117,53 @@ TEST_F(DragDropViewTest, FollowsTheFingerAndSlidesBackWhenReleased)
     EXPECT_LT(item->presentationFrame().left(), 300.0);
     clock.advance(DragDropView::kReturnDuration);
     EXPECT_EQ(item->presentationFrame(), QRectF(300, 300, 60, 40));
+}
+
+// A touch that starts on the view is its drag, however quick: a swipe, a pan
+// or a tap of the views above it never takes it (the swipe would cancel the
+// drag halfway and drop nothing). Started beside the view, they work as ever.
+TEST_F(DragDropViewTest, ATouchStartedOnTheViewIsItsDragWhateverTheViewsAboveRecognise)
+{
+    bool fired = false;
+    auto mark = [&](GestureRecognizer&) { fired = true; };
+    auto swipe = std::make_shared<SwipeGestureRecognizer>(mark);
+    swipe->setDirection(SwipeDirection::Left);
+    struct Case {
+        const char* name;
+        std::shared_ptr<GestureRecognizer> recognizer;
+        bool dragBesideFires;
+        bool tapBesideFires;
+    };
+    const Case cases[] = {
+        {"swipe", swipe, true, false},
+        {"pan", std::make_shared<PanGestureRecognizer>(mark), true, false},
+        {"tap", std::make_shared<TapGestureRecognizer>(mark), false, true},
+    };
+    // Quick, leftwards (a swipe by its first move), then up into frame 0,
+    // lifted there.
+    const std::vector<QPointF> onView{at(330, 320), at(200, 300), at(50, 50)};
+    const std::vector<QPointF> beside{at(700, 320), at(570, 300), at(420, 50)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->addGestureRecognizer(c.recognizer);
+        recorder.events.clear();
+        fired = false;
+        testsupport::drag(*window, onView, 0.2);
+        EXPECT_FALSE(fired);
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"began", "start", "enter0", "end", "leave0"}));
+        clock.advance(DragDropView::kReturnDuration + 0.05);
+        testsupport::tapAt(*window, onView.front());
+        EXPECT_FALSE(fired);
+        clock.advance(1.0);
+
+        fired = false;
+        testsupport::drag(*window, beside, 0.2);
+        EXPECT_EQ(fired, c.dragBesideFires);
+        fired = false;
+        clock.advance(1.0);
+        testsupport::tapAt(*window, beside.front());
+        EXPECT_EQ(fired, c.tapBesideFires);
+        clock.advance(1.0);
+        page->removeGestureRecognizer(c.recognizer.get());
+    }
 }

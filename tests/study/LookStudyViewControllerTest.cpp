@@ -385,6 +385,43 @@ TEST_F(LookStudyTest, BearPagesAreUntouchableUntilTheHelpEndsAndTurnByTheirButto
     EXPECT_DOUBLE_EQ(second->bigPlate()->center().x(), 65); // its plate slid in
 }
 
+// A touch that starts on a food is that food's drag, however quick; the
+// page's left swipe opens study only from touches that start elsewhere.
+TEST_F(LookStudyTest, AQuickFoodDragPlacesTheFoodAndALeftSwipeElsewhereOpensStudy)
+{
+    auto page = open(specimen({}), point(kBear, 0));
+    clock.advance(4.0); // the help is over, the plate in
+    auto first = std::dynamic_pointer_cast<BearEatFoodView>(page->bearScrollView()->subviews().at(0));
+    ASSERT_TRUE(first);
+    const auto studyShown = [&] { return page->studyView()->center() == page->lookView()->center(); };
+    const auto inWindow = [&](double x, double y) { return first->convertPoint(QPointF(x, y), nullptr); };
+
+    struct Row {
+        const char* name;
+        int food; // a right food of page 0
+        double seconds;
+    };
+    const Row rows[] = {{"in 1.5 s", 1, 1.5}, {"in 0.6 s", 2, 0.6}, {"in 0.3 s", 3, 0.3}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Straight left to over the plate's edge, then along it to its middle:
+        // the first move alone is a swipe's length.
+        const QPointF from = first->foodViews().at(size_t(row.food))->frame().center();
+        const size_t placed = first->placedFoods().size();
+        testsupport::drag(*window, {inWindow(from.x(), from.y()), inWindow(40, from.y()), inWindow(40, 300)},
+                          row.seconds);
+        clock.advance(0.5);
+        EXPECT_EQ(first->placedFoods().size(), placed + 1);
+        EXPECT_TRUE(first->foodViews().at(size_t(row.food))->isHidden());
+        EXPECT_FALSE(studyShown());
+    }
+
+    // The same swipe started on the bear's picture, away from every food.
+    testsupport::drag(*window, {inWindow(700, 300), inWindow(550, 300), inWindow(400, 300)}, 0.3);
+    clock.advance(0.3);
+    EXPECT_TRUE(studyShown());
+}
+
 TEST_F(LookStudyTest, TheFilmPausesForStudyAndStopsWhenThePageGoes)
 {
     auto page = open(specimen({}, kFilm, {}, {}), point(QString(), 0));
