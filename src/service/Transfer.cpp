@@ -307,13 +307,14 @@ void Transfer::send()
     // ratio) ends then and there: the layer reports the error, but its reply
     // only finishes once the body has all come, and an endless one never
     // does (it stood still until the time-out).
-    QObject::connect(reply, &QNetworkReply::errorOccurred, &receiver_, [this, reply](QNetworkReply::NetworkError error) {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (reply == reply_ && error == QNetworkReply::UnknownContentError && status.isValid() &&
-            !isAnswer(error, status)) {
-            onFinished(reply);
-        }
-    });
+    QObject::connect(reply, &QNetworkReply::errorOccurred, &receiver_,
+                     [this, reply](QNetworkReply::NetworkError error) {
+                         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                         if (reply == reply_ && error == QNetworkReply::UnknownContentError && status.isValid() &&
+                             !isAnswer(error, status)) {
+                             onFinished(reply);
+                         }
+                     });
     // Past the deadline the exchange ends as a time-out too, whatever came
     // meanwhile; a second try has what the first left of it.
     if (deadline_ > 0) {
@@ -395,7 +396,7 @@ void Transfer::readAvailable(QNetworkReply* reply)
 // A redirect the network layer refused to follow, before it asked the place
 // it names: one to another scheme, host or port, one too many, one to an
 // address of neither http nor https.
-void Transfer::refusedRedirect(QNetworkReply* reply, QNetworkReply::NetworkError error, const QVariant& status)
+void Transfer::checkRefusedRedirect(QNetworkReply* reply, QNetworkReply::NetworkError error, const QVariant& status)
 {
     const QByteArray location = reply->rawHeader("Location");
     if (!isRedirectStatus(status) || location.isEmpty()) {
@@ -410,8 +411,8 @@ void Transfer::refusedRedirect(QNetworkReply* reply, QNetworkReply::NetworkError
         refuseRedirect(
             QStringLiteral("%1 redirected more than %2 times: refused").arg(bareAddress(url())).arg(kMostRedirects));
     } else if (error == QNetworkReply::ProtocolUnknownError) {
-        refuseRedirect(QStringLiteral("%1 redirected to an address of neither http nor https: refused")
-                           .arg(bareAddress(url())));
+        refuseRedirect(
+            QStringLiteral("%1 redirected to an address of neither http nor https: refused").arg(bareAddress(url())));
     }
 }
 
@@ -475,7 +476,7 @@ void Transfer::onFinished(QNetworkReply* reply)
     const bool closedUnanswered = error == QNetworkReply::RemoteHostClosedError && !status.isValid() && received_ == 0;
     const bool mayAskAgain = !sentAgain_ && !hasPayload_ && (method_ == "GET" || method_ == "HEAD");
     if (!tooLarge_ && !timedOut_) {
-        refusedRedirect(reply, error, status);
+        checkRefusedRedirect(reply, error, status);
     }
     if (!redirectRefused_ && !tooLarge_ && !timedOut_ && closedUnanswered && mayAskAgain) {
         sentAgain_ = true;

@@ -46,12 +46,13 @@ public:
     // own, an answer is a page of records or a floor's points, a few hundred
     // KB at most; a picture is at most 2400 x 2400 (a visitor's square crop
     // uploaded as JPEG, 2 to 4 MB at full quality; plans and portraits as
-    // compressed PNG); a film a specimen's short clip, a few MB. A body
-    // is read as it comes, whatever its transfer encoding (see newManager()),
-    // and cut once it passes its bound; up to eighteen come at once (six connections to the server for answers, six for pictures
-    // and films, six more for the size probes, which keep only a picture's
-    // first bytes): at these bounds a server that sends 300 MB for
-    // everything kept the guide under 300 MB. An answer's reading takes
+    // compressed PNG); a film a specimen's short clip, a few MB. A body is
+    // read as it comes, whatever its transfer encoding (newManager()), and
+    // cut once it passes its bound; up to eighteen come at once (six
+    // connections to the server for answers, six for pictures and films, six
+    // more for the size probes, which keep only a picture's first bytes): at
+    // these bounds a server that sends 300 MB for everything kept the guide
+    // under 300 MB. An answer's reading takes
     // about nine times its text (72 MB for 8 MB of small records): with
     // answers of the smallest records at their bound, a short visit took the
     // guide to 422 MB at 8 MB, to 232 MB at 2 MB.
@@ -157,7 +158,8 @@ private:
     void onResponded(QNetworkReply* reply);
     void readAvailable(QNetworkReply* reply);
     void onFinished(QNetworkReply* reply);
-    void refusedRedirect(QNetworkReply* reply, QNetworkReply::NetworkError error, const QVariant& status);
+    // Whether the network layer ended the reply refusing a redirect.
+    void checkRefusedRedirect(QNetworkReply* reply, QNetworkReply::NetworkError error, const QVariant& status);
     // Ends the exchange as refused (End::Redirected), with `why` on the console.
     void refuseRedirect(const QString& why);
     bool cameShort(QNetworkReply* reply, int status) const;

@@ -858,16 +858,16 @@ TEST_F(TransferTest, APictureRefusedForItsRedirectsIsNotAskedForAgain)
         auto again = start(Holder::Picture, path);
         bool oneDone = false;
         bool oneOk = true;
-        DataRequestPtr one = DataManager::loadPicWithPath(path.mid(int(strlen("/museum/"))), [&](platform::Image, bool ok) {
-            oneDone = true;
-            oneOk = ok;
-        });
+        DataRequestPtr one =
+            DataManager::loadPicWithPath(path.mid(int(strlen("/museum/"))), [&](platform::Image, bool ok) {
+                oneDone = true;
+                oneOk = ok;
+            });
         one->setShowError(false);
         one->startAsynchronous();
         bool listDone = false;
         DataQueuePtr list = DataManager::loadPicsWithPaths(
-            {path.mid(int(strlen("/museum/")))},
-            [&](const QList<DataManager::LoadedPicture>& pictures, bool) {
+            {path.mid(int(strlen("/museum/")))}, [&](const QList<DataManager::LoadedPicture>& pictures, bool) {
                 listDone = true;
                 EXPECT_TRUE(pictures.isEmpty());
             });
