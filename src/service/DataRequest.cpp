@@ -256,6 +256,8 @@ void DataRequest::onTransferFinished()
         int code = ConnectionFailureErrorType;
         if (transfer->end() == Transfer::End::TooLarge) {
             code = ResponseTooLargeErrorType;
+        } else if (transfer->end() == Transfer::End::Redirected) {
+            code = RedirectRefusedErrorType;
         } else if (transfer->error() == QNetworkReply::TimeoutError) {
             code = RequestTimedOutErrorType;
         }

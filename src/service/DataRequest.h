@@ -47,6 +47,9 @@ public:
         // The body passed the bound of its kind (Transfer::limitOf) and was
         // cut; nothing of it was kept.
         ResponseTooLargeErrorType = 12,
+        // A redirect to another scheme, host or port, or a loop of them, was
+        // refused (Transfer::End::Redirected); nothing of it was followed.
+        RedirectRefusedErrorType = 13,
     };
 
     using Hook = std::function<void()>;

@@ -60,11 +60,12 @@ std::shared_ptr<View> keyWindowView()
 }
 
 // Logs a failed request in one line, with its address bare of its query:
-// sign-in sends a password hash there. A body cut at its bound was told
-// by the transfer as it cut it, with its address.
+// sign-in sends a password hash there. A body cut at its bound, and a
+// redirect refused, were told by the transfer as it ended, with its address.
 void logFailure(const DataRequest& request)
 {
-    if (request.errorCode() == DataRequest::ResponseTooLargeErrorType) {
+    if (request.errorCode() == DataRequest::ResponseTooLargeErrorType ||
+        request.errorCode() == DataRequest::RedirectRefusedErrorType) {
         return;
     }
     qCWarning(lcRequest).noquote() << QStringLiteral("request error code:%1 request error: %2 %3")

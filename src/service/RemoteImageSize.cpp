@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
 
 #include <cstdlib>
 #include <limits>
@@ -88,7 +89,10 @@ QSizeF shownOrNone(const QUrl& url, const QSizeF& size)
 
 QNetworkAccessManager* probeManager()
 {
-    static QNetworkAccessManager* manager = new QNetworkAccessManager();
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = Transfer::newManager();
+    }
     return manager;
 }
 

@@ -7,6 +7,8 @@
 #include <QHttpMultiPart>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -77,6 +79,39 @@ bool isAnswer(QNetworkReply::NetworkError error, const QVariant& status)
 
 QString megabytes(qint64 bytes) { return QString::number(double(bytes) / double(1 << 20), 'g', 4); }
 
+// The application's proxies for each request (none, unless the application
+// sets one), with "none" given as "the application's": Qt's HTTP layer then
+// reads the connection through a buffered socket (Transfer::newManager), and
+// the socket, asking the application in its turn, connects directly.
+class BufferedConnections : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
+    {
+        QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(query);
+        for (QNetworkProxy& proxy : proxies) {
+            if (proxy.type() == QNetworkProxy::NoProxy) {
+                proxy = QNetworkProxy(QNetworkProxy::DefaultProxy);
+            }
+        }
+        return proxies;
+    }
+};
+
+bool isRedirectStatus(const QVariant& status)
+{
+    const int code = status.toInt();
+    return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
+
+// The pictures and films whose redirects were refused in this run: each
+// view that shows one would ask for it again, and a loop sends each of them
+// round kMostRedirects times.
+QSet<QUrl>& refusedMedia()
+{
+    static QSet<QUrl> addresses;
+    return addresses;
+}
+
 } // namespace
 
 qint64 Transfer::limitOf(Body body)
@@ -105,11 +140,18 @@ Transfer::Body Transfer::bodyFor(const QUrl& url)
     return films.contains(extension) ? Body::Film : Body::Answer;
 }
 
+QNetworkAccessManager* Transfer::newManager()
+{
+    auto* manager = new QNetworkAccessManager(QCoreApplication::instance());
+    manager->setProxyFactory(new BufferedConnections);
+    return manager;
+}
+
 QNetworkAccessManager* Transfer::sharedManager()
 {
     static QPointer<QNetworkAccessManager> manager;
     if (!manager) {
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager = newManager();
     }
     return manager;
 }
@@ -120,7 +162,7 @@ QNetworkAccessManager* Transfer::picturesManager()
 {
     static QPointer<QNetworkAccessManager> manager;
     if (!manager) {
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager = newManager();
     }
     return manager;
 }
@@ -185,10 +227,31 @@ void Transfer::start()
         return;
     }
     started_.start();
+    if (kind_ != Body::Answer && refusedMedia().contains(url())) {
+        // Told once already, when it was refused.
+        end_ = End::Redirected;
+        error_ = QNetworkReply::InsecureRedirectError;
+        errorDescription_ = QStringLiteral("Its redirect was refused before");
+        QMetaObject::invokeMethod(
+            &receiver_,
+            [this] {
+                if (!stopped_) {
+                    if (const auto finished = hooks_.finished) {
+                        finished();
+                    }
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     send();
 }
 
-void Transfer::abort() { dropReply(); }
+void Transfer::abort()
+{
+    stopped_ = true;
+    dropReply();
+}
 
 void Transfer::dropReply()
 {
@@ -210,20 +273,27 @@ void Transfer::dropReply()
 void Transfer::send()
 {
     QNetworkAccessManager* manager = manager_ ? manager_ : kind_ == Body::Answer ? sharedManager() : picturesManager();
+    // The network layer checks each redirect before it follows it, and ends
+    // the reply with InsecureRedirectError or TooManyRedirectsError. (Its
+    // user-verified policy, which would let us check, lost track in Qt 6.4:
+    // a loop ended after two redirects as a success with status 100.)
+    QNetworkRequest request = request_;
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMostRedirects);
     QNetworkReply* reply = nullptr;
     if (form_) {
-        reply = manager->sendCustomRequest(request_, method_, form_);
+        reply = manager->sendCustomRequest(request, method_, form_);
         form_->setParent(reply);
         form_ = nullptr;
     } else if (hasPayload_) {
-        reply = manager->sendCustomRequest(request_, method_, payload_);
+        reply = manager->sendCustomRequest(request, method_, payload_);
     } else if (method_ == "HEAD") {
         // Named, so that the network layer expects no body after the headers.
-        reply = manager->head(request_);
+        reply = manager->head(request);
     } else if (method_ == "GET") {
-        reply = manager->get(request_);
+        reply = manager->get(request);
     } else {
-        reply = manager->sendCustomRequest(request_, method_);
+        reply = manager->sendCustomRequest(request, method_);
     }
     reply_ = reply;
     received_ = 0;
@@ -233,6 +303,18 @@ void Transfer::send()
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &receiver_, [this, reply] { onResponded(reply); });
     QObject::connect(reply, &QNetworkReply::readyRead, &receiver_, [this, reply] { readAvailable(reply); });
     QObject::connect(reply, &QNetworkReply::finished, &receiver_, [this, reply] { onFinished(reply); });
+    // A compressed body that the network layer stops expanding (past a safe
+    // ratio) ends then and there: the layer reports the error, but its reply
+    // only finishes once the body has all come, and an endless one never
+    // does (it stood still until the time-out).
+    QObject::connect(reply, &QNetworkReply::errorOccurred, &receiver_,
+                     [this, reply](QNetworkReply::NetworkError error) {
+                         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                         if (reply == reply_ && error == QNetworkReply::UnknownContentError && status.isValid() &&
+                             !isAnswer(error, status)) {
+                             onFinished(reply);
+                         }
+                     });
     // Past the deadline the exchange ends as a time-out too, whatever came
     // meanwhile; a second try has what the first left of it.
     if (deadline_ > 0) {
@@ -311,6 +393,39 @@ void Transfer::readAvailable(QNetworkReply* reply)
     }
 }
 
+// A redirect the network layer refused to follow, before it asked the place
+// it names: one to another scheme, host or port, one too many, one to an
+// address of neither http nor https.
+void Transfer::checkRefusedRedirect(QNetworkReply* reply, QNetworkReply::NetworkError error, const QVariant& status)
+{
+    const QByteArray location = reply->rawHeader("Location");
+    if (!isRedirectStatus(status) || location.isEmpty()) {
+        return;
+    }
+    const QUrl target = url().resolved(QUrl::fromEncoded(location));
+    if (error == QNetworkReply::InsecureRedirectError) {
+        refuseRedirect(QStringLiteral("%1 redirected to %2: refused, a redirect is followed to the same scheme, host "
+                                      "and port only")
+                           .arg(bareAddress(url()), bareAddress(target)));
+    } else if (error == QNetworkReply::TooManyRedirectsError) {
+        refuseRedirect(
+            QStringLiteral("%1 redirected more than %2 times: refused").arg(bareAddress(url())).arg(kMostRedirects));
+    } else if (error == QNetworkReply::ProtocolUnknownError) {
+        refuseRedirect(
+            QStringLiteral("%1 redirected to an address of neither http nor https: refused").arg(bareAddress(url())));
+    }
+}
+
+void Transfer::refuseRedirect(const QString& why)
+{
+    redirectRefused_ = true;
+    qCWarning(lcTransfer).noquote() << why;
+    if (kind_ != Body::Answer) {
+        refusedMedia().insert(url());
+    }
+    errorDescription_ = why;
+}
+
 // The body passed its bound (or its announced length does): nothing more of
 // it is read, and what came of it goes.
 void Transfer::cut(QNetworkReply* reply)
@@ -344,7 +459,7 @@ void Transfer::onFinished(QNetworkReply* reply)
         return;
     }
     const std::weak_ptr<int> alive = alive_;
-    if (!tooLarge_ && !timedOut_) {
+    if (!tooLarge_ && !timedOut_ && !redirectRefused_) {
         readAvailable(reply);
         if (alive.expired() || reply != reply_) {
             return;
@@ -360,7 +475,10 @@ void Transfer::onFinished(QNetworkReply* reply)
     // more; anything with a body, or an answer that had begun, fails as it is.
     const bool closedUnanswered = error == QNetworkReply::RemoteHostClosedError && !status.isValid() && received_ == 0;
     const bool mayAskAgain = !sentAgain_ && !hasPayload_ && (method_ == "GET" || method_ == "HEAD");
-    if (!tooLarge_ && !timedOut_ && closedUnanswered && mayAskAgain) {
+    if (!tooLarge_ && !timedOut_) {
+        checkRefusedRedirect(reply, error, status);
+    }
+    if (!redirectRefused_ && !tooLarge_ && !timedOut_ && closedUnanswered && mayAskAgain) {
         sentAgain_ = true;
         reply_ = nullptr;
         QObject::disconnect(reply, nullptr, &receiver_, nullptr);
@@ -369,7 +487,10 @@ void Transfer::onFinished(QNetworkReply* reply)
         return;
     }
 
-    if (tooLarge_) {
+    if (redirectRefused_) {
+        end_ = End::Redirected;
+        error_ = error;
+    } else if (tooLarge_) {
         end_ = End::TooLarge;
         error_ = QNetworkReply::UnknownContentError;
         errorDescription_ = QStringLiteral("The response was larger than its limit of %1 MB").arg(megabytes(limit_));

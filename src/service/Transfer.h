@@ -28,6 +28,14 @@ class QNetworkAccessManager;
 // fails (refused, reset, closed in the middle of the body or short of its
 // announced length, name not found, TLS, a compressed body stopped as it
 // expanded past a safe ratio), and nothing of its body is kept.
+//
+// A redirect is followed only to the same scheme, host and port, and at most
+// kMostRedirects times: a request sent on to another host would take the
+// visitor's sign-in and device id with it, and its answers would be stored
+// under the museum's addresses. Any other redirect ends the exchange as
+// refused, with one warning; a picture or film so refused is not asked for
+// again in the run (a loop on one picture otherwise went out again for each
+// view that showed it).
 class Transfer {
 public:
     // What the body is, which sets the most it may hold.
@@ -38,12 +46,13 @@ public:
     // own, an answer is a page of records or a floor's points, a few hundred
     // KB at most; a picture is at most 2400 x 2400 (a visitor's square crop
     // uploaded as JPEG, 2 to 4 MB at full quality; plans and portraits as
-    // compressed PNG); a film a specimen's short clip, a few MB. A body
-    // beyond its bound is held whole while it comes, and up to eighteen come
-    // at once (six connections to the server for answers, six for pictures
-    // and films, six more for the size probes, which keep only a picture's
-    // first bytes): at these bounds a server that sends 300 MB for
-    // everything kept the guide under 300 MB. An answer's reading takes
+    // compressed PNG); a film a specimen's short clip, a few MB. A body is
+    // read as it comes, whatever its transfer encoding (newManager()), and
+    // cut once it passes its bound; up to eighteen come at once (six
+    // connections to the server for answers, six for pictures and films, six
+    // more for the size probes, which keep only a picture's first bytes): at
+    // these bounds a server that sends 300 MB for everything kept the guide
+    // under 300 MB. An answer's reading takes
     // about nine times its text (72 MB for 8 MB of small records): with
     // answers of the smallest records at their bound, a short visit took the
     // guide to 422 MB at 8 MB, to 232 MB at 2 MB.
@@ -65,7 +74,15 @@ public:
         Broken,   // the connection failed, or closed short of the announced body (error() says how)
         TimedOut, // nothing moved for the time-out, or the deadline passed
         TooLarge, // the body passed its bound and was cut
+        // A redirect to another scheme, host or port, or one more than
+        // kMostRedirects, was refused (InsecureRedirectError,
+        // TooManyRedirectsError, ProtocolUnknownError for a scheme of
+        // neither http nor https): nothing of it was followed. A picture or
+        // film refused once ends so at once, unasked.
+        Redirected,
     };
+    // The most redirects one exchange follows (Qt's own default is 50).
+    static constexpr int kMostRedirects = 5;
 
     struct Hooks {
         // The status line and headers came.
@@ -115,6 +132,17 @@ public:
     QNetworkReply::NetworkError error() const { return error_; }
     QString errorDescription() const { return errorDescription_; }
 
+    // A network manager whose HTTP connections are read as the body comes,
+    // whatever its transfer encoding. Qt 6.4 reads a plain connection (no
+    // TLS, no proxy) through an unbuffered socket, and takes a chunk of a
+    // chunked body straight off it for as long as bytes wait there: a chunk
+    // that announces more than it will ever send, from a server faster than
+    // that loop, was held whole in its thread (the reply's readyRead and
+    // progress never came, its read buffer size was not consulted). A
+    // connection given the application's proxy reads through a socket buffer
+    // of 64 KB instead, handing the body on piece by piece; the socket then
+    // finds the application's proxy to be none and connects directly.
+    static QNetworkAccessManager* newManager();
     // The network manager of the server's answers. Each manager has its own
     // connections, at most six to a host: answers never wait behind pictures.
     static QNetworkAccessManager* sharedManager();
@@ -130,6 +158,10 @@ private:
     void onResponded(QNetworkReply* reply);
     void readAvailable(QNetworkReply* reply);
     void onFinished(QNetworkReply* reply);
+    // Whether the network layer ended the reply refusing a redirect.
+    void checkRefusedRedirect(QNetworkReply* reply, QNetworkReply::NetworkError error, const QVariant& status);
+    // Ends the exchange as refused (End::Redirected), with `why` on the console.
+    void refuseRedirect(const QString& why);
     bool cameShort(QNetworkReply* reply, int status) const;
     void cut(QNetworkReply* reply);
     void dropReply();
@@ -156,6 +188,9 @@ private:
     bool timedOut_ = false;
     bool pastDeadline_ = false;
     bool tooLarge_ = false;
+    bool redirectRefused_ = false;
+    // abort() was called: an end posted before the reply was sent is dropped.
+    bool stopped_ = false;
     int statusCode_ = 0;
     QList<QPair<QByteArray, QByteArray>> headers_;
     QByteArray body_;

@@ -313,8 +313,10 @@ TEST_F(SummaryRepliesTest, FailureThenCompletionDeletesNoRoute)
     ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 1 && queue->requestsCount() == 1; }));
     EXPECT_TRUE(out.oks.empty());
     // The network layer may try a dropped request again on a new
-    // connection before it gives up; that try is held and dropped too.
-    for (int attempt = 0; attempt < 5 && out.oks.size() < 2; ++attempt) {
+    // connection before it gives up (four tries at most, and the transfer
+    // sends a read that closed unanswered once more: eight); each try is
+    // held and dropped too.
+    for (int attempt = 0; attempt < 8 && out.oks.size() < 2; ++attempt) {
         server.release();
         testsupport::waitFor([&] { return out.oks.size() >= 2 || server.held() > 0; }, 2000);
     }

@@ -5,6 +5,7 @@
 #include "ServiceTestSupport.h"
 
 #include "../app/RemoteImageLoaderTestApi.h"
+#include "ChunkedFlood.h"
 #include "CompressedBodies.h"
 #include "ConsoleCapture.h"
 #include "PictureBombs.h"
@@ -141,14 +142,16 @@ protected:
     }
 
     // A service answer (download cache on) or a picture of the loader.
-    std::shared_ptr<Outcome> start(Holder holder, const QString& path)
+    std::shared_ptr<Outcome> start(Holder holder, const QString& path) { return start(holder, server.url(path)); }
+
+    std::shared_ptr<Outcome> start(Holder holder, const QUrl& url)
     {
         auto run = std::make_shared<Outcome>();
         if (holder == Holder::Answer) {
             // The outcome holds the request: the request's blocks hold the
             // outcome only weakly, or neither would ever go.
             const std::weak_ptr<Outcome> weak = run;
-            run->request = QVDataManager::requestWithURL(server.url(path), [weak](const DataRequestPtr& r, bool ok) {
+            run->request = QVDataManager::requestWithURL(url, [weak](const DataRequestPtr& r, bool ok) {
                 if (const auto run = weak.lock()) {
                     run->done = true;
                     run->ok = ok;
@@ -168,7 +171,7 @@ protected:
             auto target = std::make_shared<PictureTarget>();
             target->run = run;
             run->target = target;
-            loader->loadImageWithURL(server.url(path), target, &PictureTarget::success, &PictureTarget::failure);
+            loader->loadImageWithURL(url, target, &PictureTarget::success, &PictureTarget::failure);
         }
         return run;
     }
@@ -180,9 +183,10 @@ protected:
                  holder == Holder::Answer ? QString() : QStringLiteral(".png"));
     }
 
-    bool stored(const QString& path) const
+    bool stored(const QString& path) const { return stored(server.url(path)); }
+    static bool stored(const QUrl& url)
     {
-        return !DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(server.url(path)).isEmpty();
+        return !DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(url).isEmpty();
     }
 
     std::shared_ptr<RemoteImageLoader> loader;
@@ -679,4 +683,208 @@ TEST_F(TransferTest, APictureEndsAtItsDeadlineWhileItsBytesKeepComing)
         EXPECT_EQ(code, int(QNetworkReply::TimeoutError));
         EXPECT_TRUE(description.contains(QStringLiteral("longer"))) << description.toStdString();
     }
+}
+
+// A chunked body is read as it comes, whatever its chunks say, and cut at
+// its bound like any other: a chunk announcing 2^63 bytes or 100 MB, endless
+// small chunks, and an endless gzip stream in one chunk, each from a server
+// that writes as fast as the guide reads. The network layer had taken a whole
+// chunk off the connection before handing any of it on. The server's count
+// of what it wrote shows what the guide took in: its bound, and what the
+// sockets' buffers and the network layer's read-ahead held. A compressed
+// body the network layer stops expanding (zeros, a thousand to one) ends
+// there, not at the time-out.
+TEST_F(TransferTest, AChunkedBodyIsCutAtItsBoundAsItComes)
+{
+    using Flood = testsupport::ChunkedFlood;
+    struct Case {
+        const char* name;
+        Flood::Body body;
+        QByteArray chunkSize;
+        bool cut; // else stopped by the network layer as it expanded
+    };
+    const Case cases[] = {
+        {"EndlessChunk", Flood::Body::OneChunk, "7fffffffffffffff", true},
+        {"ChunkOf100MB", Flood::Body::OneChunk, "6400000", true},
+        {"SmallChunks", Flood::Body::SmallChunks, {}, true},
+        {"GzipInAnEndlessChunk", Flood::Body::GzipNoise, "7fffffffffffffff", true},
+        {"GzipBombInAnEndlessChunk", Flood::Body::GzipZeros, "7fffffffffffffff", false},
+    };
+    const qint64 most = qint64(256) << 20;
+    for (Holder holder : {Holder::Answer, Holder::Picture}) {
+        const qint64 bound = holder == Holder::Answer ? Transfer::kAnswerLimit : Transfer::kPictureLimit;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(nameOf(holder)) + " " + c.name);
+            Flood flood(c.body, c.chunkSize, most);
+            ASSERT_NE(flood.port(), 0);
+            const QUrl url(QStringLiteral("http://127.0.0.1:%1%2").arg(flood.port()).arg(pathOf(holder, c.name)));
+            testsupport::ConsoleCapture console;
+            auto run = start(holder, url);
+            ASSERT_TRUE(testsupport::waitFor([&] { return run->done; }));
+            // The guide let go of the connection, and the server stopped.
+            ASSERT_TRUE(testsupport::waitFor([&] { return flood.over(); }));
+            EXPECT_LT(flood.sent(), bound + (qint64(32) << 20));
+            EXPECT_EQ(flood.requests(), 1);
+            EXPECT_FALSE(run->ok);
+            EXPECT_TRUE(run->description.contains(c.cut ? QStringLiteral("limit") : QStringLiteral("Decompression")))
+                << run->description.toStdString();
+            const auto warnings = console.of(QStringLiteral("museum.transfer"));
+            EXPECT_EQ(warnings.size(), c.cut ? 1u : 0u);
+            if (c.cut && !warnings.empty()) {
+                EXPECT_TRUE(warnings[0].text.contains(QStringLiteral("cut at its bound")))
+                    << warnings[0].text.toStdString();
+            }
+            if (holder == Holder::Answer) {
+                EXPECT_EQ(run->code,
+                          c.cut ? DataRequest::ResponseTooLargeErrorType : DataRequest::ConnectionFailureErrorType);
+                EXPECT_LE(run->bytes, bound);
+                EXPECT_FALSE(stored(url));
+            } else {
+                EXPECT_EQ(run->code, int(QNetworkReply::UnknownContentError));
+                EXPECT_TRUE(loader->cache()->objectForKey(url).isNull());
+            }
+        }
+    }
+}
+
+// A redirect is followed to the same scheme, host and port only. One to
+// another port or another host name ends the request as refused, with one
+// warning bare of the query (sign-in sends its password hash there): the
+// other server sees nothing, nothing is stored or shown. One to the same
+// place is followed, and its answer stored under the address asked for; a
+// loop ends after Transfer::kMostRedirects.
+TEST_F(TransferTest, ARedirectIsFollowedOnlyToTheSamePlace)
+{
+    const QByteArray json = R"({"code":1,"msg":"","result":[{"id":7}]})";
+    const QByteArray picture = pngOf(8, 6);
+    TestHttpServer elsewhere;
+    struct Case {
+        const char* name;
+        QString location; // %1: this server's port, %2: the other's
+        bool followed;
+        int requests; // of the address asked for
+    };
+    const Case cases[] = {
+        {"ToAnotherPort", QStringLiteral("http://127.0.0.1:%2/taken"), false, 1},
+        {"ToAnotherHostName", QStringLiteral("http://localhost:%1/taken"), false, 1},
+        {"ToAnotherScheme", QStringLiteral("https://127.0.0.1:%1/taken"), false, 1},
+        {"ToTheSamePlace", QStringLiteral("http://127.0.0.1:%1/taken"), true, 1},
+        {"ToTheSamePath", QStringLiteral("/taken"), true, 1},
+        {"Loop", QStringLiteral("self"), false, Transfer::kMostRedirects + 1},
+    };
+    const quint16 here = server.url(QStringLiteral("/")).port();
+    const quint16 there = elsewhere.url(QStringLiteral("/")).port();
+    for (Holder holder : {Holder::Answer, Holder::Picture}) {
+        const QByteArray body = holder == Holder::Answer ? json : picture;
+        const QString taken = holder == Holder::Answer ? QStringLiteral("/taken") : QStringLiteral("/taken.png");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(nameOf(holder)) + " " + c.name);
+            const QString path = pathOf(holder, c.name) + QStringLiteral("?account=a&pwd=secret");
+            QString location = c.location == QLatin1String("self") ? path : c.location;
+            location.replace(QStringLiteral("%1"), QString::number(here));
+            location.replace(QStringLiteral("%2"), QString::number(there));
+            location.replace(QStringLiteral("/taken"), taken);
+            TestHttpServer::Reply moved;
+            moved.status = 302;
+            moved.headers.append({"Location", location.toLatin1()});
+            server.setReply(path.toLatin1(), moved);
+            TestHttpServer::Reply target;
+            target.body = body;
+            server.setReply(taken.toLatin1(), target);
+            elsewhere.setReply(taken.toLatin1(), target);
+            const int takenBefore = server.count("GET", taken.toLatin1());
+            const QUrl url = server.url(path);
+
+            testsupport::ConsoleCapture console;
+            auto run = start(holder, url);
+            ASSERT_TRUE(testsupport::waitFor([&] { return run->done; }));
+            EXPECT_EQ(run->ok, c.followed) << run->description.toStdString();
+            EXPECT_EQ(server.count("GET", path.toLatin1()), c.requests);
+            EXPECT_EQ(server.count("GET", taken.toLatin1()) - takenBefore, c.followed ? 1 : 0);
+            EXPECT_EQ(elsewhere.total(), 0);
+            for (const auto& line : console.lines()) {
+                EXPECT_FALSE(line.text.contains(QStringLiteral("secret"))) << line.text.toStdString();
+            }
+            const auto warnings = console.of(QStringLiteral("museum.transfer"));
+            EXPECT_EQ(warnings.size(), c.followed ? 0u : 1u);
+            if (holder == Holder::Answer) {
+                EXPECT_EQ(stored(url), c.followed);
+                EXPECT_FALSE(stored(QUrl(location)));
+                EXPECT_FALSE(stored(elsewhere.url(taken)));
+                EXPECT_EQ(run->request->responseData(), c.followed ? body : QByteArray());
+                EXPECT_EQ(console.of(QStringLiteral("museum.request")).size(), 0u);
+                if (!c.followed) {
+                    EXPECT_EQ(run->code, DataRequest::RedirectRefusedErrorType);
+                }
+            } else {
+                EXPECT_EQ(loader->cache()->objectForKey(url).isNull(), !c.followed);
+                if (!c.followed) {
+                    EXPECT_TRUE(run->code == int(QNetworkReply::InsecureRedirectError) ||
+                                run->code == int(QNetworkReply::TooManyRedirectsError))
+                        << run->code;
+                }
+            }
+            loader->cache()->removeAllObjects();
+        }
+    }
+}
+
+// A picture whose redirects were refused is not asked for again in the run,
+// by the picture loader nor by the data manager's picture paths, and is not
+// told of again; an answer is asked for again.
+TEST_F(TransferTest, APictureRefusedForItsRedirectsIsNotAskedForAgain)
+{
+    TestHttpServer elsewhere;
+    DataManager::shareDataManager().setServerAddress(server.url(QStringLiteral("/")).toString());
+    const auto movedTo = [](const QString& location) {
+        TestHttpServer::Reply moved;
+        moved.status = 302;
+        moved.headers.append({"Location", location.toLatin1()});
+        return moved;
+    };
+    server.setReply("/museum/loop.png", movedTo(QStringLiteral("/museum/loop.png")));
+    server.setReply("/museum/away.png", movedTo(elsewhere.url(QStringLiteral("/away.png")).toString()));
+    server.setReply("/answer/loop", movedTo(QStringLiteral("/answer/loop")));
+    for (const char* name : {"loop", "away"}) {
+        SCOPED_TRACE(name);
+        const QString path = QStringLiteral("/museum/%1.png").arg(QLatin1String(name));
+        testsupport::ConsoleCapture console;
+        auto first = start(Holder::Picture, path);
+        ASSERT_TRUE(testsupport::waitFor([&] { return first->done; }));
+        EXPECT_FALSE(first->ok);
+        const int asked = server.count("GET", path.toLatin1());
+        EXPECT_GE(asked, 1);
+
+        auto again = start(Holder::Picture, path);
+        bool oneDone = false;
+        bool oneOk = true;
+        DataRequestPtr one =
+            DataManager::loadPicWithPath(path.mid(int(strlen("/museum/"))), [&](platform::Image, bool ok) {
+                oneDone = true;
+                oneOk = ok;
+            });
+        one->setShowError(false);
+        one->startAsynchronous();
+        bool listDone = false;
+        DataQueuePtr list = DataManager::loadPicsWithPaths(
+            {path.mid(int(strlen("/museum/")))}, [&](const QList<DataManager::LoadedPicture>& pictures, bool) {
+                listDone = true;
+                EXPECT_TRUE(pictures.isEmpty());
+            });
+        list->setShowError(false);
+        list->go();
+        ASSERT_TRUE(testsupport::waitFor([&] { return again->done && oneDone && listDone; }));
+        EXPECT_FALSE(again->ok);
+        EXPECT_FALSE(oneOk);
+        EXPECT_EQ(server.count("GET", path.toLatin1()), asked);
+        EXPECT_EQ(elsewhere.total(), 0);
+        EXPECT_EQ(console.of(QStringLiteral("museum.transfer")).size(), 1u);
+    }
+    testsupport::ConsoleCapture console;
+    auto answer = start(Holder::Answer, QStringLiteral("/answer/loop"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return answer->done; }));
+    auto answerAgain = start(Holder::Answer, QStringLiteral("/answer/loop"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return answerAgain->done; }));
+    EXPECT_EQ(server.count("GET", "/answer/loop"), 2 * (Transfer::kMostRedirects + 1));
+    EXPECT_EQ(console.of(QStringLiteral("museum.transfer")).size(), 2u);
 }
