@@ -149,11 +149,40 @@ void MapViewController::locateUser(const LocateItemPtr& item)
     auto marker = user_;
     const QPointF to = item->pt;
     platform::View::animate(s.glide, 0, glide, [marker, to] { marker->setCenter(to); });
-    if (!autoLocate_)
-        return;
-    clickFloorBtWithFloorType(item->floorType, true, [](bool) {});
+    if (autoLocate_)
+        followFix(item);
+}
+
+void MapViewController::followFix(const LocateItemPtr& item)
+{
+    const MapPositionAndMenuStyle& s = mapPositionAndMenuStyle();
+    // A floor switch pushes the floor's picture in, asks for its points and
+    // its bookings: fixes alternating between floors (a flood of them) once
+    // started hundreds of those a second, which queued up for good. The first
+    // switch happens at once; one sooner than the interval after it waits for
+    // the interval's end and then takes the newest fix's floor.
+    platform::Clock& clock = platform::Clock::shared();
+    bool putOff = false;
+    if (item->floorType != currentFloor_ && floorBt(item->floorType)) {
+        const double now = clock.now();
+        if (!fixFloorSwitchedAt_ || now >= *fixFloorSwitchedAt_ + kFollowInterval) {
+            fixFloorSwitchedAt_ = now;
+        } else {
+            putOff = true;
+            if (!clock.isScheduled(putOffFloorSwitch_)) {
+                const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
+                putOffFloorSwitch_ = clock.schedule(*fixFloorSwitchedAt_ + kFollowInterval, [weak] {
+                    if (auto map = weak.lock())
+                        map->followPutOffFloor();
+                });
+            }
+        }
+    }
+    if (!putOff)
+        clickFloorBtWithFloorType(item->floorType, true, [](bool) {});
     floorMap_->bringSubviewToFront(user_.get());
-    user_->setAlpha(1);
+    // Until its floor shows, the marker is not drawn on the floor left.
+    user_->setAlpha(putOff ? 0 : 1);
     user_->showRing();
 
     QList<InfoItemPtr> near;
@@ -167,6 +196,13 @@ void MapViewController::locateUser(const LocateItemPtr& item)
             near.append(target);
     }
     showCraftInfoItemInMap(near);
+}
+
+void MapViewController::followPutOffFloor()
+{
+    putOffFloorSwitch_ = 0;
+    if (autoLocate_ && user_ && user_->locateItem())
+        followFix(user_->locateItem());
 }
 
 void MapViewController::updateAreaMessageWithLocateItem(const LocateItemPtr& item, const LocateItemPtr& lastLocateItem)
@@ -184,6 +220,31 @@ void MapViewController::updateAreaMessageWithLocateItem(const LocateItemPtr& ite
     if (areaRequest_)
         areaRequest_->cancel();
     areaRequest_.reset();
+    // Fixes crossing areas many times a second once started a request each.
+    platform::Clock& clock = platform::Clock::shared();
+    if (areaAskedAt_ && clock.now() < *areaAskedAt_ + kFollowInterval) {
+        if (!clock.isScheduled(putOffAreaRequest_)) {
+            const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
+            putOffAreaRequest_ = clock.schedule(*areaAskedAt_ + kFollowInterval, [weak] {
+                auto map = weak.lock();
+                if (!map)
+                    return;
+                map->putOffAreaRequest_ = 0;
+                if (map->user_ && map->user_->locateItem())
+                    map->askAreaMessages(map->user_->locateItem());
+            });
+        }
+        return;
+    }
+    askAreaMessages(item);
+}
+
+void MapViewController::askAreaMessages(const LocateItemPtr& item)
+{
+    if (areaRequest_)
+        areaRequest_->cancel();
+    areaRequest_.reset();
+    areaAskedAt_ = platform::Clock::shared().now();
     const std::weak_ptr<MapViewController> weak = sharedAs<MapViewController>();
     areaRequest_ = DataManager::loadMessageWithLocateItem(item, [weak](QList<MessageItemPtr> messages, bool ok) {
         auto map = weak.lock();

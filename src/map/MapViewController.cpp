@@ -133,6 +133,9 @@ MapViewController::~MapViewController()
 {
     // Their answers would open a screen on a map that has gone.
     cancelPointRequests();
+    for (const platform::Clock::Id putOff : {putOffFloorSwitch_, putOffAreaRequest_})
+        if (putOff)
+            platform::Clock::shared().cancel(putOff);
 }
 
 void MapViewController::cancelPointRequests()

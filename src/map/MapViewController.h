@@ -15,6 +15,7 @@
 #include "model/LocateItem.h"
 #include "model/OrderItem.h"
 #include "platform/Button.h"
+#include "platform/Clock.h"
 #include "platform/ImagePicker.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/NotificationCenter.h"
@@ -246,8 +247,14 @@ public:
     std::shared_ptr<platform::Button> cameraBt() const { return cameraBt_; }
     std::shared_ptr<platform::Button> locateBt() const { return locateBt_; }
 
-    // A fix of the positioning system (the handler of its notification).
+    // A fix of the positioning system (the handler of its notification). The
+    // marker glides to every fix and the top bar names its area at once. What
+    // costs more follows the fixes at most once per kFollowInterval: while
+    // following, the switch to the fix's floor, and the request for the
+    // messages of a newly entered area. One due sooner waits for the
+    // interval's end and is then made for the newest fix.
     void locateUser(const LocateItemPtr& item);
+    static constexpr double kFollowInterval = 1.0;
     void updateAreaMessageWithLocateItem(const LocateItemPtr& item, const LocateItemPtr& lastLocateItem);
     void onLocateBt();
     // On: the marker shows, centred in the part of the map left free, and the
@@ -271,6 +278,13 @@ private:
     void initializeUser();
     void initializeRightBarButtons();
     void showUserOnFloor(int floorType);
+    // What following does with a fix: its floor (or a later one), the
+    // marker on top, the treasure-hunt targets within reach.
+    void followFix(const LocateItemPtr& item);
+    // The floor switch put off by kFollowInterval, for the newest fix.
+    void followPutOffFloor();
+    // Asks for the messages of the fix's area.
+    void askAreaMessages(const LocateItemPtr& item);
     // The visitor's marker keeps its size on screen: scaled by 1 / zoom.
     void scaleUserMarker(double zoom);
     void selectMenu(const MenuItem& item);
@@ -282,6 +296,13 @@ private:
     bool autoLocate_ = false;
     bool firstLocate_ = true;
     DataRequestPtr areaRequest_;
+    // When a fix last switched the floor and when an area's messages were
+    // last asked for (platform clock), and what is put off until the interval
+    // after them ends.
+    std::optional<double> fixFloorSwitchedAt_;
+    platform::Clock::Id putOffFloorSwitch_ = 0;
+    std::optional<double> areaAskedAt_;
+    platform::Clock::Id putOffAreaRequest_ = 0;
     std::shared_ptr<MenuList> menuList_;
     std::shared_ptr<NotifyButton> notifyBt_;
     std::shared_ptr<platform::Button> cameraBt_;

@@ -25,6 +25,12 @@ std::unique_ptr<UserDefaults>& standardDefaultsSlot()
     return slot;
 }
 
+quint64& revisionCounter()
+{
+    static quint64 revision = 0;
+    return revision;
+}
+
 QVariant normalized(const QVariant& value)
 {
     // Store numbers with one integer type so that a value reads back the same
@@ -64,11 +70,16 @@ UserDefaults& UserDefaults::standardUserDefaults()
 
 void UserDefaults::resetStandardForTesting() { standardDefaultsSlot().reset(); }
 
+quint64 UserDefaults::revision() { return revisionCounter(); }
+
+void UserDefaults::revise() { ++revisionCounter(); }
+
 UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
     : QObject(parent)
     , filePath_(filePath)
 {
     load();
+    revise();
     if (auto* app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { synchronize(); });
     }
@@ -130,6 +141,7 @@ void UserDefaults::setArgument(const QVariant& value, const QString& key)
     } else {
         arguments_.remove(key);
     }
+    revise();
 }
 
 void UserDefaults::setObject(const QVariant& value, const QString& key)
@@ -139,12 +151,14 @@ void UserDefaults::setObject(const QVariant& value, const QString& key)
         return;
     }
     values_.insert(key, normalized(value));
+    revise();
     changed();
 }
 
 void UserDefaults::removeObjectForKey(const QString& key)
 {
     if (values_.remove(key) > 0) {
+        revise();
         changed();
     }
 }
@@ -220,6 +234,7 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults)
     for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it) {
         registered_.insert(it.key(), normalized(it.value()));
     }
+    revise();
 }
 
 void UserDefaults::changed()

@@ -72,6 +72,13 @@ public:
     // The stored values only (no arguments, no registered defaults).
     QVariantMap dictionaryRepresentation() const { return values_; }
 
+    // Moves on with every change of a value, a registered default or an
+    // argument in any store, and when a store is made (a reset for testing
+    // reads the file again). What is worked out from a setting on a busy path
+    // keeps the revision it was worked out at and works it out again only
+    // when this differs.
+    static quint64 revision();
+
     // Writes pending changes now. Returns false when the file could not be
     // written (logged); the values stay in memory and the next change retries.
     bool synchronize();
@@ -82,6 +89,7 @@ public:
 private:
     void load();
     void changed();
+    static void revise();
     bool write();
 
     QString filePath_;

@@ -39,8 +39,21 @@ QVariant locateSetting(const char* key)
     return defaults.objectForKey(name);
 }
 
-QList<QHostAddress> acceptedSenders()
+// The listener's settings, worked out once per change of the user defaults:
+// a datagram from a sender not named costs a lookup, not a parse of the
+// setting (a flood of them came at 100 000 a second and kept the main thread
+// busy), and a setting item that is no address is written to the console once
+// per change of the defaults, not once per datagram.
+struct LocateSettings {
+    quint64 revision = 0;
+    bool known = false;
+    QList<QHostAddress> senders;
+    QString inMuseum;
+};
+
+LocateSettings readLocateSettings()
 {
+    LocateSettings read;
     const QVariant setting = locateSetting(DataManager::kLocateSendersKey);
     QStringList texts;
     if (setting.typeId() == QMetaType::QVariantList || setting.typeId() == QMetaType::QStringList) {
@@ -48,27 +61,92 @@ QList<QHostAddress> acceptedSenders()
     } else {
         texts = setting.toString().split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
     }
-    QList<QHostAddress> senders;
     for (const QString& text : texts) {
         QHostAddress address;
         if (address.setAddress(text.trimmed())) {
-            senders.append(address);
+            read.senders.append(address);
         } else {
             qCWarning(lcLocate) << "ignoring a positioning sender that is no address:" << text;
         }
     }
-    return senders;
+    read.inMuseum = locateSetting(DataManager::kInMuseumServerKey).toString();
+    if (read.inMuseum.isEmpty()) {
+        qCWarning(lcLocate) << "no in-museum server is configured; the server address stays";
+    }
+    // Reading may have registered the bundle's defaults: the revision after it.
+    read.revision = platform::UserDefaults::revision();
+    read.known = true;
+    return read;
+}
+
+const LocateSettings& locateSettings()
+{
+    static LocateSettings settings;
+    if (!settings.known || settings.revision != platform::UserDefaults::revision()) {
+        settings = readLocateSettings();
+    }
+    return settings;
 }
 
 bool isAcceptedSender(const QHostAddress& sender)
 {
-    const QList<QHostAddress> senders = acceptedSenders();
-    for (const QHostAddress& accepted : senders) {
+    for (const QHostAddress& accepted : locateSettings().senders) {
         if (accepted.isEqual(sender, QHostAddress::TolerantConversion)) {
             return true;
         }
     }
     return false;
+}
+
+// The fix a datagram gives, or nothing when its sender is not named or it is
+// no fix.
+LocateItemPtr fixOf(const QByteArray& data, const QHostAddress& sender)
+{
+    if (!isAcceptedSender(sender)) {
+        qCDebug(lcDatagram) << "dropped a positioning datagram from" << sender.toString();
+        return nullptr;
+    }
+    LocateItemPtr item = LocateItem::fromDatagram(data);
+    if (item) {
+        qCDebug(lcDatagram).noquote() << QStringLiteral("item.areaType:%1").arg(item->areaType());
+    }
+    return item;
+}
+
+// The switch to the in-museum server and the notification of one fix.
+void deliverFix(const LocateItemPtr& item)
+{
+    DataManager& manager = DataManager::shareDataManager();
+    const QString& inMuseum = locateSettings().inMuseum;
+    if (!inMuseum.isEmpty()) {
+        manager.setServerAddress(inMuseum);
+    }
+    manager.setLastInMuseumDate(platform::Clock::shared().now());
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(DataManager::kLocateNotification), nullptr,
+                                                       {{QStringLiteral("locateItem"), QVariant::fromValue(item)}});
+}
+
+// Datagrams read in one turn of the event loop. The socket's read notifier
+// fires again on the next turn while datagrams wait, so a flood is drained a
+// batch a turn and taps, timers and frames run between batches; what does not
+// fit in the kernel's socket buffer meanwhile is dropped by the kernel.
+constexpr int kDatagramsPerTurn = 64;
+
+// Reads one batch. Of the fixes in it only the newest is delivered: fixes that
+// come faster than the event loop turns are coalesced, the newest position
+// wins, and nothing queues up behind the screen.
+void readDatagrams(QUdpSocket* socket)
+{
+    LocateItemPtr newest;
+    for (int read = 0; read < kDatagramsPerTurn && socket->hasPendingDatagrams(); ++read) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        if (LocateItemPtr item = fixOf(datagram.data(), datagram.senderAddress())) {
+            newest = std::move(item);
+        }
+    }
+    if (newest) {
+        deliverFix(newest);
+    }
 }
 
 } // namespace
@@ -81,12 +159,7 @@ void DataManager::startLocate(LocateCallback callback)
     if (!manager.udpSocket()) {
         auto socket = std::make_unique<QUdpSocket>();
         QUdpSocket* raw = socket.get();
-        QObject::connect(raw, &QUdpSocket::readyRead, raw, [raw] {
-            while (raw->hasPendingDatagrams()) {
-                const QNetworkDatagram datagram = raw->receiveDatagram();
-                shareDataManager().udpSocketDidReceiveData(datagram.data(), datagram.senderAddress());
-            }
-        });
+        QObject::connect(raw, &QUdpSocket::readyRead, raw, [raw] { readDatagrams(raw); });
         manager.setUdpSocket(std::move(socket));
     }
     QUdpSocket* socket = manager.udpSocket();
@@ -113,23 +186,7 @@ void DataManager::stopLocate()
 
 void DataManager::udpSocketDidReceiveData(const QByteArray& data, const QHostAddress& sender)
 {
-    if (!isAcceptedSender(sender)) {
-        qCDebug(lcDatagram) << "dropped a positioning datagram from" << sender.toString();
-        return;
+    if (const LocateItemPtr item = fixOf(data, sender)) {
+        deliverFix(item);
     }
-    const LocateItemPtr item = LocateItem::fromDatagram(data);
-    if (!item) {
-        return;
-    }
-    qCDebug(lcDatagram).noquote() << QStringLiteral("item.areaType:%1").arg(item->areaType());
-
-    const QString inMuseum = locateSetting(kInMuseumServerKey).toString();
-    if (inMuseum.isEmpty()) {
-        qCWarning(lcLocate) << "no in-museum server is configured; the server address stays";
-    } else {
-        setServerAddress(inMuseum);
-    }
-    setLastInMuseumDate(platform::Clock::shared().now());
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kLocateNotification), nullptr,
-                                                       {{QStringLiteral("locateItem"), QVariant::fromValue(item)}});
 }

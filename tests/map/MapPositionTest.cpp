@@ -124,6 +124,7 @@ TEST_F(MapPositionTest, FixesWriteNothingToTheConsoleUnlessTracesAreAskedFor)
         ADD_FAILURE() << line.category.toStdString() << ": " << line.text.toStdString();
 
     console.setFilterRules(QStringLiteral("museum.map.position.debug=true"));
+    clock.advance(MapViewController::kFollowInterval);
     sendFix({2200, 1600}, 3, 5);
     const auto traces = console.of(QStringLiteral("museum.map.position"));
     ASSERT_EQ(traces.size(), 1u);
@@ -163,6 +164,7 @@ TEST_F(MapPositionTest, PublicFacilitiesClearTheAreaAndAnotherAreaAsksAgain)
     ASSERT_TRUE(messagesAnswered());
     const int asked = countSeen(kMessages);
 
+    clock.advance(MapViewController::kFollowInterval);
     sendFix({2050, 1600}, 3, 30);
     EXPECT_EQ(navigation->areaName(), QString());
     EXPECT_EQ(navigation->areaEnName(), QString());
@@ -171,6 +173,7 @@ TEST_F(MapPositionTest, PublicFacilitiesClearTheAreaAndAnotherAreaAsksAgain)
     ASSERT_TRUE(messagesAnswered());
     EXPECT_EQ(countSeen(kMessages), asked + 1);
 
+    clock.advance(MapViewController::kFollowInterval);
     sendFix({2104, 1600}, 3, 4);
     EXPECT_EQ(navigation->areaName(), QStringLiteral("演化之道"));
     ASSERT_TRUE(navigation->areaIconView());
@@ -189,6 +192,9 @@ TEST_F(MapPositionTest, ANewAreaCancelsTheMessagesOfTheOneLeft)
     ASSERT_TRUE(first);
     sendFix({2000, 1704}, 3, 5);
     EXPECT_TRUE(first->isCancelled());
+    // The next area's messages are asked for a second after the first's.
+    EXPECT_FALSE(map->areaRequest());
+    clock.advance(MapViewController::kFollowInterval);
     ASSERT_TRUE(map->areaRequest());
     EXPECT_NE(map->areaRequest(), first);
     map->areaRequest()->cancel();
@@ -317,6 +323,7 @@ TEST_F(MapPositionTest, MessageFaultsShowNothingAndKeepTheBadge)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         museum.setFault(kMessages, row.fault);
+        clock.advance(MapViewController::kFollowInterval);
         sendFix({2000, 1600}, 3, area++);
         ASSERT_TRUE(messagesAnswered());
         EXPECT_EQ(badge(), QStringLiteral("3"));
@@ -345,6 +352,110 @@ TEST_F(MapPositionTest, BadFixesLeaveTheMapUsable)
     sendFix({2000, 1600}, 2, 1);
     EXPECT_EQ(map->currentFloor(), 4) << "following stopped with the floor tap";
     EXPECT_EQ(navigation->areaName(), QStringLiteral("起源之迷"));
+}
+
+// A burst of fixes on every floor and area, handed over before the screen
+// turns (a flood coalesced by the listener still hands over one a turn).
+TEST_F(MapPositionTest, ABurstOfFixesSwitchesTheFloorOnceAndEndsAtTheNewest)
+{
+    showMap();
+    sendFix({2000, 1600}, 3, 4);
+    ASSERT_TRUE(messagesAnswered());
+    const int asked = countSeen(kMessages);
+    clock.advance(MapViewController::kFollowInterval);
+
+    const int areas[] = {1, 2, 5, 6, 4, 7, 8, 9, 10, 11};
+    int switches = 0;
+    LocateItemPtr newest;
+    for (int i = 0; i < 1000; ++i) {
+        auto fix = std::make_shared<LocateItem>();
+        fix->pt = QPointF(500 + i * 3, 700 + i * 2);
+        fix->floorType = 1 + i % 5;
+        fix->setAreaType(areas[i % 10]);
+        const int before = map->currentFloor();
+        map->locateUser(fix);
+        switches += map->currentFloor() != before ? 1 : 0;
+        newest = fix;
+    }
+    // The first fix on another floor switched at once; the top bar names the
+    // newest fix's area, and one request asked for the first new area's
+    // messages, ended by the next area.
+    EXPECT_EQ(switches, 1);
+    EXPECT_EQ(map->currentFloor(), 1);
+    EXPECT_EQ(navigation->areaName(), newest->areaName);
+    EXPECT_FALSE(map->areaRequest());
+
+    // A second later the map shows the newest fix's floor and asks for its
+    // area's messages, once.
+    clock.advance(MapViewController::kFollowInterval);
+    EXPECT_EQ(map->currentFloor(), newest->floorType);
+    EXPECT_EQ(map->user()->alpha(), 1.0);
+    ASSERT_TRUE(messagesAnswered());
+    ASSERT_TRUE(testsupport::waitForRepliesToEnd());
+    EXPECT_LE(countSeen(kMessages), asked + 2);
+    clock.advance(MapViewController::kFollowInterval);
+    EXPECT_EQ(map->currentFloor(), newest->floorType);
+    pass(2.6);
+    EXPECT_EQ(map->user()->presentation().center, newest->pt);
+}
+
+// A visitor who takes the stairs at an ordinary pace sees every floor at
+// once; fixes hopping between floors faster than one a second switch it once
+// a second, to the floor of the newest.
+TEST_F(MapPositionTest, TheFloorFollowsFixesAtMostOnceASecond)
+{
+    showMap();
+    sendFix({2040, 1860}, 2, 30);
+    ASSERT_TRUE(laidOut(2));
+    struct Row {
+        const char* name;
+        double every;  // seconds between fixes
+        int count;     // fixes, each on the next floor
+        int switches;  // the floor shown changes this often, at most
+    };
+    const Row rows[] = {
+        {"one floor a second", 1.0, 4, 4},
+        {"ten floors a second", 0.1, 30, 4},
+        {"a hundred floors a second", 0.01, 300, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clock.advance(MapViewController::kFollowInterval);
+        int switches = 0;
+        int floor = map->currentFloor();
+        for (int i = 0; i < row.count; ++i) {
+            floor = floor % 5 + 1;
+            auto fix = std::make_shared<LocateItem>();
+            fix->pt = QPointF(2040, 1860);
+            fix->floorType = floor;
+            const int before = map->currentFloor();
+            map->locateUser(fix);
+            clock.advance(row.every);
+            switches += map->currentFloor() != before ? 1 : 0;
+        }
+        if (row.every >= MapViewController::kFollowInterval)
+            EXPECT_EQ(switches, row.switches);
+        else
+            EXPECT_LE(switches, row.switches);
+        clock.advance(MapViewController::kFollowInterval);
+        EXPECT_EQ(map->currentFloor(), floor);
+        EXPECT_EQ(map->user()->alpha(), 1.0);
+    }
+    // Following stopped meanwhile: the floor put off stays put off.
+    auto fix = std::make_shared<LocateItem>();
+    fix->floorType = map->currentFloor() % 5 + 1;
+    map->locateUser(fix);
+    fix = std::make_shared<LocateItem>();
+    const int shown = map->currentFloor();
+    fix->floorType = shown % 5 + 1;
+    map->locateUser(fix);
+    ASSERT_NE(map->currentFloor(), fix->floorType);
+    // As a tapped floor button, or the map covered by a screen, stops it.
+    map->switchAutoLocate(false);
+    const int stayed = map->currentFloor();
+    clock.advance(MapViewController::kFollowInterval);
+    EXPECT_EQ(map->currentFloor(), stayed);
+    ASSERT_TRUE(laidOut(stayed));
 }
 
 TEST_F(MapPositionTest, AnIdleMapRunsNoFrameAndTheMarkerPulsesOnlyWhileItShows)

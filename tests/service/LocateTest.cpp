@@ -2,6 +2,8 @@
 // to the in-museum server and the senders it accepts.
 #include "ServiceTestSupport.h"
 
+#include "ConsoleCapture.h"
+
 #include "model/LocateItem.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -10,6 +12,8 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+
+#include <QCoreApplication>
 
 #include <cmath>
 
@@ -65,6 +69,23 @@ protected:
                 manager.setServerAddress(manager.wanAddress());
             }
         });
+    }
+
+    // Listens on a free port with room for a few hundred datagrams.
+    static quint16 listen()
+    {
+        DataManager::setLocatePortForTesting(0);
+        DataManager::startLocate(nullptr);
+        QUdpSocket* listener = DataManager::shareDataManager().udpSocket();
+        listener->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
+        return listener->localPort();
+    }
+
+    static void stopListening()
+    {
+        DataManager::stopLocate();
+        DataManager::setLocatePortForTesting(DataManager::kLocatePort);
+        DataManager::shareDataManager().setUdpSocket(nullptr);
     }
 
     testsupport::VirtualClock clock;
@@ -216,18 +237,111 @@ TEST_F(LocateTest, RealDatagramOnLoopbackReachesAnObserver)
     ASSERT_TRUE(testsupport::waitFor([&] { return fixes.size() == 2; }));
 
     // Garbage on the wire: too few fields is no fix; a text of nothing but
-    // separators is a fix at the origin.
+    // separators is a fix at the origin. Fixes read in one turn of the event
+    // loop are one fix, the newest.
     sender.writeDatagram(QByteArray("\x00\x01,,,", 5), QHostAddress::LocalHost, port);
     sender.writeDatagram(QByteArray(9000, ','), QHostAddress::LocalHost, port);
     sender.writeDatagram(QByteArray("0,0,0,0,1,2,end"), QHostAddress::LocalHost, port);
-    ASSERT_TRUE(testsupport::waitFor([&] { return fixes.size() == 4; }));
-    EXPECT_EQ(fixes[3]->areaType(), 2);
+    ASSERT_TRUE(testsupport::waitFor([&] { return fixes.back()->ip == QStringLiteral("end"); }));
+    EXPECT_EQ(fixes.back()->areaType(), 2);
+    EXPECT_LE(fixes.size(), 4u);
 
     DataManager::stopLocate();
     EXPECT_EQ(listener->state(), QAbstractSocket::UnconnectedState);
     EXPECT_EQ(DataManager::shareDataManager().udpSocket(), listener);
     DataManager::setLocatePortForTesting(DataManager::kLocatePort);
     DataManager::shareDataManager().setUdpSocket(nullptr);
+}
+
+// Fixes that come faster than the event loop turns are one fix a turn, the
+// newest: nothing queues up behind the screen.
+TEST_F(LocateTest, AFloodOfFixesIsTheNewestFixOfEachTurn)
+{
+    const quint16 port = listen();
+    ASSERT_NE(port, 0);
+    QUdpSocket sender;
+    const int sent = 120;
+    for (int i = 0; i < sent; ++i) {
+        const QByteArray fix = QStringLiteral("%1,%2,3125,0,%3,%4,%1").arg(i).arg(3125 + i).arg(1 + i % 5).arg(1 + i % 11).toUtf8();
+        ASSERT_EQ(sender.writeDatagram(fix, QHostAddress::LocalHost, port), fix.size());
+    }
+    ASSERT_TRUE(testsupport::waitFor([&] { return !fixes.empty() && fixes.back()->ip == QString::number(sent - 1); }));
+    // Loopback hands the datagrams over as they are written: two turns read
+    // them all (a loaded machine may split them once or twice more).
+    EXPECT_LE(fixes.size(), 4u);
+    EXPECT_EQ(fixes.back()->pt.x(), double(float(3125 + sent - 1) / 3.125f));
+    EXPECT_EQ(fixes.back()->floorType, 1 + (sent - 1) % 5);
+    EXPECT_EQ(DataManager::shareDataManager().serverAddress(), kInside);
+    stopListening();
+}
+
+// A flood from a sender not named is read a batch a turn: what else the
+// program has to do (a tap, a frame, a timer) runs between the batches.
+TEST_F(LocateTest, ForeignDatagramsAreReadInBatchesWithTheLoopTurningBetween)
+{
+    const quint16 port = listen();
+    ASSERT_NE(port, 0);
+    testsupport::ConsoleCapture console;
+    console.setFilterRules(QStringLiteral("museum.locate.datagram.debug=true"));
+    QUdpSocket foreign;
+    ASSERT_TRUE(foreign.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0)) << foreign.errorString().toStdString();
+    const int sent = 200;
+    for (int i = 0; i < sent; ++i)
+        ASSERT_GT(foreign.writeDatagram("0,3125,-625,0,3,5,x", QHostAddress::LocalHost, port), 0);
+    QUdpSocket named;
+    named.writeDatagram("0,3125,-625,0,3,5,last", QHostAddress::LocalHost, port);
+
+    // A call queued again each time it runs sees how much was read by then.
+    std::vector<size_t> dropsSeen;
+    bool looking = true;
+    std::function<void()> look = [&] {
+        dropsSeen.push_back(console.of(QStringLiteral("museum.locate.datagram")).size());
+        looking = fixes.empty();
+        if (looking)
+            QMetaObject::invokeMethod(qApp, look, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(qApp, look, Qt::QueuedConnection);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !looking; }));
+    ASSERT_FALSE(fixes.empty());
+    EXPECT_EQ(fixes.back()->ip, QStringLiteral("last"));
+    const size_t dropped = console.of(QStringLiteral("museum.locate.datagram")).size() - 1;
+    EXPECT_EQ(dropped, size_t(sent));
+    // The queued call ran while part of the flood was read and part waited.
+    EXPECT_TRUE(std::any_of(dropsSeen.begin(), dropsSeen.end(), [&](size_t seen) { return seen > 0 && seen < dropped; }))
+        << "the flood was read in one go";
+    stopListening();
+}
+
+// The senders are read from the setting once per change of the user
+// defaults, not once per datagram: a name that is no address is written to
+// the console once, however many datagrams come.
+TEST_F(LocateTest, TheSendersAreReadOncePerChangeOfTheSetting)
+{
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    testsupport::ConsoleCapture console;
+    defaults.setObject(QStringLiteral("127.0.0.1, museum-gate"), QString::fromLatin1(DataManager::kLocateSendersKey));
+    for (int i = 0; i < 100; ++i) {
+        receive("0,3125,-625,0,3,5,x");
+        receive("0,3125,-625,0,3,5,x", QStringLiteral("10.1.1.1"));
+    }
+    EXPECT_EQ(fixes.size(), 100u);
+    const auto warnings = console.of(QStringLiteral("museum.locate"));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].type, QtWarningMsg);
+    EXPECT_TRUE(warnings[0].text.contains(QStringLiteral("museum-gate")));
+
+    // A change is read at the next datagram.
+    defaults.setObject(QStringLiteral("10.1.1.1"), QString::fromLatin1(DataManager::kLocateSendersKey));
+    receive("0,3125,-625,0,3,5,x");
+    receive("0,3125,-625,0,3,5,x", QStringLiteral("10.1.1.1"));
+    EXPECT_EQ(fixes.size(), 101u);
+    // So is a missing in-museum server: written once, the address kept.
+    defaults.setObject(QString(), QString::fromLatin1(DataManager::kInMuseumServerKey));
+    for (int i = 0; i < 100; ++i)
+        receive("0,3125,-625,0,3,5,x", QStringLiteral("10.1.1.1"));
+    EXPECT_EQ(fixes.size(), 201u);
+    EXPECT_EQ(console.of(QStringLiteral("museum.locate")).size(), 2u);
+    EXPECT_EQ(DataManager::shareDataManager().serverAddress(), kInside);
 }
 
 } // namespace
