@@ -183,12 +183,13 @@ QSizeF ImageView::sizeThatFits(const QSizeF&) const
     return {0, 0};
 }
 
-void ImageView::draw(QPainter& painter, const QRectF&)
+void ImageView::draw(QPainter& painter, const QRectF& rect)
 {
     const Image shown = currentImage();
     if (shown.isNull())
         return;
-    shown.draw(painter, contentModeRect(contentMode_, shown.size(), bounds()));
+    // Placed in the bounds as shown, which follow a frame animation.
+    shown.draw(painter, contentModeRect(contentMode_, shown.size(), rect));
 }
 
 } // namespace platform

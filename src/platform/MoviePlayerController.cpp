@@ -120,13 +120,15 @@ public:
         setNeedsDisplay();
     }
 
+    // Fitted into the bounds as shown: while the frame animates (the film
+    // enlarged or shrunk) they differ from the model's, and the picture
+    // stays in the middle of the black box at every frame.
     void draw(QPainter& painter, const QRectF& rect) override
     {
-        (void)rect;
         if (picture_.isNull())
             return;
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(contentModeRect(ContentMode::ScaleAspectFit, picture_.size(), bounds()), picture_);
+        painter.drawImage(contentModeRect(ContentMode::ScaleAspectFit, picture_.size(), rect), picture_);
     }
 
 private:

@@ -237,7 +237,10 @@ public:
     void setNeedsDisplay();
     void setNeedsDisplayInRect(const QRectF& rect);
     // Paints the view's own content in bounds coordinates, over the
-    // background and the layer content, under the subviews.
+    // background and the layer content, under the subviews. `rect` is the
+    // bounds as shown: while the frame or the bounds animate they are not
+    // bounds(), and what is placed by the bounds (a picture fitted in them)
+    // is placed in `rect`, where the background and the clip are.
     virtual void draw(QPainter& painter, const QRectF& rect);
     virtual QSizeF sizeThatFits(const QSizeF& size) const;
     void sizeToFit();

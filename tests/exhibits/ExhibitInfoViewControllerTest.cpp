@@ -411,6 +411,65 @@ TEST_F(ExhibitInfoViewControllerTest, TheArticleIsFittedAtOneScaleWhenEverItsLoa
         EXPECT_DOUBLE_EQ(zoom, zooms.front());
 }
 
+// The close swells the content to 1.1 and shrinks it away. Over the article
+// the page's widget leaves the viewport at the first frame that is not at
+// rest, and the web view paints the article as it stood, scaled with the rest
+// of the content, at every frame until the panel goes: never a frame with the
+// live page over a scaled panel, nor one without the article.
+TEST_F(ExhibitInfoViewControllerTest, ClosedOverTheArticleThePanelTakesTheArticleAwayAsItStood)
+{
+    auto panel = open(detail(1), point(2));
+    auto page = panel->webView();
+    ASSERT_NE(page, nullptr);
+    play(1.0);
+    ASSERT_TRUE(settleUntil([&] { return !page->isLoading(); }));
+    testsupport::tap(*panel->moreBt());
+    ASSERT_TRUE(pageFits(*page)) << page->zoomFactor();
+    // The article as the visitor sees it. The browser shows a zoom a moment
+    // after it is set: the demo museum's articles are 1200 points wide, and
+    // shown fitted they end short of the page's right edge.
+    const QRect area = page->pageRect().toAlignedRect();
+    QImage standing;
+    ASSERT_TRUE(settleUntil([&] {
+        standing = window->snapshot()
+                       .copy(page->convertRect(area, nullptr).toAlignedRect())
+                       .convertToFormat(QImage::Format_RGB32);
+        return !testsupport::isUniform(standing) &&
+               testsupport::isUniform(standing.copy(standing.width() - 4, 0, 4, standing.height()));
+    }));
+
+    closeWithTheBarButton();
+    int moving = 0;
+    for (int frame = 1; panel->view()->superview(); ++frame) {
+        ASSERT_LT(frame, 60) << "the panel never went";
+        SCOPED_TRACE(frame);
+        clock.advance(1.0 / 60);
+        // The scene tells the page it changed once the event loop runs.
+        QCoreApplication::processEvents();
+        const platform::LayerState& content = panel->contentView()->presentation();
+        if (content.transform == QTransform() && content.alpha == 1.0)
+            continue;
+        ++moving;
+        EXPECT_FALSE(page->isPageLive());
+        ASSERT_NE(page->pageWidget(), nullptr);
+        EXPECT_LT(page->pageWidget()->geometry().right(), 0);
+        // What the view paints in its bounds (the panel scales and fades it).
+        const QImage drawn = page->snapshotImage(1.0).copy(area).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(drawn.size(), standing.size());
+        int unlike = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor a(drawn.pixel(x, y)), b(standing.pixel(x, y));
+                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 24)
+                    ++unlike;
+            }
+        }
+        EXPECT_LT(unlike, drawn.width() * drawn.height() / 200) << unlike << " pixels unlike the article";
+    }
+    // The swell's and the shrink's frames, and the backdrop's fade.
+    EXPECT_GE(moving, 15);
+}
+
 TEST_F(ExhibitInfoViewControllerTest, TheArticleKeyIsOnePathSegment)
 {
     const struct {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace platform;
 
 namespace {
@@ -14,6 +16,35 @@ Image solid(int w, int h, QColor color, double scale = 1.0)
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     image.fill(color);
     return Image::fromQImage(image, scale);
+}
+
+// The smallest rectangle holding the pixels of `colour` (within a few levels
+// a channel, for the smoothed edges' inner pixels).
+QRect rectOfColour(const QImage& image, QColor colour)
+{
+    QRect found;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QColor c(rgb.pixel(x, y));
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <
+                48)
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    return found;
+}
+
+std::string text(const QRectF& r)
+{
+    return QStringLiteral("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+bool nearlyEqual(const QRectF& a, const QRectF& b, double slack)
+{
+    return std::abs(a.left() - b.left()) <= slack && std::abs(a.top() - b.top()) <= slack &&
+           std::abs(a.right() - b.right()) <= slack && std::abs(a.bottom() - b.bottom()) <= slack;
 }
 
 } // namespace
@@ -108,4 +139,39 @@ TEST(ImageView, AnimationImagesAdvanceOnTheVirtualClock)
     EXPECT_EQ(view.currentAnimationIndex(), 1);
     view.stopAnimating();
     EXPECT_EQ(view.currentImage(), still);
+}
+
+// While its frame animates the view shows bounds that are not its model's
+// yet: the picture is placed in those, where its background and clip are, at
+// every frame, growing and shrinking alike, not in the final bounds from the
+// shown corner.
+TEST(ImageView, ThePictureIsPlacedInTheBoundsAsShownThroughAFrameAnimation)
+{
+    testsupport::VirtualClock clock;
+    const QSizeF picture(40, 20);
+    const QRectF small(10, 10, 80, 60), large(0, 0, 200, 160);
+    const struct {
+        const char* name;
+        QRectF from, to;
+    } moves[] = {{"growing", small, large}, {"shrinking", large, small}};
+    for (const ContentMode mode : {ContentMode::ScaleAspectFit, ContentMode::ScaleToFill, ContentMode::Center}) {
+        for (const auto& move : moves) {
+            SCOPED_TRACE(testing::Message() << "mode " << int(mode) << ", " << move.name);
+            auto view = std::make_shared<ImageView>(move.from);
+            view->setImage(solid(40, 20, Qt::red));
+            view->setBackgroundColor(Qt::white);
+            view->setClipsToBounds(true);
+            view->setContentMode(mode);
+            View::animate(0.25, [&] { view->setFrame(move.to); });
+            for (int frame = 1; frame <= 16; ++frame) {
+                SCOPED_TRACE(frame);
+                clock.advance(1.0 / 60);
+                const QRectF shown = view->presentation().bounds;
+                const QRectF expected =
+                    contentModeRect(mode, picture, shown).intersected(shown).translated(-shown.topLeft());
+                const QRectF found = rectOfColour(view->snapshotImage(1.0), Qt::red);
+                EXPECT_TRUE(nearlyEqual(found, expected, 1.0)) << text(found) << " against " << text(expected);
+            }
+        }
+    }
 }

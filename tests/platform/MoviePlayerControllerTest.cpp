@@ -1,5 +1,6 @@
 // The movie player plays real files in wall time: the tests wait on what it
 // reports, never on a fixed delay.
+#include "platform/ImageView.h" // contentModeRect
 #include "platform/MoviePlayerController.h"
 #include "platform/NotificationCenter.h"
 #include "ConsoleCapture.h"
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 #include <dlfcn.h>
@@ -23,6 +25,11 @@ using platform::MoviePlayerController;
 using platform::NotificationCenter;
 
 namespace {
+
+std::string text(const QRectF& r)
+{
+    return QStringLiteral("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
 
 class MoviePlayerControllerTest : public ::testing::Test {
 protected:
@@ -93,6 +100,51 @@ TEST_F(MoviePlayerControllerTest, PlaysAFilmToItsEndShowingItsPictures)
     EXPECT_LT(player.currentPlaybackTime(), 2.5);
     player.pause();
     EXPECT_EQ(player.playbackState(), MoviePlayerController::PlaybackState::Paused);
+}
+
+// The film page enlarges and shrinks its film by animating the view's frame:
+// at every frame on the way the picture is fitted into the black box as it
+// is shown, in its middle, not at the final size from the box's corner.
+TEST_F(MoviePlayerControllerTest, ThePictureStaysFittedInTheMiddleWhileTheFrameAnimates)
+{
+    testsupport::VirtualClock clock;
+    MoviePlayerController player(drawnFilm());
+    const QRectF normal(205, 94, 614, 421), enlarged(0, 0, 1024, 658);
+    player.view()->setFrame(normal);
+    player.play();
+    ASSERT_TRUE(testsupport::waitFor([&] { return player.isReadyForDisplay(); }));
+    player.pause();
+    const struct {
+        const char* name;
+        QRectF from, to;
+    } moves[] = {{"enlarged", normal, enlarged}, {"shrunk", enlarged, normal}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        player.view()->setFrame(move.from);
+        platform::View::animate(0.25, [&] { player.view()->setFrame(move.to); });
+        for (int frame = 1; frame <= 16; ++frame) {
+            SCOPED_TRACE(frame);
+            clock.advance(1.0 / 60);
+            const QImage shot = player.view()->snapshotImage(1.0).convertToFormat(QImage::Format_RGB32);
+            // The picture: what is not the black around it.
+            QRectF picture;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c(shot.pixel(x, y));
+                    if (std::max({c.red(), c.green(), c.blue()}) > 40)
+                        picture |= QRectF(x, y, 1, 1);
+                }
+            }
+            // The drawn film is 4:3, narrower than either box: it fills the
+            // box's height, with black bars of one width at its sides.
+            const QRectF shown(QPointF(), player.view()->presentation().bounds.size());
+            const QRectF fitted = platform::contentModeRect(platform::ContentMode::ScaleAspectFit, {4, 3}, shown);
+            const auto near = [](double a, double b) { return std::abs(a - b) <= 1.5; };
+            EXPECT_TRUE(near(picture.left(), fitted.left()) && near(picture.top(), fitted.top()) &&
+                        near(picture.right(), fitted.right()) && near(picture.bottom(), fitted.bottom()))
+                << text(picture) << " in " << text(shown) << ", fitted " << text(fitted);
+        }
+    }
 }
 
 TEST_F(MoviePlayerControllerTest, BytesThatAreNoFilmEndInAnError)
