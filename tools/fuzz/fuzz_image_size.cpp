@@ -1,7 +1,10 @@
 // Feeds arbitrary bytes to the picture-header reader, whole and as a stream
-// cut in two, as the size probe sees it, and to the check of a whole picture
-// that every picture from outside passes before its decoder.
+// cut in two, as the size probe sees it; to the check of a whole picture
+// that every picture from outside passes before its decoder, and to what it
+// gives the decoder; to the cost of decoding what the header declares; and
+// to the copy of a stored PNG.
 #include "platform/ImageChecks.h"
+#include "platform/StoredPng.h"
 #include "service/RemoteImageSize.h"
 
 #include <cstdlib>
@@ -13,6 +16,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)platform::pictureDamage(bytes);
     (void)platform::pictureDamage(QByteArray("\x89PNG\r\n\x1a\n", 8) + bytes);
     (void)platform::pictureDamage(QByteArray("\xff\xd8", 2) + bytes);
+    // A PNG given to its decoder made of its rows alone is whole, and is
+    // given as it is when checked again.
+    const platform::CheckedPicture checked = platform::checkPicture(QByteArray("\x89PNG\r\n\x1a\n", 8) + bytes);
+    if (checked.damage.isEmpty()) {
+        const platform::CheckedPicture again = platform::checkPicture(checked.bytes);
+        if (!again.damage.isEmpty() || again.bytes != checked.bytes) {
+            std::abort();
+        }
+    }
+    for (const QByteArray& picture : {bytes, QByteArray("\x89PNG\r\n\x1a\n", 8) + bytes}) {
+        const platform::DecodingCost cost =
+            platform::pictureDecodingCost(picture, platform::declaredPictureSize(picture));
+        if (cost.always < 0 || cost.whenScaled < 0 || cost.working(true) < cost.working(false)) {
+            std::abort();
+        }
+    }
+    (void)platform::storedPngSize(bytes.left(96));
+    (void)platform::readStoredPng(bytes);
     QString type;
     QSizeF whole;
     const auto header = RemoteImageSize::examine(bytes, type, &whole);
