@@ -7,7 +7,38 @@
 #include "platform/StoredPng.h"
 #include "service/RemoteImageSize.h"
 
+#include <QtEndian>
+
 #include <cstdlib>
+
+namespace {
+
+quint32 crc32Of(const char* bytes, qsizetype length)
+{
+    quint32 crc = 0xffffffffu;
+    for (qsizetype i = 0; i < length; ++i) {
+        crc ^= quint8(bytes[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The PNG with every chunk's check made right, so that the fuzzer reaches
+// what lies behind the checks: the image data, and the rows made again.
+QByteArray withChecksRight(QByteArray png)
+{
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+        if (length > quint32(png.size() - at - 12))
+            break;
+        qToBigEndian(crc32Of(png.constData() + at + 4, qsizetype(length) + 4), png.data() + at + 8 + length);
+        at += 12 + qsizetype(length);
+    }
+    return png;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -18,11 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)platform::pictureDamage(QByteArray("\xff\xd8", 2) + bytes);
     // A PNG given to its decoder made of its rows alone is whole, and is
     // given as it is when checked again.
-    const platform::CheckedPicture checked = platform::checkPicture(QByteArray("\x89PNG\r\n\x1a\n", 8) + bytes);
-    if (checked.damage.isEmpty()) {
-        const platform::CheckedPicture again = platform::checkPicture(checked.bytes);
-        if (!again.damage.isEmpty() || again.bytes != checked.bytes) {
-            std::abort();
+    for (const QByteArray& png :
+         {QByteArray("\x89PNG\r\n\x1a\n", 8) + bytes, withChecksRight(QByteArray("\x89PNG\r\n\x1a\n", 8) + bytes)}) {
+        const platform::CheckedPicture checked = platform::checkPicture(png);
+        if (checked.damage.isEmpty()) {
+            const platform::CheckedPicture again = platform::checkPicture(checked.bytes);
+            if (!again.damage.isEmpty() || again.bytes != checked.bytes) {
+                std::abort();
+            }
         }
     }
     for (const QByteArray& picture : {bytes, QByteArray("\x89PNG\r\n\x1a\n", 8) + bytes}) {
