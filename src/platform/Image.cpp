@@ -313,7 +313,7 @@ QString noRoomToDecodeText(const QString& origin, qint64 decoding)
     return QStringLiteral("%1 needs %2 MB while it is decoded and finds no room for that among the outside "
                           "pictures held (%3 of %4 MB): not read")
         .arg(origin)
-        .arg((decoding + (1 << 20) - 1) >> 20)
+        .arg((decoding >> 20) + ((decoding & ((1 << 20) - 1)) != 0))
         .arg(budget.held() >> 20)
         .arg(budget.limit() >> 20);
 }
@@ -384,13 +384,33 @@ QImage picturesFormat(QImage image, PictureReading::Format format)
 // its first block.
 constexpr qint64 kStoredPngHead = 96;
 
+QString damagedText(const QString& origin, const QString& damage)
+{
+    return QStringLiteral("%1 is damaged (%2): not read").arg(origin, damage);
+}
+
+// The bytes of `device` from where it stands: a buffer's own (picture data,
+// megabytes from the server, not copied again), else read.
+QByteArray remainingBytes(QIODevice* device)
+{
+    if (auto* buffer = qobject_cast<QBuffer*>(device); buffer && buffer->pos() == 0) {
+        const QByteArray bytes = buffer->data();
+        buffer->seek(bytes.size());
+        return bytes;
+    }
+    return device->readAll();
+}
+
 } // namespace
 
-QImage readPicture(QIODevice* device, const QString& origin, const PictureReading& how, QSize* tooLarge)
+QImage readPicture(QIODevice* device, const QString& origin, const PictureReading& how, QSize* tooLarge,
+                   QString* damage)
 {
     quietPictureDecoders();
     if (tooLarge)
         *tooLarge = QSize();
+    if (damage)
+        damage->clear();
     const auto refuse = [&](const QSize& pixels) {
         if (tooLarge)
             *tooLarge = pixels;
@@ -398,7 +418,8 @@ QImage readPicture(QIODevice* device, const QString& origin, const PictureReadin
             warnPictureTooLarge(origin, pixels);
         return QImage();
     };
-    if (how.scaledSize.isEmpty() && !device->isSequential()) {
+    bool checkFirst = how.source == PictureReading::Source::Outside;
+    if (how.source == PictureReading::Source::Installed && how.scaledSize.isEmpty() && !device->isSequential()) {
         const QSize stored = storedPngSize(device->peek(kStoredPngHead));
         if (!stored.isEmpty() && pictureFitsInMemory(stored)) {
             const qint64 start = device->pos();
@@ -415,7 +436,36 @@ QImage readPicture(QIODevice* device, const QString& origin, const PictureReadin
                 return std::move(pixels).convertToFormat(format);
             }
             device->seek(start);
+            // Not a stored picture after all, or not a whole one: its rows
+            // may be missing, and Qt's reader would make the picture first.
+            checkFirst = true;
         }
+    }
+    // An outside picture is read whole and checked (ImageChecks.h) before
+    // its decoder sees it; the decoder reads what the check gives.
+    QByteArray checkedBytes;
+    QBuffer checkedBuffer(&checkedBytes);
+    if (checkFirst) {
+        const auto damaged = [&](const QString& why) {
+            if (damage)
+                *damage = why;
+            if (!how.quiet)
+                qCWarning(lcImage).noquote() << damagedText(origin, why);
+            return QImage();
+        };
+        if (!device->isSequential() && device->size() - device->pos() > kPictureByteLimit)
+            return damaged(
+                QStringLiteral("its file holds more than the %1 MB a picture may take").arg(kPictureByteLimit >> 20));
+        const QByteArray whole = remainingBytes(device);
+        const QSize declared = declaredPictureSize(whole);
+        if (!declared.isEmpty() && !pictureFitsInMemory(declared))
+            return refuse(declared);
+        CheckedPicture checked = checkPicture(whole);
+        if (!checked.damage.isEmpty())
+            return damaged(checked.damage);
+        checkedBytes = std::move(checked.bytes);
+        checkedBuffer.open(QIODevice::ReadOnly);
+        device = &checkedBuffer;
     }
     QImageReader reader(device);
     nameTheFormat(reader, device);
@@ -543,7 +593,7 @@ Image Image::named(const QString& name)
                 if (path.isEmpty())
                     continue;
                 QSize tooLarge;
-                image = readFile(path, true, &tooLarge);
+                image = readFile(path, true, &tooLarge, true);
                 if (tooLarge.isValid() && tooLargePath.isEmpty()) {
                     tooLargePath = path;
                     tooLargeSize = tooLarge;
@@ -606,11 +656,6 @@ namespace {
 
 QString dataOrigin(const QByteArray& data) { return QStringLiteral("a picture of %1 bytes").arg(data.size()); }
 
-QString damagedText(const QString& origin, const QString& damage)
-{
-    return QStringLiteral("%1 is damaged (%2): not read").arg(origin, damage);
-}
-
 } // namespace
 
 PictureRoom Image::roomForData(const QByteArray& data)
@@ -635,9 +680,8 @@ PictureRoom Image::roomForData(const QByteArray& data)
     PictureRoom room = PictureBudget::shared().reserve(declared, 1, cost);
     if (room)
         return room;
-    const qint64 whole = shownSize(declared) != declared ? cost.whenScaled : 0;
-    return PictureRoom::refused(cost.always + whole > 0 ? noRoomToDecodeText(origin, cost.always + whole)
-                                                        : noRoomForPictureText(origin));
+    const qint64 working = cost.working(shownSize(declared) != declared);
+    return PictureRoom::refused(working > 0 ? noRoomToDecodeText(origin, working) : noRoomForPictureText(origin));
 }
 
 Image Image::imageWithData(const QByteArray& data, double scale)
@@ -664,19 +708,17 @@ Image Image::imageWithData(const QByteArray& data, const PictureRoom& room, doub
         return {};
     }
     const QString origin = dataOrigin(data);
-    if (const QString damage = pictureDamage(data); !damage.isEmpty()) {
-        why = damagedText(origin, damage);
-        return {};
-    }
     QByteArray copy = data;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     PictureReading how;
     how.scaledSize = room.isScaled() ? room.size() : QSize();
     how.quiet = true;
-    const QImage pixels = readPicture(&buffer, origin, how);
+    QString damage;
+    const QImage pixels = readPicture(&buffer, origin, how, nullptr, &damage);
     if (pixels.isNull()) {
-        why = QStringLiteral("%1 could not be decoded: not read").arg(origin);
+        why = damage.isEmpty() ? QStringLiteral("%1 could not be decoded: not read").arg(origin)
+                               : damagedText(origin, damage);
         return {};
     }
     room.settle(pixels.sizeInBytes());
@@ -684,9 +726,9 @@ Image Image::imageWithData(const QByteArray& data, const PictureRoom& room, doub
     return fromQImage(pixels, scale * room.density(), room);
 }
 
-Image Image::imageWithContentsOfFile(const QString& path) { return readFile(path, false, nullptr); }
+Image Image::imageWithContentsOfFile(const QString& path) { return readFile(path, false, nullptr, false); }
 
-Image Image::readFile(const QString& path, bool quiet, QSize* tooLarge)
+Image Image::readFile(const QString& path, bool quiet, QSize* tooLarge, bool installed)
 {
     if (tooLarge)
         *tooLarge = QSize();
@@ -711,10 +753,11 @@ Image Image::readFile(const QString& path, bool quiet, QSize* tooLarge)
     auto data = std::make_shared<Data>();
     data->scale = scale;
     data->path = QFileInfo(path).absoluteFilePath();
+    data->source = installed ? PictureReading::Source::Installed : PictureReading::Source::Outside;
     if (size.isEmpty()) { // a reader that cannot tell the size first
         file.seek(0);
-        data->pixels =
-            readPicture(&file, path, PictureReading{PictureReading::Format::Premultiplied, {}, quiet}, tooLarge);
+        data->pixels = readPicture(
+            &file, path, PictureReading{PictureReading::Format::Premultiplied, {}, quiet, data->source}, tooLarge);
         std::call_once(data->decoding, [] {});
         size = data->pixels.size();
     }
@@ -729,10 +772,15 @@ const QImage& Image::Data::decoded() const
 {
     std::call_once(decoding, [this] {
         QFile file(path);
+        QString damage;
         if (file.open(QIODevice::ReadOnly))
-            pixels = readPicture(&file, path);
+            pixels = readPicture(&file, path, PictureReading{PictureReading::Format::Premultiplied, {}, true, source},
+                                 nullptr, &damage);
         if (pixels.size() != pixelSize) {
-            qCWarning(lcImage) << "the picture" << path << "could not be read";
+            if (!damage.isEmpty())
+                qCWarning(lcImage).noquote() << damagedText(path, damage);
+            else
+                qCWarning(lcImage) << "the picture" << path << "could not be read";
             pixels = QImage();
         }
     });

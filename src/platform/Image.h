@@ -77,17 +77,34 @@ struct PictureReading {
     // Decoded to this size (thumbnails); empty: the picture's own size. The
     // declared size is checked all the same.
     QSize scaledSize;
-    // No warning of its own for a picture over the limit (the caller warns
-    // once for a picture it reads again).
+    // No warning of its own for a picture over the limit or damaged (the
+    // caller warns once for a picture it reads again).
     bool quiet = false;
+    // Where the picture comes from.
+    enum class Source {
+        // Anywhere but the guide's own installed files (the server, uploads,
+        // the visitor's library, archives, the floor tiles): read whole and
+        // checked before its decoder sees it (ImageChecks.h,
+        // checkPicture), a damaged one refused.
+        Outside,
+        // The guide's own pictures in its resources folder (Image::named):
+        // a stored PNG is copied in without its checksums (StoredPng.h); a
+        // PNG that looks stored but cannot be copied in (cut short, rows
+        // missing) is checked like an outside picture; any other goes to
+        // Qt's reader unchecked.
+        Installed,
+    };
+    Source source = Source::Outside;
 };
 
-// The first picture on `device`, or a null image when it is no picture or is
+// The first picture on `device`, or a null image when it is no picture, is
 // over the limit (then with one warning naming `origin`, and the size it
-// found in `tooLarge`).
-// Ordinary pictures are decoded straight into pixels whose pages are there
-// already.
-QImage readPicture(QIODevice* device, const QString& origin, const PictureReading& how = {}, QSize* tooLarge = nullptr);
+// found in `tooLarge`), or is checked and found damaged (one warning too,
+// and why in `damage`; more than kPictureByteLimit bytes to check count as
+// damage). Ordinary pictures are decoded straight into pixels whose pages
+// are there already.
+QImage readPicture(QIODevice* device, const QString& origin, const PictureReading& how = {}, QSize* tooLarge = nullptr,
+                   QString* damage = nullptr);
 
 // A picture with a size in points. A picture made for a double
 // density screen ("name@2x.png") has scale 2: its point size is half its pixel
@@ -184,8 +201,9 @@ public:
 private:
     // A picture file whose size the header tells, its pixels read when
     // wanted; `quiet` leaves the warning for a picture over the limit to the
-    // caller.
-    static Image readFile(const QString& path, bool quiet, QSize* tooLarge);
+    // caller. One of the guide's `installed` pictures is read as such
+    // (PictureReading::Source).
+    static Image readFile(const QString& path, bool quiet, QSize* tooLarge, bool installed);
 
     // A picture read from a file is decoded the first time its pixels are
     // wanted (drawn, compared, handed out); its size comes from the file's
@@ -196,6 +214,7 @@ private:
         QSize pixelSize;
         double scale = 1.0;
         QString path;
+        PictureReading::Source source = PictureReading::Source::Outside;
         mutable std::once_flag decoding;
         mutable QImage pixels;
         // Keeps an outside picture's bytes counted in its budget.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 namespace platform {
 
@@ -45,6 +46,13 @@ struct PictureRoom::Held {
 };
 
 QSize shownSize(const QSize& declared) { return fittedTo(declared, kShownPixels); }
+
+qint64 DecodingCost::working(bool scaled) const
+{
+    const qint64 most = std::numeric_limits<qint64>::max();
+    const qint64 first = std::max<qint64>(always, 0), second = scaled ? std::max<qint64>(whenScaled, 0) : 0;
+    return first > most - second ? most : first + second;
+}
 
 PictureRoom PictureRoom::refused(const QString& warning)
 {
@@ -147,7 +155,7 @@ PictureRoom PictureBudget::reserve(const QSize& declared, int count, const Decod
         return {};
     const QSize shown = shownSize(declared);
     const qint64 wanted = bytesOf(shown) * count;
-    const auto working = [&](const QSize& size) { return cost.always + (size != declared ? cost.whenScaled : 0); };
+    const auto working = [&](const QSize& size) { return cost.working(size != declared); };
     // Half of what is left at the most, for the pictures and for the
     // decoding each.
     if (working(shown) > limit() / 2)

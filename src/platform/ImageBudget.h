@@ -56,6 +56,9 @@ constexpr qint64 kLeastPictureBytes = qint64(128) * 128 * 4;
 struct DecodingCost {
     qint64 always = 0;     // at whatever size the picture is decoded
     qint64 whenScaled = 0; // when it is decoded at another size than declared
+    // What the decoding works in at another size than declared (`scaled`) or
+    // at that size: at most the most a qint64 holds, whatever the two are.
+    qint64 working(bool scaled) const;
 };
 
 // A part of the budget: the size to decode one picture (or each frame of an

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,26 @@ quint32 bigEndian32(const uchar* at)
 }
 
 quint16 bigEndian16(const uchar* at) { return quint16((at[0] << 8) | at[1]); }
+
+// Counts of bytes, none negative, multiplied and added up to at most the
+// most a qint64 holds: a header may declare sides of 2^31 - 1 pixels, whose
+// product with a few bytes a pixel is beyond it, and a cost that large is
+// refused all the same.
+constexpr qint64 kMostBytes = std::numeric_limits<qint64>::max();
+
+qint64 saturatedProduct(qint64 a, qint64 b)
+{
+    qint64 result = 0;
+    return a < 0 || b < 0 || __builtin_mul_overflow(a, b, &result) ? kMostBytes : result;
+}
+
+qint64 saturatedProduct(qint64 a, qint64 b, qint64 c) { return saturatedProduct(saturatedProduct(a, b), c); }
+
+qint64 saturatedSum(qint64 a, qint64 b)
+{
+    qint64 result = 0;
+    return a < 0 || b < 0 || __builtin_add_overflow(a, b, &result) ? kMostBytes : result;
+}
 
 // The rows of a PNG's image data as they come out of its inflated stream,
 // pass by pass for an interlaced picture: each row begins with its filter,
@@ -46,13 +67,15 @@ public:
         rowsLeft_ = passes_.empty() ? 0 : passes_.front().rows;
     }
 
-    // Takes the next inflated bytes; false at a row whose filter is unknown.
-    bool take(const uchar* bytes, qint64 length)
+    // Takes the next inflated bytes, as many as the rows still want: how
+    // many it took, or -1 at a row whose filter is unknown.
+    qint64 take(const uchar* bytes, qint64 length)
     {
+        const qint64 offered = length;
         while (length > 0 && !complete()) {
             const Pass& pass = passes_[current_];
             if (offset_ == 0 && bytes[0] > 4)
-                return false;
+                return -1;
             const qint64 step = std::min(length, pass.rowBytes - offset_);
             bytes += step;
             length -= step;
@@ -63,10 +86,20 @@ public:
                     rowsLeft_ = passes_[current_].rows;
             }
         }
-        return true;
+        return offered - length;
     }
 
     bool complete() const { return current_ >= passes_.size(); }
+
+    // The bytes of every row, filters included (at most the most a qint64
+    // holds).
+    qint64 bytes() const
+    {
+        qint64 total = 0;
+        for (const Pass& pass : passes_)
+            total = saturatedSum(total, saturatedProduct(pass.rowBytes, pass.rows));
+        return total;
+    }
 
 private:
     struct Pass {
@@ -107,9 +140,18 @@ int pngBitsPerPixel(int colourType, int depth)
     }
 }
 
+// What a PNG's image data may inflate to past the rows its header declares
+// and still be given to libpng as it is. libpng inflates all of it after the
+// last row, to find the end of the stream: 7 MB of image data that inflated
+// to 7 GB behind a header of 100 x 100 took Qt's reader 20 s of CPU.
+constexpr qint64 kMostPastTheRows = 64 * 1024;
+
 class Inflater {
 public:
-    Inflater() { ready_ = inflateInit(&stream_) == Z_OK; }
+    // The stream's check value is left to libpng: it meets it only after the
+    // last row, where a wrong one is a warning, and computing it took half
+    // of the check's work.
+    Inflater() { ready_ = inflateInit(&stream_) == Z_OK && inflateValidate(&stream_, 0) == Z_OK; }
     ~Inflater()
     {
         if (ready_)
@@ -119,33 +161,66 @@ public:
     Inflater& operator=(const Inflater&) = delete;
 
     bool ready() const { return ready_; }
-    // Inflates `length` bytes into `rows`: an empty answer while all is well.
+    // Inflates `length` bytes into `rows` and, once they are complete, on
+    // past them as far as kMostPastTheRows to find the stream's end: an
+    // empty answer while all is well.
     QString feed(const uchar* bytes, quint32 length, PngRows& rows)
     {
+        if (ended_ || runsOn())
+            return {};
         stream_.next_in = const_cast<uchar*>(bytes);
         stream_.avail_in = length;
         uchar out[16384];
-        while (stream_.avail_in > 0 && !ended_ && !rows.complete()) {
+        do {
             stream_.next_out = out;
             stream_.avail_out = sizeof out;
             const int result = inflate(&stream_, Z_NO_FLUSH);
-            if (!rows.take(out, qint64(sizeof out - stream_.avail_out)))
+            const qint64 produced = qint64(sizeof out - stream_.avail_out);
+            const qint64 taken = rows.take(out, produced);
+            if (taken < 0)
                 return QStringLiteral("a row of its image data has no known filter");
-            if (result == Z_STREAM_END)
+            past_ += produced - taken;
+            if (result == Z_BUF_ERROR)
+                break; // all of this chunk taken in and given out
+            if (result == Z_STREAM_END) {
                 ended_ = true;
-            else if (result != Z_OK)
-                return QStringLiteral("its image data does not inflate");
-        }
+            } else if (result != Z_OK) {
+                if (!rows.complete())
+                    return QStringLiteral("its image data does not inflate");
+                // Past the rows, libpng warns and reads no further.
+                ended_ = true;
+            }
+        } while (!ended_ && !runsOn() && (stream_.avail_in > 0 || stream_.avail_out == 0));
         return {};
     }
+    // Whether the stream ended (or stopped where libpng stops reading it) no
+    // further than kMostPastTheRows past the rows.
+    bool endsWithTheRows() const { return ended_ && !runsOn(); }
 
 private:
+    bool runsOn() const { return past_ > kMostPastTheRows; }
+
     z_stream stream_{};
     bool ready_ = false;
     bool ended_ = false;
+    qint64 past_ = 0; // inflated past the rows
 };
 
-QString pngDamage(const QByteArray& data)
+// A PNG looked through: why it is damaged, and whether its image data must
+// be cut to its rows for libpng.
+struct PngCheck {
+    PngCheck() = default;
+    PngCheck(QString why)
+        : damage(std::move(why))
+    {}
+    QString damage;
+    // Its image data does not end with its rows: it runs on past them, or
+    // stops without the stream's end (libpng then stops with an error after
+    // the last row, "Not enough image data").
+    bool runsOn = false;
+};
+
+PngCheck pngCheck(const QByteArray& data)
 {
     const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
     const qint64 size = data.size();
@@ -204,7 +279,11 @@ QString pngDamage(const QByteArray& data)
         } else if (name == "IEND") {
             if (!imageData)
                 return QStringLiteral("it has no image data");
-            return rows->complete() ? QString() : QStringLiteral("its image data ends early");
+            if (!rows->complete())
+                return QStringLiteral("its image data ends early");
+            PngCheck whole;
+            whole.runsOn = !inflater.endsWithTheRows();
+            return whole;
         } else if (critical) {
             return QStringLiteral("it has a chunk of no known kind");
         }
@@ -215,6 +294,101 @@ QString pngDamage(const QByteArray& data)
         }
         at += 12 + qint64(length);
     }
+}
+
+void appendBigEndian32(QByteArray& to, quint32 value)
+{
+    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    to.append(bytes, 4);
+}
+
+void appendPngChunk(QByteArray& png, const char* type, const QByteArray& body)
+{
+    appendBigEndian32(png, quint32(body.size()));
+    const qsizetype typeAt = png.size();
+    png.append(type, 4).append(body);
+    const auto* typed = reinterpret_cast<const uchar*>(png.constData() + typeAt);
+    appendBigEndian32(png, quint32(crc32(crc32(0, nullptr, 0), typed, uInt(4 + body.size()))));
+}
+
+// The whole PNG in `data` (pngCheck found no damage) made again of the rows
+// its header declares and no more: its chunks before the image data as they
+// are, those rows deflated anew (at zlib's fastest) into one IDAT chunk, and
+// its end. Empty if zlib fails. Chunks after the image data (texts, a time)
+// are left out: the guide reads none of them.
+QByteArray pngOfItsRows(const QByteArray& data)
+{
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const qint64 size = data.size();
+    QByteArray png = data.left(8);
+    std::unique_ptr<PngRows> rows;
+    z_stream inflating{};
+    z_stream deflating{};
+    if (inflateInit(&inflating) != Z_OK)
+        return {};
+    inflateValidate(&inflating, 0);
+    if (deflateInit(&deflating, Z_BEST_SPEED) != Z_OK) {
+        inflateEnd(&inflating);
+        return {};
+    }
+    QByteArray stream;
+    qint64 left = -1; // the rows' bytes not inflated yet
+    bool failed = false;
+    uchar inflated[16384];
+    uchar deflated[16384];
+    const auto deflateSome = [&](const uchar* from, qint64 length, int flush) {
+        deflating.next_in = const_cast<uchar*>(from);
+        deflating.avail_in = uInt(length);
+        do {
+            deflating.next_out = deflated;
+            deflating.avail_out = sizeof deflated;
+            const int result = deflate(&deflating, flush);
+            if (result == Z_STREAM_ERROR)
+                failed = true;
+            stream.append(reinterpret_cast<const char*>(deflated), qsizetype(sizeof deflated - deflating.avail_out));
+        } while (!failed && deflating.avail_out == 0);
+    };
+    for (qint64 at = 8; at + 12 <= size && !failed;) {
+        const quint32 length = bigEndian32(bytes + at);
+        const QByteArrayView name(data.constData() + at + 4, 4);
+        const uchar* body = bytes + at + 8;
+        if (name == "IHDR") {
+            rows = std::make_unique<PngRows>(bigEndian32(body), bigEndian32(body + 4),
+                                             pngBitsPerPixel(body[9], body[8]), body[12] == 1);
+            left = rows->bytes();
+        }
+        if (name == "IDAT") {
+            inflating.next_in = const_cast<uchar*>(body);
+            inflating.avail_in = length;
+            while (left > 0 && !failed) {
+                inflating.next_out = inflated;
+                inflating.avail_out = uInt(std::min<qint64>(sizeof inflated, left));
+                const int result = inflate(&inflating, Z_NO_FLUSH);
+                const qint64 produced = qint64(inflating.next_out - inflated);
+                left -= produced;
+                deflateSome(inflated, produced, Z_NO_FLUSH);
+                if (result == Z_BUF_ERROR || (result == Z_OK && inflating.avail_in == 0 && inflating.avail_out > 0))
+                    break; // this chunk taken in whole
+                if (result != Z_OK)
+                    failed = left > 0;
+            }
+        } else if (left >= 0 && left < rows->bytes()) {
+            break; // the first chunk after the image data
+        } else {
+            png.append(data.constData() + at, qsizetype(12 + length));
+        }
+        if (left == 0)
+            break;
+        at += 12 + qint64(length);
+    }
+    deflateSome(nullptr, 0, Z_FINISH);
+    inflateEnd(&inflating);
+    deflateEnd(&deflating);
+    if (failed || left != 0)
+        return {};
+    appendPngChunk(png, "IDAT", stream);
+    appendPngChunk(png, "IEND", {});
+    return png;
 }
 
 bool isStartOfFrame(uchar marker)
@@ -372,8 +546,9 @@ qint64 jpegCoefficientBytes(const QByteArray& data)
                     const qint64 count = (samples + 7) / 8;
                     return (count + factor - 1) / factor * factor;
                 };
-                coefficients += blocks((width * across + mostAcross - 1) / mostAcross, across) *
-                                blocks((height * down + mostDown - 1) / mostDown, down) * 64 * 2;
+                coefficients = saturatedSum(
+                    coefficients, saturatedProduct(blocks((width * across + mostAcross - 1) / mostAcross, across),
+                                                   blocks((height * down + mostDown - 1) / mostDown, down), 64 * 2));
             }
             return coefficients;
         }
@@ -468,28 +643,51 @@ QSize declaredPictureSize(const QByteArray& bytes)
 
 QString pictureDamage(const QByteArray& bytes)
 {
-    static const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
-    if (bytes.startsWith(kPngSignature))
-        return pngDamage(bytes);
+    if (isPngData(bytes))
+        return pngCheck(bytes).damage;
     if (bytes.startsWith(QByteArray("\xff\xd8", 2)))
         return jpegDamage(bytes);
     if (isIconData(bytes)) {
         const QByteArray picture = firstIconEntry(bytes).picture;
-        if (isPngData(picture))
-            return pngDamage(picture);
+        if (isPngData(picture)) {
+            const PngCheck check = pngCheck(picture);
+            // Qt's icon reader hands the PNG to libpng as it is.
+            if (check.damage.isEmpty() && check.runsOn)
+                return QStringLiteral("the image data of the PNG it holds does not end with its rows");
+            return check.damage;
+        }
     }
     return {};
+}
+
+CheckedPicture checkPicture(const QByteArray& bytes)
+{
+    CheckedPicture checked;
+    if (!isPngData(bytes)) {
+        checked.damage = pictureDamage(bytes);
+        if (checked.damage.isEmpty())
+            checked.bytes = bytes;
+        return checked;
+    }
+    const PngCheck check = pngCheck(bytes);
+    checked.damage = check.damage;
+    if (!check.damage.isEmpty())
+        return checked;
+    checked.bytes = check.runsOn ? pngOfItsRows(bytes) : bytes;
+    if (checked.bytes.isEmpty())
+        checked.damage = QStringLiteral("its rows could not be read again");
+    return checked;
 }
 
 DecodingCost pictureDecodingCost(const QByteArray& bytes, const QSize& declared)
 {
     if (declared.isEmpty())
         return {};
-    const qint64 pixels = qint64(declared.width()) * declared.height();
+    const qint64 pixels = saturatedProduct(declared.width(), declared.height());
     const auto* at = reinterpret_cast<const uchar*>(bytes.constData());
     if (isPngData(bytes)) {
         if (bytes.size() < 29)
-            return {0, pixels * 8};
+            return {0, saturatedProduct(pixels, 8)};
         const int depth = at[24], colourType = at[25];
         const bool interlaced = at[28] != 0;
         // Qt's reader scales rows of 8-bit colour as it reads them; every
@@ -499,10 +697,10 @@ DecodingCost pictureDecodingCost(const QByteArray& bytes, const QSize& declared)
         if (!interlaced && depth == 8 && colour)
             return {};
         if (depth == 16)
-            return {0, pixels * (colourType == 2 ? 8 : 16)};
+            return {0, saturatedProduct(pixels, (colourType == 2 ? 8 : 16))};
         if (!colour)
-            return {0, pixels * 6};
-        return {0, pixels * (colourType == 2 ? 4 : 8)};
+            return {0, saturatedProduct(pixels, 6)};
+        return {0, saturatedProduct(pixels, (colourType == 2 ? 4 : 8))};
     }
     if (bytes.startsWith(QByteArray("\xff\xd8", 2)))
         return {jpegCoefficientBytes(bytes), 0};
@@ -518,15 +716,15 @@ DecodingCost pictureDecodingCost(const QByteArray& bytes, const QSize& declared)
             }
             return false;
         }();
-        return {0, pixels * (transparent ? 8 : 4)};
+        return {0, saturatedProduct(pixels, (transparent ? 8 : 4))};
     }
     if (isIconData(bytes))
-        return {0, pixels * 8};
+        return {0, saturatedProduct(pixels, 8)};
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    return {0, pixels * wholeDecodingBytesPerPixel(reader.imageFormat())};
+    return {0, saturatedProduct(pixels, wholeDecodingBytesPerPixel(reader.imageFormat()))};
 }
 
 void quietPictureDecoders()

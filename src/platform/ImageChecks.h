@@ -26,8 +26,26 @@ namespace platform {
 // when its segments lead from the start to the end-of-image marker: a cut
 // one is filled with grey by libjpeg; damage inside its compressed data is
 // mended by libjpeg as it decodes, with warnings. An icon holding a PNG is
-// as whole as that PNG.
+// as whole as that PNG, which must also end its image data with its rows
+// (below).
 QString pictureDamage(const QByteArray& bytes);
+
+// The picture in `bytes` checked as pictureDamage checks it, and the bytes
+// its decoder is to read: `bytes` themselves, except for a PNG whose image
+// data does not end with the rows its header declares. libpng reads such a
+// PNG's rows, then inflates all the rest of its data to find the end
+// (7 MB declaring 100 x 100 but inflating to 7 GB: 20 s of CPU), or stops
+// with an error where the data ends without it ("Not enough image data",
+// on the standard error, and no picture). That PNG is given as it would
+// show: its chunks before the image data, the declared rows alone deflated
+// anew (at zlib's fastest) and its end; the work is that of the rows, as
+// decoding them is. Image data that inflates to no more than 64 KB past the
+// rows before its end leaves the bytes as they are.
+struct CheckedPicture {
+    QString damage;   // why it is damaged; empty when it is whole
+    QByteArray bytes; // for the decoder; empty when damaged
+};
+CheckedPicture checkPicture(const QByteArray& bytes);
 
 // The size the picture in `bytes` declares, read from its header without
 // decoding it; empty when it tells none. A PNG's is read here, not by Qt's

@@ -228,9 +228,11 @@ QImage ArchiveValue::toImage() const
     QBuffer buffer(&png);
     buffer.open(QIODevice::ReadOnly);
     QSize tooLarge;
+    QString damage;
     const QImage image = readPicture(&buffer, QStringLiteral("an archived picture"),
-                                     {PictureReading::Format::AsRead, {}, false}, &tooLarge);
-    if (image.isNull() && !tooLarge.isValid())
+                                     {PictureReading::Format::AsRead, {}, false}, &tooLarge, &damage);
+    // A picture over the limit or damaged has had its line.
+    if (image.isNull() && !tooLarge.isValid() && damage.isEmpty())
         qCWarning(lcArchive) << "archived picture could not be decoded";
     return image;
 }

@@ -1,5 +1,7 @@
 #include "platform/PictureLibrary.h"
 
+#include "platform/ImageChecks.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -98,8 +100,16 @@ Reading thumbnailOf(const QString& root, const QString& path, int side)
     out.opened = true;
     QSize scaled;
     {
-        QImageReader header(file.get());
-        const QSize declared = header.size();
+        // A PNG's size is read here: libpng would write about a damaged
+        // header to the console before the picture is checked.
+        const QByteArray head = file->peek(64);
+        QSize declared;
+        if (head.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) {
+            declared = declaredPictureSize(head);
+        } else {
+            QImageReader header(file.get());
+            declared = header.size();
+        }
         if (!declared.isEmpty() && declared.width() > side && declared.height() > side)
             scaled = declared.scaled(side, side, Qt::KeepAspectRatioByExpanding);
     }

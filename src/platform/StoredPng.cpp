@@ -33,6 +33,23 @@ public:
         return true;
     }
 
+    // The bytes its stored blocks hold from here to its final block,
+    // looking at their headers only; -1 when a block is not stored, or the
+    // blocks do not lie within the stream or end without a final one.
+    qint64 storedBytes() const
+    {
+        StoredStream ahead = *this;
+        qint64 total = ahead.left_;
+        while (!ahead.final_) {
+            if (!ahead.nextBlock())
+                return -1;
+            total += ahead.left_;
+            ahead.at_ += ahead.left_;
+            ahead.left_ = 0;
+        }
+        return total;
+    }
+
     // The next `length` bytes into `into`; false when the stream has fewer
     // or holds a block that is not stored.
     bool read(uchar* into, qsizetype length)
@@ -155,12 +172,16 @@ QImage readStoredPng(QByteArrayView file)
     StoredStream pixels(stream);
     if (!pixels.begin())
         return {};
+    // Every row is there before the picture is made: a file of 69 bytes
+    // declaring 5792 x 5792 would have its 128 MB made and filled first.
+    const qsizetype rowBytes = qsizetype(width) * channels;
+    if (pixels.storedBytes() != qint64(height) * (1 + rowBytes))
+        return {};
     // The file's bytes are the picture's, row by row.
     QImage image(int(width), int(height), channels == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     if (image.isNull())
         return {};
     supplyPagesForWriting(image.constBits(), image.sizeInBytes());
-    const qsizetype rowBytes = qsizetype(width) * channels;
     for (int y = 0; y < int(height); ++y) {
         uchar filter = 0;
         if (!pixels.read(&filter, 1) || filter != 0 || !pixels.read(image.scanLine(y), rowBytes))

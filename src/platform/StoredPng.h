@@ -11,12 +11,15 @@ namespace platform {
 // Format_RGB888 for RGB, the pHYs density), without the reader's passes over
 // every byte (the chunks' and the stream's checksums, the inflater's copies,
 // the reader's own conversion): decoding took a fifth of the instructions
-// of the guide's own launch that way. Its lengths are all checked; the
-// checksums are not, the picture being one the guide installed itself.
+// of the guide's own launch that way. Its lengths are all checked, and every
+// row is there before the picture is allocated; the checksums are not, so it
+// is for the guide's own installed pictures only (readPicture's
+// PictureReading::Source::Installed): a picture from anywhere else is
+// checked whole (ImageChecks.h) and read by Qt's reader.
 //
 // A null image when the file is any other PNG (compressed, interlaced, of
 // another depth or kind, with chunks besides IHDR, pHYs, IDAT and IEND) or is
-// cut short: Qt's reader then reads it as before.
+// cut short.
 QImage readStoredPng(QByteArrayView file);
 
 // The size a file that begins with `head` (its first hundred bytes or so)

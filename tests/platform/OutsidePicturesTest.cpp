@@ -21,6 +21,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <limits>
 #include <functional>
 #include <vector>
 
@@ -588,4 +589,215 @@ TEST_F(BudgetTest, APictureDecodedWholeWithinItsShareKeepsOnlyItsShownSize)
         EXPECT_EQ(budget.held() - heldBefore, picture.qimage().sizeInBytes());
         EXPECT_GE(budget.peak() - heldBefore, picture.qimage().sizeInBytes() + qint64(declared.width()) * declared.height() * 4);
     }
+}
+
+namespace {
+
+// A PNG's image data, its IDAT chunks joined.
+QByteArray imageDataOf(const QByteArray& png)
+{
+    QByteArray data;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + at);
+        if (png.mid(at + 4, 4) == "IDAT")
+            data += png.mid(at + 8, length);
+        at += 12 + length;
+    }
+    return data;
+}
+
+// What libpng inflates reading a PNG: its whole image data, to the stream's
+// end when it has one.
+struct Inflated {
+    qint64 bytes = 0;
+    bool ended = false;
+};
+
+Inflated inflatedWhole(const QByteArray& stream)
+{
+    Inflated out;
+    z_stream z{};
+    inflateInit(&z);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.constData()));
+    z.avail_in = uInt(stream.size());
+    char buffer[1 << 16];
+    int result = Z_OK;
+    do {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        result = inflate(&z, Z_NO_FLUSH);
+        out.bytes += qint64(sizeof buffer - z.avail_out);
+    } while (result == Z_OK);
+    out.ended = result == Z_STREAM_END;
+    inflateEnd(&z);
+    return out;
+}
+
+QByteArray inflatedRows(const QByteArray& png) { return qUncompress(QByteArray(4, '\0') + imageDataOf(png)); }
+
+// `raw` deflated; with `ended` false, flushed but never ended (no final
+// block, no check).
+QByteArray deflatedStream(const QByteArray& raw, bool ended = true)
+{
+    if (ended)
+        return PngParts::deflated(raw);
+    z_stream z{};
+    deflateInit(&z, Z_DEFAULT_COMPRESSION);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
+    z.avail_in = uInt(raw.size());
+    QByteArray out;
+    char buffer[1 << 16];
+    do {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        deflate(&z, Z_SYNC_FLUSH);
+        out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+    } while (z.avail_out == 0);
+    deflateEnd(&z);
+    return out;
+}
+
+// `png` with its image data replaced by `stream` in as many IDAT chunks as
+// `chunks`, its other chunks kept.
+QByteArray withImageData(const QByteArray& png, const QByteArray& stream, int chunks = 1)
+{
+    QByteArray out = png.left(8);
+    bool written = false;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + at);
+        if (png.mid(at + 4, 4) != "IDAT") {
+            out += png.mid(at, 12 + length);
+        } else if (!written) {
+            const qsizetype piece = (stream.size() + chunks - 1) / chunks;
+            for (qsizetype from = 0; from < stream.size(); from += piece)
+                out += testsupport::bombs::pngChunk("IDAT", stream.mid(from, piece));
+            written = true;
+        }
+        at += 12 + length;
+    }
+    return out;
+}
+
+} // namespace
+
+// A PNG whose image data goes on past the rows its header declares (a few
+// megabytes that inflate to gigabytes behind a header of 100 x 100 took
+// libpng 20 s after the last row) or stops without the stream's end
+// (libpng's error, and no picture) shows the rows declared: its decoder is
+// given those rows alone, and inflates no more than them. A little past the
+// rows, as libpng passes over in a blink, the bytes are given as they are.
+TEST(OutsidePictures, APngThatRunsOnPastItsRowsIsDecodedFromItsRowsAlone)
+{
+    const QByteArray rgba = encoded(gradient(64, 48), "PNG");
+    const QByteArray palette = encoded(gradient(30, 20).convertToFormat(QImage::Format_Indexed8), "PNG");
+    PngParts interlaced;
+    interlaced.width = 13;
+    interlaced.height = 11;
+    interlaced.interlace = 1;
+    const QByteArray adam7 = interlaced.file();
+    const QByteArray plenty(8 << 20, '\0'); // 8 MB of rows past the picture's, 8 KB deflated
+    struct Row {
+        const char* name;
+        QByteArray whole; // the picture as it should be
+        QByteArray lying;
+        bool givenAsItIs;
+    };
+    const Row rows[] = {
+        {"RGBA rows and 8 MB more", rgba, withImageData(rgba, deflatedStream(inflatedRows(rgba) + plenty)), false},
+        {"palette rows and 8 MB more", palette, withImageData(palette, deflatedStream(inflatedRows(palette) + plenty)),
+         false},
+        {"interlaced rows and 8 MB more", adam7, withImageData(adam7, deflatedStream(inflatedRows(adam7) + plenty)),
+         false},
+        {"rows whose stream has no end", rgba, withImageData(rgba, deflatedStream(inflatedRows(rgba), false)), false},
+        {"rows and a few bytes more", rgba,
+         withImageData(rgba, deflatedStream(inflatedRows(rgba) + QByteArray(1000, '\0'))), true},
+        {"rows and the stream's end across three chunks", rgba, withImageData(rgba, imageDataOf(rgba), 3), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray wholeRows = inflatedRows(row.whole);
+        ASSERT_FALSE(wholeRows.isEmpty());
+        const CheckedPicture checked = checkPicture(row.lying);
+        EXPECT_EQ(checked.damage, QString());
+        EXPECT_EQ(pictureDamage(row.lying), QString());
+        // What the decoder inflates: the rows, to the stream's end.
+        const Inflated decoded = inflatedWhole(imageDataOf(checked.bytes));
+        EXPECT_TRUE(decoded.ended);
+        if (row.givenAsItIs) {
+            EXPECT_EQ(checked.bytes, row.lying);
+        } else {
+            EXPECT_EQ(decoded.bytes, wholeRows.size());
+            EXPECT_EQ(inflatedRows(checked.bytes), wholeRows);
+        }
+        testsupport::ConsoleCapture console;
+        testsupport::StandardErrorCapture standardError;
+        const Image picture = Image::imageWithData(row.lying);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.qimage(), QImage::fromData(row.whole).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        for (const auto& line : console.lines())
+            ADD_FAILURE() << line.category.toStdString() << ": " << line.text.toStdString();
+        EXPECT_EQ(standardError.text(), QByteArray());
+    }
+    // An icon's reader hands the PNG it holds to libpng as it is.
+    const QByteArray icon = iconHolding(rows[0].lying);
+    EXPECT_TRUE(pictureDamage(icon).contains(QLatin1String("does not end with its rows")))
+        << pictureDamage(icon).toStdString();
+    testsupport::ConsoleCapture console;
+    EXPECT_TRUE(Image::imageWithData(icon).isNull());
+    EXPECT_EQ(console.lines().size(), 1u);
+}
+
+// What a picture's decoding works in is counted without overflow for any
+// header: sides of up to 2^31 - 1 pixels at up to 16 bytes a pixel are more
+// than a qint64 holds, and count as the most it holds, which no budget fits.
+TEST_F(BudgetTest, TheDecodingCostOfAnyHeaderIsCountedWithoutOverflow)
+{
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    constexpr quint32 side = 0x7fffffff;
+    const auto png = [](quint32 width, quint32 height, char depth, char colourType, char interlace = 0) {
+        PngParts parts;
+        parts.width = width;
+        parts.height = height;
+        parts.depth = depth;
+        parts.colourType = colourType;
+        parts.interlace = interlace;
+        return parts.file(QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+    };
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        qint64 whenScaled;
+    };
+    const Row rows[] = {
+        {"a PNG of 16-bit RGBA at the largest sides", png(side, side, 16, 6), most},
+        {"a PNG of 16-bit RGB at the largest sides", png(side, side, 16, 2), most},
+        {"a grey PNG at the largest sides", png(side, side, 8, 0), most},
+        {"an interlaced PNG at the largest sides", png(side, side, 8, 6, 1), most},
+        {"an icon holding a PNG at the largest sides", iconHolding(png(side, side, 16, 6)), most},
+        {"a PNG of 16-bit RGBA, one side the largest", png(side, 1, 16, 6), qint64(side) * 16},
+        {"a PNG of 16-bit RGBA of 65535 x 65535", png(65535, 65535, 16, 6), qint64(65535) * 65535 * 16},
+        {"a GIF of 65535 x 65535", testsupport::gifDeclaring(QSize(65535, 65535)), qint64(65535) * 65535 * 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QSize declared = declaredPictureSize(row.bytes);
+        ASSERT_FALSE(declared.isEmpty());
+        const DecodingCost cost = pictureDecodingCost(row.bytes, declared);
+        EXPECT_EQ(cost.whenScaled, row.whenScaled);
+        EXPECT_EQ(cost.working(true), row.whenScaled);
+        EXPECT_FALSE(budget.reserve(QSize(640, 480), 1, {0, cost.whenScaled}).isNull()); // not scaled: not counted
+        EXPECT_TRUE(budget.reserve(QSize(4000, 3000), 1, cost).isNull());
+    }
+    EXPECT_EQ((DecodingCost{most, most}.working(true)), most);
+    EXPECT_EQ((DecodingCost{most, most}.working(false)), most);
+    EXPECT_EQ((DecodingCost{most - 1, 1}.working(true)), most);
+    EXPECT_EQ((DecodingCost{3, 4}.working(true)), 7);
+    EXPECT_EQ((DecodingCost{3, 4}.working(false)), 3);
+    EXPECT_TRUE(budget.reserve(QSize(640, 480), 1, {most, most}).isNull());
+    EXPECT_TRUE(budget.reserve(QSize(4000, 3000), 1, {most - 1, most - 1}).isNull());
+    // A progressive JPEG's coefficients, at the most sides libjpeg reads.
+    const QByteArray jpeg = progressiveJpegDeclaring(QSize(65500, 65500));
+    const DecodingCost coefficients = pictureDecodingCost(jpeg, declaredPictureSize(jpeg));
+    EXPECT_GE(coefficients.always, qint64(65500) * 65500 * 2);
+    EXPECT_LT(coefficients.always, most / 2);
 }

@@ -1,11 +1,25 @@
 #include "platform/Image.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/PictureLibrary.h"
 #include "platform/StoredPng.h"
+#include "platform/TiledImageView.h"
+
+#include "ConsoleCapture.h"
+#include "PictureBombs.h"
+#include "StandardErrorCapture.h"
+#include "TestSupport.h"
 
 #include <QBuffer>
+#include <QCborValue>
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -144,7 +158,8 @@ QImage readByQt(const QByteArray& bytes, platform::PictureReading::Format format
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QImage readByGuide(const QByteArray& bytes, platform::PictureReading::Format format)
+QImage readByGuide(const QByteArray& bytes, platform::PictureReading::Format format,
+                   platform::PictureReading::Source source = platform::PictureReading::Source::Installed)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
@@ -152,6 +167,7 @@ QImage readByGuide(const QByteArray& bytes, platform::PictureReading::Format for
     platform::PictureReading how;
     how.format = format;
     how.quiet = true;
+    how.source = source;
     return platform::readPicture(&buffer, QStringLiteral("test"), how);
 }
 
@@ -167,15 +183,19 @@ void expectSamePicture(const QImage& guide, const QImage& qt)
 
 } // namespace
 
-// A PNG stored as the pictures tool stores it is copied in directly; any
-// other (compressed, filtered, interlaced, with chunks of colour or text, cut
-// short) goes to Qt's reader. Either way the guide's picture is Qt's own.
+// A PNG stored as the pictures tool stores it is copied in directly from
+// the guide's own files; any other (compressed, filtered, interlaced, with
+// chunks of colour or text), and any from outside, goes to Qt's reader.
+// Either way the guide's picture is Qt's own. One cut short is damaged, and
+// refused from anywhere: from the guide's own files too once the copy
+// cannot take it (its rows may be missing).
 TEST(StoredPng, StoredPicturesAreReadDirectlyAndAnyOtherAsQtReadsIt)
 {
     struct Case {
         const char* name;
         Writing writing;
         bool direct;
+        bool whole = true;
     };
     const std::vector<Case> cases = {
         {"RGBA in one block", {}, true},
@@ -186,8 +206,8 @@ TEST(StoredPng, StoredPicturesAreReadDirectlyAndAnyOtherAsQtReadsIt)
         {"interlaced", {.interlace = 1}, false},
         {"a colour chunk", {.extraChunk = "gAMA"}, false},
         {"a text chunk", {.extraChunk = "tEXt"}, false},
-        {"cut short in its pixels", {.cutAt = 200}, false},
-        {"cut short in its last chunk", {.cutAt = 4}, false},
+        {"cut short in its pixels", {.cutAt = 200}, false, false},
+        {"cut short in its last chunk", {.cutAt = 4}, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,7 +216,9 @@ TEST(StoredPng, StoredPicturesAreReadDirectlyAndAnyOtherAsQtReadsIt)
         for (const auto format :
              {platform::PictureReading::Format::Premultiplied, platform::PictureReading::Format::OpaqueOrPremultiplied,
               platform::PictureReading::Format::AsRead}) {
-            expectSamePicture(readByGuide(bytes, format), readByQt(bytes, format));
+            const QImage qt = c.whole ? readByQt(bytes, format) : QImage();
+            expectSamePicture(readByGuide(bytes, format), qt);
+            expectSamePicture(readByGuide(bytes, format, platform::PictureReading::Source::Outside), qt);
         }
     }
 }
@@ -218,5 +240,153 @@ TEST(StoredPng, TheLaunchsPicturesAreReadDirectly)
         EXPECT_FALSE(platform::readStoredPng(bytes).isNull());
         expectSamePicture(readByGuide(bytes, platform::PictureReading::Format::Premultiplied),
                           readByQt(bytes, platform::PictureReading::Format::Premultiplied));
+    }
+}
+
+namespace {
+
+// A file of 69 bytes that says it is a stored PNG of 5792 x 5792 (128 MB of
+// pixels) and holds five bytes of its first row.
+QByteArray rowlessStoredPng()
+{
+    QByteArray header;
+    appendNumber(header, 5792);
+    appendNumber(header, 5792);
+    header.append(char(8)).append(char(6)).append(char(0)).append(char(0)).append(char(0));
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", QByteArray("\x78\x01\x00\xff\xff\x00\x00", 7) + QByteArray(5, '\0'));
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+QImage readFrom(const QByteArray& bytes, platform::PictureReading::Source source)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    platform::PictureReading how;
+    how.quiet = true;
+    how.source = source;
+    return platform::readPicture(&buffer, QStringLiteral("test"), how);
+}
+
+// `bytes` as the guide's own picture "named", from a resources folder of
+// the test's.
+QImage readAsNamed(const QByteArray& bytes, const QString& folder)
+{
+    QDir().mkpath(folder + QStringLiteral("/images"));
+    testsupport::writeFile(folder + QStringLiteral("/images/named@2x.png"), bytes);
+    const QByteArray previous = qgetenv("MUSEUM_RESOURCES_DIR");
+    qputenv("MUSEUM_RESOURCES_DIR", folder.toUtf8());
+    platform::Image::clearCache();
+    const QImage pixels = platform::Image::named(QStringLiteral("named")).qimage();
+    qputenv("MUSEUM_RESOURCES_DIR", previous);
+    platform::Image::clearCache();
+    platform::pictureDecodingPool().waitForDone();
+    return pixels;
+}
+
+} // namespace
+
+// The stored blocks must hold every row before the picture is made: from the
+// guide's own files or from anywhere else, the file of 69 bytes is no
+// picture, and nothing of its 128 MB is made.
+TEST(StoredPng, AStoredPngWithoutItsRowsIsRefusedBeforeItsPictureIsMade)
+{
+    const QByteArray bytes = rowlessStoredPng();
+    ASSERT_EQ(bytes.size(), 69);
+    ASSERT_EQ(platform::storedPngSize(bytes), QSize(5792, 5792));
+    QTemporaryDir folder;
+    const std::vector<std::pair<const char*, std::function<QImage()>>> readings = {
+        {"copied in", [&] { return platform::readStoredPng(bytes); }},
+        {"read as the guide's own", [&] { return readFrom(bytes, platform::PictureReading::Source::Installed); }},
+        {"read as an outside picture", [&] { return readFrom(bytes, platform::PictureReading::Source::Outside); }},
+        {"named from the resources", [&] { return readAsNamed(bytes, folder.path()); }},
+    };
+    for (const auto& [name, read] : readings) {
+        SCOPED_TRACE(name);
+        testsupport::ConsoleCapture console;
+        testsupport::StandardErrorCapture standardError;
+        testsupport::PeakMemory memory;
+        EXPECT_TRUE(read().isNull());
+        EXPECT_LT(memory.grownMB(), 16);
+        EXPECT_LE(console.lines().size(), 1u);
+        EXPECT_EQ(standardError.text(), QByteArray());
+    }
+}
+
+// The copy reads no checksum, so it is for the guide's own files only: a
+// stored PNG whose image data fails its check, which Qt's reader refuses, is
+// no picture from the visitor's library, an archive, a floor tile or the
+// server, and no library writes about it; from the guide's resources it
+// still shows.
+TEST(StoredPng, AStoredPngWithABrokenChecksumShowsOnlyFromTheGuidesOwnFiles)
+{
+    QByteArray bytes = writePng({});
+    const qsizetype end = bytes.indexOf("IEND") - 4;
+    bytes[end - 1] = char(bytes[end - 1] ^ 0x5a); // the last byte of the IDAT chunk's check
+    ASSERT_FALSE(platform::readStoredPng(bytes).isNull());
+    const QImage drawn = pattern(true).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QTemporaryDir folder;
+    struct Source {
+        const char* name;
+        std::function<QImage()> read;
+        bool shown;
+    };
+    const std::vector<Source> sources = {
+        {"the guide's resources", [&] { return readAsNamed(bytes, folder.path()); }, true},
+        {"the server", [&] { return platform::Image::imageWithData(bytes).qimage(); }, false},
+        {"a picture file",
+         [&] {
+             testsupport::writeFile(folder.filePath(QStringLiteral("file.png")), bytes);
+             return platform::Image::imageWithContentsOfFile(folder.filePath(QStringLiteral("file.png"))).qimage();
+         },
+         false},
+        {"an archive",
+         [&] {
+             const QCborValue archived = platform::ArchiveValue::fromImage(drawn).cbor();
+             return platform::ArchiveValue::fromCbor(QCborValue(archived.tag(), QCborValue(bytes))).toImage();
+         },
+         false},
+        {"a floor tile",
+         [&] {
+             const QString tiles = folder.filePath(QStringLiteral("tiles"));
+             QDir().mkpath(tiles + QStringLiteral("/0"));
+             const QJsonObject info{{"width", 37}, {"height", 23}, {"tileSize", 256}, {"levels", QJsonArray{1}}};
+             testsupport::writeFile(tiles + QStringLiteral("/info.json"), QJsonDocument(info).toJson());
+             testsupport::writeFile(tiles + QStringLiteral("/0/0_0.png"), bytes);
+             const auto tiled = platform::TiledImage::fromFolder(tiles);
+             return tiled ? tiled->overviewTile(0, 0) : QImage();
+         },
+         false},
+        {"the visitor's library",
+         [&] {
+             const QString pictures = folder.filePath(QStringLiteral("pictures"));
+             QDir().mkpath(pictures);
+             testsupport::writeFile(pictures + QStringLiteral("/photo.png"), bytes);
+             const auto library = platform::PictureLibrary::open(pictures, 248);
+             EXPECT_TRUE(testsupport::waitFor([&] { return library->isListed(); }));
+             library->requestThumbnail(0);
+             EXPECT_TRUE(
+                 testsupport::waitFor([&] { return library->isRefused(0) || !library->thumbnailAt(0).isNull(); }));
+             EXPECT_EQ(library->refusalAt(0), platform::PictureLibrary::Refusal::NotAPicture);
+             const QImage thumbnail = library->thumbnailAt(0).qimage();
+             platform::PictureLibrary::waitForPool();
+             return thumbnail;
+         },
+         false},
+    };
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.name);
+        testsupport::ConsoleCapture console;
+        testsupport::StandardErrorCapture standardError;
+        const QImage pixels = source.read();
+        EXPECT_EQ(!pixels.isNull(), source.shown);
+        if (source.shown) {
+            EXPECT_EQ(pixels, drawn);
+        }
+        EXPECT_LE(console.lines().size(), 1u);
+        EXPECT_EQ(standardError.text(), QByteArray());
     }
 }

@@ -1,10 +1,44 @@
 // Feeds arbitrary bytes to the picture-header reader, whole and as a stream
-// cut in two, as the size probe sees it, and to the check of a whole picture
-// that every picture from outside passes before its decoder.
+// cut in two, as the size probe sees it; to the check of a whole picture
+// that every picture from outside passes before its decoder, and to what it
+// gives the decoder; to the cost of decoding what the header declares; and
+// to the copy of a stored PNG.
 #include "platform/ImageChecks.h"
+#include "platform/StoredPng.h"
 #include "service/RemoteImageSize.h"
 
+#include <QtEndian>
+
 #include <cstdlib>
+
+namespace {
+
+quint32 crc32Of(const char* bytes, qsizetype length)
+{
+    quint32 crc = 0xffffffffu;
+    for (qsizetype i = 0; i < length; ++i) {
+        crc ^= quint8(bytes[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The PNG with every chunk's check made right, so that the fuzzer reaches
+// what lies behind the checks: the image data, and the rows made again.
+QByteArray withChecksRight(QByteArray png)
+{
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+        if (length > quint32(png.size() - at - 12))
+            break;
+        qToBigEndian(crc32Of(png.constData() + at + 4, qsizetype(length) + 4), png.data() + at + 8 + length);
+        at += 12 + qsizetype(length);
+    }
+    return png;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -13,6 +47,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)platform::pictureDamage(bytes);
     (void)platform::pictureDamage(QByteArray("\x89PNG\r\n\x1a\n", 8) + bytes);
     (void)platform::pictureDamage(QByteArray("\xff\xd8", 2) + bytes);
+    // A PNG given to its decoder made of its rows alone is whole, and is
+    // given as it is when checked again.
+    for (const QByteArray& png :
+         {QByteArray("\x89PNG\r\n\x1a\n", 8) + bytes, withChecksRight(QByteArray("\x89PNG\r\n\x1a\n", 8) + bytes)}) {
+        const platform::CheckedPicture checked = platform::checkPicture(png);
+        if (checked.damage.isEmpty()) {
+            const platform::CheckedPicture again = platform::checkPicture(checked.bytes);
+            if (!again.damage.isEmpty() || again.bytes != checked.bytes) {
+                std::abort();
+            }
+        }
+    }
+    for (const QByteArray& picture : {bytes, QByteArray("\x89PNG\r\n\x1a\n", 8) + bytes}) {
+        const platform::DecodingCost cost =
+            platform::pictureDecodingCost(picture, platform::declaredPictureSize(picture));
+        if (cost.always < 0 || cost.whenScaled < 0 || cost.working(true) < cost.working(false)) {
+            std::abort();
+        }
+    }
+    (void)platform::storedPngSize(bytes.left(96));
+    (void)platform::readStoredPng(bytes);
     QString type;
     QSizeF whole;
     const auto header = RemoteImageSize::examine(bytes, type, &whole);
