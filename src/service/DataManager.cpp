@@ -323,9 +323,9 @@ void DataManager::readSettingsFile()
             << QStringLiteral("%1: no setting is taken from it, for the settings bundle is missing").arg(path);
         return;
     }
-    // The file names some settings: the others answer with the bundle's
-    // defaults from now on, for a key the file names no longer tells the
-    // readers that look for it whether the bundle was registered.
+    // The readers register the bundle's defaults when their own key (the
+    // start-up: the server's) is missing; a key the file sets never is, and
+    // the settings it leaves out would answer nothing.
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.registerDefaults(bundle.defaults);
 
@@ -337,7 +337,7 @@ void DataManager::readSettingsFile()
         const QString line = lines[index].trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
-        const QString where = QStringLiteral("%1:%2: ").arg(path).arg(index + 1);
+        const QString where = QStringLiteral("%1:%2: ").arg(path, QString::number(index + 1));
         // A line that is not "Key = value" is not repeated: it may be a
         // secret's line with its "=" missing.
         const qsizetype equals = line.indexOf(QLatin1Char('='));
