@@ -5,9 +5,14 @@
 #   bin/museum-guide
 #   lib/museum-guide/      the browser module, the demo museum and the walker
 #   share/museum-guide/    resources/, tiles/ and demo-museum/ (its data)
+#   etc/museum-guide/      the keeper's settings.conf; for the prefix /usr (the
+#                          package's, or any ending in /usr) the prefix's
+#                          sibling etc/ instead: /etc/museum-guide, as Debian
+#                          and GNU's layout have it
 set(MUSEUM_INSTALL_BINDIR bin)
 set(MUSEUM_INSTALL_LIBDIR lib/museum-guide)
 set(MUSEUM_INSTALL_DATADIR share/museum-guide)
+set(MUSEUM_INSTALL_CONFDIR etc/museum-guide)
 
 # The path from the folder `from` (under the prefix) to `to`, as the programs
 # compiled with it look it up beside themselves.

@@ -1,12 +1,22 @@
 # Writes a program's manual page from what the program says to --help, run as
 #   cmake -DPROGRAM=<file> -DNAME=<name> -DSECTION=<n> -DSUMMARY=<text>
 #         -DCHANGELOG=<packaging/changelog> [-DNOTES=<text>] [-DSEE_ALSO=<a;b>]
-#         -DOUTPUT=<file> -P ManualPage.cmake
+#         [-DSECTIONS=<file>] -DOUTPUT=<file> -P ManualPage.cmake
 # The page is dated by the changelog's top entry, so the same sources give the
 # same page on any machine. The options are Qt's command-line parser's layout:
 # "Usage: <program> [options]", the description up to a blank line, then
 # "Options:" with one option a line, its text wrapped onto lines indented
 # further.
+#
+# SECTIONS names a text file of the sections that follow the options (FILES,
+# ENVIRONMENT...), in paragraphs parted by blank lines; "#" starts a comment
+# line:
+#   - a paragraph of one line in capitals starts a section: "FILES";
+#   - a paragraph whose first line starts at the margin and whose second is
+#     indented by one to five spaces is a tagged one: the first line is the
+#     tag (a file, a variable), the rest its text;
+#   - any other paragraph is text; within it, lines indented by six spaces
+#     or more are shown as they are (commands).
 cmake_policy(VERSION 3.25)
 foreach(_required PROGRAM NAME SECTION SUMMARY CHANGELOG OUTPUT)
   if(NOT DEFINED ${_required})
@@ -104,6 +114,8 @@ string(TOUPPER "${NAME}" _title)
 roff(_name "${NAME}")
 roff(_summary "${SUMMARY}")
 set(_page ".TH ${_title} ${SECTION} \"${_date}\" \"${_source}\"\n")
+# No hyphens added: a keeper copies file names and settings off the page.
+string(APPEND _page ".nh\n")
 string(APPEND _page ".SH NAME\n${_name} \\- ${_summary}\n")
 string(APPEND _page ".SH SYNOPSIS\n.B ${_name}\n[\\fIoptions\\fR]\n")
 if(_description STREQUAL "")
@@ -119,6 +131,69 @@ if(DEFINED NOTES AND NOT NOTES STREQUAL "")
   string(APPEND _page ".PP\n${_notes}\n")
 endif()
 string(APPEND _page ".SH OPTIONS\n${_options}")
+if(DEFINED SECTIONS AND NOT SECTIONS STREQUAL "")
+  file(READ ${SECTIONS} _sections)
+  # One list element a line, as the help's; a blank line ends a paragraph,
+  # and one stands at the end too.
+  string(REPLACE ";" "@semicolon@" _sections "${_sections}")
+  string(REPLACE "\n" ";" _section_lines "${_sections}")
+  list(APPEND _section_lines "")
+  set(_paragraph "")
+  macro(end_paragraph)
+    list(LENGTH _paragraph _count)
+    if(_count GREATER 0)
+      list(GET _paragraph 0 _first)
+      if(_count EQUAL 1 AND _first MATCHES "^[A-Z][A-Z ]*$")
+        string(APPEND _page ".SH ${_first}\n")
+      else()
+        set(_literal FALSE)
+        set(_rest "${_paragraph}")
+        if(_count GREATER 1 AND _first MATCHES "^[^ ]")
+          list(GET _paragraph 1 _second)
+          if(_second MATCHES "^ [ ]?[ ]?[ ]?[ ]?[^ ]")
+            roff(_tag "${_first}")
+            string(APPEND _page ".TP\n.B ${_tag}\n")
+            list(REMOVE_AT _rest 0)
+          else()
+            string(APPEND _page ".PP\n")
+          endif()
+        else()
+          string(APPEND _page ".PP\n")
+        endif()
+        foreach(_text IN LISTS _rest)
+          if(_text MATCHES "^      +(.*)$")
+            roff(_text "${CMAKE_MATCH_1}")
+            if(NOT _literal)
+              string(APPEND _page ".RS 4\n.nf\n")
+              set(_literal TRUE)
+            endif()
+          else()
+            string(STRIP "${_text}" _text)
+            roff(_text "${_text}")
+            if(_literal)
+              string(APPEND _page ".fi\n.RE\n")
+              set(_literal FALSE)
+            endif()
+          endif()
+          string(APPEND _page "${_text}\n")
+        endforeach()
+        if(_literal)
+          string(APPEND _page ".fi\n.RE\n")
+        endif()
+      endif()
+    endif()
+    set(_paragraph "")
+  endmacro()
+  foreach(_line IN LISTS _section_lines)
+    if(_line MATCHES "^#")
+      continue()
+    elseif(_line MATCHES "^[ ]*$")
+      end_paragraph()
+    else()
+      list(APPEND _paragraph "${_line}")
+    endif()
+  endforeach()
+endif()
 if(DEFINED SEE_ALSO AND NOT SEE_ALSO STREQUAL "")
   string(APPEND _page ".SH SEE ALSO\n")
   set(_first TRUE)

@@ -31,16 +31,23 @@ install(FILES ${_changelog} DESTINATION ${_doc})
 # (cmake/ManualPage.cmake) and compressed like the changelog; and the
 # application icon the desktop entry names, drawn by the picture generator.
 set(_manuals)
+# The sections after the options (FILES, ENVIRONMENT...) are
+# packaging/man/<name>.sections where there is one.
 function(museum_manual_page target name summary)
   cmake_parse_arguments(ARG "" "NOTES" "SEE_ALSO" ${ARGN})
   set(_page ${PROJECT_BINARY_DIR}/packaging/man/${name}.1)
+  set(_sections ${PROJECT_SOURCE_DIR}/packaging/man/${name}.sections)
+  if(NOT EXISTS ${_sections})
+    set(_sections "")
+  endif()
   add_custom_command(OUTPUT ${_page}.gz
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DNAME=${name} -DSECTION=1
-            "-DSUMMARY=${summary}" "-DNOTES=${ARG_NOTES}" "-DSEE_ALSO=${ARG_SEE_ALSO}"
+            "-DSUMMARY=${summary}" "-DNOTES=${ARG_NOTES}" "-DSEE_ALSO=${ARG_SEE_ALSO}" "-DSECTIONS=${_sections}"
             -DCHANGELOG=${PROJECT_SOURCE_DIR}/packaging/changelog -DOUTPUT=${_page}
             -P ${PROJECT_SOURCE_DIR}/cmake/ManualPage.cmake
     COMMAND gzip -9 -n -f ${_page}
     DEPENDS ${target} ${PROJECT_SOURCE_DIR}/cmake/ManualPage.cmake ${PROJECT_SOURCE_DIR}/packaging/changelog
+            ${_sections}
     COMMENT "Writing the manual page of ${name}"
     VERBATIM)
   set(_manuals ${_manuals} ${_page}.gz PARENT_SCOPE)
@@ -59,6 +66,25 @@ add_dependencies(museum-package-files guide-icons museum-changelog)
 install(FILES ${_manuals} DESTINATION share/man/man1)
 install(DIRECTORY ${PROJECT_BINARY_DIR}/icons/ DESTINATION share/icons/hicolor PATTERN .stamp EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/README DESTINATION ${_doc})
+
+# The keeper's settings file, every setting commented out with its default:
+# etc/museum-guide/settings.conf under the prefix, but /etc/museum-guide for
+# the prefix /usr (cmake/InstallLayout.cmake; the guide looks for it by the
+# same rule, platform::programFiles::settingsFileBeside). The prefix is the
+# one given to the install, not the configured one: `cmake --install --prefix
+# <folder>` keeps it under the folder, and CPack installs with the prefix
+# /usr into a DESTDIR, so the package holds /etc/museum-guide/settings.conf,
+# a conffile (packaging/conffiles): an upgrade keeps what the keeper changed.
+# A component of its own: `cmake --install <build> --component settings`
+# lays down this file alone.
+install(CODE "
+  set(_museum_conf \"\${CMAKE_INSTALL_PREFIX}/${MUSEUM_INSTALL_CONFDIR}\")
+  if(CMAKE_INSTALL_PREFIX MATCHES \"/usr/?$\")
+    get_filename_component(_museum_conf \"\${CMAKE_INSTALL_PREFIX}/../${MUSEUM_INSTALL_CONFDIR}\" ABSOLUTE)
+  endif()
+  file(INSTALL DESTINATION \"\${_museum_conf}\" TYPE FILE FILES \"${PROJECT_SOURCE_DIR}/packaging/settings.conf\")
+" COMPONENT settings)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/conffiles)
 
 # The package's Depends are the packages that scripts/packages.txt marks
 # "run": one list says what scripts install and what the guide needs.

@@ -103,12 +103,14 @@ int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
                                   "Render, wait until the first screen is settled (10 s at most), write a PNG of "
                                   "the screen to <file> and exit.",
                                   "file");
-    QCommandLineOption server("server", "Museum server address (ends in /); wins over the settings for this run.",
-                              "url");
-    QCommandLineOption inside("inside-server",
-                              "In-museum server address (ends in /); wins over the settings for this run.", "url");
+    QCommandLineOption server(
+        "server", "Museum server address (ends in /); wins over the settings (PreferenceEdition) for this run.", "url");
+    QCommandLineOption inside(
+        "inside-server", "In-museum server address (ends in /); wins over the settings (InMuseumServer) for this run.",
+        "url");
     QCommandLineOption encyclopaedia(
-        "encyclopaedia", "Encyclopaedia article base (ends in /wiki/); wins over the settings for this run.", "url");
+        "encyclopaedia",
+        "Encyclopaedia article base (ends in /wiki/); wins over the settings (EncyclopaediaBase) for this run.", "url");
     QCommandLineOption keyboard("on-screen-keyboard",
                                 "Type with the guide's on-screen keyboard (a touch screen with no keyboard); wins "
                                 "over the settings for this run.");
@@ -135,6 +137,9 @@ int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("自然博物馆导览"));
     parser.process(app);
 
+    // The keeper's settings file, read at every start: its values win over
+    // the stored ones, and the options below over them.
+    DataManager::readSettingsFile();
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     if (parser.isSet(server)) {
         defaults.setArgument(parser.value(server), QString::fromLatin1(DataManager::kServerAddressKey));

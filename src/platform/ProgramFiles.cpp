@@ -49,3 +49,26 @@ QString webEngineModule()
 }
 
 } // namespace platform::programFiles
+
+namespace platform::programFiles {
+
+QString settingsFileBeside(const QString& programDir)
+{
+    if (programDir.isEmpty())
+        return {};
+    QString prefix = QDir::cleanPath(QDir(programDir).filePath(QStringLiteral(MUSEUM_INSTALLED_PREFIX)));
+    if (prefix.endsWith(QLatin1String("/usr")))
+        prefix = QDir::cleanPath(prefix + QLatin1String("/.."));
+    return QDir(prefix).filePath(QStringLiteral(MUSEUM_INSTALLED_SETTINGS));
+}
+
+QString settingsFile()
+{
+    // A build tree has no prefix: what lay above its programs would be taken
+    // for the keeper's by chance.
+    static const QString file =
+        buildTreeFolders().resources.isEmpty() ? settingsFileBeside(runningProgramDir()) : QString();
+    return file;
+}
+
+} // namespace platform::programFiles

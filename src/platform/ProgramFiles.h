@@ -17,6 +17,16 @@ QString resourcesDir();
 QString tilesDir();
 // The browser engine's module (loaded at the first web page).
 QString webEngineModule();
+// The keeper's settings file of an installed guide (settingsFileBeside() its
+// program); none for a guide run from its build tree (the environment's
+// MUSEUM_SETTINGS_FILE is the settings' business, not this one's).
+QString settingsFile();
+// etc/museum-guide/settings.conf under the prefix of a program in
+// `programDir` (its bin/); for a prefix ending in /usr, in the prefix's
+// sibling etc/: /usr/bin/museum-guide reads /etc/museum-guide/settings.conf,
+// where the package puts it (cmake/Packaging.cmake installs by the same
+// rule). Empty with no folder.
+QString settingsFileBeside(const QString& programDir);
 
 // `relative` to `programDir` when something is there, else `fallback`; with
 // no fallback, `relative` to `programDir` all the same (what is missing is

@@ -127,6 +127,9 @@ QVariant UserDefaults::objectForKey(const QString& key) const
     if (auto argument = arguments_.constFind(key); argument != arguments_.constEnd()) {
         return *argument;
     }
+    if (auto site = site_.constFind(key); site != site_.constEnd()) {
+        return *site;
+    }
     auto it = values_.constFind(key);
     if (it != values_.constEnd()) {
         return *it;
@@ -140,6 +143,16 @@ void UserDefaults::setArgument(const QVariant& value, const QString& key)
         arguments_.insert(key, value);
     } else {
         arguments_.remove(key);
+    }
+    revise();
+}
+
+void UserDefaults::setSiteValue(const QVariant& value, const QString& key)
+{
+    if (value.isValid() && !value.isNull()) {
+        site_.insert(key, normalized(value));
+    } else {
+        site_.remove(key);
     }
     revise();
 }

@@ -21,9 +21,10 @@ namespace platform {
 // application quits. The file is replaced atomically, so a crash leaves either
 // the old or the new contents. Registered defaults are a second, in-memory
 // layer below the stored values: they answer only for keys that are not set
-// and are never written to the file. Arguments (the command line's values)
-// are a layer above the stored values, also in memory only: they win for the
-// whole run, whatever is stored meanwhile.
+// and are never written to the file. Site values (the settings file a kiosk's
+// keeper writes, read at start) are a layer above the stored values, and
+// arguments (the command line's values) one above those; both are in memory
+// only and win for the whole run, whatever is stored meanwhile.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -40,8 +41,8 @@ public:
 
     QString filePath() const { return filePath_; }
 
-    // The argument, else the stored value, else the registered default, else
-    // an invalid QVariant.
+    // The argument, else the site value, else the stored value, else the
+    // registered default, else an invalid QVariant.
     QVariant objectForKey(const QString& key) const;
     // An invalid (or null) value removes the key.
     void setObject(const QVariant& value, const QString& key);
@@ -68,12 +69,16 @@ public:
 
     // Adds to the argument layer; an invalid value removes the key from it.
     void setArgument(const QVariant& value, const QString& key);
+    // Adds to the site layer, between the arguments and the stored values;
+    // an invalid value removes the key from it.
+    void setSiteValue(const QVariant& value, const QString& key);
 
-    // The stored values only (no arguments, no registered defaults).
+    // The stored values only (no arguments, site values or registered
+    // defaults).
     QVariantMap dictionaryRepresentation() const { return values_; }
 
-    // Moves on with every change of a value, a registered default or an
-    // argument in any store, and when a store is made (a reset for testing
+    // Moves on with every change of a value, a registered default, a site
+    // value or an argument in any store, and when a store is made (a reset for testing
     // reads the file again). What is worked out from a setting on a busy path
     // keeps the revision it was worked out at and works it out again only
     // when this differs.
@@ -95,6 +100,7 @@ private:
     QString filePath_;
     QVariantMap values_;
     QVariantMap registered_;
+    QVariantMap site_;
     QVariantMap arguments_;
     bool dirty_ = false;
     Clock::Id pendingWrite_ = 0;

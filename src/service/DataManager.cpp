@@ -13,12 +13,18 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSet>
 #include <QUdpSocket>
 
+#include <cmath>
 #include <mutex>
 
 Q_LOGGING_CATEGORY(lcDataManager, "museum.datamanager", QtWarningMsg)
+// What the keeper's settings file holds that the guide cannot take.
+Q_LOGGING_CATEGORY(lcSettingsFile, "museum.settings", QtWarningMsg)
 
 namespace {
 
@@ -192,9 +198,15 @@ void DataManager::setSettingsBundlePath(const QString& path) { settingsPathOverr
 
 namespace {
 
-// The settings bundle's "DefaultValue"s by "Key"; nothing (and a warning)
-// when the bundle cannot be read.
-QVariantMap settingsBundleDefaults()
+// What the settings bundle says of its settings: their "DefaultValue"s by
+// "Key", and the keys marked "IsSecure" (never printed).
+struct SettingsBundle {
+    QVariantMap defaults;
+    QSet<QString> secrets;
+};
+
+// Nothing (and a warning) when the bundle cannot be read.
+SettingsBundle readSettingsBundle()
 {
     const QString bundle = DataManager::settingsBundlePath();
     if (!QFileInfo(bundle).isDir()) {
@@ -208,16 +220,73 @@ QVariantMap settingsBundleDefaults()
     }
     const QJsonArray specifiers =
         QJsonDocument::fromJson(root.readAll()).object().value(QStringLiteral("PreferenceSpecifiers")).toArray();
-    QVariantMap defaults;
+    SettingsBundle settings;
     for (const QJsonValue& entry : specifiers) {
         const QJsonObject specifier = entry.toObject();
         const QJsonValue key = specifier.value(QStringLiteral("Key"));
         const QJsonValue value = specifier.value(QStringLiteral("DefaultValue"));
         if (key.isString() && !value.isUndefined() && !value.isNull()) {
-            defaults.insert(key.toString(), value.toVariant());
+            settings.defaults.insert(key.toString(), value.toVariant());
+            if (specifier.value(QStringLiteral("IsSecure")).toBool())
+                settings.secrets.insert(key.toString());
         }
     }
-    return defaults;
+    return settings;
+}
+
+QVariantMap settingsBundleDefaults() { return readSettingsBundle().defaults; }
+
+// A value of the settings file as the kind of the setting's default, or an
+// invalid QVariant when it is not one.
+QVariant settingOfKind(const QString& text, const QVariant& defaultValue)
+{
+    switch (defaultValue.typeId()) {
+    case QMetaType::Bool: {
+        const QString word = text.toLower();
+        if (word == QLatin1String("true") || word == QLatin1String("yes") || word == QLatin1String("on") ||
+            word == QLatin1String("1"))
+            return true;
+        if (word == QLatin1String("false") || word == QLatin1String("no") || word == QLatin1String("off") ||
+            word == QLatin1String("0"))
+            return false;
+        return {};
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double: {
+        bool ok = false;
+        const double number = QLocale::c().toDouble(text, &ok);
+        if (!ok || !std::isfinite(number))
+            return {};
+        if (number == std::trunc(number) && std::abs(number) < 9e15)
+            return qint64(number);
+        return number;
+    }
+    default:
+        return text;
+    }
+}
+
+QString kindName(const QVariant& defaultValue)
+{
+    switch (defaultValue.typeId()) {
+    case QMetaType::Bool:
+        return QStringLiteral("true or false");
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return QStringLiteral("a number");
+    default:
+        return QStringLiteral("text");
+    }
+}
+
+// A key as a keeper would have typed a setting's name; anything else (a
+// value written where the key belongs, perhaps a secret) is not repeated.
+bool looksLikeAName(const QString& key)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z][A-Za-z0-9_.-]{0,63}$"));
+    return name.match(key).hasMatch();
 }
 
 } // namespace
@@ -227,6 +296,77 @@ void DataManager::registerDefaultsFromSettingsBundle()
     const QVariantMap defaults = settingsBundleDefaults();
     if (!defaults.isEmpty())
         platform::UserDefaults::standardUserDefaults().registerDefaults(defaults);
+}
+
+QString DataManager::settingsFilePath()
+{
+    const QString named = qEnvironmentVariable(kSettingsFileVariable);
+    return named.isEmpty() ? platform::programFiles::settingsFile() : named;
+}
+
+void DataManager::readSettingsFile()
+{
+    const QString path = settingsFilePath();
+    const QFileInfo info(path);
+    if (path.isEmpty() || (!info.exists() && !info.isSymLink()))
+        return;
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcSettingsFile).noquote()
+            << QStringLiteral("%1: cannot be read (%2); no setting is taken from it")
+                   .arg(path, info.isDir() ? QStringLiteral("a folder") : file.errorString());
+        return;
+    }
+    const SettingsBundle bundle = readSettingsBundle();
+    if (bundle.defaults.isEmpty()) {
+        qCWarning(lcSettingsFile).noquote()
+            << QStringLiteral("%1: no setting is taken from it, for the settings bundle is missing").arg(path);
+        return;
+    }
+    // The readers register the bundle's defaults when their own key (the
+    // start-up: the server's) is missing; a key the file sets never is, and
+    // the settings it leaves out would answer nothing.
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.registerDefaults(bundle.defaults);
+
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xfeff)))
+        text.remove(0, 1);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int index = 0; index < lines.size(); ++index) {
+        const QString line = lines[index].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QString where = QStringLiteral("%1:%2: ").arg(path, QString::number(index + 1));
+        // A line that is not "Key = value" is not repeated: it may be a
+        // secret's line with its "=" missing.
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0) {
+            qCWarning(lcSettingsFile).noquote() << where + QStringLiteral("no \"=\" in the line (a setting is "
+                                                                          "written Key = value); the line is left out");
+            continue;
+        }
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        if (!bundle.defaults.contains(key)) {
+            qCWarning(lcSettingsFile).noquote()
+                << where +
+                       (looksLikeAName(key) ? QStringLiteral("\"%1\" is no setting of the guide").arg(key)
+                                            : QStringLiteral("what stands before \"=\" is no setting's name")) +
+                       QStringLiteral("; the line is left out");
+            continue;
+        }
+        const QVariant defaultValue = bundle.defaults.value(key);
+        const QVariant setting = settingOfKind(value, defaultValue);
+        if (!setting.isValid()) {
+            const QString shown = bundle.secrets.contains(key) ? QString() : QStringLiteral(", not \"%1\"").arg(value);
+            qCWarning(lcSettingsFile).noquote()
+                << where + QStringLiteral("%1 takes %2%3; it keeps the value it has without the file")
+                               .arg(key, kindName(defaultValue), shown);
+            continue;
+        }
+        defaults.setSiteValue(setting, key);
+    }
 }
 
 QString DataManager::settingForKey(const QString& key)

@@ -100,6 +100,20 @@ public:
     // Where the settings bundle is looked for (tests point it elsewhere).
     static QString settingsBundlePath();
     static void setSettingsBundlePath(const QString& path);
+    // The settings file a kiosk's keeper writes: the one the environment's
+    // MUSEUM_SETTINGS_FILE names, else the installed guide's
+    // (/etc/museum-guide/settings.conf for a guide in /usr; none for a guide
+    // run from its build tree).
+    static QString settingsFilePath();
+    static constexpr const char* kSettingsFileVariable = "MUSEUM_SETTINGS_FILE";
+    // Reads the settings file, one "Key = value" a line and "#" comments,
+    // into the user defaults' site layer: each value, read as the kind of the
+    // bundle's default for its key, wins over what is stored and loses to the
+    // command line. The bundle's defaults are registered with it. A line it
+    // cannot take is said on the console with its number (never a secret's
+    // value) and left out; a missing file is no fault; the file is never
+    // written. Called at every start.
+    static void readSettingsFile();
     // The user-defaults key of the configured server address.
     static constexpr const char* kServerAddressKey = "PreferenceEdition";
 

@@ -345,7 +345,7 @@ TEST(InstalledGuide, HoldsItsDesktopEntryAndDocumentsAndNamesNoBuildTree)
     ASSERT_NO_FATAL_FAILURE(installAndCopy(work, &kiosk));
     const QDir prefix(kiosk);
     for (const char* file : {"share/applications/museum-guide.desktop", "share/doc/museum-guide/copyright",
-                             "share/doc/museum-guide/changelog.Debian.gz"})
+                             "share/doc/museum-guide/changelog.Debian.gz", "etc/museum-guide/settings.conf"})
         EXPECT_TRUE(QFileInfo(prefix.filePath(QString::fromLatin1(file))).isFile()) << file;
 #if defined(__SANITIZE_ADDRESS__)
     // A sanitized build is never packaged, and the address sanitizer's
@@ -430,6 +430,17 @@ TEST(InstalledGuide, HoldsItsIconManualPagesAndReadme)
             EXPECT_TRUE(page.output.contains(QString(flag).replace('-', QStringLiteral("\\-")))) << flag.toStdString();
         }
         EXPECT_GE(options, 4);
+        if (QString::fromLatin1(name) == QLatin1String("museum-guide")) {
+            // Where its settings are and what of the environment it reads.
+            for (const char* said :
+                 {".SH FILES\n", ".SH ENVIRONMENT\n", "/etc/museum\\-guide/settings.conf", "MUSEUM_SETTINGS_FILE",
+                  "MUSEUM_STORAGE_DIR", "MUSEUM_RESOURCES_DIR", "MUSEUM_TILES_DIR", "QT_QPA_PLATFORM",
+                  "QT_LOGGING_RULES", "LocateSenders", "PreferenceEdition"})
+                EXPECT_TRUE(page.output.contains(QString::fromUtf8(said))) << said;
+        } else if (QString::fromLatin1(name) == QLatin1String("museum-server")) {
+            for (const char* said : {"18080", "18081"})
+                EXPECT_TRUE(page.output.contains(QString::fromUtf8(said))) << said;
+        }
     }
 
     QFile readme(prefix.filePath(QStringLiteral("share/doc/museum-guide/README")));
@@ -438,8 +449,63 @@ TEST(InstalledGuide, HoldsItsIconManualPagesAndReadme)
     for (const char* said : {"/usr/lib/museum-guide/museum-server --port", "/usr/lib/museum-guide/positioning-walker",
                              "xinit /usr/bin/museum-guide", "--server http", "--on-screen-keyboard",
                              "~/.local/share/MuseumGuide/museum-guide/", "~/.cache/MuseumGuide/museum-guide/",
-                             "MUSEUM_STORAGE_DIR"})
+                             "MUSEUM_STORAGE_DIR", "/etc/museum-guide/settings.conf", "LocateSenders",
+                             "MUSEUM_SETTINGS_FILE", "QT_QPA_PLATFORM=offscreen", "--screenshot", "-qwindowgeometry"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(said))) << said;
+}
+
+// The keeper's settings file is a conffile of the package in /etc: under a
+// prefix ending in /usr (the package's) it goes to the etc/ beside the
+// prefix, whether the prefix or DESTDIR places the root; and the package's
+// control files name it, so that an upgrade keeps what the keeper changed.
+TEST(InstalledGuide, PutsTheSettingsFileInEtcAsAConffile)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    QFile packaged(QDir(QStringLiteral(MUSEUM_SOURCE_DIR)).filePath(QStringLiteral("packaging/settings.conf")));
+    ASSERT_TRUE(packaged.open(QIODevice::ReadOnly));
+    const QByteArray text = packaged.readAll();
+
+    QFile config(QDir(QStringLiteral(MUSEUM_BUILD_DIR)).filePath(QStringLiteral("CPackConfig.cmake")));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch extra =
+        QRegularExpression(QStringLiteral("set\\(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA \"([^\"]*)\"\\)"))
+            .match(QString::fromUtf8(config.readAll()));
+    ASSERT_TRUE(extra.hasMatch());
+    QStringList conffiles;
+    for (const QString& control : extra.captured(1).split(QLatin1Char(';'))) {
+        if (QFileInfo(control).fileName() != QLatin1String("conffiles"))
+            continue;
+        QFile file(control);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << control.toStdString();
+        conffiles += QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    EXPECT_EQ(conffiles, QStringList{QStringLiteral("/etc/museum-guide/settings.conf")});
+
+    const QString byPrefix = work.filePath(QStringLiteral("by-prefix"));
+    const QString byDestdir = work.filePath(QStringLiteral("by-destdir"));
+    const QStringList installs[] = {
+        {QStringLiteral(MUSEUM_CMAKE_COMMAND), QStringLiteral("--install"), QStringLiteral(MUSEUM_BUILD_DIR),
+         QStringLiteral("--prefix"), byPrefix + QStringLiteral("/usr"), QStringLiteral("--component"),
+         QStringLiteral("settings")},
+        {QStringLiteral("DESTDIR=") + byDestdir, QStringLiteral(MUSEUM_CMAKE_COMMAND), QStringLiteral("--install"),
+         QStringLiteral(MUSEUM_BUILD_DIR), QStringLiteral("--prefix"), QStringLiteral("/usr"),
+         QStringLiteral("--component"), QStringLiteral("settings")},
+    };
+    for (const QString& root : {byPrefix, byDestdir}) {
+        SCOPED_TRACE(root.toStdString());
+        const QStringList& command = installs[root == byPrefix ? 0 : 1];
+        const Outcome installed = runToEnd(QStringLiteral("env"), command);
+        ASSERT_TRUE(installed.succeeded()) << installed.said();
+        for (const QString& conffile : conffiles) {
+            QFile file(root + conffile);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << conffile.toStdString();
+            EXPECT_EQ(file.readAll(), text);
+            EXPECT_EQ(file.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                      QFileDevice::Permissions());
+        }
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/usr/etc")));
+    }
 }
 
 TEST(InstalledGuide, ShowsTheMapFromACopiedTreeWithTheBuildAndSourcesOutOfReach)
@@ -453,6 +519,19 @@ TEST(InstalledGuide, ShowsTheMapFromACopiedTreeWithTheBuildAndSourcesOutOfReach)
     const QString walker = prefix.filePath(QStringLiteral(MUSEUM_INSTALL_LIBDIR "/positioning-walker"));
     for (const QString& program : {guide, server, walker})
         ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    // The copy reads the settings file under its own prefix: a line it
+    // cannot take is said with its number.
+    const QString settings =
+        QFileInfo(prefix.filePath(QStringLiteral("etc/museum-guide/settings.conf"))).canonicalFilePath();
+    QFile settingsFile(settings);
+    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+    const qsizetype settingsLines = settingsFile.readAll().count('\n');
+    settingsFile.close();
+    ASSERT_TRUE(settingsFile.open(QIODevice::WriteOnly | QIODevice::Append));
+    settingsFile.write("NoSuchSetting = 1\n");
+    settingsFile.close();
+    const QString settingsSaid =
+        QStringLiteral("%1:%2: \"NoSuchSetting\" is no setting").arg(settings).arg(settingsLines + 1);
     // Where the guide looks for its browser module (the map loads none).
     EXPECT_TRUE(QFileInfo(prefix.filePath(QStringLiteral(MUSEUM_INSTALL_LIBDIR "/" MUSEUM_WEBENGINE_MODULE_NAME))).isFile());
 
@@ -549,6 +628,7 @@ TEST(InstalledGuide, ShowsTheMapFromACopiedTreeWithTheBuildAndSourcesOutOfReach)
     EXPECT_FALSE(errors.contains(QStringLiteral("no picture named"))) << errors.toStdString();
     EXPECT_FALSE(errors.contains(QStringLiteral("no tiled picture"))) << errors.toStdString();
     EXPECT_FALSE(errors.contains(QStringLiteral("did not settle"))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(settingsSaid)) << errors.toStdString();
 
     const QImage image(shot);
     ASSERT_FALSE(image.isNull());

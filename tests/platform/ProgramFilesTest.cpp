@@ -55,3 +55,23 @@ TEST(ProgramFiles, TheBuildTreeFallsBackOnItsOwnFolders)
     EXPECT_TRUE(QFileInfo(programFiles::resourcesDir() + "/settings/Root.json").isFile()) << programFiles::resourcesDir().toStdString();
     EXPECT_TRUE(QFileInfo(programFiles::webEngineModule()).isFile()) << programFiles::webEngineModule().toStdString();
 }
+
+// The keeper's settings file lies in etc/ under the program's prefix, and in
+// the system's /etc for a program in /usr (where the package puts both). A
+// guide run from its build tree has none of its own.
+TEST(ProgramFiles, TheSettingsFileIsUnderThePrefixOrInEtcForUsr)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin", "/etc/museum-guide/settings.conf"},
+        {"/opt/museum-guide/bin", "/opt/museum-guide/etc/museum-guide/settings.conf"},
+        {"/usr/local/bin", "/usr/local/etc/museum-guide/settings.conf"},
+        // An image of a system's root, as `cmake --install --prefix <root>/usr` lays it out.
+        {"/srv/kiosk-root/usr/bin", "/srv/kiosk-root/etc/museum-guide/settings.conf"},
+        {"/srv/users/bin", "/srv/users/etc/museum-guide/settings.conf"},
+        {"", ""},
+    };
+    for (const auto& [programDir, expected] : cases)
+        EXPECT_EQ(programFiles::settingsFileBeside(QString::fromLatin1(programDir)), QString::fromLatin1(expected))
+            << programDir;
+    EXPECT_EQ(programFiles::settingsFile(), QString());
+}

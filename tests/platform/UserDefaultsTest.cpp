@@ -102,6 +102,33 @@ TEST(UserDefaults, ArgumentsWinForTheRunAndAreNeverStored)
     EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("PreferenceEdition"), "http://changed/");
 }
 
+// The settings file's layer lies between the arguments and the stored values,
+// is never stored, and moves the revision on like any other change (what the
+// positioning listener worked out from a setting is worked out again).
+TEST(UserDefaults, SiteValuesWinOverTheStoredOnesAndLoseToArguments)
+{
+    foundationtest::StorageSandbox sandbox;
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    d.setObject(QStringLiteral("127.0.0.1"), "LocateSenders");
+    quint64 revision = UserDefaults::revision();
+    d.setSiteValue(QStringLiteral("10.20.0.7"), "LocateSenders");
+    EXPECT_NE(UserDefaults::revision(), revision);
+    EXPECT_EQ(d.stringForKey("LocateSenders"), "10.20.0.7");
+    d.setObject(QStringLiteral("127.0.0.2"), "LocateSenders");
+    EXPECT_EQ(d.stringForKey("LocateSenders"), "10.20.0.7");
+    d.setArgument(QStringLiteral("10.20.0.8"), "LocateSenders");
+    EXPECT_EQ(d.stringForKey("LocateSenders"), "10.20.0.8");
+    d.setArgument(QVariant(), "LocateSenders");
+    revision = UserDefaults::revision();
+    d.setSiteValue(QVariant(), "LocateSenders");
+    EXPECT_NE(UserDefaults::revision(), revision);
+    EXPECT_EQ(d.stringForKey("LocateSenders"), "127.0.0.2");
+
+    d.setSiteValue(QStringLiteral("10.20.0.7"), "LocateSenders");
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(UserDefaults(defaultsFile()).stringForKey("LocateSenders"), "127.0.0.2");
+}
+
 TEST(UserDefaults, CorruptFileIsMovedAsideAndTheStoreStartsEmpty)
 {
     foundationtest::StorageSandbox sandbox;

@@ -29,10 +29,13 @@ int main(int argc, char** argv)
     parser.setApplicationDescription("Demo museum server for the visitor guide.");
     parser.addHelpOption();
     parser.addVersionOption();
-    QCommandLineOption portOption("port", "Port of the museum server.", "port", "18080");
-    QCommandLineOption insideOption("inside-port", "Port of the in-museum server (-1: none).", "port", "18081");
-    QCommandLineOption dataOption("data", "Folder of the data files.", "dir");
-    QCommandLineOption bindOption("bind", "Address to listen on.", "address", "127.0.0.1");
+    QCommandLineOption portOption("port", "Port of the museum server (default 18080; 0: any free port).", "port",
+                                  "18080");
+    QCommandLineOption insideOption(
+        "inside-port", "Port of the in-museum server (default 18081; 0: any free port; -1: none).", "port", "18081");
+    QCommandLineOption dataOption("data", "Folder of the data files (default: the demo museum's own).", "dir");
+    QCommandLineOption bindOption("bind", "Address to listen on (default 127.0.0.1: this machine only).", "address",
+                                  "127.0.0.1");
     QCommandLineOption uploadOption("uploads", "Folder for uploaded pictures (default: a temporary one).", "dir");
     QCommandLineOption controlOption("control", "Answer /__control/... for loopback clients (fault injection).");
     parser.addOptions({portOption, insideOption, dataOption, bindOption, uploadOption, controlOption});

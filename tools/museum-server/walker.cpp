@@ -69,9 +69,10 @@ int main(int argc, char** argv)
     parser.setApplicationDescription("Sends positioning datagrams to 127.0.0.1 along a walk through the museum.");
     parser.addHelpOption();
     parser.addVersionOption();
-    QCommandLineOption portOption("port", "UDP port to send to.", "port", "61111");
-    QCommandLineOption rateOption("rate", "Datagrams per second (0.1 to 50).", "rate", "1");
-    QCommandLineOption durationOption("duration", "Seconds to walk before stopping (1 to 86400).", "seconds", "300");
+    QCommandLineOption portOption("port", "UDP port to send to (default 61111, the guide's).", "port", "61111");
+    QCommandLineOption rateOption("rate", "Datagrams per second (0.1 to 50, default 1).", "rate", "1");
+    QCommandLineOption durationOption("duration", "Seconds to walk before stopping (1 to 86400, default 300).",
+                                      "seconds", "300");
     QCommandLineOption loopOption("loop", "Walk the route again and again until stopped.");
     parser.addOptions({portOption, rateOption, durationOption, loopOption});
     parser.process(app);
