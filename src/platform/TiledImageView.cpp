@@ -512,7 +512,11 @@ void TiledImageView::draw(QPainter& painter, const QRectF& rect)
     const QRectF visible = paintedPart(painter, visibleNow().rect);
     if (visible.isEmpty())
         return;
-    const QTransform world = painter.worldTransform();
+    // To the device's own pixels: a screen scaled by Qt (QT_SCALE_FACTOR)
+    // has more of them than the painter's logical ones, and tiles placed on
+    // whole logical pixels met between device pixels, a faint seam.
+    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const QTransform world = painter.worldTransform() * QTransform::fromScale(ratio, ratio);
     const double pixelsPerPoint = std::sqrt(std::abs(world.determinant()));
     const double sx = bounds().width() / image_->size().width();
     const int coarsest = image_->levelCount() - 1;
@@ -525,7 +529,7 @@ void TiledImageView::draw(QPainter& painter, const QRectF& rect)
 
     painter.save();
     if (onDevice)
-        painter.resetTransform();
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     TileCache& cache = TileCache::shared();
     forEachTile(level, visible, [&](const TileKey& key, const QRectF& target, Qt::Edges outer) {

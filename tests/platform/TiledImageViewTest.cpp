@@ -7,11 +7,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -343,6 +345,9 @@ TEST_F(TiledImageViewTest, NeighbouringTilesMeetWithoutASeamAtAnyScale)
     struct Row {
         double windowScale, zoom;
         QPointF offset;
+        // Scaled by the device's pixel ratio, as Qt scales a screen itself
+        // (QT_SCALE_FACTOR), rather than by the painter.
+        bool byDevice = false;
     };
     // A kiosk screen of 1280 x 1024 scales the window by 1.25; the zooms
     // take each level, and in between; offsets put the picture between pixels.
@@ -352,13 +357,30 @@ TEST_F(TiledImageViewTest, NeighbouringTilesMeetWithoutASeamAtAnyScale)
         {4.0 / 3, 1.0, {0.1, 0}}, {1.0, 1.0, {0.5, 0.5}},
         // Tiles a fraction of a pixel larger or smaller than their pixels.
         {1.0, 0.502, {0.3, 0.6}}, {1.25, 0.3985, {0.7, 0.2}},
+        // A 1920 x 1080 screen that Qt scales by 1080 / 768.
+        {1.40625, 1.0, {5, 7}, true}, {1.40625, 0.75, {3.3, 9.6}, true}, {1.25, 0.5, {1.5, 2.5}, true},
+    };
+    const auto shotOf = [&](const Row& row) {
+        if (!row.byDevice)
+            return window->snapshot(row.windowScale);
+        const QRectF b = window->bounds();
+        QImage image((b.size() * row.windowScale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(row.windowScale);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        window->graphicsView()->scene()->render(&painter, b, b);
+        painter.end();
+        image.setDevicePixelRatio(1);
+        return image;
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(QStringLiteral("window x%1, zoom %2, offset %3,%4")
+        SCOPED_TRACE(QStringLiteral("window x%1%5, zoom %2, offset %3,%4")
                          .arg(row.windowScale)
                          .arg(row.zoom)
                          .arg(row.offset.x())
                          .arg(row.offset.y())
+                         .arg(row.byDevice ? QStringLiteral(" by the device") : QString())
                          .toStdString());
         view->setTransform(QTransform::fromScale(row.zoom, row.zoom));
         view->setCenter(QPointF(512, 256) * row.zoom + row.offset);
@@ -368,13 +390,13 @@ TEST_F(TiledImageViewTest, NeighbouringTilesMeetWithoutASeamAtAnyScale)
         for (const bool decoded : {false, true}) {
             SCOPED_TRACE(decoded ? "decoded" : "while decoding");
             if (decoded) {
-                window->snapshot(row.windowScale); // asks for them
+                shotOf(row); // asks for them
                 TileCache::shared().waitForDecoding();
                 QCoreApplication::processEvents();
             } else {
                 TileCache::shared().clear();
             }
-            const QImage shot = window->snapshot(row.windowScale);
+            const QImage shot = shotOf(row);
             // The picture in device pixels, less the pixel its own edges may
             // share with the white around it.
             const QRectF onScreen = view->convertRect(view->bounds(), nullptr);
