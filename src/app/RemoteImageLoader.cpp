@@ -200,9 +200,16 @@ void RemoteImageConnection::start()
     hooks.finished = [self] {
         // An answer from the server, error page or not, is a finished
         // download; only a failure to get one is a failure.
-        if (self->connection_->end() == Transfer::End::Answered) {
+        const Transfer::End end = self->connection_->end();
+        if (end == Transfer::End::Answered) {
             self->connectionDidFinishLoading();
         } else {
+            // One line for the address in the run, whichever of its views
+            // asked (a body cut at its bound and a redirect refused were
+            // told by the transfer).
+            if (end != Transfer::End::TooLarge && end != Transfer::End::Redirected) {
+                platform::warnPictureOnce(Transfer::bareAddress(self->url_), self->connection_->errorDescription());
+            }
             self->connectionDidFailWithError(RemoteImageError{QStringLiteral("QNetworkReply"),
                                                               int(self->connection_->error()),
                                                               self->connection_->errorDescription()});

@@ -331,17 +331,20 @@ PicturesWarnedAbout& picturesWarnedAbout()
 
 } // namespace
 
+bool firstWordOnPicture(const QString& address)
+{
+    PicturesWarnedAbout& warned = picturesWarnedAbout();
+    QMutexLocker lock(&warned.mutex);
+    if (warned.addresses.contains(address))
+        return false;
+    warned.addresses.insert(address);
+    return true;
+}
+
 void warnPictureOnce(const QString& address, const QString& why)
 {
-    if (why.isEmpty())
+    if (why.isEmpty() || !firstWordOnPicture(address))
         return;
-    PicturesWarnedAbout& warned = picturesWarnedAbout();
-    {
-        QMutexLocker lock(&warned.mutex);
-        if (warned.addresses.contains(address))
-            return;
-        warned.addresses.insert(address);
-    }
     qCWarning(lcImage).noquote() << QStringLiteral("the picture at %1: %2").arg(address, why);
 }
 

@@ -64,6 +64,11 @@ QString pictureTooLargeText(const QString& origin, const QSize& pixels);
 // address it came from), however often it is asked for again. A bad
 // picture shown on several screens is downloaded for each of them.
 void warnPictureOnce(const QString& address, const QString& why);
+// Whether nothing was written yet for `address` in the run, which counts as
+// written from now on: for a line of the caller's own about the picture (a
+// download cut at its bound), so that an address gets one line whatever
+// became of it.
+bool firstWordOnPicture(const QString& address);
 // Forgets the addresses warned about (tests).
 void forgetPicturesWarnedAbout();
 

@@ -168,7 +168,9 @@ public:
     // A batch of pictures in the list's order (pictures that do not decode are
     // left out); null, with (nothing, NO) at once, for an empty list. The
     // pictures are decoded off the main thread before the batch reports, so
-    // a batch the download cache answers reports after go returns.
+    // a batch the download cache answers reports after go returns. As for
+    // one picture, a stored picture that does not decode is dropped and its
+    // server asked again, and a server's that does not decode is not kept.
     static DataQueuePtr loadPicsWithPaths(const QStringList& paths, PicturesCallback callback);
     // The pixel sizes of the first picture of every post that has pictures,
     // probed from their headers; starts at once. The entries come in the

@@ -110,6 +110,21 @@ void warnOfRefusal(const DataRequestPtr& request, const QString& refusal)
     platform::warnPictureOnce(Transfer::bareAddress(request->url()), refusal);
 }
 
+// A picture of a batch that did not decode: the server's is not kept, to be
+// taken for a picture next time, and its refusal is told once for its
+// address. A member that got no answer (failed, cancelled) leaves the
+// download cache as it is.
+void dropUndecoded(const DataRequestPtr& request, const QString& refusal)
+{
+    if (!request->complete()) {
+        return;
+    }
+    if (const auto cache = request->downloadCache()) {
+        cache->removeCachedDataForURL(request->url());
+    }
+    warnOfRefusal(request, refusal);
+}
+
 bool isGifPath(const DataRequestPtr& request)
 {
     return QFileInfo(request->url().path()).suffix().toLower() == QLatin1String("gif");
@@ -213,7 +228,9 @@ DataQueuePtr DataManager::loadPicsWithPaths(const QStringList& paths, PicturesCa
                     QString refusal;
                     const QByteArray data = request->responseData();
                     here.append(platform::Image::imageWithData(data, platform::Image::roomForData(data), 1.0, &refusal));
-                    warnOfRefusal(request, refusal);
+                    if (here.last().isNull()) {
+                        dropUndecoded(request, refusal);
+                    }
                 }
                 *decoded = here;
             }
@@ -237,8 +254,23 @@ DataQueuePtr DataManager::loadPicsWithPaths(const QStringList& paths, PicturesCa
         decodeOffTheMainThread(data, [decoded, weak, done = std::move(done)](const Decoded& made) {
             if (const DataQueuePtr queue = weak.lock()) {
                 const std::vector<DataRequestPtr>& requests = queue->requests();
+                // A stored picture that does not decode (damaged on the disk
+                // without its length changing) would otherwise be left out
+                // of the batch for as long as it is kept: the server is asked
+                // again, and the batch finished again with its answers.
+                std::vector<DataRequestPtr> damaged;
                 for (size_t i = 0; i < requests.size(); ++i) {
-                    warnOfRefusal(requests[i], made.refusals.value(qsizetype(i)));
+                    if (made.pictures.value(qsizetype(i)).isNull() && requests[i]->didUseCachedResponse()) {
+                        damaged.push_back(requests[i]);
+                    }
+                }
+                if (!damaged.empty() && queue->refuseStoredAnswers(damaged)) {
+                    return;
+                }
+                for (size_t i = 0; i < requests.size(); ++i) {
+                    if (made.pictures.value(qsizetype(i)).isNull()) {
+                        dropUndecoded(requests[i], made.refusals.value(qsizetype(i)));
+                    }
                 }
             }
             *decoded = made.pictures;

@@ -2,6 +2,8 @@
 
 #include "service/DataDownloadCache.h"
 
+#include <algorithm>
+
 std::shared_ptr<DataQueue> DataQueue::queue() { return std::shared_ptr<DataQueue>(new DataQueue()); }
 
 DataQueue::DataQueue() = default;
@@ -74,24 +76,9 @@ void DataQueue::startQueue()
     bytesSoFar_ = 0;
     totalBytes_ = 0;
     expected_.clear();
-    std::weak_ptr<DataQueue> weak = self_;
     for (const auto& request : requests_) {
         expected_.insert(request.get(), -1);
-        request->queueHooks_.finished = [weak](DataRequest& r) {
-            if (auto queue = weak.lock()) {
-                queue->memberFinished(r);
-            }
-        };
-        request->queueHooks_.failed = [weak](DataRequest& r) {
-            if (auto queue = weak.lock()) {
-                queue->memberFailed(r);
-            }
-        };
-        request->queueHooks_.bytes = [weak](DataRequest& r, qint64 chunk, qint64 total) {
-            if (auto queue = weak.lock()) {
-                queue->memberBytes(r, chunk, total);
-            }
-        };
+        attach(request);
     }
     auto keep = self_;
     if (startedHook_) {
@@ -106,6 +93,26 @@ void DataQueue::startQueue()
     } else {
         runNext();
     }
+}
+
+void DataQueue::attach(const DataRequestPtr& request)
+{
+    std::weak_ptr<DataQueue> weak = self_;
+    request->queueHooks_.finished = [weak](DataRequest& r) {
+        if (auto queue = weak.lock()) {
+            queue->memberFinished(r);
+        }
+    };
+    request->queueHooks_.failed = [weak](DataRequest& r) {
+        if (auto queue = weak.lock()) {
+            queue->memberFailed(r);
+        }
+    };
+    request->queueHooks_.bytes = [weak](DataRequest& r, qint64 chunk, qint64 total) {
+        if (auto queue = weak.lock()) {
+            queue->memberBytes(r, chunk, total);
+        }
+    };
 }
 
 void DataQueue::startProbes()
@@ -284,6 +291,56 @@ void DataQueue::finishQueue()
     }
     detachMembers();
     self_.reset();
+}
+
+bool DataQueue::refuseStoredAnswers(const std::vector<DataRequestPtr>& members)
+{
+    if (!running_ || ended_ || !finishing_ || members.empty()) {
+        return false;
+    }
+    for (const auto& member : members) {
+        const bool inBatch = std::find(requests_.begin(), requests_.end(), member) != requests_.end();
+        if (!inBatch || !member->didUseCachedResponse() || !member->downloadCache() || member->isCancelled() ||
+            !member->downloadDestinationPath().isEmpty()) {
+            return false;
+        }
+    }
+    auto keep = self_;
+    const bool answeredInGo = useCache_;
+    if (answeredInGo) {
+        // The download cache answered the whole batch inside go: nothing of
+        // it ran, and nothing of it was counted.
+        useCache_ = false;
+        outstanding_ = 0;
+        runningMembers_ = 0;
+        bytesSoFar_ = 0;
+        totalBytes_ = 0;
+        expected_.clear();
+        pending_.clear();
+    }
+    for (const auto& member : members) {
+        // The stored bytes no longer count; the server's will.
+        if (const qint64 counted = expected_.value(member.get(), -1); counted >= 0) {
+            totalBytes_ -= counted;
+            bytesSoFar_ -= member->responseData().size();
+        }
+        expected_[member.get()] = -1;
+        member->dropStoredAnswer();
+        member->state_ = DataRequest::State::Unstarted;
+        attach(member);
+        pending_.push_back(member);
+        ++outstanding_;
+    }
+    finishing_ = false;
+    if (answeredInGo && startedHook_) {
+        // The visitor waits for the server now: its overlay shows.
+        startedHook_();
+        if (ended_) {
+            return true;
+        }
+    }
+    runNext();
+    return true;
 }
 
 void DataQueue::cancelAllOperations()

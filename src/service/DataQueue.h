@@ -54,6 +54,14 @@ public:
     // it can be cancelled meanwhile, and then reports only its failure.
     using Finisher = std::function<void(std::function<void()> done)>;
     void setFinishingBlock(Finisher finisher) { finishingHook_ = std::move(finisher); }
+    // For the finishing work, in place of `done`: the stored answers these
+    // members took are of no use (pictures that do not decode). Each is
+    // dropped from the download cache, with one warning, and its server asked
+    // as if it had never been stored; once their answers are in, the
+    // finishing work is called again with them (a failure ends the batch as
+    // any other). False (nothing changed) unless the batch is in its
+    // finishing work and every member named took a stored answer.
+    bool refuseStoredAnswers(const std::vector<DataRequestPtr>& members);
 
     void setQueueStartedBlock(Hook hook) { startedHook_ = std::move(hook); }
     void setRequestFailedBlock(RequestHook hook) { failedHook_ = std::move(hook); }
@@ -70,6 +78,8 @@ protected:
 
 private:
     void startQueue();
+    // Gives the batch its view of `request`'s outcome.
+    void attach(const DataRequestPtr& request);
     void startProbes();
     void runNext();
     void memberFinished(DataRequest& request);

@@ -355,6 +355,13 @@ bool DataRequest::refuseStoredAnswer()
         !downloadDestinationPath_.isEmpty()) {
         return false;
     }
+    dropStoredAnswer();
+    sendToNetwork();
+    return true;
+}
+
+void DataRequest::dropStoredAnswer()
+{
     qCWarning(lcStoredAnswer).noquote() << "a stored answer that could not be read was dropped:"
                                         << Transfer::bareAddress(url_);
     downloadCache_->removeCachedDataForURL(url_);
@@ -364,8 +371,6 @@ bool DataRequest::refuseStoredAnswer()
     statusCode_ = 0;
     responseHeaders_.clear();
     setResponseData(QByteArray());
-    sendToNetwork();
-    return true;
 }
 
 void DataRequest::completeNow()

@@ -185,6 +185,9 @@ private:
     // Fills the response from the download cache; false (nothing changed)
     // when there is no stored answer or it could not be read.
     bool takeStoredAnswer();
+    // Drops the stored answer it took from the download cache, with one
+    // warning, and forgets what it filled in, as if it had never been stored.
+    void dropStoredAnswer();
     void completeNow();
     void failNow(int code, const QString& description);
     void post(std::function<void()> fn);

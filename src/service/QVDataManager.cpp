@@ -3,6 +3,7 @@
 #include "service/Transfer.h"
 
 #include "platform/DateFormat.h"
+#include "platform/Image.h"
 #include "platform/ProgramFiles.h"
 #include "platform/ProgressHUD.h"
 #include "platform/Window.h"
@@ -62,10 +63,18 @@ std::shared_ptr<View> keyWindowView()
 // Logs a failed request in one line, with its address bare of its query:
 // sign-in sends a password hash there. A body cut at its bound, and a
 // redirect refused, were told by the transfer as it ended, with its address.
+// A picture is told once for its address in the run, as the picture loader
+// tells its own: each screen that shows it asks for it again.
 void logFailure(const DataRequest& request)
 {
     if (request.errorCode() == DataRequest::ResponseTooLargeErrorType ||
         request.errorCode() == DataRequest::RedirectRefusedErrorType) {
+        return;
+    }
+    if (Transfer::bodyFor(request.url()) == Transfer::Body::Picture) {
+        platform::warnPictureOnce(
+            Transfer::bareAddress(request.url()),
+            QStringLiteral("%1 (request error code:%2)").arg(request.errorDescription()).arg(request.errorCode()));
         return;
     }
     qCWarning(lcRequest).noquote() << QStringLiteral("request error code:%1 request error: %2 %3")

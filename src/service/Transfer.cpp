@@ -2,6 +2,8 @@
 
 #include "service/TransferWatchdog.h"
 
+#include "platform/Image.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -12,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcTransfer, "museum.transfer", QtWarningMsg)
 
@@ -101,6 +104,50 @@ bool isRedirectStatus(const QVariant& status)
 {
     const int code = status.toInt();
     return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
+
+// The replies whose signals our handlers are handling now, innermost last
+// (the main thread's): Qt's code that emitted the signal runs on after the
+// handler returns, so such a reply is deleted later, not at once.
+std::vector<const QNetworkReply*>& repliesInSignal()
+{
+    static std::vector<const QNetworkReply*> replies;
+    return replies;
+}
+
+class InSignalOf {
+public:
+    explicit InSignalOf(const QNetworkReply* reply) { repliesInSignal().push_back(reply); }
+    ~InSignalOf() { repliesInSignal().pop_back(); }
+    InSignalOf(const InSignalOf&) = delete;
+    InSignalOf& operator=(const InSignalOf&) = delete;
+};
+
+// Lets go of a reply without ending it: deleted, it tells the network
+// layer's thread to stop (a connection of its own), and the connection to
+// the server closes. Never aborted: an abort ends the reply with an error of
+// its own, and when the network layer had already sent it one on its way
+// (the server closed the connection as the transfer was given up on, or as
+// its body passed its bound), that one arrived second, which Qt 6.4 writes
+// on the console ("QNetworkReplyImplPrivate::error: Internal problem, this
+// method must only be called once"), whatever the first was. A picture
+// broken off by its server did so each time the loader gave up the other
+// downloads of its address on the first one's failure.
+void letGo(QNetworkReply* reply)
+{
+    const auto& inSignal = repliesInSignal();
+    if (std::find(inSignal.begin(), inSignal.end(), reply) != inSignal.end()) {
+        reply->deleteLater();
+    } else {
+        delete reply;
+    }
+}
+
+// The films told cut at their bound in this run.
+QSet<QString>& filmsToldCut()
+{
+    static QSet<QString> addresses;
+    return addresses;
 }
 
 // The pictures and films whose redirects were refused in this run: each
@@ -258,15 +305,10 @@ void Transfer::dropReply()
     if (QNetworkReply* reply = reply_) {
         reply_ = nullptr;
         // Only this transfer's connections go: the network layer signals its
-        // own thread through the reply, and an abort it never hears of
+        // own thread through the reply, and a stop it never hears of
         // leaves the connection open until the server ends the body.
         QObject::disconnect(reply, nullptr, &receiver_, nullptr);
-        // One that failed already is ending by itself (a second error is a
-        // complaint of the network layer's on the console).
-        if (reply->error() == QNetworkReply::NoError) {
-            reply->abort();
-        }
-        reply->deleteLater();
+        letGo(reply);
     }
 }
 
@@ -300,15 +342,25 @@ void Transfer::send()
     total_ = 0;
     body_.clear();
     reply->setReadBufferSize(kReadBuffer);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &receiver_, [this, reply] { onResponded(reply); });
-    QObject::connect(reply, &QNetworkReply::readyRead, &receiver_, [this, reply] { readAvailable(reply); });
-    QObject::connect(reply, &QNetworkReply::finished, &receiver_, [this, reply] { onFinished(reply); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &receiver_, [this, reply] {
+        const InSignalOf emitting(reply);
+        onResponded(reply);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &receiver_, [this, reply] {
+        const InSignalOf emitting(reply);
+        readAvailable(reply);
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &receiver_, [this, reply] {
+        const InSignalOf emitting(reply);
+        onFinished(reply);
+    });
     // A compressed body that the network layer stops expanding (past a safe
     // ratio) ends then and there: the layer reports the error, but its reply
     // only finishes once the body has all come, and an endless one never
     // does (it stood still until the time-out).
     QObject::connect(reply, &QNetworkReply::errorOccurred, &receiver_,
                      [this, reply](QNetworkReply::NetworkError error) {
+                         const InSignalOf emitting(reply);
                          const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
                          if (reply == reply_ && error == QNetworkReply::UnknownContentError && status.isValid() &&
                              !isAnswer(error, status)) {
@@ -323,7 +375,7 @@ void Transfer::send()
             if (!alive.expired() && reply_ == reply) {
                 timedOut_ = true;
                 pastDeadline_ = true;
-                reply->abort();
+                onFinished(reply);
             }
         });
     }
@@ -332,7 +384,7 @@ void Transfer::send()
     transferwatchdog::watch(reply, timeout_, [this, reply, alive = std::weak_ptr<int>(alive_)] {
         if (!alive.expired() && reply_ == reply) {
             timedOut_ = true;
-            reply->abort();
+            onFinished(reply);
         }
     });
 }
@@ -427,15 +479,30 @@ void Transfer::refuseRedirect(const QString& why)
 }
 
 // The body passed its bound (or its announced length does): nothing more of
-// it is read, and what came of it goes.
+// it is read, and what came of it goes. An answer's cut is the line of its
+// failed request, each time; a picture or film is told once for its address
+// in the run, a picture's line being the one of its address whatever else
+// became of it (platform::warnPictureOnce): every view that shows one
+// downloads it again (14 addresses had made 28 lines on a short route).
 void Transfer::cut(QNetworkReply* reply)
 {
     tooLarge_ = true;
-    const char* const what = kind_ == Body::Picture ? "a picture" : kind_ == Body::Film ? "a film" : "an answer";
-    qCWarning(lcTransfer).noquote() << QStringLiteral("%1 cut at its bound of %2 MB: %3")
-                                           .arg(QLatin1String(what), megabytes(limit_), bareAddress(url()));
+    const QString address = bareAddress(url());
+    bool first = true;
+    if (kind_ == Body::Picture) {
+        // Shared with the picture's other lines: one for the address.
+        first = platform::firstWordOnPicture(address);
+    } else if (kind_ == Body::Film) {
+        first = !filmsToldCut().contains(address);
+        filmsToldCut().insert(address);
+    }
+    if (first) {
+        const char* const what = kind_ == Body::Picture ? "a picture" : kind_ == Body::Film ? "a film" : "an answer";
+        qCWarning(lcTransfer).noquote()
+            << QStringLiteral("%1 cut at its bound of %2 MB: %3").arg(QLatin1String(what), megabytes(limit_), address);
+    }
     body_ = QByteArray();
-    reply->abort();
+    onFinished(reply);
 }
 
 // The network layer ends a reply whose connection closed while its last

@@ -48,11 +48,12 @@ public:
     // uploaded as JPEG, 2 to 4 MB at full quality; plans and portraits as
     // compressed PNG); a film a specimen's short clip, a few MB. A body is
     // read as it comes, whatever its transfer encoding (newManager()), and
-    // cut once it passes its bound; up to eighteen come at once (six
-    // connections to the server for answers, six for pictures and films, six
-    // more for the size probes, which keep only a picture's first bytes): at
-    // these bounds a server that sends 300 MB for everything kept the guide
-    // under 300 MB. An answer's reading takes
+    // cut once it passes its bound, with one warning (an answer's each time,
+    // a picture's or film's once for its address in the run); up to eighteen
+    // come at once (six connections to the server for answers, six for
+    // pictures and films, six more for the size probes, which keep only a
+    // picture's first bytes): at these bounds a server that sends 300 MB for
+    // everything kept the guide under 300 MB. An answer's reading takes
     // about nine times its text (72 MB for 8 MB of small records): with
     // answers of the smallest records at their bound, a short visit took the
     // guide to 422 MB at 8 MB, to 232 MB at 2 MB.
@@ -114,7 +115,9 @@ public:
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
     void start();
-    // Stops the exchange; the finished hook is not called.
+    // Stops the exchange; the finished hook is not called. The reply is let
+    // go of, not aborted (see letGo in Transfer.cpp): the network layer
+    // stops and the connection closes as it is deleted.
     void abort();
 
     QUrl url() const { return request_.url(); }

@@ -230,6 +230,126 @@ TEST_F(PicturesTest, ListKeepsOrderSkipsNonPicturesAndKeepsGifBytes)
     EXPECT_EQ(std::get<platform::Image>(pictures[2]).qimage().size(), QSize(4, 4));
 }
 
+// A batch's pictures come through the download cache as one picture does.
+// A stored picture damaged on the disk without its length changing (zeroed)
+// was left out of the page, with no request and one line at most, for as
+// long as it was kept: it is dropped with one line and its server asked
+// again, whether the cache answered the whole batch (inside go) or a part
+// of it, and the page shows every picture. The server's picture is what is
+// kept then.
+TEST_F(PicturesTest, AStoredPictureOfABatchThatNoLongerDecodesIsAskedForAgain)
+{
+    const QByteArray pictures[] = {encoded(Qt::red, 3, 2, "PNG"), encoded(Qt::blue, 40, 30, "PNG"),
+                                   encoded(Qt::green, 5, 1, "PNG")};
+    const QStringList paths{QStringLiteral("b/1.png"), QStringLiteral("b/2.png"), QStringLiteral("b/3.png")};
+    for (int i = 0; i < 3; ++i) {
+        serve(("/museum/" + paths[i]).toLatin1(), pictures[i]);
+    }
+    const auto urlOf = [&](int i) { return server.url(QStringLiteral("/museum/") + paths[i]); };
+    const auto asked = [&](int i) { return server.count("GET", ("/museum/" + paths[i]).toLatin1()); };
+    struct Outcome {
+        QList<DataManager::LoadedPicture> pictures;
+        bool ok = false;
+        bool fromTheDisk = false;
+    };
+    const auto load = [&] {
+        std::optional<Outcome> outcome;
+        DataQueuePtr queue;
+        queue = DataManager::loadPicsWithPaths(paths, [&](QList<DataManager::LoadedPicture> list, bool ok) {
+            outcome = Outcome{list, ok, queue->useCache()};
+        });
+        queue->setCache(true);
+        queue->go();
+        EXPECT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }));
+        return outcome.value_or(Outcome());
+    };
+    const struct {
+        const char* name;
+        bool othersStored; // else the third is asked for too: the batch runs
+    } rows[] = {
+        {"the download cache answers the whole batch", true},
+        {"the download cache answers a part of it", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QVDataManager::clearCache();
+        ASSERT_EQ(load().pictures.size(), 3);
+        const QString stored = DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(urlOf(1));
+        ASSERT_FALSE(stored.isEmpty());
+        ASSERT_TRUE(testsupport::writeFile(stored, QByteArray(pictures[1].size(), '\0')));
+        if (!row.othersStored) {
+            DataDownloadCache::sharedCache()->removeCachedDataForURL(urlOf(2));
+        }
+        const int before[] = {asked(0), asked(1), asked(2)};
+
+        testsupport::ConsoleCapture console;
+        const Outcome again = load();
+        EXPECT_TRUE(again.ok);
+        EXPECT_FALSE(again.fromTheDisk);
+        ASSERT_EQ(again.pictures.size(), 3);
+        const QSize sizes[] = {{3, 2}, {40, 30}, {5, 1}};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(std::holds_alternative<platform::Image>(again.pictures[i]));
+            EXPECT_EQ(std::get<platform::Image>(again.pictures[i]).qimage().size(), sizes[i]);
+        }
+        EXPECT_EQ(std::get<platform::Image>(again.pictures[1]).qimage().pixelColor(20, 15), QColor(Qt::blue));
+        EXPECT_EQ(asked(0), before[0]);
+        EXPECT_EQ(asked(1), before[1] + 1);
+        EXPECT_EQ(asked(2), before[2] + (row.othersStored ? 0 : 1));
+        const auto lines = console.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].category, QStringLiteral("museum.request.cache"));
+        EXPECT_TRUE(lines[0].text.contains(urlOf(1).toString())) << lines[0].text.toStdString();
+
+        // The server's picture is kept: the disk answers the whole batch.
+        const Outcome kept = load();
+        EXPECT_EQ(kept.pictures.size(), 3);
+        EXPECT_TRUE(kept.fromTheDisk);
+        EXPECT_EQ(asked(1), before[1] + 1);
+    }
+}
+
+// A picture of the server's that does not decode is left out of the batch
+// with one line for its address, and is not kept to be taken for a picture
+// next time: the next batch asks for it again. The batch's other pictures
+// are kept and shown.
+TEST_F(PicturesTest, AServersPictureOfABatchThatDoesNotDecodeIsNotKept)
+{
+    const QByteArray png = encoded(Qt::red, 40, 30, "PNG");
+    QByteArray damaged = png;
+    damaged[damaged.indexOf("IDAT") + 10] = char(damaged[damaged.indexOf("IDAT") + 10] ^ 0x5a);
+    serve("/museum/s/good.png", encoded(Qt::blue, 4, 4, "PNG"));
+    serve("/museum/s/damaged.png", damaged);
+    const QStringList paths{QStringLiteral("s/good.png"), QStringLiteral("s/damaged.png")};
+    const QUrl bad = server.url(QStringLiteral("/museum/s/damaged.png"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first" : "again");
+        testsupport::ConsoleCapture console;
+        std::optional<std::pair<QList<DataManager::LoadedPicture>, bool>> outcome;
+        DataQueuePtr queue = DataManager::loadPicsWithPaths(
+            paths, [&](QList<DataManager::LoadedPicture> list, bool ok) { outcome.emplace(list, ok); });
+        queue->setCache(true);
+        queue->go();
+        ASSERT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }));
+        EXPECT_TRUE(outcome->second);
+        ASSERT_EQ(outcome->first.size(), 1);
+        EXPECT_EQ(std::get<platform::Image>(outcome->first[0]).qimage().size(), QSize(4, 4));
+        EXPECT_TRUE(DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(bad).isEmpty());
+        EXPECT_FALSE(DataDownloadCache::sharedCache()
+                         ->pathToCachedResponseDataForURL(server.url(QStringLiteral("/museum/s/good.png")))
+                         .isEmpty());
+        EXPECT_EQ(server.count("GET", "/museum/s/damaged.png"), round + 1);
+        EXPECT_EQ(server.count("GET", "/museum/s/good.png"), 1);
+        // Once for the address in the run.
+        const auto lines = console.lines();
+        ASSERT_EQ(lines.size(), round == 0 ? 1u : 0u);
+        if (!lines.empty()) {
+            EXPECT_EQ(lines[0].category, QStringLiteral("museum.platform.image"));
+            EXPECT_TRUE(lines[0].text.contains(bad.toString())) << lines[0].text.toStdString();
+        }
+    }
+}
+
 // The picture is decoded on the pictures' own thread while the request still
 // runs, and handed over on the main thread; a request cancelled meanwhile
 // reports its cancellation at once and no picture later. Both the network's

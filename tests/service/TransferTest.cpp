@@ -5,6 +5,7 @@
 #include "ServiceTestSupport.h"
 
 #include "../app/RemoteImageLoaderTestApi.h"
+#include "BrokenOffServer.h"
 #include "ChunkedFlood.h"
 #include "CompressedBodies.h"
 #include "ConsoleCapture.h"
@@ -12,6 +13,7 @@
 
 #include "app/RemoteImageLoader.h"
 #include "service/DataDownloadCache.h"
+#include "service/RemoteImageSize.h"
 #include "service/Transfer.h"
 
 #include <QBuffer>
@@ -22,6 +24,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -886,5 +889,141 @@ TEST_F(TransferTest, APictureRefusedForItsRedirectsIsNotAskedForAgain)
     auto answerAgain = start(Holder::Answer, QStringLiteral("/answer/loop"));
     ASSERT_TRUE(testsupport::waitFor([&] { return answerAgain->done; }));
     EXPECT_EQ(server.count("GET", "/answer/loop"), 2 * (Transfer::kMostRedirects + 1));
+    EXPECT_EQ(console.of(QStringLiteral("museum.transfer")).size(), 2u);
+}
+
+// A reply given up on as its connection closes in the middle of the body
+// (a picture that announces 5 MB and sends a part of it) ends quietly: only
+// the guide's own line, if any, reaches the console. The network layer's
+// word of the close was on its way while the guide was busy; an abort of
+// the reply meanwhile gave it an error of its own first, and Qt then wrote
+// "QNetworkReplyImplPrivate::error: Internal problem, this method must only
+// be called once" for each. The loader gave up so the other downloads of an
+// address as soon as one of them failed; a transfer cut at its bound, or
+// given up by its holder, did the same.
+TEST_F(TransferTest, AReplyGivenUpAsItsConnectionClosesLeavesOnlyTheGuidesLine)
+{
+    using testsupport::BrokenOffServer;
+    enum class Way { LoaderGivesUpTheOthers, HolderGivesUp, PastItsBound };
+    struct Case {
+        const char* name;
+        Way way;
+        int downloads; // at once, of the one address
+        qint64 announced;
+        const char* line; // the guide's own, by its category; none when empty
+    };
+    const Case cases[] = {
+        {"LoaderGivesUpTheOthers", Way::LoaderGivesUpTheOthers, 2, qint64(5) << 20, "museum.platform.image"},
+        {"HolderGivesUp", Way::HolderGivesUp, 1, qint64(5) << 20, ""},
+        {"PastItsBound", Way::PastItsBound, 1, Transfer::kPictureLimit + 1, "museum.transfer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrokenOffServer server(c.announced, 64 << 10, c.downloads);
+        ASSERT_NE(server.port(), 0);
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/broken/%2.jpg").arg(server.port()).arg(c.name));
+        testsupport::ConsoleCapture console;
+        std::vector<std::shared_ptr<Outcome>> loads;
+        std::optional<Transfer> transfer;
+        if (c.way == Way::LoaderGivesUpTheOthers) {
+            for (int i = 0; i < c.downloads; ++i) {
+                loads.push_back(start(Holder::Picture, url));
+            }
+        } else {
+            transfer.emplace(QNetworkRequest(url), "GET", Transfer::Body::Picture, 60.0);
+            transfer->start();
+        }
+        ASSERT_TRUE(testsupport::waitFor([&] { return server.requests() == c.downloads; }));
+        // Held while the server answers and closes, and the network layer
+        // sees it: its word of the close waits for this thread.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (server.closed() < c.downloads && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(server.closed(), c.downloads);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (c.way == Way::HolderGivesUp) {
+            transfer->abort();
+        }
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return std::all_of(loads.begin(), loads.end(), [](const auto& load) { return load->done; }); }));
+        ASSERT_TRUE(testsupport::waitForRepliesToEnd());
+        QCoreApplication::sendPostedEvents();
+        const auto lines = console.lines();
+        for (const auto& line : lines) {
+            EXPECT_TRUE(line.category.startsWith(QStringLiteral("museum."))) << line.text.toStdString();
+        }
+        EXPECT_EQ(lines.size(), QByteArray(c.line).isEmpty() ? 0u : 1u);
+        if (!lines.empty() && *c.line) {
+            EXPECT_EQ(lines[0].category, QLatin1String(c.line));
+            EXPECT_TRUE(lines[0].text.contains(url.toString())) << lines[0].text.toStdString();
+        }
+        if (transfer) {
+            EXPECT_EQ(transfer->end(), c.way == Way::PastItsBound ? Transfer::End::TooLarge : Transfer::End::Running);
+        }
+    }
+}
+
+// A picture cut at its bound, or broken off by its server, is asked for
+// again by every view that shows it, through every holder: the loader, a
+// picture request, a batch, a size probe. The console gets one line for its
+// address in the run, whoever asked (14 addresses had made 28 lines on a
+// short route). An answer cut at its bound is the line of each failed
+// request.
+TEST_F(TransferTest, ABadPictureIsOneLineForItsAddressHoweverOftenItIsAsked)
+{
+    DataManager::shareDataManager().setServerAddress(server.url(QStringLiteral("/")).toString());
+    TestHttpServer::Reply endless;
+    endless.stream = -1;
+    TestHttpServer::Reply brokenOff;
+    brokenOff.body = pngOf(200, 200);
+    brokenOff.truncate = true;
+    struct Case {
+        const char* name;
+        TestHttpServer::Reply reply;
+        const char* category;
+    };
+    const Case cases[] = {
+        {"PastItsBound", endless, "museum.transfer"},
+        {"BrokenOff", brokenOff, "museum.platform.image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QStringLiteral("museum/bad/%1.png").arg(QLatin1String(c.name));
+        server.setReply(("/" + path).toLatin1(), c.reply);
+        const QUrl url = server.url("/" + path);
+        testsupport::ConsoleCapture console;
+        for (int round = 0; round < 2; ++round) {
+            auto first = start(Holder::Picture, url);
+            auto second = start(Holder::Picture, url);
+            bool oneDone = false;
+            DataRequestPtr one = DataManager::loadPicWithPath(path.mid(int(strlen("museum/"))),
+                                                              [&](platform::Image, bool) { oneDone = true; });
+            one->startAsynchronous();
+            bool listDone = false;
+            DataQueuePtr list = DataManager::loadPicsWithPaths(
+                {path.mid(int(strlen("museum/")))},
+                [&](const QList<DataManager::LoadedPicture>&, bool) { listDone = true; });
+            list->go();
+            bool probed = false;
+            RemoteImageSize::requestSizeFor(url, [&](const QUrl&, const QSizeF&) { probed = true; });
+            ASSERT_TRUE(
+                testsupport::waitFor([&] { return first->done && second->done && oneDone && listDone && probed; }));
+            EXPECT_FALSE(first->ok);
+            EXPECT_FALSE(second->ok);
+        }
+        ASSERT_TRUE(testsupport::waitForRepliesToEnd());
+        const auto lines = console.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].category, QLatin1String(c.category));
+        EXPECT_TRUE(lines[0].text.contains(Transfer::bareAddress(url))) << lines[0].text.toStdString();
+    }
+
+    testsupport::ConsoleCapture console;
+    server.setReply("/answer/endless", endless);
+    for (int round = 0; round < 2; ++round) {
+        auto answer = start(Holder::Answer, QStringLiteral("/answer/endless"));
+        ASSERT_TRUE(testsupport::waitFor([&] { return answer->done; }));
+    }
     EXPECT_EQ(console.of(QStringLiteral("museum.transfer")).size(), 2u);
 }
