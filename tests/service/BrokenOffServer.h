@@ -5,10 +5,10 @@
 // of `announced` and `sent` bytes of body, and closes the connection. It
 // runs while the test's thread is held, so that the network layer's word of
 // the closes waits for the test's thread, as it does for a busy guide's.
+#include "LoopbackServerThread.h"
+
 #include <QByteArray>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -29,35 +28,18 @@ public:
         , sent_(sent)
         , together_(together)
     {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 8) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            return;
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { run(); });
+        server_.start([this] { run(); });
     }
 
     ~BrokenOffServer()
     {
-        stop_ = true;
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        if (listener_ >= 0) {
-            ::close(listener_);
-        }
+        server_.stop();
     }
 
     BrokenOffServer(const BrokenOffServer&) = delete;
     BrokenOffServer& operator=(const BrokenOffServer&) = delete;
 
-    quint16 port() const { return port_; }
+    quint16 port() const { return server_.port(); }
     int requests() const { return requests_; }
     // Answers broken off whose client has seen the close (it closed its end
     // of the connection in turn), or that waited a second for it.
@@ -73,8 +55,8 @@ private:
     {
         std::vector<Client> reading;
         std::vector<int> waiting;
-        while (!stop_) {
-            std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+        while (!server_.stopping()) {
+            std::vector<pollfd> fds{{server_.listener(), POLLIN, 0}};
             for (const Client& client : reading) {
                 fds.push_back({client.fd, POLLIN, 0});
             }
@@ -82,7 +64,7 @@ private:
                 continue;
             }
             if (fds[0].revents & POLLIN) {
-                const int fd = ::accept(listener_, nullptr, nullptr);
+                const int fd = ::accept(server_.listener(), nullptr, nullptr);
                 if (fd >= 0) {
                     reading.push_back({fd, {}});
                 }
@@ -147,7 +129,7 @@ private:
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         char buffer[4096];
-        while (!stop_ && std::chrono::steady_clock::now() < until) {
+        while (!server_.stopping() && std::chrono::steady_clock::now() < until) {
             pollfd one{fd, POLLIN, 0};
             if (::poll(&one, 1, 20) > 0 && ::read(fd, buffer, sizeof buffer) <= 0) {
                 break;
@@ -159,12 +141,10 @@ private:
     qint64 announced_;
     qint64 sent_;
     int together_;
-    int listener_ = -1;
-    quint16 port_ = 0;
-    std::atomic<bool> stop_{false};
     std::atomic<int> requests_{0};
     std::atomic<int> closed_{0};
-    std::thread thread_;
+    // Last, so that its thread stops before the members it reads go.
+    LoopbackServerThread server_;
 };
 
 } // namespace testsupport

@@ -6,10 +6,10 @@
 // socket whenever it looks, which a server on the test's own thread,
 // writing from its event loop, does not ensure. It stops writing once the
 // client goes, once `most` body bytes went, or when it is destroyed.
+#include "LoopbackServerThread.h"
+
 #include <QByteArray>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <thread>
 
 namespace testsupport {
 
@@ -42,36 +41,18 @@ public:
         , chunkSize_(std::move(chunkSize))
         , most_(most)
     {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        socklen_t length = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 8) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            return;
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { run(); });
+        server_.start([this] { run(); });
     }
 
     ~ChunkedFlood()
     {
-        stop_ = true;
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        if (listener_ >= 0) {
-            ::close(listener_);
-        }
+        server_.stop();
     }
 
     ChunkedFlood(const ChunkedFlood&) = delete;
     ChunkedFlood& operator=(const ChunkedFlood&) = delete;
 
-    quint16 port() const { return port_; }
+    quint16 port() const { return server_.port(); }
     // Body bytes written so far, as they went on the wire (compressed ones
     // for GzipZeros).
     qint64 sent() const { return sent_; }
@@ -82,12 +63,12 @@ public:
 private:
     void run()
     {
-        while (!stop_) {
-            pollfd waiting{listener_, POLLIN, 0};
+        while (!server_.stopping()) {
+            pollfd waiting{server_.listener(), POLLIN, 0};
             if (::poll(&waiting, 1, 50) <= 0) {
                 continue;
             }
-            const int connection = ::accept(listener_, nullptr, nullptr);
+            const int connection = ::accept(server_.listener(), nullptr, nullptr);
             if (connection < 0) {
                 continue;
             }
@@ -103,7 +84,7 @@ private:
     bool write(int connection, const char* bytes, qint64 size)
     {
         while (size > 0) {
-            if (stop_) {
+            if (server_.stopping()) {
                 return false;
             }
             const ssize_t n = ::send(connection, bytes, size_t(size), MSG_NOSIGNAL);
@@ -137,7 +118,7 @@ private:
         QByteArray request;
         char buffer[4096];
         while (!request.contains("\r\n\r\n")) {
-            if (stop_) {
+            if (server_.stopping()) {
                 return;
             }
             const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
@@ -235,13 +216,11 @@ private:
     Body body_;
     QByteArray chunkSize_;
     qint64 most_;
-    int listener_ = -1;
-    quint16 port_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
     std::atomic<bool> answering_{false};
     std::atomic<int> requests_{0};
     std::atomic<qint64> sent_{0};
+    // Last, so that its thread stops before the members it reads go.
+    LoopbackServerThread server_;
 };
 
 } // namespace testsupport
