@@ -60,18 +60,23 @@ std::shared_ptr<View> keyWindowView()
     return key ? key->sharedView() : nullptr;
 }
 
+bool isPicture(const DataRequest& request) { return Transfer::bodyFor(request.url()) == Transfer::Body::Picture; }
+
 // Logs a failed request in one line, with its address bare of its query:
 // sign-in sends a password hash there. A body cut at its bound, and a
 // redirect refused, were told by the transfer as it ended, with its address.
 // A picture is told once for its address in the run, as the picture loader
-// tells its own: each screen that shows it asks for it again.
+// tells its own: each screen that shows it asks for it again. It is told
+// even where the screen keeps its failures to itself (the map's cards put
+// no message up for a thumbnail), so that a keeper sees which address is
+// bad.
 void logFailure(const DataRequest& request)
 {
     if (request.errorCode() == DataRequest::ResponseTooLargeErrorType ||
         request.errorCode() == DataRequest::RedirectRefusedErrorType) {
         return;
     }
-    if (Transfer::bodyFor(request.url()) == Transfer::Body::Picture) {
+    if (isPicture(request)) {
         platform::warnPictureOnce(
             Transfer::bareAddress(request.url()),
             QStringLiteral("%1 (request error code:%2)").arg(request.errorDescription()).arg(request.errorCode()));
@@ -128,9 +133,14 @@ DataRequestPtr QVDataManager::requestWithURL(const QUrl& url, RequestCallback ca
         if (auto hud = r->hud()) {
             hud->hide(true);
         }
-        if (Window::keyWindow() && r->showError() && !r->isCancelled()) {
-            logFailure(*r);
-            showNetworkError(r->errorDur());
+        if (!r->isCancelled()) {
+            const bool shown = Window::keyWindow() && r->showError();
+            if (shown || isPicture(*r)) {
+                logFailure(*r);
+            }
+            if (shown) {
+                showNetworkError(r->errorDur());
+            }
         }
         if (callback) {
             callback(r, false);
@@ -195,9 +205,14 @@ DataQueuePtr QVDataManager::requestWithRequests(const std::vector<DataRequestPtr
         if (auto hud = q->hud()) {
             hud->hide(true);
         }
-        if (Window::keyWindow() && q->showError() && failed && !failed->isCancelled()) {
-            logFailure(*failed);
-            showNetworkError(q->errorDur());
+        if (failed && !failed->isCancelled()) {
+            const bool shown = Window::keyWindow() && q->showError();
+            if (shown || isPicture(*failed)) {
+                logFailure(*failed);
+            }
+            if (shown) {
+                showNetworkError(q->errorDur());
+            }
         }
         if (callback) {
             callback(q, false);

@@ -1027,3 +1027,35 @@ TEST_F(TransferTest, ABadPictureIsOneLineForItsAddressHoweverOftenItIsAsked)
     }
     EXPECT_EQ(console.of(QStringLiteral("museum.transfer")).size(), 2u);
 }
+
+// The map's cards ask for their thumbnails without a message on failure: the
+// console still names a picture that cannot be had, once.
+TEST_F(TransferTest, APictureAskedSilentlyStillHasItsLine)
+{
+    DataManager::shareDataManager().setServerAddress(server.url(QStringLiteral("/")).toString());
+    TestHttpServer::Reply brokenOff;
+    brokenOff.body = pngOf(200, 200);
+    brokenOff.truncate = true;
+    const QString path = QStringLiteral("museum/bad/silent.png");
+    server.setReply(("/" + path).toLatin1(), brokenOff);
+    testsupport::ConsoleCapture console;
+    for (int round = 0; round < 2; ++round) {
+        bool done = false;
+        bool ok = true;
+        DataRequestPtr thumb =
+            DataManager::loadPicWithPath(path.mid(int(strlen("museum/"))), [&](platform::Image, bool good) {
+                ok = good;
+                done = true;
+            });
+        thumb->setShowHUD(false);
+        thumb->setShowError(false);
+        thumb->startAsynchronous();
+        ASSERT_TRUE(testsupport::waitFor([&] { return done; }));
+        EXPECT_FALSE(ok);
+    }
+    ASSERT_TRUE(testsupport::waitForRepliesToEnd());
+    const auto lines = console.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].category, QLatin1String("museum.platform.image"));
+    EXPECT_TRUE(lines[0].text.contains(Transfer::bareAddress(server.url("/" + path)))) << lines[0].text.toStdString();
+}
