@@ -48,10 +48,6 @@ QString webEngineModule()
     return file;
 }
 
-} // namespace platform::programFiles
-
-namespace platform::programFiles {
-
 QString settingsFileBeside(const QString& programDir)
 {
     if (programDir.isEmpty())

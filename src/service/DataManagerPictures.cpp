@@ -110,10 +110,10 @@ void warnOfRefusal(const DataRequestPtr& request, const QString& refusal)
     platform::warnPictureOnce(Transfer::bareAddress(request->url()), refusal);
 }
 
-// A picture of a batch that did not decode: the server's is not kept, to be
-// taken for a picture next time, and its refusal is told once for its
-// address. A member that got no answer (failed, cancelled) leaves the
-// download cache as it is.
+// A picture that did not decode: the server's is not kept, to be taken for a
+// picture next time, and its refusal is told once for its address. A
+// request that got no answer (a batch's member failed or cancelled) leaves
+// the download cache as it is.
 void dropUndecoded(const DataRequestPtr& request, const QString& refusal)
 {
     if (!request->complete()) {
@@ -169,10 +169,7 @@ DataRequestPtr DataManager::loadPicWithPath(const QString& path, PictureCallback
                 }
                 // Nor is the server's kept, to be taken for a picture next
                 // time.
-                if (const auto cache = request->downloadCache()) {
-                    cache->removeCachedDataForURL(request->url());
-                }
-                warnOfRefusal(request, made.refusals.value(0));
+                dropUndecoded(request, made.refusals.value(0));
             }
             *decoded = made.pictures.value(0);
             done();
