@@ -11,9 +11,9 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QHttpMultiPart>
 #include <QLoggingCategory>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 
 Q_LOGGING_CATEGORY(lcStoredAnswer, "museum.request.cache", QtWarningMsg)
 
@@ -27,8 +27,6 @@ DataRequest::DataRequest(const QUrl& url)
 {}
 
 DataRequest::~DataRequest() = default;
-
-QNetworkAccessManager* DataRequest::networkManager() { return Transfer::sharedManager(); }
 
 void DataRequest::addPostValue(const QString& key, const QString& value) { postValues_.append({key, value}); }
 
@@ -163,6 +161,34 @@ void DataRequest::goOut(Send send)
     });
 }
 
+// The values, then the files, each a part of a multipart/form-data body
+// whose boundary is drawn at random; `request` is given its Content-Type.
+QByteArray DataRequest::multipartForm(QNetworkRequest* request) const
+{
+    QByteArray boundary = "boundary_.oOo._";
+    for (int i = 0; i < 4; ++i) {
+        const quint64 random = QRandomGenerator::global()->generate64();
+        boundary += QByteArray(reinterpret_cast<const char*>(&random), sizeof random)
+                        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    }
+    QByteArray body;
+    const auto part = [&](const QByteArray& headers, const QByteArray& content) {
+        body += "--" + boundary + "\r\n" + headers + "\r\n" + content + "\r\n";
+    };
+    for (const auto& value : postValues_) {
+        part("Content-Disposition: form-data; name=\"" + value.first.toUtf8() + "\"\r\n", value.second.toUtf8());
+    }
+    for (const auto& file : fileParts_) {
+        const QString type = file.contentType.isEmpty() ? QStringLiteral("application/octet-stream") : file.contentType;
+        part("Content-Disposition: form-data; name=\"" + file.key.toUtf8() + "\"; filename=\"" +
+                 file.fileName.toUtf8() + "\"\r\nContent-Type: " + type.toUtf8() + "\r\n",
+             file.data);
+    }
+    body += "--" + boundary + "--\r\n";
+    request->setRawHeader("Content-Type", "multipart/form-data; boundary=\"" + boundary + "\"");
+    return body;
+}
+
 void DataRequest::sendToNetwork()
 {
     QNetworkRequest request(url_);
@@ -185,27 +211,10 @@ void DataRequest::sendToNetwork()
         method_ = QStringLiteral("POST");
     }
 
-    QHttpMultiPart* form = nullptr;
     QByteArray body;
     const bool formEncoded = fileParts_.isEmpty() && (!postValues_.isEmpty() || method_ == QLatin1String("POST"));
     if (!fileParts_.isEmpty()) {
-        form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        for (const auto& value : postValues_) {
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"%1\"").arg(value.first));
-            part.setBody(value.second.toUtf8());
-            form->append(part);
-        }
-        for (const auto& file : fileParts_) {
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file.key, file.fileName));
-            part.setHeader(QNetworkRequest::ContentTypeHeader,
-                           file.contentType.isEmpty() ? QStringLiteral("application/octet-stream") : file.contentType);
-            part.setBody(file.data);
-            form->append(part);
-        }
+        body = multipartForm(&request);
     } else if (formEncoded) {
         // A form post with no values still goes out form-encoded, with an
         // empty body of length 0, so the server does not wait for one.
@@ -221,9 +230,7 @@ void DataRequest::sendToNetwork()
 
     transfer_ = std::make_unique<Transfer>(request, method_.toUtf8(), Transfer::bodyFor(url_),
                                            transferwatchdog::requestTimeout());
-    if (form) {
-        transfer_->setPayload(form);
-    } else if (formEncoded) {
+    if (!fileParts_.isEmpty() || formEncoded) {
         transfer_->setPayload(body);
     }
     Transfer::Hooks hooks;
@@ -261,13 +268,13 @@ void DataRequest::onTransferFinished()
         } else if (transfer->error() == QNetworkReply::TimeoutError) {
             code = RequestTimedOutErrorType;
         }
-        complete_ = true;
-        if (downloadCache_ && (cachePolicy_ & FallbackToCacheIfLoadFailsCachePolicy) &&
-            downloadCache_->canUseCachedDataForRequest(*this) && takeStoredAnswer()) {
+        if (fallBackOnStoredAnswer()) {
+            qCWarning(lcStoredAnswer).noquote()
+                << QStringLiteral("an answer could not be had, the stored one is used: %1: %2")
+                       .arg(Transfer::bareAddress(url_), transfer->errorDescription());
             completeNow();
             return;
         }
-        complete_ = false;
         failNow(code, transfer->errorDescription());
         return;
     }
@@ -300,6 +307,34 @@ void DataRequest::onTransferFinished()
         sendToNetwork();
         return;
     }
+    // The museum's answers are JSON objects: one that does not read as one
+    // (a body its framing cut short or padded, a page of something else) is
+    // never stored, over a good one or at all. A stored answer stands in for
+    // it where the cache policy lets one; otherwise the reply envelope
+    // refuses it as it refuses any unreadable answer.
+    if (storedAnswerIsJson_ && statusCode_ == 200 && nullFreeJson().kind != nullfree::Reading::Kind::Object) {
+        const QString why = nullFreeJson().kind == nullfree::Reading::Kind::NotJson
+                                ? QStringLiteral("it is not JSON (%1)").arg(nullFreeJson().parseError)
+                                : QStringLiteral("it is not a JSON object");
+        const QByteArray unread = responseData_;
+        const int status = statusCode_;
+        const QMap<QString, QString> headers = responseHeaders_;
+        if (fallBackOnStoredAnswer()) {
+            qCWarning(lcStoredAnswer).noquote()
+                << QStringLiteral("an answer that could not be read was not stored, the stored one is used: %1: %2")
+                       .arg(Transfer::bareAddress(url_), why);
+            completeNow();
+            return;
+        }
+        qCWarning(lcStoredAnswer).noquote() << QStringLiteral("an answer that could not be read was not stored: %1: %2")
+                                                   .arg(Transfer::bareAddress(url_), why);
+        setResponseData(unread);
+        statusCode_ = status;
+        responseHeaders_ = headers;
+        complete_ = true;
+        completeNow();
+        return;
+    }
     complete_ = true;
     if (downloadCache_) {
         downloadCache_->storeResponseForRequest(*this, secondsToCache_);
@@ -312,6 +347,17 @@ void DataRequest::onTransferFinished()
         }
     }
     completeNow();
+}
+
+bool DataRequest::fallBackOnStoredAnswer()
+{
+    complete_ = true; // the cache's rule asks of the request as it ends
+    if (downloadCache_ && (cachePolicy_ & FallbackToCacheIfLoadFailsCachePolicy) &&
+        downloadCache_->canUseCachedDataForRequest(*this) && takeStoredAnswer()) {
+        return true;
+    }
+    complete_ = false;
+    return false;
 }
 
 bool DataRequest::takeStoredAnswer()

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
+class QNetworkRequest;
 class DataDownloadCache;
 class Transfer;
 
@@ -153,9 +153,6 @@ public:
     // server asked as if it had never been stored.
     void setStoredAnswerIsJson(bool json) { storedAnswerIsJson_ = json; }
 
-    // The network manager every request runs on (the main thread's).
-    static QNetworkAccessManager* networkManager();
-
 protected:
     explicit DataRequest(const QUrl& url);
 
@@ -181,10 +178,14 @@ private:
     void start(Send send);
     void goOut(Send send);
     void sendToNetwork();
+    QByteArray multipartForm(QNetworkRequest* request) const;
     void onTransferFinished();
     // Fills the response from the download cache; false (nothing changed)
     // when there is no stored answer or it could not be read.
     bool takeStoredAnswer();
+    // After a failure: completes from the stored answer when the cache
+    // policy allows it and one can be read.
+    bool fallBackOnStoredAnswer();
     // Drops the stored answer it took from the download cache, with one
     // warning, and forgets what it filled in, as if it had never been stored.
     void dropStoredAnswer();

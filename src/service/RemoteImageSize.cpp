@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
 
@@ -85,15 +84,6 @@ QSizeF shownOrNone(const QUrl& url, const QSizeF& size)
         return {};
     }
     return size;
-}
-
-QNetworkAccessManager* probeManager()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager) {
-        manager = Transfer::newManager();
-    }
-    return manager;
 }
 
 } // namespace
@@ -218,7 +208,7 @@ void RemoteImageSize::requestSizeFor(const QUrl& url, Completion completion)
         return;
     }
     auto* probe = new RemoteImageSize(url, std::move(completion));
-    probe->start(probeManager());
+    probe->start();
 }
 
 int RemoteImageSize::runningCount() { return gRunning; }
@@ -230,7 +220,7 @@ RemoteImageSize::RemoteImageSize(const QUrl& url, Completion completion)
 
 RemoteImageSize::~RemoteImageSize() = default;
 
-void RemoteImageSize::start(QNetworkAccessManager* manager)
+void RemoteImageSize::start()
 {
     ++gRunning;
     // A picture's bound, and for a stalled server the time-out: then the
@@ -242,7 +232,7 @@ void RemoteImageSize::start(QNetworkAccessManager* manager)
     transfer_ = std::make_unique<Transfer>(QNetworkRequest(url_), QByteArrayLiteral("GET"), Transfer::Body::Picture,
                                            timeout);
     transfer_->setDeadline(timeout);
-    transfer_->setManager(manager);
+    transfer_->setPool(TransferPool::Kind::Probes);
     Transfer::Hooks hooks;
     hooks.received = [this](const QByteArray& bytes, qint64) { onData(bytes); };
     hooks.finished = [this] { onFinished(); };

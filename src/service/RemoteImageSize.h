@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
 class Transfer;
 
 // Finds the pixel size of a remote picture from the first bytes of its
@@ -44,7 +43,7 @@ public:
 private:
     RemoteImageSize(const QUrl& url, Completion completion);
     ~RemoteImageSize() override;
-    void start(QNetworkAccessManager* manager);
+    void start();
     void onData(const QByteArray& bytes);
     void onFinished();
     void end();

@@ -6,141 +6,47 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QHttpMultiPart>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
 #include <QSet>
-#include <QTimer>
+
+#include <curl/curl.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcTransfer, "museum.transfer", QtWarningMsg)
 
 namespace {
 
-// The most the network layer holds for a reply that the main thread has not
-// read yet: without a bound it reads on from the socket for as long as the
-// main thread is busy, whatever the body's own bound.
-constexpr qint64 kReadBuffer = qint64(1) << 20;
-
-// The error the network layer reports for an HTTP status of its own
-// accord (QNetworkReply's table of statuses), NoError for one it takes as
-// success.
-QNetworkReply::NetworkError errorOfStatus(int status)
-{
-    switch (status) {
-    case 400:
-    case 418:
-        return QNetworkReply::ProtocolInvalidOperationError;
-    case 401:
-        return QNetworkReply::AuthenticationRequiredError;
-    case 403:
-        return QNetworkReply::ContentAccessDenied;
-    case 404:
-        return QNetworkReply::ContentNotFoundError;
-    case 405:
-        return QNetworkReply::ContentOperationNotPermittedError;
-    case 407:
-        return QNetworkReply::ProxyAuthenticationRequiredError;
-    case 409:
-        return QNetworkReply::ContentConflictError;
-    case 410:
-        return QNetworkReply::ContentGoneError;
-    case 500:
-        return QNetworkReply::InternalServerError;
-    case 501:
-        return QNetworkReply::OperationNotImplementedError;
-    case 503:
-        return QNetworkReply::ServiceUnavailableError;
-    default:
-        break;
-    }
-    if (status > 500) {
-        return QNetworkReply::UnknownServerError;
-    }
-    return status >= 400 ? QNetworkReply::UnknownContentError : QNetworkReply::NoError;
-}
-
-// Whether a finished reply is an answer: a status line arrived and the body
-// with it. Qt reports an error status as an error of its own (404 as
-// ContentNotFoundError, 500 as InternalServerError...); those are answers,
-// and the layer above judges the body. Any other error is a failure whatever
-// the status line said: the connection's (refused, reset, closed in the
-// middle of the body, host not found, TLS, proxy, time-out, cancel), and a
-// body the network layer stopped expanding (a compressed body that grows
-// past its safe ratio ends as UnknownContentError under a status of 200,
-// with the part expanded so far as its body).
-bool isAnswer(QNetworkReply::NetworkError error, const QVariant& status)
-{
-    if (!status.isValid()) {
-        return false;
-    }
-    return error == QNetworkReply::NoError || error == errorOfStatus(status.toInt());
-}
-
 QString megabytes(qint64 bytes) { return QString::number(double(bytes) / double(1 << 20), 'g', 4); }
 
-// The application's proxies for each request (none, unless the application
-// sets one), with "none" given as "the application's": Qt's HTTP layer then
-// reads the connection through a buffered socket (Transfer::newManager), and
-// the socket, asking the application in its turn, connects directly.
-class BufferedConnections : public QNetworkProxyFactory {
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
-    {
-        QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(query);
-        for (QNetworkProxy& proxy : proxies) {
-            if (proxy.type() == QNetworkProxy::NoProxy) {
-                proxy = QNetworkProxy(QNetworkProxy::DefaultProxy);
-            }
-        }
-        return proxies;
-    }
-};
-
-bool isRedirectStatus(const QVariant& status)
+bool isRedirectStatus(long status)
 {
-    const int code = status.toInt();
-    return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// The replies whose signals our handlers are handling now, innermost last
-// (the main thread's): Qt's code that emitted the signal runs on after the
-// handler returns, so such a reply is deleted later, not at once.
-std::vector<const QNetworkReply*>& repliesInSignal()
+bool isWebScheme(const QString& scheme) { return scheme == QLatin1String("http") || scheme == QLatin1String("https"); }
+
+int portOf(const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); }
+
+// The same scheme, host and port, a port left out being its scheme's own.
+bool samePlace(const QUrl& from, const QUrl& to)
 {
-    static std::vector<const QNetworkReply*> replies;
-    return replies;
+    return from.scheme() == to.scheme() && from.host().compare(to.host(), Qt::CaseInsensitive) == 0 &&
+           portOf(from) == portOf(to);
 }
 
-class InSignalOf {
-public:
-    explicit InSignalOf(const QNetworkReply* reply) { repliesInSignal().push_back(reply); }
-    ~InSignalOf() { repliesInSignal().pop_back(); }
-    InSignalOf(const InSignalOf&) = delete;
-    InSignalOf& operator=(const InSignalOf&) = delete;
-};
-
-// Lets go of a reply without ending it: deleted, it tells the network
-// layer's thread to stop (a connection of its own), and the connection to
-// the server closes. Never aborted: an abort ends the reply with an error of
-// its own, and when the network layer had already sent it one on its way
-// (the server closed the connection as the transfer was given up on, or as
-// its body passed its bound), that one arrived second, which Qt 6.4 writes
-// on the console ("QNetworkReplyImplPrivate::error: Internal problem, this
-// method must only be called once"), whatever the first was. A picture
-// broken off by its server did so each time the loader gave up the other
-// downloads of its address on the first one's failure.
-void letGo(QNetworkReply* reply)
+// From http to https on the same host: on the same port, or from http's
+// own port to https's (a museum that moved to https and says so).
+bool isUpgrade(const QUrl& from, const QUrl& to)
 {
-    const auto& inSignal = repliesInSignal();
-    if (std::find(inSignal.begin(), inSignal.end(), reply) != inSignal.end()) {
-        reply->deleteLater();
-    } else {
-        delete reply;
+    if (from.scheme() != QLatin1String("http") || to.scheme() != QLatin1String("https") ||
+        from.host().compare(to.host(), Qt::CaseInsensitive) != 0) {
+        return false;
     }
+    return portOf(from) == portOf(to) || (portOf(from) == 80 && portOf(to) == 443);
 }
 
 // The films told cut at their bound in this run.
@@ -157,6 +63,232 @@ QSet<QUrl>& refusedMedia()
 {
     static QSet<QUrl> addresses;
     return addresses;
+}
+
+std::unordered_set<Transfer*>& runningTransfers()
+{
+    static std::unordered_set<Transfer*> transfers;
+    return transfers;
+}
+
+QByteArray headerOf(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name)
+{
+    for (const auto& header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
+            return header.second;
+        }
+    }
+    return QByteArray();
+}
+
+} // namespace
+
+// Expands a body compressed in transit (gzip or deflate) as it comes. libcurl
+// is left to pass the body on as it was sent: the bytes that came off the
+// connection and the bytes they expand to are both counted here, which is
+// what tells a bomb from a large body.
+class Transfer::Inflater {
+public:
+    enum class Format { Gzip, Deflate };
+    explicit Inflater(Format format)
+        : format_(format)
+    {}
+    ~Inflater()
+    {
+        if (ready_) {
+            inflateEnd(&stream_);
+        }
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // Hands each expanded piece to `take`, which may refuse it (false). False
+    // when a piece was refused or the bytes do not expand.
+    template <typename Take> bool feed(const char* data, size_t size, Take&& take)
+    {
+        if (ended_) {
+            return true; // what follows the end of the stream is no content
+        }
+        if (!ready_) {
+            // "deflate" is a zlib stream, but some servers send it raw: its
+            // first two bytes tell.
+            if (format_ == Format::Deflate && head_.size() + qsizetype(size) < 2) {
+                head_.append(data, qsizetype(size));
+                return true;
+            }
+            int bits = 15 + 16;
+            if (format_ == Format::Deflate) {
+                const QByteArray first = (head_ + QByteArray(data, qsizetype(std::min<size_t>(size, 2)))).left(2);
+                const unsigned a = quint8(first[0]);
+                const unsigned b = quint8(first[1]);
+                bits = (a & 0x0f) == 8 && (a * 256 + b) % 31 == 0 ? 15 : -15;
+            }
+            if (inflateInit2(&stream_, bits) != Z_OK) {
+                return false;
+            }
+            ready_ = true;
+            if (!head_.isEmpty()) {
+                const QByteArray head = std::exchange(head_, QByteArray());
+                if (!run(head.constData(), size_t(head.size()), take)) {
+                    return false;
+                }
+            }
+        }
+        return run(data, size, take);
+    }
+    // Whether the stream came to its end.
+    bool ended() const { return ended_; }
+
+private:
+    template <typename Take> bool run(const char* data, size_t size, Take& take)
+    {
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        stream_.avail_in = uInt(size);
+        while (!ended_) {
+            stream_.next_out = reinterpret_cast<Bytef*>(piece_);
+            stream_.avail_out = sizeof piece_;
+            const int result = inflate(&stream_, Z_NO_FLUSH);
+            const size_t made = sizeof piece_ - stream_.avail_out;
+            if (made > 0 && !take(piece_, made)) {
+                return false;
+            }
+            if (result == Z_STREAM_END) {
+                ended_ = true;
+            } else if (result == Z_BUF_ERROR) {
+                return true; // it needs more of the body
+            } else if (result != Z_OK) {
+                return false;
+            } else if (stream_.avail_in == 0 && stream_.avail_out != 0) {
+                return true;
+            }
+        }
+        return true;
+    }
+
+    Format format_;
+    z_stream stream_{};
+    bool ready_ = false;
+    bool ended_ = false;
+    QByteArray head_;
+    char piece_[64 * 1024];
+};
+
+// libcurl calls these from inside its own calls: they only record what came
+// and ask the pool to tell the transfer once libcurl has returned.
+struct TransferCallbacks {
+    static size_t onHeader(char* data, size_t size, size_t count, void* me)
+    {
+        auto* transfer = static_cast<Transfer*>(me);
+        const size_t bytes = size * count;
+        transfer->noteMovement();
+        if (transfer->stop_ != Transfer::Stop::None) {
+            return 0;
+        }
+        transfer->headerBytes_ += qint64(bytes);
+        if (transfer->headerBytes_ > Transfer::kHeaderLimit) {
+            transfer->stop_ = Transfer::Stop::HeadersTooLarge;
+            return 0;
+        }
+        if (transfer->headersDone_) {
+            return bytes; // a chunked body's trailer: counted, not kept
+        }
+        QByteArray line(data, qsizetype(bytes));
+        if (line.startsWith("HTTP/")) {
+            transfer->headers_.clear(); // a new answer (after an interim one)
+            return bytes;
+        }
+        while (line.endsWith('\n') || line.endsWith('\r')) {
+            line.chop(1);
+        }
+        if (line.isEmpty()) {
+            transfer->endOfHeaders();
+            return transfer->stop_ == Transfer::Stop::None ? bytes : 0;
+        }
+        if ((line[0] == ' ' || line[0] == '\t') && !transfer->headers_.isEmpty()) {
+            transfer->headers_.last().second += ' ' + line.trimmed(); // a folded line goes on
+            return bytes;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0) {
+            transfer->headers_.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        }
+        return bytes;
+    }
+
+    static size_t onBody(char* data, size_t size, size_t count, void* me)
+    {
+        auto* transfer = static_cast<Transfer*>(me);
+        const size_t bytes = size * count;
+        transfer->noteMovement();
+        if (transfer->stop_ != Transfer::Stop::None) {
+            return 0;
+        }
+        if (bytes > 0 && !transfer->takeBytes(data, bytes)) {
+            return 0;
+        }
+        transfer->running_->touch(transfer);
+        return bytes;
+    }
+
+    static int onProgress(void* me, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up)
+    {
+        auto* transfer = static_cast<Transfer*>(me);
+        if (down != transfer->movedDown_ || up != transfer->movedUp_) {
+            transfer->movedDown_ = down;
+            transfer->movedUp_ = up;
+            transfer->noteMovement();
+        }
+        return 0;
+    }
+};
+
+namespace {
+
+// QNetworkReply's term for what libcurl says went wrong.
+QNetworkReply::NetworkError errorOf(CURLcode code, bool framing)
+{
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+        return QNetworkReply::ConnectionRefusedError;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QNetworkReply::HostNotFoundError;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QNetworkReply::ProxyNotFoundError;
+    case CURLE_OPERATION_TIMEDOUT:
+        return QNetworkReply::TimeoutError;
+    case CURLE_RECV_ERROR:
+        // A chunk size that is no number says so with no error of the
+        // connection's.
+        return framing ? QNetworkReply::ProtocolFailure : QNetworkReply::RemoteHostClosedError;
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SEND_ERROR:
+        return QNetworkReply::RemoteHostClosedError;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_USE_SSL_FAILED:
+        return QNetworkReply::SslHandshakeFailedError;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return QNetworkReply::ProtocolUnknownError;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_OUT_OF_MEMORY: // libcurl's word for a header line past its own bound
+        return QNetworkReply::ProtocolFailure;
+    case CURLE_PROXY:
+        return QNetworkReply::ProxyConnectionRefusedError;
+    default:
+        return QNetworkReply::UnknownNetworkError;
+    }
 }
 
 } // namespace
@@ -185,33 +317,6 @@ Transfer::Body Transfer::bodyFor(const QUrl& url)
         return Body::Picture;
     }
     return films.contains(extension) ? Body::Film : Body::Answer;
-}
-
-QNetworkAccessManager* Transfer::newManager()
-{
-    auto* manager = new QNetworkAccessManager(QCoreApplication::instance());
-    manager->setProxyFactory(new BufferedConnections);
-    return manager;
-}
-
-QNetworkAccessManager* Transfer::sharedManager()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager) {
-        manager = newManager();
-    }
-    return manager;
-}
-
-// A server that trickles six pictures took all six connections that one
-// manager opens to a host, and the answers asked after them never went out.
-QNetworkAccessManager* Transfer::picturesManager()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager) {
-        manager = newManager();
-    }
-    return manager;
 }
 
 QString Transfer::withoutQuery(const QString& text, const QUrl& url)
@@ -251,8 +356,13 @@ Transfer::Transfer(const QNetworkRequest& request, const QByteArray& method, Bod
 Transfer::~Transfer()
 {
     alive_.reset();
-    dropReply();
-    delete form_;
+    runningTransfers().erase(this);
+    stopRunning();
+    watch_.reset();
+    if (easy_) {
+        curl_easy_cleanup(easy_);
+    }
+    curl_slist_free_all(headerList_);
 }
 
 void Transfer::setPayload(const QByteArray& bytes)
@@ -261,16 +371,9 @@ void Transfer::setPayload(const QByteArray& bytes)
     hasPayload_ = true;
 }
 
-void Transfer::setPayload(QHttpMultiPart* form)
-{
-    delete form_;
-    form_ = form;
-    hasPayload_ = form != nullptr;
-}
-
 void Transfer::start()
 {
-    if (reply_ || end_ != End::Running) {
+    if (running_ || end_ != End::Running || started_.isValid()) {
         return;
     }
     started_.start();
@@ -280,9 +383,9 @@ void Transfer::start()
         error_ = QNetworkReply::InsecureRedirectError;
         errorDescription_ = QStringLiteral("Its redirect was refused before");
         QMetaObject::invokeMethod(
-            &receiver_,
-            [this] {
-                if (!stopped_) {
+            QCoreApplication::instance(),
+            [this, alive = std::weak_ptr<int>(alive_)] {
+                if (!alive.expired() && !stopped_) {
                     if (const auto finished = hooks_.finished) {
                         finished();
                     }
@@ -291,191 +394,388 @@ void Transfer::start()
             Qt::QueuedConnection);
         return;
     }
+    target_ = request_.url();
+    sentMethod_ = method_;
+    sendsPayload_ = hasPayload_;
+    // A stalled server, and a download past its deadline, end the exchange
+    // as a time-out; a second try has what the first left of the deadline.
+    watch_ = std::make_unique<transferwatchdog::Watch>(timeout_, [this] { onStalled(false); });
+    if (deadline_ > 0) {
+        watch_->setDeadline(deadline_, [this] { onStalled(true); });
+    }
+    runningTransfers().insert(this);
     send();
 }
 
 void Transfer::abort()
 {
     stopped_ = true;
-    dropReply();
+    runningTransfers().erase(this);
+    stopRunning();
+    if (watch_) {
+        watch_->stop();
+    }
 }
 
-void Transfer::dropReply()
+void Transfer::stopRunning()
 {
-    if (QNetworkReply* reply = reply_) {
-        reply_ = nullptr;
-        // Only this transfer's connections go: the network layer signals its
-        // own thread through the reply, and a stop it never hears of
-        // leaves the connection open until the server ends the body.
-        QObject::disconnect(reply, nullptr, &receiver_, nullptr);
-        letGo(reply);
+    if (TransferPool* pool = std::exchange(running_, nullptr)) {
+        pool->remove(easy_);
     }
+}
+
+void Transfer::noteMovement()
+{
+    if (watch_) {
+        watch_->moved();
+    }
+}
+
+void Transfer::resetAnswer()
+{
+    stop_ = Stop::None;
+    redirectTo_ = QUrl();
+    statusCode_ = 0;
+    headers_.clear();
+    headersDone_ = false;
+    headerBytes_ = 0;
+    body_.clear();
+    received_ = 0;
+    sentBytes_ = 0;
+    total_ = 0;
+    movedDown_ = 0;
+    movedUp_ = 0;
+    inflater_.reset();
+    respondedPending_ = false;
+    pendingBytes_.clear();
+    pendingProgress_ = 0;
 }
 
 void Transfer::send()
 {
-    QNetworkAccessManager* manager = manager_ ? manager_ : kind_ == Body::Answer ? sharedManager() : picturesManager();
-    // The network layer checks each redirect before it follows it, and ends
-    // the reply with InsecureRedirectError or TooManyRedirectsError. (Its
-    // user-verified policy, which would let us check, lost track in Qt 6.4:
-    // a loop ended after two redirects as a success with status 100.)
-    QNetworkRequest request = request_;
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMostRedirects);
-    QNetworkReply* reply = nullptr;
-    if (form_) {
-        reply = manager->sendCustomRequest(request, method_, form_);
-        form_->setParent(reply);
-        form_ = nullptr;
-    } else if (hasPayload_) {
-        reply = manager->sendCustomRequest(request, method_, payload_);
-    } else if (method_ == "HEAD") {
-        // Named, so that the network layer expects no body after the headers.
-        reply = manager->head(request);
-    } else if (method_ == "GET") {
-        reply = manager->get(request);
-    } else {
-        reply = manager->sendCustomRequest(request, method_);
-    }
-    reply_ = reply;
-    received_ = 0;
-    total_ = 0;
-    body_.clear();
-    reply->setReadBufferSize(kReadBuffer);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &receiver_, [this, reply] {
-        const InSignalOf emitting(reply);
-        onResponded(reply);
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, &receiver_, [this, reply] {
-        const InSignalOf emitting(reply);
-        readAvailable(reply);
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &receiver_, [this, reply] {
-        const InSignalOf emitting(reply);
-        onFinished(reply);
-    });
-    // A compressed body that the network layer stops expanding (past a safe
-    // ratio) ends then and there: the layer reports the error, but its reply
-    // only finishes once the body has all come, and an endless one never
-    // does (it stood still until the time-out).
-    QObject::connect(reply, &QNetworkReply::errorOccurred, &receiver_,
-                     [this, reply](QNetworkReply::NetworkError error) {
-                         const InSignalOf emitting(reply);
-                         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                         if (reply == reply_ && error == QNetworkReply::UnknownContentError && status.isValid() &&
-                             !isAnswer(error, status)) {
-                             onFinished(reply);
-                         }
-                     });
-    // Past the deadline the exchange ends as a time-out too, whatever came
-    // meanwhile; a second try has what the first left of it.
-    if (deadline_ > 0) {
-        const qint64 left = std::max<qint64>(0, qint64(deadline_ * 1000) - started_.elapsed());
-        QTimer::singleShot(left, Qt::PreciseTimer, reply, [this, reply, alive = std::weak_ptr<int>(alive_)] {
-            if (!alive.expired() && reply_ == reply) {
-                timedOut_ = true;
-                pastDeadline_ = true;
-                onFinished(reply);
-            }
-        });
-    }
-    // A stalled server ends the exchange as a time-out, through the ordinary
-    // failure path.
-    transferwatchdog::watch(reply, timeout_, [this, reply, alive = std::weak_ptr<int>(alive_)] {
-        if (!alive.expired() && reply_ == reply) {
-            timedOut_ = true;
-            onFinished(reply);
-        }
-    });
+    resetAnswer();
+    configure();
+    running_ = &TransferPool::of(pool_                   ? *pool_
+                                 : kind_ == Body::Answer ? TransferPool::Kind::Answers
+                                                         : TransferPool::Kind::Pictures);
+    running_->add(easy_, this);
 }
 
-void Transfer::onResponded(QNetworkReply* reply)
+void Transfer::configure()
 {
-    if (reply != reply_) {
+    if (easy_) {
+        curl_easy_reset(easy_);
+    } else {
+        easy_ = curl_easy_init();
+    }
+    CURL* const easy = easy_;
+    errorText_[0] = '\0';
+    curl_easy_setopt(easy, CURLOPT_URL, target_.toEncoded().constData());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    // Redirects are judged here, one by one (judgeRedirect).
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    // A body compressed in transit is expanded here (Inflater).
+    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText_);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TransferCallbacks::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TransferCallbacks::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &TransferCallbacks::onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+
+    curl_slist_free_all(headerList_);
+    headerList_ = nullptr;
+    bool encodings = false;
+    bool agent = false;
+    for (const QByteArray& name : request_.rawHeaderList()) {
+        // A body dropped on a redirect (a POST sent on as a GET) takes its
+        // type with it.
+        if (!sendsPayload_ && name.compare("Content-Type", Qt::CaseInsensitive) == 0) {
+            continue;
+        }
+        encodings = encodings || name.compare("Accept-Encoding", Qt::CaseInsensitive) == 0;
+        agent = agent || name.compare("User-Agent", Qt::CaseInsensitive) == 0;
+        headerList_ = curl_slist_append(headerList_, (name + ": " + request_.rawHeader(name)).constData());
+    }
+    // What the server had from the guide before: compressed bodies welcome,
+    // a browser's agent, and no "Expect: 100-continue" before a large post.
+    if (!encodings) {
+        headerList_ = curl_slist_append(headerList_, "Accept-Encoding: gzip, deflate");
+    }
+    if (!agent) {
+        headerList_ = curl_slist_append(headerList_, "User-Agent: Mozilla/5.0");
+    }
+    headerList_ = curl_slist_append(headerList_, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList_);
+
+    if (sentMethod_ == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (sendsPayload_ || sentMethod_ == "POST") {
+        static const char nothing[] = "";
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        if (sentMethod_ != "POST") {
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, sentMethod_.constData());
+        }
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(sendsPayload_ ? payload_.size() : 0));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, sendsPayload_ ? payload_.constData() : nothing);
+    } else if (sentMethod_ == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, sentMethod_.constData());
+    }
+}
+
+void Transfer::endOfHeaders()
+{
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 100 && status < 200) {
+        headers_.clear(); // an interim answer: the real one follows
         return;
     }
-    bool known = false;
-    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    total_ = known && announced > 0 ? announced : 0;
+    statusCode_ = int(status);
+    headersDone_ = true;
+    if (isRedirectStatus(status)) {
+        const QByteArray location = headerOf(headers_, "Location");
+        if (!location.isEmpty()) {
+            judgeRedirect(status, location);
+            return;
+        }
+    }
+    const bool hasBody = sentMethod_ != "HEAD" && status != 204 && status != 304;
+    if (hasBody) {
+        const QByteArray encoding = headerOf(headers_, "Content-Encoding").trimmed().toLower();
+        if (encoding == "gzip" || encoding == "x-gzip") {
+            inflater_ = std::make_unique<Inflater>(Inflater::Format::Gzip);
+        } else if (encoding == "deflate") {
+            inflater_ = std::make_unique<Inflater>(Inflater::Format::Deflate);
+        } else if (!encoding.isEmpty() && encoding != "identity") {
+            stop_ = Stop::BadEncoding;
+            stopWhy_ = QStringLiteral("The body came in an encoding the guide does not read (%1)")
+                           .arg(QString::fromLatin1(encoding.left(40)));
+            return;
+        }
+    }
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    total_ = length > 0 ? qint64(length) : 0;
     // A HEAD answer names the length of a body it does not carry.
-    if (method_ != "HEAD" && total_ > limit_) {
-        cut(reply);
+    if (hasBody && total_ > limit_) {
+        stop_ = Stop::TooLarge;
         return;
     }
     if (!hooks_.received && total_ > body_.capacity()) {
         body_.reserve(total_);
     }
-    if (hooks_.responded) {
-        hooks_.responded();
-    }
+    respondedPending_ = true;
+    running_->touch(this);
 }
 
-void Transfer::readAvailable(QNetworkReply* reply)
+void Transfer::judgeRedirect(int status, const QByteArray& location)
 {
-    if (reply != reply_ || !reply->isOpen()) {
-        return;
-    }
-    const std::weak_ptr<int> alive = alive_;
-    while (!alive.expired() && reply_ == reply) {
-        const qint64 available = reply->bytesAvailable();
-        if (available <= 0) {
-            return;
-        }
-        if (received_ + available > limit_) {
-            cut(reply);
-            return;
-        }
-        if (hooks_.received) {
-            const QByteArray bytes = reply->read(available);
-            received_ += bytes.size();
-            hooks_.received(bytes, total_);
-            continue;
-        }
-        const qsizetype before = body_.size();
-        body_.resize(before + available);
-        const qint64 read = std::max<qint64>(0, reply->read(body_.data() + before, available));
-        body_.resize(before + read);
-        received_ += read;
-        if (read == 0) {
-            return;
-        }
-        if (hooks_.progressed) {
-            hooks_.progressed(read, total_);
-        }
-    }
-}
-
-// A redirect the network layer refused to follow, before it asked the place
-// it names: one to another scheme, host or port, one too many, one to an
-// address of neither http nor https.
-void Transfer::checkRefusedRedirect(QNetworkReply* reply, QNetworkReply::NetworkError error, const QVariant& status)
-{
-    const QByteArray location = reply->rawHeader("Location");
-    if (!isRedirectStatus(status) || location.isEmpty()) {
-        return;
-    }
-    const QUrl target = url().resolved(QUrl::fromEncoded(location));
-    if (error == QNetworkReply::InsecureRedirectError) {
-        refuseRedirect(QStringLiteral("%1 redirected to %2: refused, a redirect is followed to the same scheme, host "
-                                      "and port only")
-                           .arg(bareAddress(url()), bareAddress(target)));
-    } else if (error == QNetworkReply::TooManyRedirectsError) {
+    // Whatever user it names is not sent on.
+    const QUrl target =
+        target_.resolved(QUrl::fromEncoded(location.trimmed(), QUrl::TolerantMode)).adjusted(QUrl::RemoveUserInfo);
+    if (redirects_ >= kMostRedirects) {
         refuseRedirect(
+            QNetworkReply::TooManyRedirectsError,
             QStringLiteral("%1 redirected more than %2 times: refused").arg(bareAddress(url())).arg(kMostRedirects));
-    } else if (error == QNetworkReply::ProtocolUnknownError) {
+    } else if (!target.isValid() || target.host().isEmpty() || !isWebScheme(target.scheme())) {
         refuseRedirect(
+            QNetworkReply::ProtocolUnknownError,
             QStringLiteral("%1 redirected to an address of neither http nor https: refused").arg(bareAddress(url())));
+    } else if (!samePlace(target_, target) && !isUpgrade(target_, target)) {
+        refuseRedirect(QNetworkReply::InsecureRedirectError,
+                       QStringLiteral("%1 redirected to %2: refused, a redirect is followed to the same scheme, host "
+                                      "and port only (or from http to https on the same host)")
+                           .arg(bareAddress(url()), bareAddress(target)));
+    } else {
+        stop_ = Stop::Redirect;
+        redirectTo_ = target;
+        // As browsers do: a 303 asks for the new place with a GET, and a
+        // 301 or 302 turns a POST into one; 307 and 308 keep both the method
+        // and the body.
+        if ((status == 303 && sentMethod_ != "HEAD") || ((status == 301 || status == 302) && sentMethod_ == "POST")) {
+            sentMethod_ = "GET";
+            sendsPayload_ = false;
+        }
     }
 }
 
-void Transfer::refuseRedirect(const QString& why)
+void Transfer::refuseRedirect(QNetworkReply::NetworkError error, const QString& why)
 {
-    redirectRefused_ = true;
+    stop_ = Stop::RefusedRedirect;
+    stopError_ = error;
+    stopWhy_ = why;
     qCWarning(lcTransfer).noquote() << why;
     if (kind_ != Body::Answer) {
         refusedMedia().insert(url());
     }
-    errorDescription_ = why;
+}
+
+bool Transfer::takeBytes(const char* data, size_t size)
+{
+    sentBytes_ += qint64(size);
+    if (!inflater_) {
+        return keep(data, size);
+    }
+    if (inflater_->feed(data, size, [this](const char* piece, size_t length) { return keep(piece, length); })) {
+        return true;
+    }
+    if (stop_ == Stop::None) {
+        stop_ = Stop::BadEncoding;
+        stopWhy_ = QStringLiteral("The compressed body could not be expanded");
+    }
+    return false;
+}
+
+bool Transfer::keep(const char* data, size_t size)
+{
+    const qint64 after = received_ + qint64(size);
+    if (after > limit_) {
+        stop_ = Stop::TooLarge;
+        return false;
+    }
+    if (inflater_ && after > kBombSize && after > kBombRatio * std::max<qint64>(1, sentBytes_)) {
+        stop_ = Stop::Bomb;
+        return false;
+    }
+    received_ = after;
+    if (hooks_.received) {
+        pendingBytes_.append(data, qsizetype(size));
+    } else {
+        body_.append(data, qsizetype(size));
+    }
+    pendingProgress_ += qint64(size);
+    return true;
+}
+
+void Transfer::delivered()
+{
+    if (end_ != End::Running || stopped_) {
+        return;
+    }
+    const std::weak_ptr<int> alive = alive_;
+    const auto goneOrStopped = [&] { return alive.expired() || end_ != End::Running || stopped_; };
+    if (respondedPending_) {
+        respondedPending_ = false;
+        if (const auto responded = hooks_.responded) {
+            responded();
+            if (goneOrStopped()) {
+                return;
+            }
+        }
+    }
+    if (pendingProgress_ == 0) {
+        return;
+    }
+    const qint64 count = std::exchange(pendingProgress_, 0);
+    if (hooks_.received) {
+        const QByteArray bytes = std::exchange(pendingBytes_, QByteArray());
+        const auto received = hooks_.received;
+        received(bytes, total_);
+    } else if (const auto progressed = hooks_.progressed) {
+        progressed(count, total_);
+    }
+}
+
+void Transfer::finished(int result)
+{
+    running_ = nullptr;
+    const std::weak_ptr<int> alive = alive_;
+    // What came before the end is told first.
+    delivered();
+    if (alive.expired() || end_ != End::Running || stopped_) {
+        return;
+    }
+    switch (stop_) {
+    case Stop::Redirect:
+        ++redirects_;
+        target_ = redirectTo_;
+        send();
+        return;
+    case Stop::RefusedRedirect:
+        error_ = stopError_;
+        errorDescription_ = stopWhy_;
+        conclude(End::Redirected);
+        return;
+    case Stop::TooLarge:
+        cut();
+        return;
+    case Stop::Bomb:
+        error_ = QNetworkReply::UnknownContentError;
+        errorDescription_ = QStringLiteral("Decompression stopped: the body expanded past %1 MB at more than %2 to one")
+                                .arg(megabytes(kBombSize))
+                                .arg(kBombRatio);
+        conclude(End::Broken);
+        return;
+    case Stop::HeadersTooLarge:
+        error_ = QNetworkReply::ProtocolFailure;
+        errorDescription_ = QStringLiteral("The answer's headers passed their bound of %1 KB").arg(kHeaderLimit >> 10);
+        conclude(End::Broken);
+        return;
+    case Stop::BadEncoding:
+        error_ = QNetworkReply::UnknownContentError;
+        errorDescription_ = stopWhy_;
+        conclude(End::Broken);
+        return;
+    case Stop::None:
+        break;
+    }
+    const auto code = CURLcode(result);
+    if (code == CURLE_OK) {
+        if (inflater_ && sentBytes_ > 0 && !inflater_->ended()) {
+            // Its framing said the body was whole, but the stream in it stops.
+            error_ = QNetworkReply::RemoteHostClosedError;
+            errorDescription_ = QStringLiteral("The compressed body ended before its stream did");
+            conclude(End::Broken);
+            return;
+        }
+        conclude(End::Answered);
+        return;
+    }
+    // A connection can close before a byte of the answer came for reasons
+    // that have nothing to do with this request: the server ended an idle
+    // connection just as it was reused, or closes each one after a short
+    // answer. A read with nothing to send may safely go out once more;
+    // anything with a body, or an answer that had begun, fails as it is.
+    const bool closedUnanswered =
+        (code == CURLE_GOT_NOTHING || code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR) && headerBytes_ == 0;
+    const bool mayAskAgain = !sentAgain_ && !sendsPayload_ && (sentMethod_ == "GET" || sentMethod_ == "HEAD");
+    if (closedUnanswered && mayAskAgain) {
+        sentAgain_ = true;
+        send();
+        return;
+    }
+    long osError = 0;
+    curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osError);
+    error_ = errorOf(code, headersDone_ && osError == 0);
+    if (code == CURLE_PARTIAL_FILE && total_ > 0) {
+        errorDescription_ =
+            QStringLiteral("The connection closed after %1 of the %2 bytes announced").arg(sentBytes_).arg(total_);
+    } else {
+        const QString text =
+            errorText_[0] ? QString::fromLocal8Bit(errorText_) : QString::fromLatin1(curl_easy_strerror(code));
+        errorDescription_ = withoutQuery(withoutQuery(text, target_), url());
+    }
+    conclude(End::Broken);
+}
+
+void Transfer::onStalled(bool pastDeadline)
+{
+    if (end_ != End::Running || stopped_) {
+        return;
+    }
+    stopRunning();
+    error_ = QNetworkReply::TimeoutError;
+    errorDescription_ = pastDeadline ? QStringLiteral("The transfer took longer than its %1 s").arg(deadline_)
+                                     : QStringLiteral("The request timed out");
+    conclude(End::TimedOut);
 }
 
 // The body passed its bound (or its announced length does): nothing more of
@@ -484,9 +784,8 @@ void Transfer::refuseRedirect(const QString& why)
 // in the run, a picture's line being the one of its address whatever else
 // became of it (platform::warnPictureOnce): every view that shows one
 // downloads it again (14 addresses had made 28 lines on a short route).
-void Transfer::cut(QNetworkReply* reply)
+void Transfer::cut()
 {
-    tooLarge_ = true;
     const QString address = bareAddress(url());
     bool first = true;
     if (kind_ == Body::Picture) {
@@ -501,96 +800,43 @@ void Transfer::cut(QNetworkReply* reply)
         qCWarning(lcTransfer).noquote()
             << QStringLiteral("%1 cut at its bound of %2 MB: %3").arg(QLatin1String(what), megabytes(limit_), address);
     }
-    body_ = QByteArray();
-    onFinished(reply);
+    error_ = QNetworkReply::UnknownContentError;
+    errorDescription_ = QStringLiteral("The response was larger than its limit of %1 MB").arg(megabytes(limit_));
+    conclude(End::TooLarge);
 }
 
-// The network layer ends a reply whose connection closed while its last
-// bytes were on their way as if the body were whole (seen when the main thread
-// was busy as the close came), so the length the headers announced decides.
-// A body compressed in transit is counted here as it was expanded, which its
-// announced length does not measure; a HEAD answer, a 204 and a 304 announce
-// the length of a body they do not carry.
-bool Transfer::cameShort(QNetworkReply* reply, int status) const
+void Transfer::conclude(End end)
 {
-    if (total_ <= 0 || received_ >= total_ || method_ == "HEAD" || status == 204 || status == 304) {
-        return false;
-    }
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    return encoding.isEmpty() || encoding == "identity";
-}
-
-void Transfer::onFinished(QNetworkReply* reply)
-{
-    if (reply != reply_) {
-        return;
-    }
-    const std::weak_ptr<int> alive = alive_;
-    if (!tooLarge_ && !timedOut_ && !redirectRefused_) {
-        readAvailable(reply);
-        if (alive.expired() || reply != reply_) {
-            return;
-        }
-    }
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // A connection can close before a byte of the answer came for reasons
-    // that have nothing to do with this request: the server ended an idle
-    // connection just as it was reused, or the network layer failed every
-    // request still waiting for a connection along with a neighbour whose
-    // connection broke. A read with nothing to send may safely go out once
-    // more; anything with a body, or an answer that had begun, fails as it is.
-    const bool closedUnanswered = error == QNetworkReply::RemoteHostClosedError && !status.isValid() && received_ == 0;
-    const bool mayAskAgain = !sentAgain_ && !hasPayload_ && (method_ == "GET" || method_ == "HEAD");
-    if (!tooLarge_ && !timedOut_) {
-        checkRefusedRedirect(reply, error, status);
-    }
-    if (!redirectRefused_ && !tooLarge_ && !timedOut_ && closedUnanswered && mayAskAgain) {
-        sentAgain_ = true;
-        reply_ = nullptr;
-        QObject::disconnect(reply, nullptr, &receiver_, nullptr);
-        reply->deleteLater();
-        send();
-        return;
-    }
-
-    if (redirectRefused_) {
-        end_ = End::Redirected;
-        error_ = error;
-    } else if (tooLarge_) {
-        end_ = End::TooLarge;
-        error_ = QNetworkReply::UnknownContentError;
-        errorDescription_ = QStringLiteral("The response was larger than its limit of %1 MB").arg(megabytes(limit_));
-    } else if (timedOut_) {
-        end_ = End::TimedOut;
-        error_ = QNetworkReply::TimeoutError;
-        errorDescription_ = pastDeadline_
-                                ? QStringLiteral("The transfer took longer than its %1 s").arg(deadline_)
-                                : QStringLiteral("The request timed out");
-    } else if (isAnswer(error, status) && cameShort(reply, status.toInt())) {
-        // A short body is no answer: a list cut in the middle read as a
-        // shorter list, and an empty one as none.
-        end_ = End::Broken;
-        error_ = QNetworkReply::RemoteHostClosedError;
-        errorDescription_ =
-            QStringLiteral("The connection closed after %1 of the %2 bytes announced").arg(received_).arg(total_);
-    } else if (isAnswer(error, status)) {
-        end_ = End::Answered;
-        statusCode_ = status.toInt();
-        headers_ = reply->rawHeaderPairs();
-    } else {
-        end_ = End::Broken;
-        error_ = error;
-        errorDescription_ = withoutQuery(reply->errorString(), url());
-    }
-    if (end_ != End::Answered) {
+    end_ = end;
+    if (end != End::Answered) {
         body_ = QByteArray();
     }
-    reply_ = nullptr;
-    QObject::disconnect(reply, nullptr, &receiver_, nullptr);
-    reply->deleteLater();
+    pendingBytes_ = QByteArray();
+    runningTransfers().erase(this);
+    if (watch_) {
+        watch_->stop();
+    }
     // Called from a copy: the hook may destroy this transfer.
     if (const auto finished = hooks_.finished) {
         finished();
     }
 }
+
+int Transfer::runningCount() { return int(runningTransfers().size()); }
+
+void Transfer::cancelAll()
+{
+    const std::vector<Transfer*> all(runningTransfers().begin(), runningTransfers().end());
+    for (Transfer* transfer : all) {
+        // One told before may have ended or destroyed this one.
+        if (!runningTransfers().count(transfer) || transfer->end_ != End::Running || transfer->stopped_) {
+            continue;
+        }
+        transfer->stopRunning();
+        transfer->error_ = QNetworkReply::OperationCanceledError;
+        transfer->errorDescription_ = QStringLiteral("Operation canceled");
+        transfer->conclude(End::Broken);
+    }
+}
+
+void Transfer::closeIdleConnections() { TransferPool::closeIdleConnections(); }

@@ -3,44 +3,56 @@
 #include "platform/UserDefaults.h"
 
 #include <QElapsedTimer>
-#include <QNetworkReply>
-#include <QPointer>
+#include <QObject>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace transferwatchdog {
 
-namespace {
-
-// Lives as a child of the reply it watches.
-class Watch : public QObject {
+class Watch::Private : public QObject {
 public:
-    Watch(QNetworkReply* reply, double seconds, std::function<void()> stalled)
-        : QObject(reply)
-        , reply_(reply)
-        , timeoutMs_(std::max<qint64>(1, qint64(std::ceil(seconds * 1000.0))))
+    Private(double seconds, std::function<void()> stalled)
+        : timeoutMs_(std::max<qint64>(1, qint64(std::ceil(seconds * 1000.0))))
         , stepMs_(std::max<qint64>(1, timeoutMs_ / 4))
         , stalled_(std::move(stalled))
     {
         clock_.start();
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] { check(); });
-        // A movement costs a time stamp, not a timer restart: a large answer
-        // moves in many small pieces.
-        const auto moved = [this] {
-            movedAt_ = clock_.elapsed();
-            ++moves_;
-        };
-        connect(reply, &QNetworkReply::metaDataChanged, this, moved);
-        connect(reply, &QNetworkReply::downloadProgress, this, moved);
-        connect(reply, &QNetworkReply::uploadProgress, this, moved);
-        connect(reply, &QNetworkReply::finished, this, [this] {
-            timer_.stop();
-            finished_ = true;
-        });
         arm();
+    }
+
+    // A movement costs a time stamp, not a timer restart: a large answer
+    // moves in many small pieces.
+    void moved()
+    {
+        movedAt_ = clock_.elapsed();
+        ++moves_;
+    }
+
+    void stop()
+    {
+        timer_.stop();
+        deadline_.stop();
+        stalled_ = nullptr;
+        past_ = nullptr;
+    }
+
+    void setDeadline(double seconds, std::function<void()> past)
+    {
+        past_ = std::move(past);
+        deadline_.setSingleShot(true);
+        deadline_.setTimerType(Qt::PreciseTimer);
+        connect(&deadline_, &QTimer::timeout, this, [this] {
+            if (const auto past = std::exchange(past_, nullptr)) {
+                stalled_ = nullptr;
+                past(); // may destroy the watch
+            }
+        });
+        deadline_.start(int(std::max<qint64>(0, qint64(std::ceil(seconds * 1000.0)))));
     }
 
 private:
@@ -62,12 +74,12 @@ private:
             arm();
             return;
         }
-        // Whatever the network layer queued before this moment is handled
-        // before the transfer is judged quiet.
+        // Whatever the event loop holds for the transfer before this moment
+        // (its socket's bytes) is handled before the transfer is judged quiet.
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (finished_ || !reply_ || !reply_->isRunning()) {
+                if (!stalled_) {
                     return;
                 }
                 if (moves_ != movesChecked_) {
@@ -77,30 +89,44 @@ private:
                     arm();
                     return;
                 }
-                if (stalled_) {
-                    const auto stalled = std::move(stalled_);
-                    stalled_ = nullptr;
-                    stalled();
-                }
+                const auto stalled = std::exchange(stalled_, nullptr);
+                past_ = nullptr;
+                stalled(); // may destroy the watch: nothing of it is touched after
             },
             Qt::QueuedConnection);
     }
 
-    QPointer<QNetworkReply> reply_;
     const qint64 timeoutMs_;
     const qint64 stepMs_;
     std::function<void()> stalled_;
+    std::function<void()> past_;
     QTimer timer_;
+    QTimer deadline_;
     QElapsedTimer clock_;
     qint64 movedAt_ = 0;
     quint64 moves_ = 0;
     quint64 movesChecked_ = 0;
     qint64 checkedAt_ = 0;
     qint64 quietMs_ = 0;
-    bool finished_ = false;
 };
 
-} // namespace
+Watch::Watch(double seconds, std::function<void()> stalled)
+    : d(new Private(seconds, std::move(stalled)))
+{}
+
+// Destroyed from its own `stalled` call at times, whose caller runs on: the
+// private part goes later.
+Watch::~Watch()
+{
+    d->stop();
+    d->deleteLater();
+}
+
+void Watch::moved() { d->moved(); }
+
+void Watch::setDeadline(double seconds, std::function<void()> past) { d->setDeadline(seconds, std::move(past)); }
+
+void Watch::stop() { d->stop(); }
 
 double requestTimeout()
 {
@@ -110,15 +136,5 @@ double requestTimeout()
     const double seconds = setting.toDouble(&ok);
     return ok && std::isfinite(seconds) && seconds > 0 ? seconds : kDefaultRequestTimeout;
 }
-
-void watch(QNetworkReply* reply, double seconds, std::function<void()> stalled)
-{
-    if (!reply || reply->isFinished()) {
-        return;
-    }
-    new Watch(reply, seconds, std::move(stalled));
-}
-
-void watch(QNetworkReply* reply, std::function<void()> stalled) { watch(reply, requestTimeout(), std::move(stalled)); }
 
 } // namespace transferwatchdog

@@ -1,8 +1,7 @@
 #pragma once
 
 #include <functional>
-
-class QNetworkReply;
+#include <memory>
 
 // The inactivity time-out of every network transfer of the guide. A server
 // that accepts the connection and then sends nothing would otherwise hold a
@@ -32,10 +31,26 @@ inline constexpr double kDefaultRequestTimeout = 20.0;
 // The time-out in seconds, read from the settings now.
 double requestTimeout();
 
-// Calls `stalled` once when `reply` has moved no bytes (headers, body or
-// upload) for `seconds`. The watch ends with the reply.
-void watch(QNetworkReply* reply, double seconds, std::function<void()> stalled);
-// The same with requestTimeout().
-void watch(QNetworkReply* reply, std::function<void()> stalled);
+// Watches one exchange from its construction: calls `stalled` once, from the
+// event loop, when moved() has not been called for `seconds`. The watch may
+// be destroyed in `stalled`; once destroyed or stopped it calls nothing.
+class Watch {
+public:
+    Watch(double seconds, std::function<void()> stalled);
+    ~Watch();
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    // A byte moved, either way (headers, body, upload).
+    void moved();
+    // Calls `past` once, from the event loop, `seconds` from now, whatever
+    // moved meanwhile (a download that trickles without end).
+    void setDeadline(double seconds, std::function<void()> past);
+    void stop();
+
+private:
+    class Private;
+    Private* d;
+};
 
 } // namespace transferwatchdog

@@ -19,7 +19,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QNetworkAccessManager>
+#include "service/Transfer.h"
 #include <QNetworkReply>
 #include <QSet>
 #include <QTemporaryDir>
@@ -79,7 +79,7 @@ protected:
             loader->cancelLoadingURL(loader->connections().front()->URL());
         }
         loader->cache()->removeAllObjects();
-        DataRequest::networkManager()->clearConnectionCache();
+        Transfer::closeIdleConnections();
     }
 
     void serve(const QByteArray& path, const QByteArray& body, bool hold = false, int status = 200)
@@ -751,7 +751,7 @@ TEST_F(RemoteImageTest, PictureOfTheDemoMuseum)
     EXPECT_FALSE(view->image().isNull());
     EXPECT_TRUE(view->firstUseCache() == false);
     DataManager::shareDataManager().setServerAddress(previous);
-    DataRequest::networkManager()->clearConnectionCache();
+    Transfer::closeIdleConnections();
     museum.stop();
 }
 
@@ -802,7 +802,7 @@ TEST_F(RemoteImageTest, CancelledLoadsLetTheirViewsGo)
         loader->cache()->removeAllObjects();
     }
     DataManager::shareDataManager().setServerAddress(previous);
-    DataRequest::networkManager()->clearConnectionCache();
+    Transfer::closeIdleConnections();
     museum.stop();
 }
 

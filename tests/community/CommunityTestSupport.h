@@ -3,6 +3,7 @@
 // The forum screens against the demo museum, shown where the community home
 // shows them: in an area of 754 x 658 points right of the visitor card,
 // inside a navigation controller of its own.
+#include "service/Transfer.h"
 #include "../app/RemotePictureSupport.h"
 #include "../service/DemoMuseumFixture.h"
 
@@ -99,7 +100,7 @@ public:
         if (!started_)
             return;
         DataManager::shareDataManager().setServerAddress(previous_);
-        DataRequest::networkManager()->clearConnectionCache();
+        Transfer::closeIdleConnections();
         server_->stop();
     }
     bool isStarted() const { return started_; }

@@ -4,6 +4,7 @@
 // panels in the area below the catalog bar, lists in the home's result area
 // inside a navigation controller of their own, and a larger museum for the
 // paging tests.
+#include "service/Transfer.h"
 #include "../app/RemotePictureSupport.h"
 #include "../personal/PersonalScreenSupport.h"
 #include "../service/DemoMuseumFixture.h"
@@ -124,7 +125,7 @@ protected:
         area.reset();
         window->setRootViewController(nullptr);
         if (large) {
-            DataRequest::networkManager()->clearConnectionCache();
+            Transfer::closeIdleConnections();
             large->stop();
         }
         DemoMuseumTest::TearDown();

@@ -6,7 +6,7 @@
 
 #include "MuseumServer.h"
 
-#include <QNetworkAccessManager>
+#include "service/Transfer.h"
 #include "app/Help.h"
 #include "model/User.h"
 #include "platform/Keychain.h"
@@ -32,7 +32,7 @@ protected:
     {
         signOut();
         // Idle keep-alive connections would hold the server's stop.
-        DataRequest::networkManager()->clearConnectionCache();
+        Transfer::closeIdleConnections();
         museum.stop();
         ServiceTest::TearDown();
     }

@@ -11,7 +11,7 @@
 #include "service/DataManagerTest.h"
 
 #include <QMutex>
-#include <QNetworkAccessManager>
+#include "service/Transfer.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ protected:
         qInstallMessageHandler(previous);
         window->setRootViewController(nullptr);
         screen.reset();
-        DataRequest::networkManager()->clearConnectionCache();
+        Transfer::closeIdleConnections();
         museum.stop();
         ServiceTest::TearDown();
     }

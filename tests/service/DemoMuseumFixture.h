@@ -9,7 +9,7 @@
 #include "service/DataManager.h"
 
 #include <QImage>
-#include <QNetworkAccessManager>
+#include "service/Transfer.h"
 
 #include <utility>
 
@@ -25,7 +25,7 @@ protected:
     void TearDown() override
     {
         // Idle keep-alive connections would hold the server's stop.
-        DataRequest::networkManager()->clearConnectionCache();
+        Transfer::closeIdleConnections();
         museum.stop();
         ServiceTest::TearDown();
     }

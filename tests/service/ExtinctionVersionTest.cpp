@@ -10,7 +10,7 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
+#include "service/Transfer.h"
 #include <QUrlQuery>
 
 namespace {
@@ -102,7 +102,7 @@ TEST_F(ExtinctionVersionTest, ExtinctSpeciesOfTheDemoMuseum)
     EXPECT_TRUE(refused.isEmpty());
     EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("维护中")});
 
-    DataRequest::networkManager()->clearConnectionCache();
+    Transfer::closeIdleConnections();
     museum.stop();
 }
 
@@ -168,7 +168,7 @@ TEST_F(ExtinctionVersionTest, VersionRecordFromTheDemoServiceWithTheSettingsToke
     EXPECT_EQ(seen.back().path, QStringLiteral("api/v2/app/version/museum-guide"));
     EXPECT_EQ(seen.back().query.value("token"), kToken);
 
-    DataRequest::networkManager()->clearConnectionCache();
+    Transfer::closeIdleConnections();
     museum.stop();
 }
 

@@ -70,7 +70,8 @@ TEST_F(HttpStatusTest, EveryStatusCompletesAndTheEnvelopeDecides)
                                                                 : QStringLiteral("接口错误: code 0, (null)")});
             EXPECT_EQ(overlaysShowing(window.get()), 1); // the message alone, no progress overlay
             const bool stored = !DataDownloadCache::sharedCache()->cachedResponseDataForURL(request->url()).isEmpty();
-            EXPECT_EQ(stored, status == 200);
+            // An answer that is no JSON object is never stored.
+            EXPECT_EQ(stored, status == 200 && !html);
             settle();
         }
     }

@@ -8,7 +8,7 @@
 #include "platform/ShareService.h"
 #include "service/DataDownloadCache.h"
 
-#include <QNetworkAccessManager>
+#include "service/Transfer.h"
 
 #include <QBuffer>
 #include <QImage>

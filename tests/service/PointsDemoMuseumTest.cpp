@@ -6,7 +6,7 @@
 #include "platform/DateFormat.h"
 
 #include <QDateTime>
-#include <QNetworkAccessManager>
+#include "service/Transfer.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ protected:
     void TearDown() override
     {
         // Idle keep-alive connections would hold the server's stop.
-        DataRequest::networkManager()->clearConnectionCache();
+        Transfer::closeIdleConnections();
         museum.stop();
         PointsServiceTest::TearDown();
     }

@@ -5,6 +5,7 @@
 #include "CompressedBodies.h"
 #include "ConsoleCapture.h"
 #include "EndOfTest.h"
+#include "ScriptedServer.h"
 
 #include "platform/Storage.h"
 #include "platform/Window.h"
@@ -22,6 +23,9 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <map>
 
 namespace {
 
@@ -309,6 +313,93 @@ TEST_F(RequestCoreTest, HugeNonJsonBodyIsAnInterfaceError)
     ASSERT_TRUE(calls.waitFor(1));
     EXPECT_EQ(calls.oks, std::vector<bool>{false});
     EXPECT_EQ(messages(), std::vector<QString>{"接口错误: code 0, (null)"});
+}
+
+// An answer of the museum whose framing broke (a chunk size that is no
+// number, a Content-Length shorter than the body) or that does not read as
+// JSON is never stored: with nothing stored the request fails, and where the
+// cache policy lets a stored answer stand in, the stored one is used. Either
+// way one line tells the keeper.
+TEST_F(RequestCoreTest, AnAnswerItsFramingBrokeOrThatDoesNotReadIsNeverStored)
+{
+    const QByteArray good = R"({"code":1,"msg":"","result":[{"id":1},{"id":2}]})";
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    const auto whole = [&](const QByteArray& body) {
+        return ok + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        const char* category; // of its one line when nothing was stored
+    };
+    const Case cases[] = {
+        {"ChunkSizeNoNumber", ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" + good + "\r\n0\r\n\r\n", "museum.request"},
+        {"ChunkSizeOfTwentyDigits",
+         ok + "Transfer-Encoding: chunked\r\n\r\n1000000000000000000a\r\n" + good + "\r\n0\r\n\r\n", "museum.request"},
+        {"LengthShorterThanTheBody", ok + "Content-Length: 20\r\n\r\n" + good, "museum.request.cache"},
+        {"NotJson", whole("<html>busy</html>"), "museum.request.cache"},
+    };
+    std::atomic<bool> broken{false};
+    std::map<std::string, QByteArray> answers;
+    for (const Case& c : cases) {
+        answers[std::string(" /") + c.name + " "] = c.answer;
+        answers[std::string(" /") + c.name + "?"] = c.answer;
+    }
+    testsupport::ScriptedServer museum([&](const std::string& request) {
+        for (const auto& [path, answer] : answers) {
+            if (request.find(path) != std::string::npos) {
+                return testsupport::ScriptedServer::Script(broken ? answer : whole(good));
+            }
+        }
+        return testsupport::ScriptedServer::Script(whole(good));
+    });
+    ASSERT_NE(museum.port(), 0);
+    const auto ask = [&](const QUrl& url, int policy) {
+        Calls calls;
+        auto request = DataManager::requestWithURL(url, [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+        request->setCache(true);
+        request->setCachePolicy(policy);
+        request->startAsynchronous();
+        EXPECT_TRUE(calls.waitFor(1));
+        return std::make_pair(calls.oks, request);
+    };
+    const auto storedBody = [](const QUrl& url) { return DataDownloadCache::sharedCache()->cachedResponseDataForURL(url); };
+    // Asks the server each time, with the stored answer to fall back on.
+    const int askAndFallBack = AskServerIfModifiedCachePolicy | FallbackToCacheIfLoadFailsCachePolicy;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/%2").arg(museum.port()).arg(c.name));
+        const QUrl unstored(QStringLiteral("http://127.0.0.1:%1/%2?fresh").arg(museum.port()).arg(c.name));
+        broken = false;
+        ASSERT_EQ(ask(url, askAndFallBack).first, std::vector<bool>{true});
+        ASSERT_EQ(storedBody(url), good);
+        settle();
+        broken = true;
+        {
+            testsupport::ConsoleCapture console;
+            const auto [oks, request] = ask(url, askAndFallBack);
+            EXPECT_EQ(oks, std::vector<bool>{true});
+            EXPECT_EQ(request->responseData(), good);
+            EXPECT_TRUE(request->didUseCachedResponse());
+            EXPECT_EQ(storedBody(url), good);
+            const auto lines = console.lines();
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].category, QLatin1String("museum.request.cache"));
+            EXPECT_TRUE(lines[0].text.contains(QStringLiteral("the stored one is used"))) << lines[0].text.toStdString();
+            EXPECT_TRUE(messages().empty());
+            settle();
+        }
+        {
+            testsupport::ConsoleCapture console;
+            EXPECT_EQ(ask(unstored, QVDataManager::kDefaultCachePolicy).first, std::vector<bool>{false});
+            EXPECT_TRUE(storedBody(unstored).isEmpty());
+            const auto lines = console.lines();
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].category, QLatin1String(c.category));
+            EXPECT_EQ(messages().size(), 1u);
+            settle();
+        }
+    }
 }
 
 TEST_F(RequestCoreTest, CancelReportsAFailureWithoutAMessage)

@@ -10,7 +10,6 @@
 #include "service/TransferWatchdog.h"
 
 #include <QElapsedTimer>
-#include <QNetworkReply>
 #include <QTimer>
 
 namespace {
@@ -174,60 +173,14 @@ TEST_F(MovingTransferTest, ASlowDownloadThatKeepsMovingIsNotCut)
     EXPECT_EQ(request->responseData().size(), 64 * 1024);
 }
 
-namespace {
-
-// A reply that reports upload progress on a timer for `moves` ticks, then
-// either finishes or (when `finishes` is false) goes quiet.
-class ScriptedUpload : public QNetworkReply {
-public:
-    ScriptedUpload(int moves, bool finishes) : moves_(moves), finishes_(finishes)
-    {
-        open(QIODevice::ReadOnly);
-        connect(&tick_, &QTimer::timeout, this, [this] { step(); });
-        tick_.start(kTickMs);
-    }
-    void abort() override
-    {
-        tick_.stop();
-        aborted = true;
-        setFinished(true);
-        emit finished();
-    }
-    static constexpr int kTickMs = 50;
-    bool aborted = false;
-    bool done = false;
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-
-private:
-    void step()
-    {
-        if (sent_ < moves_) {
-            ++sent_;
-            emit uploadProgress(sent_ * 4096, moves_ * 4096);
-            return;
-        }
-        tick_.stop();
-        if (finishes_) {
-            done = true;
-            setFinished(true);
-            emit finished();
-        }
-    }
-    QTimer tick_;
-    int moves_;
-    bool finishes_;
-    int sent_ = 0;
-};
-
-} // namespace
-
+// An upload moves only its own bytes: the watch is told of each piece that
+// went out, every 50 ms for `moves` pieces, and then of the end or of
+// nothing more.
 TEST_F(MovingTransferTest, AnUploadIsCutOnlyWhenItsBytesStopMoving)
 {
     struct Case {
         const char* name;
-        int moves;      // progress reports, one every 50 ms
+        int moves;      // pieces sent, one every 50 ms
         bool finishes;  // or stalls after them
         bool cut;
     };
@@ -238,15 +191,30 @@ TEST_F(MovingTransferTest, AnUploadIsCutOnlyWhenItsBytesStopMoving)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedUpload reply(c.moves, c.finishes);
         int stalls = 0;
-        transferwatchdog::watch(&reply, [&] {
+        bool done = false;
+        auto watch = std::make_unique<transferwatchdog::Watch>(transferwatchdog::requestTimeout(), [&] {
             ++stalls;
-            reply.abort();
+            done = true;
         });
-        ASSERT_TRUE(testsupport::waitFor([&] { return reply.isFinished(); }));
+        QTimer tick;
+        int sent = 0;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (sent < c.moves) {
+                ++sent;
+                watch->moved();
+                return;
+            }
+            tick.stop();
+            if (c.finishes) {
+                watch->stop();
+                done = true;
+            }
+        });
+        tick.start(50);
+        ASSERT_TRUE(testsupport::waitFor([&] { return done; }));
         EXPECT_EQ(stalls, c.cut ? 1 : 0);
-        EXPECT_EQ(reply.done, !c.cut);
+        EXPECT_EQ(sent, c.moves);
     }
 }
 

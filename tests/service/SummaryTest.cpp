@@ -8,7 +8,7 @@
 #include "model/User.h"
 
 #include <QDateTime>
-#include <QNetworkAccessManager>
+#include "service/Transfer.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ protected:
 
     void TearDown() override
     {
-        DataRequest::networkManager()->clearConnectionCache();
+        Transfer::closeIdleConnections();
         museum.stop();
         ServiceTest::TearDown();
     }
@@ -312,10 +312,10 @@ TEST_F(SummaryRepliesTest, FailureThenCompletionDeletesNoRoute)
     queue->go();
     ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 1 && queue->requestsCount() == 1; }));
     EXPECT_TRUE(out.oks.empty());
-    // The network layer may try a dropped request again on a new
-    // connection before it gives up (four tries at most, and the transfer
-    // sends a read that closed unanswered once more: eight); each try is
-    // held and dropped too.
+    // A dropped request may go out again before it fails (libcurl tries a
+    // reused connection's once more on a new one, and the transfer sends a
+    // read that closed unanswered once more); each try is held and dropped
+    // too.
     for (int attempt = 0; attempt < 8 && out.oks.size() < 2; ++attempt) {
         server.release();
         testsupport::waitFor([&] { return out.oks.size() >= 2 || server.held() > 0; }, 2000);

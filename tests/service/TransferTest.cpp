@@ -10,6 +10,7 @@
 #include "CompressedBodies.h"
 #include "ConsoleCapture.h"
 #include "PictureBombs.h"
+#include "ScriptedServer.h"
 
 #include "app/RemoteImageLoader.h"
 #include "service/DataDownloadCache.h"
@@ -20,9 +21,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QNetworkAccessManager>
 
 #include <chrono>
+#include <map>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -326,123 +327,111 @@ TEST_F(TransferTest, AnAnswerCutShortOfItsLengthIsBroken)
     }
 }
 
-namespace {
-
-// A reply as the network layer ends one whose connection closed while its
-// body was on its way: headers, what bytes came, and a finish without error.
-class EndedReply : public QNetworkReply {
-public:
-    EndedReply(QNetworkAccessManager::Operation operation, const QNetworkRequest& request, int status,
-               const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body)
-        : body_(body)
-    {
-        setRequest(request);
-        setUrl(request.url());
-        setOperation(operation);
-        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
-        for (const auto& header : headers) {
-            setRawHeader(header.first, header.second);
-        }
-        open(QIODevice::ReadOnly);
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                emit metaDataChanged();
-                if (!body_.isEmpty()) {
-                    emit readyRead();
-                }
-                setFinished(true);
-                emit finished();
-            },
-            Qt::QueuedConnection);
-    }
-    void abort() override {}
-    qint64 bytesAvailable() const override { return body_.size() - offset_ + QNetworkReply::bytesAvailable(); }
-
-protected:
-    qint64 readData(char* data, qint64 most) override
-    {
-        const qint64 count = std::min<qint64>(most, body_.size() - offset_);
-        std::memcpy(data, body_.constData() + offset_, size_t(count));
-        offset_ += count;
-        return count;
-    }
-
-private:
-    QByteArray body_;
-    qint64 offset_ = 0;
-};
-
-class EndedReplies : public QNetworkAccessManager {
-public:
-    int status = 200;
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-
-protected:
-    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice*) override
-    {
-        return new EndedReply(operation, request, status, headers, body);
-    }
-};
-
-} // namespace
-
-// An answer that the network layer ended as whole is broken when fewer bytes
-// came than its Content-Length announced, unless the body was compressed in
-// transit (the bytes counted are expanded ones) or carries no body at all.
-TEST_F(TransferTest, AnAnswerEndedShortOfItsAnnouncedLengthIsBroken)
+// An answer is whole only as its framing promised: through a real
+// connection, one that closes before the body its Content-Length announced
+// has all come is broken (a body compressed in transit, counted as it was
+// sent, and a HEAD, 204 or 304, which carry none, are not measured), and so
+// is one whose chunk sizes are no numbers, or whose compressed stream stops
+// short of its end. Headers without end, in one line or many, in interim
+// answers or in a chunked body's trailer, are cut at their bound before
+// they take the guide's memory. A Content-Length shorter than what follows
+// gives exactly its bytes (what they say is the reader's to judge).
+TEST_F(TransferTest, AnAnswerIsWhatItsFramingPromisesOrBroken)
 {
+    const QByteArray content(100, 'b');
+    const QByteArray compressed = testsupport::gzipOf(content);
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const QByteArray chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
+    const auto length = [](qint64 bytes) { return "Content-Length: " + QByteArray::number(bytes) + "\r\n\r\n"; };
+    const qint64 endless = -1;
     struct Case {
         const char* name;
         const char* method;
-        int status;
-        QByteArray length;   // Content-Length, empty for none
-        QByteArray encoding; // Content-Encoding, empty for none
-        qsizetype bytes;
-        bool broken;
+        testsupport::ScriptedServer::Script script;
+        Transfer::End end;
+        QNetworkReply::NetworkError error; // of a broken one
+        QByteArray body;                   // of an answer
     };
+    using E = Transfer::End;
+    using N = QNetworkReply::NetworkError;
     const Case cases[] = {
-        {"NoBodyAfterTheHeaders", "GET", 200, "100", {}, 0, true},
-        {"HalfTheBody", "GET", 200, "100", {}, 50, true},
-        {"ErrorStatusCutShort", "GET", 500, "100", {}, 10, true},
-        {"PostCutShort", "POST", 200, "100", {}, 99, true},
-        {"IdentityIsNoCompression", "GET", 200, "100", "identity", 50, true},
-        {"Whole", "GET", 200, "100", {}, 100, false},
-        {"NoLengthAnnounced", "GET", 200, {}, {}, 50, false},
-        {"ExpandedSmallerThanSent", "GET", 200, "100", "gzip", 40, false},
-        {"HeadNamesALengthItDoesNotCarry", "HEAD", 200, "100", {}, 0, false},
-        {"NotModifiedNamesALength", "GET", 304, "100", {}, 0, false},
-        {"NoContent", "GET", 204, "100", {}, 0, false},
+        {"NoBodyAfterTheHeaders", "GET", {ok + length(100)}, E::Broken, N::RemoteHostClosedError, {}},
+        {"HalfTheBody", "GET", {ok + length(100) + content.left(50)}, E::Broken, N::RemoteHostClosedError, {}},
+        {"ErrorStatusCutShort", "GET", {"HTTP/1.1 500 Oops\r\n" + length(100) + content.left(10)}, E::Broken,
+         N::RemoteHostClosedError, {}},
+        {"PostCutShort", "POST", {ok + length(100) + content.left(99)}, E::Broken, N::RemoteHostClosedError, {}},
+        {"IdentityIsNoCompression", "GET", {ok + "Content-Encoding: identity\r\n" + length(100) + content.left(50)},
+         E::Broken, N::RemoteHostClosedError, {}},
+        {"Whole", "GET", {ok + length(100) + content}, E::Answered, N::NoError, content},
+        {"NoLengthAnnounced", "GET", {ok + "\r\n" + content.left(50)}, E::Answered, N::NoError, content.left(50)},
+        {"CompressedWhole", "GET", {ok + "Content-Encoding: gzip\r\n" + length(compressed.size()) + compressed},
+         E::Answered, N::NoError, content},
+        {"HeadNamesALengthItDoesNotCarry", "HEAD", {ok + length(100)}, E::Answered, N::NoError, {}},
+        {"NotModifiedNamesALength", "GET", {"HTTP/1.1 304 Not Modified\r\n" + length(100)}, E::Answered, N::NoError,
+         {}},
+        {"NoContent", "GET", {"HTTP/1.1 204 No Content\r\n" + length(100)}, E::Answered, N::NoError, {}},
+        {"ChunkSizeOfTwentyDigits", "GET", {chunked + "1000000000000000000a\r\n" + content + "\r\n0\r\n\r\n"},
+         E::Broken, N::ProtocolFailure, {}},
+        {"ChunkSizeNoNumber", "GET", {chunked + "zz\r\n" + content + "\r\n0\r\n\r\n"}, E::Broken,
+         N::ProtocolFailure, {}},
+        {"CompressedStreamStopsShort",
+         "GET",
+         {ok + "Content-Encoding: gzip\r\n" + length(compressed.size() / 2) + compressed.left(compressed.size() / 2)},
+         E::Broken,
+         N::RemoteHostClosedError,
+         {}},
+        {"LengthShorterThanTheBody", "GET", {ok + length(1000), QByteArray(64 << 10, 'x'), qint64(50) << 20},
+         E::Answered, N::NoError, QByteArray(1000, 'x')},
+        {"HeaderLinesWithoutEnd", "GET", {ok, "X-Filler: " + QByteArray(100, 'f') + "\r\n", endless}, E::Broken,
+         N::ProtocolFailure, {}},
+        {"OneHeaderLineWithoutEnd", "GET", {ok + "X-Filler: ", QByteArray(4096, 'f'), endless}, E::Broken,
+         N::ProtocolFailure, {}},
+        {"StatusLineWithoutEnd", "GET", {"HTTP/1.1 200 ", QByteArray(4096, 'f'), endless}, E::Broken,
+         N::ProtocolFailure, {}},
+        {"InterimAnswersWithoutEnd", "GET", {{}, "HTTP/1.1 100 Continue\r\n\r\n", endless}, E::Broken,
+         N::ProtocolFailure, {}},
+        {"TrailerWithoutEnd", "GET", {chunked + "2\r\n{}\r\n0\r\n", "X-Trailer: " + QByteArray(100, 't') + "\r\n",
+                                      endless},
+         E::Broken, N::ProtocolFailure, {}},
     };
+    std::map<std::string, testsupport::ScriptedServer::Script> scripts;
+    for (const Case& c : cases) {
+        scripts[std::string(" /") + c.name + " "] = c.script;
+    }
+    testsupport::ScriptedServer server([&scripts](const std::string& request) {
+        for (const auto& [path, script] : scripts) {
+            if (request.find(path) != std::string::npos) {
+                return script;
+            }
+        }
+        return testsupport::ScriptedServer::Script{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
+    });
+    ASSERT_NE(server.port(), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EndedReplies manager;
-        manager.status = c.status;
-        if (!c.length.isEmpty()) {
-            manager.headers.append({"Content-Length", c.length});
-        }
-        if (!c.encoding.isEmpty()) {
-            manager.headers.append({"Content-Encoding", c.encoding});
-        }
-        manager.body = QByteArray(c.bytes, 'b');
-        Transfer transfer(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:1/list"))), c.method,
-                          Transfer::Body::Answer, 5.0);
+        const qint64 sentBefore = server.sent();
+        testsupport::PeakMemory memory;
+        Transfer transfer(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(server.port()).arg(c.name))),
+                          c.method, Transfer::Body::Answer, 20.0);
         if (QByteArray(c.method) == "POST") {
             transfer.setPayload(QByteArray("a=1"));
         }
-        transfer.setManager(&manager);
         ASSERT_TRUE(runToItsEnd(transfer));
-        if (c.broken) {
-            EXPECT_EQ(transfer.end(), Transfer::End::Broken);
-            EXPECT_EQ(transfer.error(), QNetworkReply::RemoteHostClosedError);
+        EXPECT_EQ(transfer.end(), c.end) << transfer.errorDescription().toStdString();
+        if (c.end == Transfer::End::Answered) {
+            EXPECT_EQ(transfer.takeBody(), c.body);
+        } else {
+            EXPECT_EQ(transfer.error(), c.error) << transfer.errorDescription().toStdString();
             EXPECT_TRUE(transfer.takeBody().isEmpty());
             EXPECT_FALSE(transfer.wasSentAgain());
-        } else {
-            EXPECT_EQ(transfer.end(), Transfer::End::Answered);
-            EXPECT_EQ(transfer.statusCode(), c.status);
-            EXPECT_EQ(transfer.takeBody().size(), c.bytes);
         }
+        // The guide let go of the connection (a whole answer's goes once the
+        // connections kept for reuse do), and the server stopped: what it
+        // wrote is the guide's bound and the sockets' buffers.
+        Transfer::closeIdleConnections();
+        ASSERT_TRUE(testsupport::waitFor([&] { return server.idle(); }));
+        EXPECT_LT(server.sent() - sentBefore, qint64(16) << 20);
+        EXPECT_LT(memory.grownMB(), 8.0);
     }
 }
 
@@ -770,7 +759,8 @@ TEST_F(TransferTest, ARedirectIsFollowedOnlyToTheSamePlace)
     const Case cases[] = {
         {"ToAnotherPort", QStringLiteral("http://127.0.0.1:%2/taken"), false, 1},
         {"ToAnotherHostName", QStringLiteral("http://localhost:%1/taken"), false, 1},
-        {"ToAnotherScheme", QStringLiteral("https://127.0.0.1:%1/taken"), false, 1},
+        {"ToAnotherSchemeAndPort", QStringLiteral("https://127.0.0.1:%2/taken"), false, 1},
+        {"ToHttpFromItsOwnPortElsewhere", QStringLiteral("http://127.0.0.1:80/taken"), false, 1},
         {"ToTheSamePlace", QStringLiteral("http://127.0.0.1:%1/taken"), true, 1},
         {"ToTheSamePath", QStringLiteral("/taken"), true, 1},
         {"Loop", QStringLiteral("self"), false, Transfer::kMostRedirects + 1},

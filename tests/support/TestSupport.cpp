@@ -2,11 +2,11 @@
 #include "EndOfTest.h"
 
 #include "platform/ProgressHUD.h"
+#include "service/Transfer.h"
 #include "platform/Window.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QNetworkReply>
 #include <QThread>
 
 #include <algorithm>
@@ -57,15 +57,9 @@ void endOutstandingWork()
     // rounds end those too.
     for (int round = 0; round < 10; ++round) {
         QCoreApplication::sendPostedEvents();
-        bool aborted = false;
-        for (QNetworkReply* reply : app->findChildren<QNetworkReply*>()) {
-            if (reply->isRunning()) {
-                reply->abort();
-                aborted = true;
-            }
-        }
-        if (!aborted)
+        if (Transfer::runningCount() == 0)
             break;
+        Transfer::cancelAll();
     }
     QCoreApplication::sendPostedEvents();
     if (platform::Window* key = platform::Window::keyWindow()) {
@@ -89,8 +83,7 @@ bool waitForRepliesToEnd(int timeoutMs)
     return waitFor(
         [] {
             QCoreApplication::sendPostedEvents();
-            const auto replies = QCoreApplication::instance()->findChildren<QNetworkReply*>();
-            return std::none_of(replies.begin(), replies.end(), [](QNetworkReply* reply) { return reply->isRunning(); });
+            return Transfer::runningCount() == 0;
         },
         timeoutMs);
 }
