@@ -282,7 +282,6 @@ QNetworkReply::NetworkError errorOf(CURLcode code, bool framing)
     case CURLE_BAD_CONTENT_ENCODING:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
-    case CURLE_OUT_OF_MEMORY: // libcurl's word for a header line past its own bound
         return QNetworkReply::ProtocolFailure;
     case CURLE_PROXY:
         return QNetworkReply::ProxyConnectionRefusedError;
@@ -728,6 +727,13 @@ void Transfer::finished(int result)
         break;
     }
     const auto code = CURLcode(result);
+    if (code == CURLE_OUT_OF_MEMORY && !headersDone_) {
+        // libcurl's word for a header line past its own bound (100 KB),
+        // which it holds before the line reaches the bound of the whole.
+        stop_ = Stop::HeadersTooLarge;
+        finished(result);
+        return;
+    }
     if (code == CURLE_OK) {
         if (inflater_ && sentBytes_ > 0 && !inflater_->ended()) {
             // Its framing said the body was whole, but the stream in it stops.

@@ -118,17 +118,18 @@ TEST_F(RequestCoreTest, OverlayShowsWhileRunningAndGoesWhenDone)
 TEST(NetworkErrorText, IsChineseWhateverTheLocale)
 {
     const QLocale previous;
-    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
-                                  QLocale(QLocale::French, QLocale::France),
-                                  QLocale(QLocale::Chinese, QLocale::China)}) {
+    for (const QLocale& locale :
+         {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::French, QLocale::France),
+          QLocale(QLocale::Chinese, QLocale::China)}) {
         SCOPED_TRACE(locale.name().toStdString());
         QLocale::setDefault(locale);
         EXPECT_EQ(QVDataManager::networkErrorText(), kNetworkError);
     }
     QLocale::setDefault(previous);
     // A key the table lacks is shown as it is.
-    EXPECT_EQ(QVDataManager::localizedString(QStringLiteral("No such text"), QStringLiteral("QVDataManagerLocalizable")),
-              QStringLiteral("No such text"));
+    EXPECT_EQ(
+        QVDataManager::localizedString(QStringLiteral("No such text"), QStringLiteral("QVDataManagerLocalizable")),
+        QStringLiteral("No such text"));
 }
 
 namespace {
@@ -216,9 +217,8 @@ TEST_F(RequestCoreTest, ErrorTextOfAnAddressWithAnEmptyQueryIsKeptWhole)
     // Nothing listens on port 1: the same refusal with and without a bare "?".
     auto describe = [](const char* address) {
         Calls calls;
-        auto request = QVDataManager::requestWithURL(QUrl(address), [&](const DataRequestPtr&, bool ok) {
-            calls.oks.push_back(ok);
-        });
+        auto request = QVDataManager::requestWithURL(QUrl(address),
+                                                     [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
         request->setShowError(false);
         request->startAsynchronous();
         EXPECT_TRUE(calls.waitFor());
@@ -234,9 +234,8 @@ TEST_F(RequestCoreTest, FailureWithShowErrorOffShowsNothingButHidesTheOverlay)
 {
     server.setReply("/drop", dropped());
     Calls calls;
-    auto request = QVDataManager::requestWithURL(server.url("/drop"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto request = QVDataManager::requestWithURL(server.url("/drop"),
+                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     request->setShowError(false);
     request->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());
@@ -252,9 +251,8 @@ TEST_F(RequestCoreTest, TruncatedBodyIsATransportFailure)
     reply.truncate = true;
     server.setReply("/cut", reply);
     Calls calls;
-    auto request = DataManager::requestWithURL(server.url("/cut"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto request = DataManager::requestWithURL(server.url("/cut"),
+                                               [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     request->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());
     EXPECT_EQ(calls.oks, std::vector<bool>{false});
@@ -280,12 +278,10 @@ TEST_F(RequestCoreTest, AConnectionThatFailsDoesNotTakeTheRequestsWaitingBesideI
     ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 5; }));
     Calls cutCalls;
     Calls lateCalls;
-    auto cutRequest = DataManager::requestWithURL(server.url("/cut"), [&](const DataRequestPtr&, bool ok) {
-        cutCalls.oks.push_back(ok);
-    });
-    auto late = DataManager::requestWithURL(server.url("/late"), [&](const DataRequestPtr&, bool ok) {
-        lateCalls.oks.push_back(ok);
-    });
+    auto cutRequest = DataManager::requestWithURL(server.url("/cut"),
+                                                  [&](const DataRequestPtr&, bool ok) { cutCalls.oks.push_back(ok); });
+    auto late = DataManager::requestWithURL(server.url("/late"),
+                                            [&](const DataRequestPtr&, bool ok) { lateCalls.oks.push_back(ok); });
     cutRequest->startAsynchronous();
     late->startAsynchronous();
     ASSERT_TRUE(cutCalls.waitFor());
@@ -296,7 +292,8 @@ TEST_F(RequestCoreTest, AConnectionThatFailsDoesNotTakeTheRequestsWaitingBesideI
     EXPECT_EQ(server.count("GET", "/cut"), 1);
     EXPECT_EQ(server.count("GET", "/late"), 1);
     server.release();
-    for (const auto& request : slow) request->cancel();
+    for (const auto& request : slow)
+        request->cancel();
     settle();
 }
 
@@ -333,7 +330,8 @@ TEST_F(RequestCoreTest, AnAnswerItsFramingBrokeOrThatDoesNotReadIsNeverStored)
         const char* category; // of its one line when nothing was stored
     };
     const Case cases[] = {
-        {"ChunkSizeNoNumber", ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" + good + "\r\n0\r\n\r\n", "museum.request"},
+        {"ChunkSizeNoNumber", ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" + good + "\r\n0\r\n\r\n",
+         "museum.request"},
         {"ChunkSizeOfTwentyDigits",
          ok + "Transfer-Encoding: chunked\r\n\r\n1000000000000000000a\r\n" + good + "\r\n0\r\n\r\n", "museum.request"},
         {"LengthShorterThanTheBody", ok + "Content-Length: 20\r\n\r\n" + good, "museum.request.cache"},
@@ -356,14 +354,17 @@ TEST_F(RequestCoreTest, AnAnswerItsFramingBrokeOrThatDoesNotReadIsNeverStored)
     ASSERT_NE(museum.port(), 0);
     const auto ask = [&](const QUrl& url, int policy) {
         Calls calls;
-        auto request = DataManager::requestWithURL(url, [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+        auto request =
+            DataManager::requestWithURL(url, [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
         request->setCache(true);
         request->setCachePolicy(policy);
         request->startAsynchronous();
         EXPECT_TRUE(calls.waitFor(1));
         return std::make_pair(calls.oks, request);
     };
-    const auto storedBody = [](const QUrl& url) { return DataDownloadCache::sharedCache()->cachedResponseDataForURL(url); };
+    const auto storedBody = [](const QUrl& url) {
+        return DataDownloadCache::sharedCache()->cachedResponseDataForURL(url);
+    };
     // Asks the server each time, with the stored answer to fall back on.
     const int askAndFallBack = AskServerIfModifiedCachePolicy | FallbackToCacheIfLoadFailsCachePolicy;
     for (const Case& c : cases) {
@@ -385,7 +386,8 @@ TEST_F(RequestCoreTest, AnAnswerItsFramingBrokeOrThatDoesNotReadIsNeverStored)
             const auto lines = console.lines();
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_EQ(lines[0].category, QLatin1String("museum.request.cache"));
-            EXPECT_TRUE(lines[0].text.contains(QStringLiteral("the stored one is used"))) << lines[0].text.toStdString();
+            EXPECT_TRUE(lines[0].text.contains(QStringLiteral("the stored one is used")))
+                << lines[0].text.toStdString();
             EXPECT_TRUE(messages().empty());
             settle();
         }
@@ -454,9 +456,8 @@ TEST_F(RequestCoreTest, ProgressFollowsTheBytesInDeterminateModes)
     server.setJson("/big", QByteArray(200000, 'a'));
     for (int mode : {0, 3}) {
         Calls calls;
-        auto request = QVDataManager::requestWithURL(server.url("/big"), [&](const DataRequestPtr&, bool ok) {
-            calls.oks.push_back(ok);
-        });
+        auto request = QVDataManager::requestWithURL(server.url("/big"),
+                                                     [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
         request->hud()->setMode(mode);
         request->startAsynchronous();
         ASSERT_TRUE(calls.waitFor());
@@ -469,9 +470,8 @@ TEST_F(RequestCoreTest, SynchronousStartReturnsAfterTheCallback)
 {
     server.setJson("/sync", R"({"code":1})");
     Calls calls;
-    auto request = DataManager::requestWithURL(server.url("/sync"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto request = DataManager::requestWithURL(server.url("/sync"),
+                                               [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     request->startSynchronous();
     EXPECT_EQ(calls.oks, std::vector<bool>{true});
     // A request runs once.
@@ -481,9 +481,8 @@ TEST_F(RequestCoreTest, SynchronousStartReturnsAfterTheCallback)
     EXPECT_EQ(server.total(), 1);
 
     // Cancelled before it started: returns at once, never runs.
-    auto cancelled = DataManager::requestWithURL(server.url("/sync"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto cancelled = DataManager::requestWithURL(server.url("/sync"),
+                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     cancelled->cancel();
     cancelled->startSynchronous();
     drainEvents();
@@ -506,13 +505,11 @@ TEST_F(RequestCoreTest, AsynchronousRequestsOfTheLaunchGoOutWhenItEnds)
     };
     Calls later, dropped;
     platform::Window::launchWillBegin();
-    auto waiting = DataManager::requestWithURL(server.url("/later"), [&](const DataRequestPtr&, bool ok) {
-        later.oks.push_back(ok);
-    });
+    auto waiting = DataManager::requestWithURL(server.url("/later"),
+                                               [&](const DataRequestPtr&, bool ok) { later.oks.push_back(ok); });
     waiting->startAsynchronous();
-    auto cancelled = DataManager::requestWithURL(server.url("/dropped"), [&](const DataRequestPtr&, bool ok) {
-        dropped.oks.push_back(ok);
-    });
+    auto cancelled = DataManager::requestWithURL(server.url("/dropped"),
+                                                 [&](const DataRequestPtr&, bool ok) { dropped.oks.push_back(ok); });
     cancelled->startAsynchronous();
     cancelled->cancel();
     // Waiting for it runs the event loop: the one started before stays back.
@@ -531,9 +528,8 @@ TEST_F(RequestCoreTest, AsynchronousRequestsOfTheLaunchGoOutWhenItEnds)
 TEST_F(RequestCoreTest, BadURLFailsWithoutNetwork)
 {
     Calls calls;
-    auto request = QVDataManager::requestWithURL(QUrl("museum/relative/path"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto request = QVDataManager::requestWithURL(QUrl("museum/relative/path"),
+                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     request->startAsynchronous();
     EXPECT_EQ(calls.count(), 0); // never before start returns
     ASSERT_TRUE(calls.waitFor());
@@ -545,8 +541,9 @@ TEST_F(RequestCoreTest, ARequestStartedAndDroppedByItsCallerStillReports)
 {
     server.setJson("/a", R"({"code":1})");
     Calls calls;
-    QVDataManager::requestWithURL(server.url("/a"), [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); })
-        ->startAsynchronous();
+    QVDataManager::requestWithURL(server.url("/a"), [&](const DataRequestPtr&, bool ok) {
+        calls.oks.push_back(ok);
+    })->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());
     EXPECT_EQ(calls.oks, std::vector<bool>{true});
 }
@@ -557,9 +554,8 @@ TEST_F(RequestCoreTest, NoKeyWindowReportsTheFailureWithoutAMessage)
     ASSERT_EQ(platform::Window::keyWindow(), nullptr);
     server.setReply("/drop", dropped());
     Calls calls;
-    auto request = QVDataManager::requestWithURL(server.url("/drop"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto request = QVDataManager::requestWithURL(server.url("/drop"),
+                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     request->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());
     EXPECT_EQ(calls.oks, std::vector<bool>{false});
@@ -570,9 +566,8 @@ TEST_F(RequestCoreTest, ARequestLeftRunningEndsWithItsTestAndShowsNothingOnTheNe
 {
     server.setReply("/slow", held());
     Calls calls;
-    auto request = QVDataManager::requestWithURL(server.url("/slow"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto request = QVDataManager::requestWithURL(server.url("/slow"),
+                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     request->startAsynchronous();
     ASSERT_TRUE(testsupport::waitFor([&] { return server.held() == 1; }));
 
@@ -610,7 +605,8 @@ TEST_F(BatchTest, EmptyBatchCompletesAtOnce)
 {
     for (bool cache : {false, true}) {
         Calls calls;
-        auto queue = QVDataManager::requestWithRequests({}, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+        auto queue =
+            QVDataManager::requestWithRequests({}, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
         queue->setCache(cache);
         queue->go();
         EXPECT_EQ(calls.oks, std::vector<bool>{true});
@@ -628,9 +624,8 @@ TEST_F(BatchTest, SizesAreLearntFirstAndAtMostFourRunAtOnce)
     }
     Calls calls;
     std::vector<float> progress;
-    auto queue = QVDataManager::requestWithRequests(plainRequests(paths), [&](const DataQueuePtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto queue = QVDataManager::requestWithRequests(plainRequests(paths),
+                                                    [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
     queue->hud()->setMode(platform::ProgressHUD::AnnularDeterminate);
     queue->go();
     EXPECT_EQ(overlaysShowing(window.get()), 1);
@@ -664,7 +659,8 @@ TEST_F(BatchTest, FirstFailureCancelsTheRestAndReportsOnce)
     server.setReply("/drop", dropped());
     Calls calls;
     auto requests = plainRequests({"/slow1", "/drop", "/slow2"});
-    auto queue = QVDataManager::requestWithRequests(requests, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+    auto queue =
+        QVDataManager::requestWithRequests(requests, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
     queue->go();
     ASSERT_TRUE(calls.waitFor());
     server.release();
@@ -679,9 +675,8 @@ TEST_F(BatchTest, FailureOfTheLastOutstandingRequestFailsThenCompletes)
 {
     server.setReply("/drop", dropped());
     Calls calls;
-    auto queue = QVDataManager::requestWithRequests(plainRequests({"/drop"}), [&](const DataQueuePtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto queue = QVDataManager::requestWithRequests(plainRequests({"/drop"}),
+                                                    [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
     queue->go();
     ASSERT_TRUE(calls.waitFor(2));
     EXPECT_EQ(calls.oks, (std::vector<bool>{false, true}));
@@ -714,7 +709,8 @@ TEST_F(BatchTest, CancelWhileSizesAreLearntStartsNoDownload)
         request->setStartedBlock([&] { ++started; });
     }
     Calls calls;
-    auto queue = QVDataManager::requestWithRequests(requests, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+    auto queue =
+        QVDataManager::requestWithRequests(requests, [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
     queue->go(); // the size probes are out
     queue->cancelAllOperations();
     drainEvents();
@@ -729,9 +725,8 @@ TEST_F(BatchTest, MembersKeepTheirOwnWrapperCheck)
     server.setJson("/refused", R"({"code":-4,"msg":"拒绝"})");
     server.setJson("/fine", R"({"code":1})");
     std::vector<bool> members;
-    auto refused = DataManager::requestWithURL(server.url("/refused"), [&](const DataRequestPtr&, bool ok) {
-        members.push_back(ok);
-    });
+    auto refused = DataManager::requestWithURL(server.url("/refused"),
+                                               [&](const DataRequestPtr&, bool ok) { members.push_back(ok); });
     refused->setShowHUD(false);
     Calls calls;
     auto queue = QVDataManager::requestWithRequests({refused, DataRequest::requestWithURL(server.url("/fine"))},
@@ -751,9 +746,8 @@ protected:
     QByteArray loadCached(const QString& path, bool* fromCache = nullptr, bool cache = true)
     {
         Calls calls;
-        auto request = QVDataManager::requestWithURL(server.url(path), [&](const DataRequestPtr&, bool ok) {
-            calls.oks.push_back(ok);
-        });
+        auto request = QVDataManager::requestWithURL(server.url(path),
+                                                     [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
         request->setCache(cache);
         request->startAsynchronous();
         EXPECT_TRUE(calls.waitFor());
@@ -812,10 +806,10 @@ TEST_F(CacheTest, BatchAnsweredWhollyFromTheDiskWithoutNetwork)
     settle();
     const int traffic = server.total();
     Calls calls;
-    auto queue = QVDataManager::requestWithRequests(
-        {DataRequest::requestWithURL(server.url("/p/1.png")), DataRequest::requestWithURL(server.url("/p/2")),
-         DataRequest::requestWithURL(server.url("/p/3.json"))},
-        [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
+    auto queue = QVDataManager::requestWithRequests({DataRequest::requestWithURL(server.url("/p/1.png")),
+                                                     DataRequest::requestWithURL(server.url("/p/2")),
+                                                     DataRequest::requestWithURL(server.url("/p/3.json"))},
+                                                    [&](const DataQueuePtr&, bool ok) { calls.oks.push_back(ok); });
     queue->setCache(true);
     queue->go();
     EXPECT_EQ(calls.oks, std::vector<bool>{true}); // before go returned
@@ -826,7 +820,8 @@ TEST_F(CacheTest, BatchAnsweredWhollyFromTheDiskWithoutNetwork)
     EXPECT_TRUE(platform::ProgressHUD::allHUDsForView(window.get()).empty());
     drainEvents();
     EXPECT_EQ(server.total(), traffic);
-    EXPECT_TRUE(DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(server.url("/p/1.png")).endsWith(".png"));
+    EXPECT_TRUE(
+        DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(server.url("/p/1.png")).endsWith(".png"));
     EXPECT_TRUE(DataDownloadCache::sharedCache()->pathToCachedResponseDataForURL(server.url("/p/2")).endsWith(".html"));
 }
 
@@ -862,9 +857,8 @@ TEST_F(CacheTest, StoredAnswersAndDownloadsArePrivateToTheirOwner)
     server.setReply("/film.mp4", cacheable("film"));
     const QString film = platform::Storage::cacheFilePath("film.mp4");
     Calls calls;
-    auto request = QVDataManager::requestWithURL(server.url("/film.mp4"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto request = QVDataManager::requestWithURL(server.url("/film.mp4"),
+                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     request->setDownloadDestinationPath(film);
     request->startAsynchronous();
     const bool ended = calls.waitFor();
@@ -946,9 +940,8 @@ TEST_F(CacheTest, StaleAnswerIsRevalidatedWithAConditionalRequest)
     server.setReply("/r", cacheable("stored"));
     auto load = [&](double lifetime) {
         Calls calls;
-        auto request = QVDataManager::requestWithURL(server.url("/r"), [&](const DataRequestPtr&, bool ok) {
-            calls.oks.push_back(ok);
-        });
+        auto request = QVDataManager::requestWithURL(server.url("/r"),
+                                                     [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
         request->setCache(true);
         request->setSecondsToCache(lifetime);
         request->startAsynchronous();
@@ -977,9 +970,8 @@ TEST_F(CacheTest, FailedLoadFallsBackToTheStoredAnswer)
     clock.advance(3153600001.0); // past the default lifetime
     server.setReply("/g", dropped());
     Calls calls;
-    auto request = DataManager::requestWithURL(server.url("/g"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto request =
+        DataManager::requestWithURL(server.url("/g"), [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     request->setCache(true);
     request->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());
@@ -1041,9 +1033,8 @@ TEST_F(CacheTest, UnwritableCacheFolderStillAnswersAndStoresNothing)
     cache->setStoragePath(dir.filePath("file/cache")); // a folder under a file cannot exist
     server.setReply("/w", cacheable("body"));
     Calls calls;
-    auto request = QVDataManager::requestWithURL(server.url("/w"), [&](const DataRequestPtr&, bool ok) {
-        calls.oks.push_back(ok);
-    });
+    auto request = QVDataManager::requestWithURL(server.url("/w"),
+                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
     request->setDownloadCache(cache);
     request->startAsynchronous();
     ASSERT_TRUE(calls.waitFor());

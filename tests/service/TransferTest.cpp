@@ -11,6 +11,7 @@
 #include "ConsoleCapture.h"
 #include "PictureBombs.h"
 #include "ScriptedServer.h"
+#include "UpgradingServer.h"
 
 #include "app/RemoteImageLoader.h"
 #include "service/DataDownloadCache.h"
@@ -23,8 +24,8 @@
 #include <QImage>
 
 #include <chrono>
-#include <map>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -357,42 +358,89 @@ TEST_F(TransferTest, AnAnswerIsWhatItsFramingPromisesOrBroken)
     const Case cases[] = {
         {"NoBodyAfterTheHeaders", "GET", {ok + length(100)}, E::Broken, N::RemoteHostClosedError, {}},
         {"HalfTheBody", "GET", {ok + length(100) + content.left(50)}, E::Broken, N::RemoteHostClosedError, {}},
-        {"ErrorStatusCutShort", "GET", {"HTTP/1.1 500 Oops\r\n" + length(100) + content.left(10)}, E::Broken,
-         N::RemoteHostClosedError, {}},
+        {"ErrorStatusCutShort",
+         "GET",
+         {"HTTP/1.1 500 Oops\r\n" + length(100) + content.left(10)},
+         E::Broken,
+         N::RemoteHostClosedError,
+         {}},
         {"PostCutShort", "POST", {ok + length(100) + content.left(99)}, E::Broken, N::RemoteHostClosedError, {}},
-        {"IdentityIsNoCompression", "GET", {ok + "Content-Encoding: identity\r\n" + length(100) + content.left(50)},
-         E::Broken, N::RemoteHostClosedError, {}},
+        {"IdentityIsNoCompression",
+         "GET",
+         {ok + "Content-Encoding: identity\r\n" + length(100) + content.left(50)},
+         E::Broken,
+         N::RemoteHostClosedError,
+         {}},
         {"Whole", "GET", {ok + length(100) + content}, E::Answered, N::NoError, content},
         {"NoLengthAnnounced", "GET", {ok + "\r\n" + content.left(50)}, E::Answered, N::NoError, content.left(50)},
-        {"CompressedWhole", "GET", {ok + "Content-Encoding: gzip\r\n" + length(compressed.size()) + compressed},
-         E::Answered, N::NoError, content},
+        {"CompressedWhole",
+         "GET",
+         {ok + "Content-Encoding: gzip\r\n" + length(compressed.size()) + compressed},
+         E::Answered,
+         N::NoError,
+         content},
         {"HeadNamesALengthItDoesNotCarry", "HEAD", {ok + length(100)}, E::Answered, N::NoError, {}},
-        {"NotModifiedNamesALength", "GET", {"HTTP/1.1 304 Not Modified\r\n" + length(100)}, E::Answered, N::NoError,
+        {"NotModifiedNamesALength",
+         "GET",
+         {"HTTP/1.1 304 Not Modified\r\n" + length(100)},
+         E::Answered,
+         N::NoError,
          {}},
         {"NoContent", "GET", {"HTTP/1.1 204 No Content\r\n" + length(100)}, E::Answered, N::NoError, {}},
-        {"ChunkSizeOfTwentyDigits", "GET", {chunked + "1000000000000000000a\r\n" + content + "\r\n0\r\n\r\n"},
-         E::Broken, N::ProtocolFailure, {}},
-        {"ChunkSizeNoNumber", "GET", {chunked + "zz\r\n" + content + "\r\n0\r\n\r\n"}, E::Broken,
-         N::ProtocolFailure, {}},
+        {"ChunkSizeOfTwentyDigits",
+         "GET",
+         {chunked + "1000000000000000000a\r\n" + content + "\r\n0\r\n\r\n"},
+         E::Broken,
+         N::ProtocolFailure,
+         {}},
+        {"ChunkSizeNoNumber",
+         "GET",
+         {chunked + "zz\r\n" + content + "\r\n0\r\n\r\n"},
+         E::Broken,
+         N::ProtocolFailure,
+         {}},
         {"CompressedStreamStopsShort",
          "GET",
          {ok + "Content-Encoding: gzip\r\n" + length(compressed.size() / 2) + compressed.left(compressed.size() / 2)},
          E::Broken,
          N::RemoteHostClosedError,
          {}},
-        {"LengthShorterThanTheBody", "GET", {ok + length(1000), QByteArray(64 << 10, 'x'), qint64(50) << 20},
-         E::Answered, N::NoError, QByteArray(1000, 'x')},
-        {"HeaderLinesWithoutEnd", "GET", {ok, "X-Filler: " + QByteArray(100, 'f') + "\r\n", endless}, E::Broken,
-         N::ProtocolFailure, {}},
-        {"OneHeaderLineWithoutEnd", "GET", {ok + "X-Filler: ", QByteArray(4096, 'f'), endless}, E::Broken,
-         N::ProtocolFailure, {}},
-        {"StatusLineWithoutEnd", "GET", {"HTTP/1.1 200 ", QByteArray(4096, 'f'), endless}, E::Broken,
-         N::ProtocolFailure, {}},
-        {"InterimAnswersWithoutEnd", "GET", {{}, "HTTP/1.1 100 Continue\r\n\r\n", endless}, E::Broken,
-         N::ProtocolFailure, {}},
-        {"TrailerWithoutEnd", "GET", {chunked + "2\r\n{}\r\n0\r\n", "X-Trailer: " + QByteArray(100, 't') + "\r\n",
-                                      endless},
-         E::Broken, N::ProtocolFailure, {}},
+        {"LengthShorterThanTheBody",
+         "GET",
+         {ok + length(1000), QByteArray(64 << 10, 'x'), qint64(50) << 20},
+         E::Answered,
+         N::NoError,
+         QByteArray(1000, 'x')},
+        {"HeaderLinesWithoutEnd",
+         "GET",
+         {ok, "X-Filler: " + QByteArray(100, 'f') + "\r\n", endless},
+         E::Broken,
+         N::ProtocolFailure,
+         {}},
+        {"OneHeaderLineWithoutEnd",
+         "GET",
+         {ok + "X-Filler: ", QByteArray(4096, 'f'), endless},
+         E::Broken,
+         N::ProtocolFailure,
+         {}},
+        {"StatusLineWithoutEnd",
+         "GET",
+         {"HTTP/1.1 200 ", QByteArray(4096, 'f'), endless},
+         E::Broken,
+         N::ProtocolFailure,
+         {}},
+        {"InterimAnswersWithoutEnd",
+         "GET",
+         {{}, "HTTP/1.1 100 Continue\r\n\r\n", endless},
+         E::Broken,
+         N::ProtocolFailure,
+         {}},
+        {"TrailerWithoutEnd",
+         "GET",
+         {chunked + "2\r\n{}\r\n0\r\n", "X-Trailer: " + QByteArray(100, 't') + "\r\n", endless},
+         E::Broken,
+         N::ProtocolFailure,
+         {}},
     };
     std::map<std::string, testsupport::ScriptedServer::Script> scripts;
     for (const Case& c : cases) {
@@ -411,8 +459,9 @@ TEST_F(TransferTest, AnAnswerIsWhatItsFramingPromisesOrBroken)
         SCOPED_TRACE(c.name);
         const qint64 sentBefore = server.sent();
         testsupport::PeakMemory memory;
-        Transfer transfer(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(server.port()).arg(c.name))),
-                          c.method, Transfer::Body::Answer, 20.0);
+        Transfer transfer(
+            QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(server.port()).arg(c.name))), c.method,
+            Transfer::Body::Answer, 20.0);
         if (QByteArray(c.method) == "POST") {
             transfer.setPayload(QByteArray("a=1"));
         }
@@ -422,6 +471,10 @@ TEST_F(TransferTest, AnAnswerIsWhatItsFramingPromisesOrBroken)
             EXPECT_EQ(transfer.takeBody(), c.body);
         } else {
             EXPECT_EQ(transfer.error(), c.error) << transfer.errorDescription().toStdString();
+            if (QByteArray(c.name).endsWith("WithoutEnd")) {
+                EXPECT_TRUE(transfer.errorDescription().contains(QStringLiteral("headers")))
+                    << transfer.errorDescription().toStdString();
+            }
             EXPECT_TRUE(transfer.takeBody().isEmpty());
             EXPECT_FALSE(transfer.wasSentAgain());
         }
@@ -820,6 +873,60 @@ TEST_F(TransferTest, ARedirectIsFollowedOnlyToTheSamePlace)
             loader->cache()->removeAllObjects();
         }
     }
+}
+
+// A museum that moved to https says so with a redirect from http on the same
+// host and port: the transfer follows it, and the certificate it then meets
+// is checked against the system's. A certificate nobody trusts ends the
+// exchange before a byte of the request (the sign-in's secrets in its query)
+// goes out.
+TEST_F(TransferTest, AnUpgradeToHttpsIsFollowedAndAnUntrustedCertificateRefused)
+{
+    testsupport::UpgradingServer museum;
+    ASSERT_NE(museum.port(), 0) << "openssl could not make the test's certificate";
+    testsupport::ConsoleCapture console;
+    Transfer transfer(
+        QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/account/login?pwd=secret").arg(museum.port()))), "GET",
+        Transfer::Body::Answer, 20.0);
+    ASSERT_TRUE(runToItsEnd(transfer));
+    EXPECT_EQ(museum.plainRequests(), 1);
+    EXPECT_EQ(museum.handshakes(), 1);
+    EXPECT_EQ(museum.tlsRequests(), 0);
+    EXPECT_EQ(transfer.end(), Transfer::End::Broken);
+    EXPECT_EQ(transfer.error(), QNetworkReply::SslHandshakeFailedError) << transfer.errorDescription().toStdString();
+    EXPECT_TRUE(transfer.errorDescription().contains(QStringLiteral("certificate")))
+        << transfer.errorDescription().toStdString();
+    EXPECT_FALSE(transfer.errorDescription().contains(QStringLiteral("secret")));
+    EXPECT_TRUE(console.lines().empty());
+}
+
+// A server that closes each connection after a short answer, without saying
+// so, leaves the guide connections that look open and are not: a request
+// sent on one as it closes fails before a byte of its answer, and goes out
+// again. Every picture of a grid arrives.
+TEST_F(TransferTest, EveryPictureArrivesFromAServerThatClosesEachConnectionAfterItsAnswer)
+{
+    const QByteArray picture = pngOf(12, 8);
+    testsupport::ScriptedServer museum([&picture](const std::string&) {
+        return testsupport::ScriptedServer::Script("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                                                   QByteArray::number(picture.size()) + "\r\n\r\n" + picture);
+    });
+    ASSERT_NE(museum.port(), 0);
+    testsupport::ConsoleCapture console;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::shared_ptr<Outcome>> pictures;
+        for (int i = 0; i < 24; ++i) {
+            pictures.push_back(
+                start(Holder::Picture,
+                      QUrl(QStringLiteral("http://127.0.0.1:%1/round%2/%3.png").arg(museum.port()).arg(round).arg(i))));
+        }
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return std::all_of(pictures.begin(), pictures.end(), [](const auto& p) { return p->done; }); }));
+        for (const auto& p : pictures) {
+            EXPECT_TRUE(p->ok) << p->description.toStdString();
+        }
+    }
+    EXPECT_TRUE(console.lines().empty());
 }
 
 // A picture whose redirects were refused is not asked for again in the run,
