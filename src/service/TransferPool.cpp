@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -40,6 +41,7 @@ struct TransferPool::Private {
     std::unordered_set<Client*> live;
     std::vector<Client*> touched;
     std::vector<SocketWatch*> watches;
+    bool closing = false;
 
     void open()
     {
@@ -71,6 +73,7 @@ struct TransferPool::Private {
         if (!multi) {
             return;
         }
+        const QScopedValueRollback<bool> closingNow(closing, true);
         for (const auto& [easy, client] : clients) {
             curl_multi_remove_handle(multi, easy);
         }
@@ -132,13 +135,19 @@ struct TransferPool::Private {
     }
 
     // The notifier may be the one whose signal runs now: it goes later, and
-    // hears nothing meanwhile.
+    // hears nothing meanwhile. A pool that closes runs in no notifier's
+    // signal, and may be closing as the application ends, when nothing
+    // deleted later would go.
     void drop(SocketWatch* watch)
     {
         for (QSocketNotifier* notifier : {watch->read.data(), watch->write.data()}) {
             if (notifier) {
                 notifier->setEnabled(false);
-                notifier->deleteLater();
+                if (closing) {
+                    delete notifier;
+                } else {
+                    notifier->deleteLater();
+                }
             }
         }
         delete watch;

@@ -50,7 +50,8 @@ public:
     void touch(Client* client);
 
     // Closes the connections kept open for reuse by every pool that runs no
-    // transfer now (tests whose server went away call it).
+    // transfer now (tests whose server went away call it). Not from a
+    // transfer's hook.
     static void closeIdleConnections();
     // How many transfers run in every pool together.
     static int running();
