@@ -989,15 +989,14 @@ TEST_F(TransferTest, APictureRefusedForItsRedirectsIsNotAskedForAgain)
     EXPECT_EQ(console.of(QStringLiteral("museum.transfer")).size(), 2u);
 }
 
-// A reply given up on as its connection closes in the middle of the body
+// A transfer given up on as its connection closes in the middle of the body
 // (a picture that announces 5 MB and sends a part of it) ends quietly: only
-// the guide's own line, if any, reaches the console. The network layer's
-// word of the close was on its way while the guide was busy; an abort of
-// the reply meanwhile gave it an error of its own first, and Qt then wrote
-// "QNetworkReplyImplPrivate::error: Internal problem, this method must only
-// be called once" for each. The loader gave up so the other downloads of an
-// address as soon as one of them failed; a transfer cut at its bound, or
-// given up by its holder, did the same.
+// the guide's own line, if any, reaches the console, whether the close was
+// seen before the guide gave up or not. (The network layer the guide used
+// before wrote "QNetworkReplyImplPrivate::error: Internal problem, this
+// method must only be called once" for each.) The loader gives up the other
+// downloads of an address as soon as one of them fails; a transfer cut at
+// its bound, or given up by its holder, does the same.
 TEST_F(TransferTest, AReplyGivenUpAsItsConnectionClosesLeavesOnlyTheGuidesLine)
 {
     using testsupport::BrokenOffServer;
@@ -1055,8 +1054,11 @@ TEST_F(TransferTest, AReplyGivenUpAsItsConnectionClosesLeavesOnlyTheGuidesLine)
             EXPECT_EQ(lines[0].category, QLatin1String(c.line));
             EXPECT_TRUE(lines[0].text.contains(url.toString())) << lines[0].text.toStdString();
         }
-        if (transfer) {
-            EXPECT_EQ(transfer->end(), c.way == Way::PastItsBound ? Transfer::End::TooLarge : Transfer::End::Running);
+        if (transfer && c.way == Way::PastItsBound) {
+            EXPECT_EQ(transfer->end(), Transfer::End::TooLarge);
+        } else if (transfer) {
+            // Given up on before or after the close was seen.
+            EXPECT_TRUE(transfer->end() == Transfer::End::Running || transfer->end() == Transfer::End::Broken);
         }
     }
 }
