@@ -64,19 +64,26 @@ void User::generateMAC()
     }
     platform::Keychain& keychain = platform::Keychain::shared();
     const QString service = QString::fromLatin1(kDeviceIdService);
-    auto item = keychain.item(service);
+    const auto item = keychain.item(service);
     if (!item || item->account.isEmpty()) {
         platform::KeychainItem fresh;
         fresh.service = service;
         fresh.account = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        // The keychain holds an id it could not store for the run, so the
+        // run's requests and sign-ins all carry this one, and no other id is
+        // made (nor this line said again) until the next start.
         if (!keychain.setItem(fresh)) {
-            qCWarning(lcUser) << "the device id could not be stored in the keychain";
+            qCWarning(lcUser) << "the device id could not be stored in the keychain; this run's id is sent"
+                                 " and stored once the keychain can be written";
         }
-        item = keychain.item(service);
+        mac = fresh.account;
+        return;
     }
-    if (item) {
-        mac = item->account;
+    // The run's id goes to the file as soon as the file takes it.
+    if (keychain.holdsUnstoredChanges()) {
+        keychain.storeHeldChanges();
     }
+    mac = item->account;
 }
 
 void User::encodeWithCoder(platform::Archiver& coder) const

@@ -32,7 +32,9 @@ public:
     int userType = 0;         // account type from the server
 
     // Sets `mac` to the device id when it is empty: the account attribute of
-    // the keychain item "UUID", made once with a new UUID text.
+    // the keychain item "UUID", made once with a new UUID text. An id the
+    // keychain cannot store is this run's id all the same (one warning), and
+    // is stored at a later call once the keychain file can be written.
     void generateMAC();
 
     // Archive form. The password is not part of it: the signed-in visitor's

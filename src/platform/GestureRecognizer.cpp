@@ -411,7 +411,42 @@ QPointF PanGestureRecognizer::centroid() const { return centroidOf(trackedTouche
 
 QPointF PanGestureRecognizer::translationInView(const View* v) const { return vectorInView(current_ - origin_, v); }
 
-QPointF PanGestureRecognizer::velocityInView(const View* v) const { return vectorInView(velocity_, v); }
+QPointF PanGestureRecognizer::velocityInView(const View* v) const { return vectorInView(velocity(), v); }
+
+// The path is taken as straight between the places the fingers were seen
+// at, and as standing still since the last one: the fingers' way over the
+// last span, from where they were at its start to where they are now, over
+// the span. A pan younger than the span counts from its first touch.
+QPointF PanGestureRecognizer::velocity() const
+{
+    if (path_.empty()) {
+        return {};
+    }
+    const double now = Clock::shared().now();
+    const double from = now - kVelocitySpan;
+    if (path_.front().time >= from) {
+        const double span = now - path_.front().time;
+        return span > 0 ? (current_ - path_.front().point) / span : QPointF();
+    }
+    // The last place seen at or before the span's start, and the next one.
+    auto after = std::find_if(path_.begin(), path_.end(), [from](const PathPoint& p) { return p.time > from; });
+    if (after == path_.end()) {
+        return {}; // resting since before the span began
+    }
+    const PathPoint& before = *std::prev(after);
+    const double part = (from - before.time) / (after->time - before.time);
+    const QPointF start = before.point + (after->point - before.point) * part;
+    return (current_ - start) / kVelocitySpan;
+}
+
+// A finger put down or lifted while others stay moves their centre: the
+// path moves with it, so that the jump is no speed.
+void PanGestureRecognizer::shiftPath(const QPointF& by)
+{
+    for (PathPoint& p : path_) {
+        p.point += by;
+    }
+}
 
 void PanGestureRecognizer::touchesBegan(const TouchList& touches)
 {
@@ -425,25 +460,35 @@ void PanGestureRecognizer::touchesBegan(const TouchList& touches)
     const QPointF c = centroid();
     if (first) {
         origin_ = c;
+        path_.clear();
     } else {
         // A finger more must not make the translation jump.
         origin_ += c - before;
+        shiftPath(c - before);
     }
     current_ = c;
-    lastTime_ = Clock::shared().now();
+    if (path_.empty()) {
+        path_.push_back({Clock::shared().now(), c});
+    }
 }
 
 void PanGestureRecognizer::touchesMoved(const TouchList& touches)
 {
     (void)touches;
     const double now = Clock::shared().now();
-    const QPointF c = centroid();
-    const double dt = now - lastTime_;
-    if (dt > 0) {
-        velocity_ = (c - current_) / dt;
+    current_ = centroid();
+    if (!path_.empty() && path_.back().time >= now) {
+        path_.back().point = current_; // the same instant: the newer place
+    } else {
+        path_.push_back({now, current_});
     }
-    lastTime_ = now;
-    current_ = c;
+    // What lies before the newest place older than the span is never read.
+    const double from = now - kVelocitySpan;
+    auto firstNeeded =
+        std::find_if(path_.begin(), path_.end(), [from](const PathPoint& p) { return p.time > from; });
+    if (firstNeeded - path_.begin() > 1) {
+        path_.erase(path_.begin(), std::prev(firstNeeded));
+    }
     if (state() == GestureState::Possible) {
         if (numberOfTouches() < minTouches_) {
             return;
@@ -463,6 +508,7 @@ void PanGestureRecognizer::touchesEnded(const TouchList& touches)
     if (!trackedTouches().empty()) {
         const QPointF c = centroid();
         origin_ += c - before;
+        shiftPath(c - before);
         current_ = c;
         return;
     }
@@ -478,7 +524,8 @@ void PanGestureRecognizer::touchesCancelled(const TouchList& touches) { GestureR
 void PanGestureRecognizer::reset()
 {
     GestureRecognizer::reset();
-    origin_ = current_ = velocity_ = QPointF();
+    origin_ = current_ = QPointF();
+    path_.clear();
 }
 
 // ---- pinch ----

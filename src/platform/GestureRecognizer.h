@@ -175,8 +175,12 @@ public:
     // Since the pan began, in `v`'s coordinates (only its rotation and scale
     // matter), window points when null.
     QPointF translationInView(const View* v) const;
-    // Points per second in `v`'s coordinates.
+    // Points per second in `v`'s coordinates: how fast the fingers moved over
+    // the last kVelocitySpan seconds up to now, on the platform clock. A
+    // finger that has rested that long leaves no speed, however fast it went
+    // before; one still moving as it lifts keeps its speed.
     QPointF velocityInView(const View* v) const;
+    static constexpr double kVelocitySpan = 0.1;
 
     void touchesBegan(const TouchList& touches) override;
     void touchesMoved(const TouchList& touches) override;
@@ -186,12 +190,19 @@ public:
 
 private:
     QPointF centroid() const;
+    QPointF velocity() const; // window points per second
+    void shiftPath(const QPointF& by);
     int minTouches_ = 1;
     int maxTouches_ = 1 << 20;
     QPointF origin_; // window points where translation is zero
     QPointF current_;
-    QPointF velocity_; // window points per second
-    double lastTime_ = 0;
+    // Where the fingers' centre came to, and when: from the newest that is
+    // older than kVelocitySpan on. The last is current_.
+    struct PathPoint {
+        double time;
+        QPointF point;
+    };
+    std::vector<PathPoint> path_;
 };
 
 class PinchGestureRecognizer : public GestureRecognizer {

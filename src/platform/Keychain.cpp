@@ -1,11 +1,12 @@
 #include "platform/Keychain.h"
 
+#include "platform/PlainFile.h"
 #include "platform/Storage.h"
 
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
-#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcKeychain, "museum.platform.keychain", QtWarningMsg)
@@ -42,18 +43,22 @@ Keychain::Keychain(const QString& filePath)
 void Keychain::load()
 {
     items_.clear();
-    QFile file(filePath_);
-    if (filePath_.isEmpty() || !file.exists()) {
+    unstored_ = false;
+    if (filePath_.isEmpty() || !QFileInfo::exists(filePath_)) {
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcKeychain) << "keychain file cannot be read; its items count as absent";
+    // Only a plain file is opened: a pipe in its place would hold the start.
+    QString refusal;
+    const auto file = openPlainFile(filePath_, Links::Follow, &refusal);
+    if (!file) {
+        Storage::warnOnceAbout(filePath_,
+                               QStringLiteral("cannot be read (%1); the keychain's items count as absent").arg(refusal));
         return;
     }
     QCborParserError error;
-    const QCborValue root = QCborValue::fromCbor(file.readAll(), &error);
+    const QCborValue root = QCborValue::fromCbor(file->readAll(), &error);
     if (error.error != QCborError::NoError || !root.isArray()) {
-        qCWarning(lcKeychain) << "keychain file is damaged; its items count as absent";
+        Storage::warnOnceAbout(filePath_, QStringLiteral("is damaged; the keychain's items count as absent"));
         return;
     }
     for (const QCborValue& entry : root.toArray()) {
@@ -99,15 +104,18 @@ std::optional<KeychainItem> Keychain::item(const QString& service) const
     return *it;
 }
 
+bool Keychain::change(QMap<QString, KeychainItem> next)
+{
+    items_ = std::move(next);
+    unstored_ = !save(items_);
+    return !unstored_;
+}
+
 bool Keychain::setItem(const KeychainItem& item)
 {
     QMap<QString, KeychainItem> next = items_;
     next.insert(item.service, item);
-    if (!save(next)) {
-        return false;
-    }
-    items_ = std::move(next);
-    return true;
+    return change(std::move(next));
 }
 
 bool Keychain::deleteItem(const QString& service)
@@ -117,11 +125,16 @@ bool Keychain::deleteItem(const QString& service)
     }
     QMap<QString, KeychainItem> next = items_;
     next.remove(service);
-    if (!save(next)) {
-        return false;
+    return change(std::move(next));
+}
+
+bool Keychain::storeHeldChanges()
+{
+    if (!unstored_) {
+        return true;
     }
-    items_ = std::move(next);
-    return true;
+    unstored_ = !save(items_);
+    return !unstored_;
 }
 
 } // namespace platform

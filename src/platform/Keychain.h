@@ -21,7 +21,10 @@ struct KeychainItem {
 // owner may read or write (mode 0600, replaced atomically on every change).
 // Neither the items nor their values are ever logged. A file that cannot be
 // read is reported once and its items count as absent; the next change
-// writes a fresh file. Main thread only.
+// writes a fresh file. A change that cannot be stored (a full disk, a folder
+// in the file's place) holds for the run all the same, as the other stores'
+// changes do, and goes to the file with the next change that can be stored.
+// Main thread only.
 class Keychain {
 public:
     static Keychain& shared();
@@ -34,17 +37,25 @@ public:
 
     std::optional<KeychainItem> item(const QString& service) const;
     // Adds or replaces the item of its service. False when it could not be
-    // stored (the keychain then keeps its previous contents).
+    // stored: the keychain holds it for the run all the same.
     bool setItem(const KeychainItem& item);
-    // False when there was no such item or the change could not be stored.
+    // False when there was no such item or the change could not be stored
+    // (the item is gone for the run all the same).
     bool deleteItem(const QString& service);
+    // Whether a change of this run is held only in memory.
+    bool holdsUnstoredChanges() const { return unstored_; }
+    // Tries again to store what the keychain holds, when a change of this
+    // run has not reached the file; true when the file holds it all.
+    bool storeHeldChanges();
 
 private:
     void load();
     bool save(const QMap<QString, KeychainItem>& items);
+    bool change(QMap<QString, KeychainItem> next);
 
     QString filePath_;
     QMap<QString, KeychainItem> items_;
+    bool unstored_ = false;
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/DesktopNotifier.h"
+#include "platform/PlainFile.h"
 #include "platform/Storage.h"
 
 #include <QCborArray>
@@ -94,16 +95,18 @@ LocalNotificationCenter::~LocalNotificationCenter()
 void LocalNotificationCenter::load()
 {
     scheduled_.clear();
-    QFile file(filePath_);
-    if (filePath_.isEmpty() || !file.exists()) {
+    if (filePath_.isEmpty() || !QFile::exists(filePath_)) {
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcReminders) << "scheduled reminders cannot be read:" << file.errorString();
+    // Only a plain file is opened: a pipe in its place would hold the start.
+    QString refusal;
+    const auto file = openPlainFile(filePath_, Links::Follow, &refusal);
+    if (!file) {
+        qCWarning(lcReminders).noquote() << "scheduled reminders cannot be read:" << refusal;
         return;
     }
     QCborParserError error;
-    const QCborValue root = QCborValue::fromCbor(file.readAll(), &error);
+    const QCborValue root = QCborValue::fromCbor(file->readAll(), &error);
     if (error.error != QCborError::NoError || !root.isArray()) {
         qCWarning(lcReminders) << "scheduled reminders file is damaged; no reminders restored";
         return;

@@ -1,6 +1,7 @@
 #include "platform/PictureLibrary.h"
 
 #include "platform/ImageChecks.h"
+#include "platform/PlainFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,10 +11,6 @@
 #include <QThreadPool>
 
 #include <algorithm>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -66,21 +63,8 @@ std::unique_ptr<QFile> openInside(const QString& root, const QString& path)
     if (!isInside(root, canonical))
         return nullptr;
     // The canonical name has no link in it; one put there since is not
-    // followed, and a pipe put there does not block the open.
-    const int fd = ::open(QFile::encodeName(canonical).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return file;
+    // followed.
+    return openPlainFile(canonical, Links::Refuse);
 }
 
 struct Reading {

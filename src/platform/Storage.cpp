@@ -273,11 +273,9 @@ bool Storage::makePrivateFolder(const QString& path)
     return QFileInfo(path).isDir();
 }
 
-namespace {
-
 // Once a run per file: storage that stays read-only or full would otherwise
 // repeat the same line at every change of the store.
-void warnNotStoredOnce(const QString& path, const QString& why)
+void Storage::warnOnceAbout(const QString& path, const QString& what)
 {
     static std::mutex guard;
     static QSet<QString> told;
@@ -288,8 +286,14 @@ void warnNotStoredOnce(const QString& path, const QString& why)
         }
         told.insert(path);
     }
-    qCWarning(lcStorage).noquote() << QStringLiteral("%1 could not be stored (%2); the file as it was stays")
-                                          .arg(QDir::toNativeSeparators(path), why);
+    qCWarning(lcStorage).noquote() << QDir::toNativeSeparators(path) + QLatin1Char(' ') + what;
+}
+
+namespace {
+
+void warnNotStoredOnce(const QString& path, const QString& why)
+{
+    Storage::warnOnceAbout(path, QStringLiteral("could not be stored (%1); the file as it was stays").arg(why));
 }
 
 } // namespace

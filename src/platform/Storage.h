@@ -51,6 +51,11 @@ public:
     // cannot promise that: its commit renames a file whose buffered bytes
     // never reached a full disk over the old one, and reports success.
     static bool replaceWhole(const QString& path, const QByteArray& bytes);
+    // One warning of "museum.platform.storage": `path` followed by `what`,
+    // unless a line was said of that file this run already. A store whose
+    // file can neither be read nor written (a folder in its place, storage
+    // gone) is one line, not one at every try.
+    static void warnOnceAbout(const QString& path, const QString& what);
 
     static constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     static constexpr const char* kOverrideVariable = "MUSEUM_STORAGE_DIR";

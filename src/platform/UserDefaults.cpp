@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/PlainFile.h"
 #include "platform/Storage.h"
 
 #include <QCborMap>
@@ -98,19 +99,18 @@ UserDefaults::~UserDefaults()
 void UserDefaults::load()
 {
     values_.clear();
-    QFile file(filePath_);
-    if (filePath_.isEmpty() || !file.exists()) {
+    if (filePath_.isEmpty() || !QFile::exists(filePath_)) {
         return;
     }
     bool good = false;
-    if (file.open(QIODevice::ReadOnly)) {
+    // Only a plain file is opened: a pipe in its place would hold the start.
+    if (auto file = openPlainFile(filePath_)) {
         QCborParserError error;
-        const QCborValue root = QCborValue::fromCbor(file.readAll(), &error);
+        const QCborValue root = QCborValue::fromCbor(file->readAll(), &error);
         if (error.error == QCborError::NoError && root.isMap()) {
             values_ = root.toMap().toVariantMap();
             good = true;
         }
-        file.close();
     }
     if (!good) {
         const QString aside = filePath_ + QStringLiteral(".corrupt");

@@ -1,6 +1,7 @@
 #include "service/DataManager.h"
 
 #include "model/Value.h"
+#include "platform/PlainFile.h"
 #include "platform/ProgramFiles.h"
 #include "platform/ProgressHUD.h"
 #include "platform/UserDefaults.h"
@@ -21,6 +22,8 @@
 
 #include <cmath>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcDataManager, "museum.datamanager", QtWarningMsg)
 // What the keeper's settings file holds that the guide cannot take.
@@ -281,12 +284,68 @@ QString kindName(const QVariant& defaultValue)
     }
 }
 
-// A key as a keeper would have typed a setting's name; anything else (a
-// value written where the key belongs, perhaps a secret) is not repeated.
+// The settings file is a page of text a keeper writes: anything larger is
+// not one (a log or a disk image named by mistake), and is not read.
+constexpr qint64 kSettingsFileBound = 1024 * 1024;
+
+// Text said on the console as it would print: a control character (a line
+// break, an escape) is shown as a replacement mark, so that what comes
+// from a file or a name is one console line and changes no terminal.
+QString printable(const QString& text)
+{
+    QString shown = text;
+    for (QChar& c : shown) {
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
+    return shown;
+}
+
+// Text of the file said back on the console: at most a readable stretch of
+// it, with its length when it was cut.
+QString shownFromFile(const QString& text)
+{
+    constexpr qsizetype kMost = 48;
+    if (text.size() <= kMost)
+        return printable(text);
+    // A pair of surrogates is one character, kept whole.
+    const qsizetype cut = text.at(kMost - 1).isHighSurrogate() ? kMost - 1 : kMost;
+    return printable(text.left(cut)) + QStringLiteral("... (%1 characters)").arg(text.size());
+}
+
+// The file's name as the console says it: a name too long to read is cut
+// in front, keeping the folders nearest the file and its own name.
+QString shownPath(const QString& path)
+{
+    constexpr qsizetype kMost = 160;
+    return printable(path.size() <= kMost ? path : QStringLiteral("...") + path.right(kMost));
+}
+
+// Whether a key that is no setting is said back. A line's key is not always
+// a name: a secret's value wrapped onto a line of its own (base64 ending in
+// "=") stands where the key belongs, and so does a value pasted without its
+// key. A key is said only when it is shaped as a setting's name is, words
+// of letters (joined by "_", "." or "-" at most): every name the guide
+// knows is, and a token of base64 or hex digits nearly never is. A line
+// that continues a secret's line is never said (`readSettingsFile`).
 bool looksLikeAName(const QString& key)
 {
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z][A-Za-z0-9_.-]{0,63}$"));
-    return name.match(key).hasMatch();
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z]+(?:[_.-][A-Za-z]+)*$"));
+    return key.size() <= 64 && name.match(key).hasMatch();
+}
+
+// Whether a value that is not of its setting's kind is said back. A value
+// holding "=" or naming a secret setting is more than one setting's line
+// run together (a secret's among them, perhaps): it is not repeated.
+bool mayShowBadValue(const QString& value, const QSet<QString>& secrets)
+{
+    if (value.contains(QLatin1Char('=')))
+        return false;
+    for (const QString& secret : secrets) {
+        if (value.contains(secret, Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -310,17 +369,19 @@ void DataManager::readSettingsFile()
     const QFileInfo info(path);
     if (path.isEmpty() || (!info.exists() && !info.isSymLink()))
         return;
-    QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+    // Only a plain file of a page's size: a pipe or a device would hold the
+    // start (a pipe's open waits for a writer, /dev/zero never ends).
+    QString refusal;
+    const std::optional<QByteArray> bytes = platform::readPlainFile(path, kSettingsFileBound, &refusal);
+    if (!bytes) {
         qCWarning(lcSettingsFile).noquote()
-            << QStringLiteral("%1: cannot be read (%2); no setting is taken from it")
-                   .arg(path, info.isDir() ? QStringLiteral("a folder") : file.errorString());
+            << QStringLiteral("%1: cannot be read (%2); no setting is taken from it").arg(shownPath(path), refusal);
         return;
     }
     const SettingsBundle bundle = readSettingsBundle();
     if (bundle.defaults.isEmpty()) {
         qCWarning(lcSettingsFile).noquote()
-            << QStringLiteral("%1: no setting is taken from it, for the settings bundle is missing").arg(path);
+            << QStringLiteral("%1: no setting is taken from it, for the settings bundle is missing").arg(shownPath(path));
         return;
     }
     // The readers register the bundle's defaults when their own key (the
@@ -329,19 +390,26 @@ void DataManager::readSettingsFile()
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.registerDefaults(bundle.defaults);
 
-    QString text = QString::fromUtf8(file.readAll());
+    QString text = QString::fromUtf8(*bytes);
     if (text.startsWith(QChar(0xfeff)))
         text.remove(0, 1);
     const QStringList lines = text.split(QLatin1Char('\n'));
+    // Whether the line before was a secret's, or a line that is no setting
+    // after one: a secret's value wrapped onto the lines that follow it.
+    bool afterASecret = false;
     for (int index = 0; index < lines.size(); ++index) {
         const QString line = lines[index].trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) {
+            afterASecret = false;
             continue;
-        const QString where = QStringLiteral("%1:%2: ").arg(path, QString::number(index + 1));
+        }
+        const bool continuesASecret = std::exchange(afterASecret, false);
+        const QString where = QStringLiteral("%1:%2: ").arg(shownPath(path), QString::number(index + 1));
         // A line that is not "Key = value" is not repeated: it may be a
         // secret's line with its "=" missing.
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals < 0) {
+            afterASecret = continuesASecret;
             qCWarning(lcSettingsFile).noquote() << where + QStringLiteral("no \"=\" in the line (a setting is "
                                                                           "written Key = value); the line is left out");
             continue;
@@ -349,17 +417,22 @@ void DataManager::readSettingsFile()
         const QString key = line.left(equals).trimmed();
         const QString value = line.mid(equals + 1).trimmed();
         if (!bundle.defaults.contains(key)) {
+            afterASecret = continuesASecret;
             qCWarning(lcSettingsFile).noquote()
                 << where +
-                       (looksLikeAName(key) ? QStringLiteral("\"%1\" is no setting of the guide").arg(key)
-                                            : QStringLiteral("what stands before \"=\" is no setting's name")) +
+                       (!continuesASecret && looksLikeAName(key)
+                            ? QStringLiteral("\"%1\" is no setting of the guide").arg(key)
+                            : QStringLiteral("what stands before \"=\" is no setting's name")) +
                        QStringLiteral("; the line is left out");
             continue;
         }
+        afterASecret = bundle.secrets.contains(key);
         const QVariant defaultValue = bundle.defaults.value(key);
         const QVariant setting = settingOfKind(value, defaultValue);
         if (!setting.isValid()) {
-            const QString shown = bundle.secrets.contains(key) ? QString() : QStringLiteral(", not \"%1\"").arg(value);
+            const QString shown = bundle.secrets.contains(key) || !mayShowBadValue(value, bundle.secrets)
+                                      ? QString()
+                                      : QStringLiteral(", not \"%1\"").arg(shownFromFile(value));
             qCWarning(lcSettingsFile).noquote()
                 << where + QStringLiteral("%1 takes %2%3; it keeps the value it has without the file")
                                .arg(key, kindName(defaultValue), shown);

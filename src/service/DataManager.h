@@ -110,9 +110,13 @@ public:
     // into the user defaults' site layer: each value, read as the kind of the
     // bundle's default for its key, wins over what is stored and loses to the
     // command line. The bundle's defaults are registered with it. A line it
-    // cannot take is said on the console with its number (never a secret's
-    // value) and left out; a missing file is no fault; the file is never
-    // written. Called at every start.
+    // cannot take is said on the console with its number and left out: what
+    // is said of the line is cut to a readable length, and never holds a
+    // secret's value (nor a key that is no name, nor one on a line that
+    // continues a secret's). Only a plain file of at most 1 MB is read:
+    // anything else (a pipe, a device, a folder) is one line, never opened
+    // for reading. A missing file is no fault; the file is never written.
+    // Called at every start.
     static void readSettingsFile();
     // The user-defaults key of the configured server address.
     static constexpr const char* kServerAddressKey = "PreferenceEdition";

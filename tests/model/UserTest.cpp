@@ -2,7 +2,12 @@
 
 #include "platform/Keychain.h"
 #include "platform/KeyedArchiver.h"
+#include "platform/Storage.h"
 
+#include "ConsoleCapture.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -173,6 +178,42 @@ TEST(UserDeviceIdTest, EmptyItemIsReplaced)
     User user;
     user.generateMAC();
     EXPECT_EQ(user.mac.size(), 36);
+}
+
+// A keychain that cannot be written (here a folder in its file's place; a
+// full disk is the same to it) still gives the run one device id, said
+// once; the id goes to the file at the first use once the file can be
+// written. Each use made an id of its own and said so, and the requests
+// carried "(null)".
+TEST(UserDeviceIdTest, KeptForTheRunWhenTheKeychainCannotStoreIt)
+{
+    const QString path = platform::Storage::dataFilePath(QStringLiteral("keychain.cbor"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    platform::Keychain::resetSharedForTesting();
+    testsupport::ConsoleCapture console;
+
+    User first;
+    first.generateMAC();
+    EXPECT_EQ(first.mac.size(), 36);
+    for (int use = 0; use < 3; ++use) {
+        User again;
+        again.generateMAC();
+        EXPECT_EQ(again.mac, first.mac);
+    }
+    EXPECT_EQ(console.of(QStringLiteral("museum.user")).size(), 1u);
+    // The file's own line, said once whether it was read or written.
+    EXPECT_EQ(console.of(QStringLiteral("museum.platform.storage")).size(), 1u);
+    EXPECT_EQ(console.lines().size(), 2u);
+    EXPECT_TRUE(QFileInfo(path).isDir());
+
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    User later;
+    later.generateMAC();
+    EXPECT_EQ(later.mac, first.mac);
+    const auto stored = platform::Keychain(path).item(QString::fromLatin1(User::kDeviceIdService));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->account, first.mac);
+    EXPECT_EQ(console.lines().size(), 2u);
 }
 
 TEST(UserSignInReaderTest, ReadsKeysAndFailsOnWrongKinds)

@@ -1,7 +1,9 @@
 #include "FoundationTestSupport.h"
 
+#include "ConsoleCapture.h"
 #include "platform/Keychain.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -74,4 +76,58 @@ TEST(Keychain, DamagedFileMeansNoItemsAndIsReplacedOnTheNextChange)
     EXPECT_FALSE(keychain.item("UUID").has_value());
     ASSERT_TRUE(keychain.setItem({"UUID", "fresh", {}}));
     EXPECT_EQ(Keychain(path).item("UUID")->account, "fresh");
+}
+
+// A change that cannot be stored (a folder where the file belongs, as a full
+// disk or read-only storage) holds for the run, as the other stores' changes
+// do, and goes to the file once it can be written. The file is one console
+// line, whether it failed to be read or to be written.
+TEST(Keychain, AChangeThatCannotBeStoredHoldsForTheRunAndIsStoredLater)
+{
+    foundationtest::StorageSandbox sandbox;
+    const QString path = platform::Storage::dataFilePath("kc.cbor");
+    ASSERT_TRUE(QDir().mkpath(path));
+    testsupport::ConsoleCapture console;
+    Keychain keychain(path);
+    EXPECT_FALSE(keychain.item("UUID").has_value());
+    EXPECT_FALSE(keychain.setItem({"UUID", "held", {}}));
+    EXPECT_FALSE(keychain.setItem({"User", "visitor", QByteArray("digest")}));
+    EXPECT_TRUE(keychain.holdsUnstoredChanges());
+    EXPECT_EQ(keychain.item("UUID")->account, "held");
+    EXPECT_FALSE(keychain.deleteItem("User"));
+    EXPECT_FALSE(keychain.item("User").has_value());
+    EXPECT_FALSE(keychain.storeHeldChanges());
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    const auto lines = console.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].text.contains("cannot be read (a folder)")) << lines[0].text.toStdString();
+
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    EXPECT_TRUE(keychain.storeHeldChanges());
+    EXPECT_FALSE(keychain.holdsUnstoredChanges());
+    const Keychain read(path);
+    ASSERT_TRUE(read.item("UUID").has_value());
+    EXPECT_EQ(read.item("UUID")->account, "held");
+    EXPECT_FALSE(read.item("User").has_value());
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(console.lines().size(), 1u);
+}
+
+// A pipe or a device where a store's file belongs is not opened for reading
+// (a pipe's open waits for a writer, and the start with it): one line, and
+// the store starts empty.
+TEST(Keychain, APipeOrADeviceInTheFilesPlaceIsNotRead)
+{
+    foundationtest::StorageSandbox sandbox;
+    const QString pipe = platform::Storage::dataFilePath("pipe.cbor");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {pipe, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        testsupport::ConsoleCapture console;
+        const Keychain keychain(path);
+        EXPECT_FALSE(keychain.item("UUID").has_value());
+        const auto lines = console.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].text.contains(path == pipe ? "(a pipe)" : "(a device)")) << lines[0].text.toStdString();
+    }
 }

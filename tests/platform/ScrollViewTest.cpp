@@ -239,6 +239,45 @@ TEST_F(ScrollViewTest, FlingDeceleratesOnTheClock)
     EXPECT_LE(scroll->contentOffset().y(), scroll->maximumContentOffset().y());
 }
 
+// A drag glides on with the speed the finger had as it lifted, and not at
+// all after the finger came to rest: the speed of the last movement once
+// stayed however long the finger rested, and a drag held still for a second
+// before the lift glided on by more than 100 points.
+TEST_F(ScrollViewTest, AFingerThatRestsLeavesNoSpeedAndAFlickGlidesOnWithItsOwn)
+{
+    const QPointF start(1000, 1000);
+    const double k = -std::log(scroll->decelerationRate()) * 1000.0;
+    // 200 points up in 0.3 s: 667 points a second while it moves. A glide
+    // from speed v runs until 10 points a second are left: (v - 10) / k.
+    const double speed = 200 / 0.3;
+    struct Case {
+        double rest; // seconds held still before the lift
+        double glide;
+    };
+    const Case cases[] = {
+        {0.0, (speed - 10) / k},
+        // Resting for less than the span the speed is measured over: what
+        // moved within it.
+        {0.04, (speed * 0.6 - 10) / k},
+        {0.1, 0},
+        {0.5, 0},
+        {1.0, 0},
+        {2.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rest);
+        scroll->setContentOffset(start);
+        recorder.endDrags.clear();
+        testsupport::panThenRest(*scroll, QPointF(0, -200), c.rest);
+        const double released = scroll->contentOffset().y();
+        EXPECT_NEAR(released, start.y() + 200, 1e-6);
+        clock.advance(5);
+        EXPECT_FALSE(scroll->isDecelerating());
+        EXPECT_NEAR(scroll->contentOffset().y() - released, c.glide, 1.0);
+        EXPECT_EQ(recorder.endDrags, std::vector<bool> {c.glide > 0});
+    }
+}
+
 TEST_F(ScrollViewTest, PagingSettlesOnAPage)
 {
     scroll->setZoomScale(1.0);

@@ -189,6 +189,45 @@ TEST_F(WindowTest, PanReportsTranslationAndPinchReportsScale)
     EXPECT_EQ(last, GestureState::Ended);
 }
 
+// A pan's speed is the fingers' way over the last tenth of a second, up to
+// the moment it is asked for: a finger that slows down as it lifts hands on
+// its slow speed, and one that rested hands on none.
+TEST_F(WindowTest, PanVelocityIsTheLatestMovementUpToNow)
+{
+    QPointF velocity(-1, -1);
+    auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) {
+        if (g.state() == GestureState::Ended)
+            velocity = static_cast<PanGestureRecognizer&>(g).velocityInView(panel.get());
+    });
+    panel->addGestureRecognizer(pan);
+    const QPointF at = testsupport::centerInWindow(*panel);
+    struct Case {
+        const char* what;
+        std::vector<QPointF> way; // one place every 50 ms
+        double rest;
+        QPointF velocity;
+    };
+    const Case cases[] = {
+        {"steady", {at, at + QPointF(10, 0), at + QPointF(20, 0), at + QPointF(30, 0), at + QPointF(40, 0)}, 0,
+         QPointF(200, 0)},
+        {"slowing down", {at, at + QPointF(0, 100), at + QPointF(0, 200), at + QPointF(0, 205), at + QPointF(0, 210)},
+         0, QPointF(0, 100)},
+        {"a pan younger than the span", {at, at + QPointF(-20, 0)}, 0, QPointF(-400, 0)},
+        {"rested half the span", {at, at + QPointF(10, 0), at + QPointF(20, 0), at + QPointF(30, 0)}, 0.05,
+         QPointF(100, 0)},
+        {"rested", {at, at + QPointF(10, 0), at + QPointF(20, 0), at + QPointF(30, 0)}, 0.5, QPointF(0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        velocity = QPointF(-1, -1);
+        testsupport::drag(*window, c.way, 0.05 * double(c.way.size() - 1), testsupport::DragEnd::Hold);
+        clock.advance(c.rest);
+        window->sendTouch(TouchPhase::Ended, c.way.back());
+        EXPECT_NEAR(velocity.x(), c.velocity.x(), 0.01);
+        EXPECT_NEAR(velocity.y(), c.velocity.y(), 0.01);
+    }
+}
+
 TEST_F(WindowTest, SwipeInItsDirectionOnly)
 {
     int swipes = 0;

@@ -3,6 +3,7 @@
 // signed-in state kept in the user defaults and the keychain.
 #include "ServiceTestSupport.h"
 #include "SignInSupport.h"
+#include "ConsoleCapture.h"
 
 #include "MuseumServer.h"
 
@@ -10,11 +11,15 @@
 #include "app/Help.h"
 #include "model/User.h"
 #include "platform/Keychain.h"
+#include "platform/Storage.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/UserDefaults.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QUuid>
 
 namespace {
 
@@ -377,6 +382,49 @@ TEST_F(AccountTest, RemovingTheStoredUserTakesItsPasswordButKeepsTheDeviceId)
     DataManager::removeStoredUser();
     drainEvents();
     EXPECT_EQ(museum.requests().size(), sent);
+}
+
+// With a folder where the keychain's file belongs, the run still has one
+// real device id: the floor's points asked for before and after the sign-in
+// and the sign-in itself carry it (all three sent "(null)", and the id's
+// line came with each), and the run says once that the file cannot be used
+// and once that the id could not be stored.
+TEST_F(AccountTest, AKeychainThatCannotBeWrittenStillGivesTheRunOneDeviceId)
+{
+    ASSERT_EQ(runSuccess([&](auto cb) {
+                  return DataManager::registWithUser(newVisitor(QStringLiteral("holder"), QStringLiteral("p")), QString(),
+                                                     cb);
+              }),
+              std::make_pair(true, true));
+    const QString keychainFile = platform::Storage::dataFilePath(QStringLiteral("keychain.cbor"));
+    QFile::remove(keychainFile);
+    ASSERT_TRUE(QDir().mkpath(keychainFile));
+    platform::Keychain::resetSharedForTesting();
+
+    testsupport::ConsoleCapture console;
+    const auto floorPoints = [&] {
+        int calls = 0;
+        DataManager::loadPointInfoWithUser(nullptr, 2, [&](QList<InfoItemPtr>, bool) { ++calls; })
+            ->startAsynchronous();
+        ASSERT_TRUE(testsupport::waitFor([&] { return calls > 0; }));
+    };
+    floorPoints();
+    ASSERT_TRUE(signIn(newVisitor(QStringLiteral("holder"), QStringLiteral("p"))).second);
+    floorPoints();
+
+    QStringList sent;
+    for (const auto& request : seen(QStringLiteral("/pointinfos")))
+        sent << request.query.value(QStringLiteral("mac"));
+    for (const auto& request : seen(QStringLiteral("/login")))
+        sent << request.query.value(QStringLiteral("mac"));
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent[0].size(), 36) << sent[0].toStdString();
+    EXPECT_TRUE(QUuid::fromString(sent[0]).version() == QUuid::Random) << sent[0].toStdString();
+    EXPECT_EQ(sent.count(sent[0]), 3) << sent.join(' ').toStdString();
+
+    EXPECT_EQ(console.of(QStringLiteral("museum.platform.storage")).size(), 1u);
+    EXPECT_EQ(console.of(QStringLiteral("museum.user")).size(), 1u);
+    EXPECT_TRUE(QFileInfo(keychainFile).isDir());
 }
 
 } // namespace

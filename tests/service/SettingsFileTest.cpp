@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::UserDefaults;
@@ -218,7 +219,10 @@ TEST(SettingsFile, EachBadLineIsSaidWithItsNumberAndLeftOut)
 }
 
 // A file that is not there is normal; one that cannot be read is one line,
-// and every setting keeps its value.
+// and every setting keeps its value. Only a plain file of a page's size is
+// read: a pipe (whose open waited for a writer that never came, and the
+// start with it), a device (/dev/zero never ends) and a file over 1 MB are
+// such a file, never read.
 TEST(SettingsFile, AMissingFileIsNormalAndAnUnreadableOneIsOneLine)
 {
     QTemporaryDir dir;
@@ -226,15 +230,24 @@ TEST(SettingsFile, AMissingFileIsNormalAndAnUnreadableOneIsOneLine)
     ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling")));
     const QString unreadable = writeFile(dir, "unreadable.conf", "PreferenceEdition = http://10.0.0.1/\n");
     ASSERT_TRUE(QFile::setPermissions(unreadable, QFileDevice::WriteOwner));
+    const QString pipe = dir.filePath("settings.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // A good line first: nothing of an oversized file is taken.
+    const QString oversized =
+        writeFile(dir, "large.conf", "PreferenceEdition = http://10.0.0.1/\n" + QByteArray(1024 * 1024, '#'));
     struct Case {
         const char* what;
         QString path;
         bool said;
+        const char* why = ""; // after "cannot be read"
     };
     std::vector<Case> cases = {
         {"missing", dir.filePath("missing.conf"), false},
-        {"a folder", dir.filePath("a-folder"), true},
+        {"a folder", dir.filePath("a-folder"), true, " (a folder)"},
         {"a link to nothing", dir.filePath("dangling"), true},
+        {"a pipe", pipe, true, " (a pipe)"},
+        {"a device", QStringLiteral("/dev/zero"), true, " (a device)"},
+        {"over 1 MB", oversized, true, " (larger than 1 MB)"},
     };
     // Root reads any file whatever its permissions.
     if (::geteuid() != 0)
@@ -251,10 +264,92 @@ TEST(SettingsFile, AMissingFileIsNormalAndAnUnreadableOneIsOneLine)
         ASSERT_EQ(said.size(), c.said ? 1u : 0u);
         EXPECT_EQ(console.lines().size(), said.size());
         if (c.said) {
-            EXPECT_TRUE(said[0].startsWith(c.path + ": cannot be read")) << said[0].toStdString();
+            EXPECT_TRUE(said[0].startsWith(c.path + ": cannot be read" + c.why)) << said[0].toStdString();
         }
         EXPECT_EQ(UserDefaults::standardUserDefaults().objectForKey(server), QVariant("http://stored.example/"));
     }
+
+    // A file of 1 MB is read.
+    UserDefaults::resetStandardForTesting();
+    const QString atTheBound =
+        writeFile(dir, "bound.conf", "PreferenceEdition = http://10.0.0.2/\n#" + QByteArray(1024 * 1024 - 38, '#'));
+    ASSERT_EQ(QFileInfo(atTheBound).size(), 1024 * 1024);
+    SettingsFileVariable variable(atTheBound);
+    testsupport::ConsoleCapture console;
+    DataManager::readSettingsFile();
+    EXPECT_TRUE(console.lines().empty());
+    EXPECT_EQ(UserDefaults::standardUserDefaults().objectForKey(server), QVariant("http://10.0.0.2/"));
+}
+
+// What a line says of itself is cut to a readable length, and a secret
+// never shows, whatever shape the file has: a secret's value wrapped onto a
+// line of its own (its base64 ending in "=") was said whole as "... is no
+// setting of the guide", and a 100 000-digit time-out was one console line
+// of 100 131 characters.
+TEST(SettingsFile, WhatALineSaysIsCutAndNeverASecret)
+{
+    const QByteArray token = "Zm9yIHRoZSB2ZXJzaW9uIGNoZWNrIG9ubHk";
+    struct Case {
+        const char* what;
+        QByteArray lines;          // from the file's line 3 on
+        std::vector<QString> said; // what each console line says, one a bad line
+        QByteArray hidden;         // in none of them
+    };
+    const Case cases[] = {
+        {"a secret wrapped onto its own line", "VersionToken =\n" + token + "=\n",
+         {"4: what stands before \"=\" is no setting's name"}, token.left(12)},
+        {"a wrapped secret of two \"=\"", "SinaWeiboAppSecret =\n" + token + "==\n",
+         {"4: what stands before \"=\" is no setting's name"}, token.left(12)},
+        // Letters only, as a name is: the line it continues tells.
+        {"the rest of a secret wrapped over two lines", "SinaWeiboAppSecret = d0c71b5e\nPQwtvZXJsaW\nKxyzWvuQ==\n",
+         {"4: no \"=\"", "5: what stands before \"=\" is no setting's name"}, "KxyzWvuQ"},
+        {"a secret run into the line before", "RequestTimeout = 20 VersionToken = " + token + "\n",
+         {"3: RequestTimeout takes a number; it keeps"}, token.left(12)},
+        {"a 100 000-digit number", "RequestTimeout = " + QByteArray(100000, '7') + "\n",
+         {"3: RequestTimeout takes a number, not \"" + QString(48, '7') + "... (100000 characters)\""}, {}},
+        {"a control character", "RequestTimeout = 2\x1b[31m0\n",
+         {QStringLiteral("3: RequestTimeout takes a number, not \"2\uFFFD[31m0\"")}, "\x1b"},
+        {"a long unknown key", QByteArray(5000, 'a') + " = 1\n", {"3: what stands before \"=\" is no setting's name"},
+         {}},
+        // A line after the secret's that is a setting ends what continues it.
+        {"a name after a secret's line", "VersionToken = " + token + "\nRequestTimeout = 5\nLocateSender = 1\n",
+         {"5: \"LocateSender\" is no setting of the guide"}, token.left(12)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserDefaults::resetStandardForTesting();
+        QTemporaryDir dir;
+        const QString file = writeFile(dir, "settings.conf", "# a kiosk\n\n" + c.lines);
+        SettingsFileVariable variable(file);
+        testsupport::ConsoleCapture console;
+        DataManager::readSettingsFile();
+        const std::vector<QString> said = settingsLines(console);
+        ASSERT_EQ(said.size(), c.said.size());
+        EXPECT_EQ(console.lines().size(), said.size());
+        for (size_t i = 0; i < said.size(); ++i) {
+            EXPECT_TRUE(said[i].startsWith(file + ":" + c.said[i])) << said[i].toStdString();
+            EXPECT_LE(said[i].size(), 400) << said[i].left(400).toStdString();
+            if (!c.hidden.isEmpty()) {
+                EXPECT_FALSE(said[i].contains(QString::fromLatin1(c.hidden))) << said[i].toStdString();
+            }
+        }
+    }
+
+    // A file's name too long to read is cut in front, keeping the file's own.
+    UserDefaults::resetStandardForTesting();
+    QTemporaryDir dir;
+    const QString folders = QString(200, 'f') + "/" + QString(200, 'g');
+    ASSERT_TRUE(QDir(dir.path()).mkpath(folders));
+    const QString deep = writeFile(dir, folders + "/settings.conf", "LocateSender = 10.0.0.9\n");
+    SettingsFileVariable variable(deep);
+    testsupport::ConsoleCapture console;
+    DataManager::readSettingsFile();
+    const std::vector<QString> said = settingsLines(console);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_LE(said[0].size(), 400) << said[0].toStdString();
+    EXPECT_TRUE(said[0].startsWith("...")) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QString(40, 'g') + "/settings.conf:1: \"LocateSender\" is no setting"))
+        << said[0].toStdString();
 }
 
 // The file the package installs in /etc lists every setting of the bundle,

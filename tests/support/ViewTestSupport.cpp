@@ -72,6 +72,11 @@ void longPress(const platform::View& view, double seconds)
 
 void pan(const platform::View& view, const QPointF& translation, double seconds, int steps)
 {
+    panThenRest(view, translation, 0.0, seconds, steps);
+}
+
+void panThenRest(const platform::View& view, const QPointF& translation, double rest, double seconds, int steps)
+{
     platform::Window* w = windowOf(view);
     if (!w) {
         return;
@@ -82,6 +87,9 @@ void pan(const platform::View& view, const QPointF& translation, double seconds,
     for (int i = 1; i <= steps; ++i) {
         Clock::shared().advance(seconds / steps);
         w->sendTouch(TouchPhase::Moved, start + translation * (double(i) / steps));
+    }
+    if (rest > 0) {
+        Clock::shared().advance(rest);
     }
     w->sendTouch(TouchPhase::Ended, start + translation);
 }

@@ -27,6 +27,10 @@ void longPress(const platform::View& view, double seconds);
 // Drags one finger from the view's centre by `translation` (window points)
 // in `steps` moves over `seconds`.
 void pan(const platform::View& view, const QPointF& translation, double seconds = 0.3, int steps = 6);
+// The same pan, with the finger held still for `rest` seconds at its end
+// before it lifts.
+void panThenRest(const platform::View& view, const QPointF& translation, double rest, double seconds = 0.3,
+                 int steps = 6);
 // How a drag along points ends.
 enum class DragEnd { Lift, Cancel, Hold };
 // One finger put down on the first window point and moved through the others,
