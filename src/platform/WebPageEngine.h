@@ -19,6 +19,9 @@ public:
     struct Callbacks {
         std::function<void()> started;
         std::function<void(bool ok)> finished;
+        // The page's renderer ended on its own or was ended (past its
+        // memory bound), with what it showed: once, after any finish.
+        std::function<void()> ended;
     };
 
     virtual ~WebPageEngine() = default;

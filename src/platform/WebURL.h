@@ -10,5 +10,11 @@ namespace platform {
 bool isWebScheme(const QString& scheme);
 // A web page's address: valid, http(s), with a host.
 bool isWebURL(const QUrl& url);
+// Whether `url` lies on the host of `named`: the same scheme, host and port,
+// or the same host by https where `named` is http (the upgrade a server
+// sends its visitors on to). A page the guide asks for shows only from there.
+bool isOnHostOf(const QUrl& named, const QUrl& url);
+// An address as the console shows it: without its query, fragment or user.
+QString bareWebAddress(const QUrl& url);
 
 } // namespace platform

@@ -431,6 +431,7 @@ bool WebView::makeEngine()
     // The engine calls back from the event loop only, while the view lives.
     callbacks.started = [this] { pageStarted(); };
     callbacks.finished = [this](bool ok) { pageFinished(ok); };
+    callbacks.ended = [this] { pageEnded(); };
     engine_.reset(make(w->graphicsView()->viewport(), std::move(callbacks)));
     interactive_ = -1;
     fittedWidth_ = 0;
@@ -563,6 +564,19 @@ void WebView::pageFinished(bool ok)
         else
             delegate->webViewDidFailLoad(*this);
     }
+}
+
+void WebView::pageEnded()
+{
+    // A page whose renderer is gone fails, whether its load had ended or
+    // not: what it showed is gone.
+    if (loading_) {
+        pageFinished(false);
+        return;
+    }
+    auto keep = sharedView();
+    if (auto* delegate = delegate_.get())
+        delegate->webViewDidFailLoad(*this);
 }
 
 void WebView::timedOut()

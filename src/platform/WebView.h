@@ -22,7 +22,8 @@ class WebPageTracker;
 } // namespace detail
 
 // Told of the loads of a web view's page. A page that loads in several steps
-// starts several times.
+// starts several times. A page that had loaded fails all the same when what
+// it showed is gone (its renderer ended).
 class WebViewDelegate {
 public:
     virtual ~WebViewDelegate() = default;
@@ -41,6 +42,12 @@ public:
 // spinner) the widget moves out of sight and the view paints the page's last
 // picture in the scene instead. The window's snapshot takes a fresh picture
 // of every page in sight.
+//
+// A page shows only from the host it was asked of: its main frame going
+// anywhere else (a redirect, a script, a link) is refused before the other
+// host is asked, with one console line; what the page loads (pictures,
+// frames) may come from anywhere. Its renderer process is ended once its
+// memory passes a bound, with one console line, and the page fails.
 //
 // The browser engine is loaded with the first page, or ahead of it when the
 // program asks: a guide that shows no page starts no web process. A page is
@@ -120,6 +127,7 @@ private:
     void makePageAndLoad();
     void pageStarted();
     void pageFinished(bool ok);
+    void pageEnded();
     void fitPage();
     void timedOut();
     // Lays the widget over the view, or sets it aside for the picture.

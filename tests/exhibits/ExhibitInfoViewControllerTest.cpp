@@ -1,5 +1,8 @@
 #include "ExhibitsTestSupport.h"
 #include "../app/RemotePictureSupport.h"
+#include "../service/TestHttpServer.h"
+#include "ConsoleCapture.h"
+#include "EndlessPageServer.h"
 
 #include "exhibits/ExhibitInfoViewController.h"
 #include "exhibits/ExhibitsCommon.h"
@@ -529,6 +532,52 @@ TEST_F(ExhibitInfoViewControllerTest, TheEncyclopaediaPanelShowsOnlyTheArticleAn
     EXPECT_EQ(closes, 1);
     clock.advance(0.5);
     EXPECT_EQ(panel->view()->superview(), nullptr);
+}
+
+// An article sent without end has its renderer ended, and one that
+// redirects to another host is refused before that host hears of it: either
+// way the 百科 tab ends its spinner and shows nothing, with one line on the
+// console.
+TEST_F(ExhibitInfoViewControllerTest, AnEndlessOrRedirectedArticleEndsItsSpinnerWithOneLine)
+{
+    testsupport::EndlessPageServer endless;
+    TestHttpServer redirecting, other;
+    TestHttpServer::Reply elsewhere;
+    elsewhere.status = 302;
+    elsewhere.headers = {
+        {"Location", "http://localhost:" + QByteArray::number(other.url(QString()).port()) + "/wiki/elsewhere"}};
+    redirecting.setReply("/wiki/%E9%9C%B8%E7%8E%8B%E9%BE%99", elsewhere);
+    const struct {
+        const char* name;
+        QUrl base;
+        const char* line;
+    } articles[] = {{"endless", endless.url(QStringLiteral("/wiki/")), "took its renderer past"},
+                    {"redirected", redirecting.url(QStringLiteral("/wiki/")), "refused"}};
+    for (const auto& [name, base, line] : articles) {
+        SCOPED_TRACE(name);
+        platform::UserDefaults::standardUserDefaults().setObject(base.toString(),
+                                                                 QString::fromLatin1(exhibits::kEncyclopaediaBaseKey));
+        testsupport::ConsoleCapture console;
+        auto panel = open(detail(1), point(2));
+        auto page = panel->webView();
+        ASSERT_TRUE(settleUntil([&] { return panel->hud() != nullptr; }));
+        // The tab, once the panel has come in.
+        clock.advance(1.0);
+        testsupport::tap(*panel->moreBt());
+        ASSERT_EQ(panel->curentBt(), panel->moreBt());
+        // An endless article grows its renderer by tens of MB a second, slower on a loaded machine.
+        ASSERT_TRUE(testsupport::waitAdvancing(
+            clock, [&] { return !page->isLoading() && panel->hud() == nullptr; }, 180000));
+        EXPECT_FALSE(testsupport::showsPageContent(*window, *page));
+        const auto lines = console.of(QStringLiteral("museum.platform.web"));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].text.contains(QLatin1String(line))) << lines[0].text.toStdString();
+        EXPECT_TRUE(lines[0].text.contains(base.toString() + QStringLiteral("霸王龙"))) << lines[0].text.toStdString();
+        EXPECT_TRUE(overlayTexts().empty());
+        closeWithTheBarButton();
+        clock.advance(1.0);
+    }
+    EXPECT_EQ(other.total(), 0);
 }
 
 TEST_F(ExhibitInfoViewControllerTest, AGuestAskingTheExpertsIsSentToSignIn)

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 // Stands in for the desktop's launcher, which Qt asks for a scheme with a
@@ -227,6 +229,41 @@ TEST(WebURLTest, OnlyHttpAndHttpsAddressesWithAHostArePages)
     }
     EXPECT_TRUE(platform::isWebScheme(QStringLiteral("HtTp")));
     EXPECT_FALSE(platform::isWebScheme(QString()));
+}
+
+// A page shows only from the host it was asked of: the same scheme, host and
+// port, or the same host by https where it was asked by http.
+TEST(WebURLTest, APageStaysOnTheHostItWasAskedOf)
+{
+    struct Case {
+        const char* named;
+        const char* address;
+        bool stays;
+    } cases[] = {
+        {"http://museum.example/wiki/a", "http://museum.example/wiki/b?c=1", true},
+        {"http://museum.example/wiki/a", "HTTP://MUSEUM.EXAMPLE:80/", true},
+        {"http://museum.example/wiki/a", "https://museum.example/wiki/a", true},
+        {"http://museum.example:18080/wiki/a", "https://museum.example:8443/wiki/a", true},
+        {"https://museum.example/wiki/a", "https://museum.example:443/x", true},
+        {"https://museum.example/wiki/a", "http://museum.example/wiki/a", false},
+        {"http://museum.example/wiki/a", "http://museum.example:8080/wiki/a", false},
+        {"http://museum.example/wiki/a", "http://other.example/wiki/a", false},
+        {"http://museum.example/wiki/a", "http://www.museum.example/wiki/a", false},
+        {"http://museum.example/wiki/a", "http://museum.example.other.example/", false},
+        {"http://127.0.0.1:18080/wiki/a", "http://localhost:18080/wiki/a", false},
+        {"http://127.0.0.1:18080/wiki/a", "http://127.0.0.2:18080/wiki/a", false},
+        {"http://museum.example/wiki/a", "ftp://museum.example/wiki/a", false},
+        {"http://museum.example/wiki/a", "about:blank", false},
+        {"", "http://museum.example/", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.named) + " -> " + c.address);
+        EXPECT_EQ(platform::isOnHostOf(QUrl(QString::fromLatin1(c.named)), QUrl(QString::fromLatin1(c.address))),
+                  c.stays);
+    }
+    // The console shows an address without what its query or user may hold.
+    EXPECT_EQ(platform::bareWebAddress(QUrl(QStringLiteral("http://guide:secret@museum.example/wiki/%E9%9C%B8?key=1#a"))),
+              QStringLiteral("http://museum.example/wiki/霸"));
 }
 
 #include "URLOpeningTest.moc"

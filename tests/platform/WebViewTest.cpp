@@ -1,6 +1,7 @@
 #include "../service/TestHttpServer.h"
 #include "BrowserProcesses.h"
 #include "ConsoleCapture.h"
+#include "EndlessPageServer.h"
 #include "TestSupport.h"
 #include "ViewTestSupport.h"
 
@@ -8,6 +9,8 @@
 #include "platform/Window.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QColor>
 #include <QFile>
 #include <QTcpServer>
@@ -61,6 +64,16 @@ std::set<std::string> environmentNames()
 }
 
 int rendererCount() { return testsupport::browserProcesses().renderers; }
+
+// The warnings and errors of the web pages' category.
+std::vector<std::string> webLines(const testsupport::ConsoleCapture& console)
+{
+    std::vector<std::string> lines;
+    for (const auto& line : console.of(QStringLiteral("museum.platform.web")))
+        if (line.type != QtDebugMsg && line.type != QtInfoMsg)
+            lines.push_back(line.text.toStdString());
+    return lines;
+}
 
 // Counts the surfaces a window destroys.
 class SurfaceEvents : public QObject {
@@ -380,6 +393,148 @@ TEST_F(WebViewTest, AnAddressThatCannotBeReachedFailsAndShowsNothing)
     EXPECT_TRUE(webView->isPageLive());
     EXPECT_TRUE(webView->contentSize().isEmpty()) << webView->contentSize().width();
     EXPECT_FALSE(testsupport::showsPageContent(*window, *webView));
+}
+
+// A page whose renderer grows without end, an article sent as endless
+// paragraphs or a script that fills memory once its page has loaded, has its
+// renderer ended past the bound, with one line, and fails; the browser's
+// processes stay far below what they reached (several GB), and the next page
+// loads in a renderer of its own.
+TEST_F(WebViewTest, APageWhoseMemoryGrowsWithoutEndHasItsRendererEndedAndFails)
+{
+    testsupport::EndlessPageServer endless;
+    server.setReply("/filling.html",
+                    html("<body><h1>Filling</h1><script>var kept = [];"
+                         "window.onload = function () { setInterval(function () {"
+                         " kept.push(new Array(1 << 20).fill(kept.length)); }, 10); };</script></body>"));
+    server.setReply("/page.html", html("<body><h1>Page</h1></body>"));
+    const struct {
+        const char* name;
+        QUrl address;
+        int finished; // the load finished before the page grew
+    } pages[] = {{"an endless article", endless.url(QStringLiteral("/wiki/article")), 0},
+                 {"a script filling memory", server.url(QStringLiteral("/filling.html")), 1}};
+    for (const auto& [name, address, finished] : pages) {
+        SCOPED_TRACE(name);
+        testsupport::ConsoleCapture console;
+        loads = {};
+        double mostMB = 0;
+        ASSERT_TRUE(webView->loadRequest(address));
+        // The renderer grows by tens of MB a second, slower on a loaded machine.
+        EXPECT_TRUE(testsupport::waitAdvancing(
+            clock,
+            [&] {
+                mostMB = std::max(mostMB, testsupport::browserProcesses().residentMB);
+                return loads.failed == 1;
+            },
+            180000))
+            << mostMB;
+        EXPECT_FALSE(webView->isLoading());
+        EXPECT_EQ(loads.finished, finished);
+        EXPECT_LT(mostMB, 700);
+        EXPECT_THAT(webLines(console), ::testing::ElementsAre(::testing::HasSubstr("took its renderer past 448 MB")));
+        EXPECT_THAT(webLines(console), ::testing::Each(::testing::HasSubstr(address.path().toStdString())));
+        // The stream stopped with the renderer.
+        EXPECT_TRUE(settleUntil([&] { return endless.clients() == 0; }));
+
+        ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/page.html"))));
+        EXPECT_TRUE(loaded(QStringLiteral("/page.html")));
+        EXPECT_EQ(loads.failed, 1);
+        EXPECT_EQ(webLines(console).size(), 1u);
+    }
+}
+
+// The main frame shows only what the host it was asked of serves: a redirect
+// to another host or port, and a script or refresh sending the page there as
+// it loads or after, are refused before the other host is asked anything,
+// with one line each. Refused as it loads, the load fails and shows nothing;
+// after, the page stays as it was, its load told once. A redirect on the
+// host itself is followed, and the page's pictures may come from anywhere.
+TEST_F(WebViewTest, APageShowsOnlyFromTheHostItWasAskedOf)
+{
+    TestHttpServer other;
+    other.setReply("/elsewhere.html", html("<body><h1>Elsewhere</h1></body>"));
+    const QByteArray otherHost = "http://localhost:" + QByteArray::number(other.url(QString()).port());
+    const QByteArray otherPort = "http://127.0.0.1:" + QByteArray::number(other.url(QString()).port());
+    const auto redirect = [](const QByteArray& to) {
+        TestHttpServer::Reply reply;
+        reply.status = 302;
+        reply.headers = {{"Location", to}};
+        return reply;
+    };
+    const QByteArray shown = "<body><h1>Article</h1>";
+    const struct {
+        const char* name;
+        TestHttpServer::Reply reply;
+        QByteArray target;
+        bool afterLoad;
+    } leaving[] = {
+        {"a redirect to another host", redirect(otherHost + "/elsewhere.html?key=secret"), otherHost, false},
+        {"a redirect to another port", redirect(otherPort + "/elsewhere.html?key=secret"), otherPort, false},
+        {"a script as the page loads",
+         html(shown + "<script>location = '" + otherHost + "/elsewhere.html?key=secret'</script></body>"), otherHost,
+         false},
+        {"a refresh after the page loaded",
+         html("<head><meta http-equiv=\"refresh\" content=\"1;url=" + otherHost + "/elsewhere.html\"></head>" + shown +
+              "</body>"),
+         otherHost, true},
+        {"a script after the page loaded",
+         html(shown + "<script>window.onload = function () { setTimeout(function () { location = '" + otherHost +
+              "/elsewhere.html'; }, 200); };</script></body>"),
+         otherHost, true},
+    };
+    int number = 0;
+    for (const auto& [name, reply, target, afterLoad] : leaving) {
+        SCOPED_TRACE(name);
+        testsupport::ConsoleCapture console;
+        loads = {};
+        const QByteArray path = "/article-" + QByteArray::number(++number) + ".html";
+        server.setReply(path, reply);
+        ASSERT_TRUE(webView->loadRequest(server.url(QString::fromLatin1(path))));
+        ASSERT_TRUE(settleUntil([&] { return !webLines(console).empty() && !webView->isLoading(); }));
+        EXPECT_THAT(webLines(console),
+                    ::testing::ElementsAre(::testing::AllOf(
+                        ::testing::HasSubstr("asked of " + server.url(QString::fromLatin1(path)).toString().toStdString() +
+                                             " went on to " + target.toStdString() + "/elsewhere.html:"),
+                        ::testing::HasSubstr("refused"), ::testing::Not(::testing::HasSubstr("secret")))));
+        if (afterLoad) {
+            EXPECT_EQ(loads.finished, 1);
+            EXPECT_EQ(loads.failed, 0);
+            EXPECT_EQ(webView->url(), server.url(QString::fromLatin1(path)));
+            EXPECT_TRUE(testsupport::showsPageContent(*window, *webView));
+        } else {
+            EXPECT_EQ(loads.finished, 0);
+            EXPECT_EQ(loads.failed, 1);
+        }
+        // A page of the host itself loads as ever, and the other host never
+        // heard of any of it.
+        server.setReply("/after.html", html("<body><h1>After</h1></body>"));
+        ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/after.html"))));
+        EXPECT_TRUE(loaded(QStringLiteral("/after.html")));
+        EXPECT_EQ(other.total(), 0);
+        EXPECT_EQ(webLines(console).size(), 1u);
+    }
+
+    // On its own host a redirect is followed; a picture comes from the other.
+    testsupport::ConsoleCapture console;
+    loads = {};
+    TestHttpServer::Reply picture;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage dot(40, 40, QImage::Format_RGB32);
+    dot.fill(Qt::darkGreen);
+    dot.save(&buffer, "PNG");
+    picture.body = png;
+    picture.headers = {{"Content-Type", "image/png"}};
+    other.setReply("/picture.png", picture);
+    server.setReply("/moved.html", redirect(server.url(QStringLiteral("/article.html")).toEncoded()));
+    server.setReply("/article.html", html(shown + "<img src=\"" + otherHost + "/picture.png\"></body>"));
+    ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/moved.html"))));
+    EXPECT_TRUE(loaded(QStringLiteral("/article.html")));
+    EXPECT_EQ(other.count("GET", "/picture.png"), 1);
+    EXPECT_EQ(loads.failed, 0);
+    EXPECT_THAT(webLines(console), ::testing::IsEmpty());
 }
 
 // A view drawn over a part of the page (a badge hanging from a top bar) is

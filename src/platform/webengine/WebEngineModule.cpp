@@ -1,13 +1,17 @@
 #include "platform/WebPageEngine.h"
 #include "platform/WebURL.h"
+#include "platform/webengine/RendererWatch.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QQuickWidget>
 #include <QQuickWindow>
+#include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -19,22 +23,44 @@ Q_LOGGING_CATEGORY(lcWebEngine, "museum.platform.web", QtWarningMsg)
 // asked for a page (one that sends itself to about:blank as it loads) is
 // stopped where it is instead.
 constexpr int kMostRestores = 2;
+// How often a page's renderer is looked for (its number), milliseconds.
+constexpr int kRendererCheckMs = 200;
+// The most the engine's HTTP cache keeps, in the guide's memory (pages keep
+// nothing on disk).
+constexpr int kHttpCacheBytes = 8 << 20;
 
-// A page that stays where the guide put it: it navigates only to web
-// addresses (no files, no other programs through their schemes), opens no
-// windows, dialogs or file choosers.
+// A page that stays where the guide put it: its main frame shows only what
+// the host the guide asked it of serves (a redirect elsewhere, a page's
+// script or link sending it elsewhere, is refused before the other host is
+// asked anything), it navigates only to web addresses (no files, no other
+// programs through their schemes), opens no windows, dialogs or file
+// choosers. What the page itself loads (pictures, styles, scripts, frames)
+// may come from any web host: an encyclopaedia's pictures have hosts of
+// their own.
 class GuardedPage : public QWebEnginePage {
 public:
     explicit GuardedPage(QWebEngineProfile* profile, QObject* parent)
         : QWebEnginePage(profile, parent)
-    {}
+    {
+        // A child: it outlives the page's own teardown.
+        setUrlRequestInterceptor(new Interceptor(this));
+    }
+
+    // The address the guide asks for next: its host is the page's from now on.
+    void name(const QUrl& url)
+    {
+        named_ = url;
+        lastRefused_.clear();
+    }
+    // Told of each navigation of the main frame refused.
+    std::function<void(const QUrl& url)> refused;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
         (void)type;
         if (platform::isWebScheme(url.scheme()))
-            return true;
+            return !isMainFrame || staysOnHost(url);
         // Frames inside a page may be blank or inline documents.
         const QString scheme = url.scheme().toLower();
         return !isMainFrame && (scheme == QLatin1String("about") || scheme == QLatin1String("data"));
@@ -49,6 +75,49 @@ protected:
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
     QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
+
+private:
+    // The guard is asked before a redirect is followed, and the request for
+    // the main frame passes the page's interceptor before it is sent: both
+    // hold the main frame to the named host, so that no request for it goes
+    // elsewhere whichever the engine asks first.
+    class Interceptor : public QWebEngineUrlRequestInterceptor {
+    public:
+        explicit Interceptor(GuardedPage* page)
+            : QWebEngineUrlRequestInterceptor(page)
+            , page_(page)
+        {}
+        void interceptRequest(QWebEngineUrlRequestInfo& info) override
+        {
+            if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame &&
+                !page_->staysOnHost(info.requestUrl()))
+                info.block(true);
+        }
+
+    private:
+        GuardedPage* page_;
+    };
+
+    // Whether the main frame may go to `url`; one console line for an
+    // address refused (not again while it is the last one refused).
+    bool staysOnHost(const QUrl& url)
+    {
+        if (platform::isOnHostOf(named_, url))
+            return true;
+        if (url != lastRefused_) {
+            lastRefused_ = url;
+            qCWarning(lcWebEngine).noquote()
+                << QStringLiteral("the page asked of %1 went on to %2: refused, a page shows only from the host it "
+                                  "was asked of")
+                       .arg(platform::bareWebAddress(named_), platform::bareWebAddress(url));
+        }
+        if (refused)
+            refused(url);
+        return false;
+    }
+
+    QUrl named_;
+    QUrl lastRefused_;
 };
 
 // Pages keep nothing on disk. Made once and never deleted: pages may still
@@ -64,6 +133,11 @@ QWebEngineProfile* profile()
         // a software OpenGL driver.) Read as the engine starts.
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         auto* made = new QWebEngineProfile();
+        // The off-the-record cache keeps the pages' bodies in the guide's own
+        // memory, up to 2 % of the machine's (at most 50 MB); twelve
+        // articles of 4 MB added 48 MB to the guide. At 8 MB it keeps
+        // bodies of up to 1 MB (an eighth), an article and its pictures.
+        made->setHttpCacheMaximumSize(kHttpCacheBytes);
         QWebEngineSettings* settings = made->settings();
         settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
@@ -81,21 +155,39 @@ class Engine : public platform::detail::WebPageEngine {
 public:
     Engine(QWidget* parent, Callbacks callbacks)
         : view_(new QWebEngineView(parent))
+        , page_(new GuardedPage(profile(), view_))
         , callbacks_(std::move(callbacks))
     {
-        auto* page = new GuardedPage(profile(), view_);
-        view_->setPage(page);
+        view_->setPage(page_);
         view_->setContextMenuPolicy(Qt::NoContextMenu);
         view_->hide();
-        QObject::connect(view_, &QWebEngineView::loadStarted, view_, [this] {
+        // A navigation refused once the page had loaded leaves the page as
+        // it stands: the start and failure the engine tells of it are not
+        // the page's.
+        page_->refused = [this](const QUrl& url) { ignored_ = loading_ ? QUrl() : url; };
+        QObject::connect(page_, &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
+            if (!ignored_.isEmpty() && info.url() == ignored_) {
+                if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                    ignored_.clear();
+                return;
+            }
+            // The end of a load whose renderer ended was told with that end.
+            if (!endedLoad_.isEmpty() && info.url() == endedLoad_ &&
+                info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+                info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain) {
+                endedLoad_.clear();
+                return;
+            }
             applyInteraction();
-            if (callbacks_.started)
-                callbacks_.started();
-        });
-        QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool ok) {
-            applyInteraction();
-            if (callbacks_.finished)
-                callbacks_.finished(ok);
+            loading_ = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+            if (loading_) {
+                loadingURL_ = info.url();
+                watchRenderer(page_->renderProcessPid());
+                if (callbacks_.started)
+                    callbacks_.started();
+            } else if (callbacks_.finished) {
+                callbacks_.finished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+            }
         });
         // The engine does not ask the guard before it shows an about: address
         // in the main frame (a page setting its location to about:blank, a
@@ -108,22 +200,36 @@ public:
                 QMetaObject::invokeMethod(
                     view_, [this] { restore(); }, Qt::QueuedConnection);
         });
+        QObject::connect(page_, &QWebEnginePage::renderProcessPidChanged, view_,
+                         [this](qint64 pid) { watchRenderer(pid); });
+        // Nor does the engine always tell: a renderer still starting as the
+        // load starts has no number yet, and none is told when it has. So
+        // the page is asked again now and then while it lives.
+        rendererCheck_.setInterval(kRendererCheckMs);
+        QObject::connect(&rendererCheck_, &QTimer::timeout, view_, [this] { watchRenderer(page_->renderProcessPid()); });
         // The helper process that lays a page out and runs its scripts ends
-        // with the page; one that ends otherwise is a real fault.
-        QObject::connect(page, &QWebEnginePage::renderProcessTerminated, view_,
-                         [](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
-                             if (status != QWebEnginePage::NormalTerminationStatus)
-                                 qCWarning(lcWebEngine) << "a page's renderer ended:" << status << "exit code" << code;
+        // with the page; one that ends otherwise (it crashed, or the watch
+        // ended it past its bound) took what the page showed with it.
+        QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, view_,
+                         [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
+                             rendererEnded(status, code);
                          });
     }
-    ~Engine() override { delete view_.data(); }
+    ~Engine() override
+    {
+        webengine::RendererWatch::forget(rendererPid_);
+        delete view_.data();
+    }
 
     QWidget* widget() const override { return view_.data(); }
     void load(const QUrl& url) override
     {
         if (view_ && platform::isWebScheme(url.scheme())) {
             restores_ = 0;
+            ignored_.clear();
+            page_->name(url);
             view_->load(url);
+            rendererCheck_.start();
         }
     }
     void stop() override
@@ -198,6 +304,39 @@ public:
     }
 
 private:
+    // Watches the page's renderer, the one it has now.
+    void watchRenderer(qint64 pid)
+    {
+        if (pid <= 0 || pid == rendererPid_)
+            return;
+        webengine::RendererWatch::forget(rendererPid_);
+        rendererPid_ = pid;
+        webengine::RendererWatch::watch(pid);
+    }
+
+    void rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status, int code)
+    {
+        if (status == QWebEnginePage::NormalTerminationStatus)
+            return;
+        const QString address = platform::bareWebAddress(view_ ? view_->url() : QUrl());
+        if (const double mb = webengine::RendererWatch::endingOf(rendererPid_); mb > 0)
+            qCWarning(lcWebEngine).noquote() << QStringLiteral("the page at %1 took its renderer past %2 MB (%3 MB): "
+                                                               "ended")
+                                                    .arg(address)
+                                                    .arg(webengine::RendererWatch::kLimitMB)
+                                                    .arg(qRound(mb));
+        else
+            qCWarning(lcWebEngine) << "a page's renderer ended:" << status << "exit code" << code << "at" << address;
+        // The engine still tells the end of the load under way, as a
+        // failure of no error, at times once the next load has started.
+        if (loading_)
+            endedLoad_ = loadingURL_;
+        loading_ = false;
+        ignored_.clear();
+        if (callbacks_.ended)
+            callbacks_.ended();
+    }
+
     void restore()
     {
         // A page that never showed a web address has nothing to go back to
@@ -230,7 +369,20 @@ private:
     }
 
     QPointer<QWebEngineView> view_;
+    // The view's own page (deleted with it).
+    GuardedPage* page_;
     Callbacks callbacks_;
+    // Between the engine's start of a load and its end, and the load's
+    // address.
+    bool loading_ = false;
+    QUrl loadingURL_;
+    // The load under way when the renderer ended, whose end is still to come.
+    QUrl endedLoad_;
+    // A navigation refused after the page had loaded, whose start and end
+    // the engine still tells.
+    QUrl ignored_;
+    qint64 rendererPid_ = 0;
+    QTimer rendererCheck_;
     bool interactive_ = true;
     // The last web address the page showed, and how often it was taken back
     // there since the guide last asked for a page.
