@@ -80,9 +80,7 @@ void User::generateMAC()
         return;
     }
     // The run's id goes to the file as soon as the file takes it.
-    if (keychain.holdsUnstoredChanges()) {
-        keychain.storeHeldChanges();
-    }
+    keychain.storeHeldChanges();
     mac = item->account;
 }
 

@@ -316,9 +316,6 @@ void DataRequest::onTransferFinished()
         const QString why = nullFreeJson().kind == nullfree::Reading::Kind::NotJson
                                 ? QStringLiteral("it is not JSON (%1)").arg(nullFreeJson().parseError)
                                 : QStringLiteral("it is not a JSON object");
-        const QByteArray unread = responseData_;
-        const int status = statusCode_;
-        const QMap<QString, QString> headers = responseHeaders_;
         if (fallBackOnStoredAnswer()) {
             qCWarning(lcStoredAnswer).noquote()
                 << QStringLiteral("an answer that could not be read was not stored, the stored one is used: %1: %2")
@@ -328,9 +325,6 @@ void DataRequest::onTransferFinished()
         }
         qCWarning(lcStoredAnswer).noquote() << QStringLiteral("an answer that could not be read was not stored: %1: %2")
                                                    .arg(Transfer::bareAddress(url_), why);
-        setResponseData(unread);
-        statusCode_ = status;
-        responseHeaders_ = headers;
         complete_ = true;
         completeNow();
         return;

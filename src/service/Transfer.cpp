@@ -3,6 +3,7 @@
 #include "service/TransferWatchdog.h"
 
 #include "platform/Image.h"
+#include "platform/WebURL.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -27,26 +28,17 @@ bool isRedirectStatus(long status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool isWebScheme(const QString& scheme) { return scheme == QLatin1String("http") || scheme == QLatin1String("https"); }
-
 int portOf(const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); }
 
-// The same scheme, host and port, a port left out being its scheme's own.
-bool samePlace(const QUrl& from, const QUrl& to)
+// Where a redirect may take the guide's requests: the host a web page keeps
+// to (platform::isOnHostOf: the same place, or the same host by https), an
+// upgrade only on the same port or from http's own port to https's. The
+// requests carry the visitor's sign-in; another port of the host may be
+// another program.
+bool mayRedirect(const QUrl& from, const QUrl& to)
 {
-    return from.scheme() == to.scheme() && from.host().compare(to.host(), Qt::CaseInsensitive) == 0 &&
-           portOf(from) == portOf(to);
-}
-
-// From http to https on the same host: on the same port, or from http's
-// own port to https's (a museum that moved to https and says so).
-bool isUpgrade(const QUrl& from, const QUrl& to)
-{
-    if (from.scheme() != QLatin1String("http") || to.scheme() != QLatin1String("https") ||
-        from.host().compare(to.host(), Qt::CaseInsensitive) != 0) {
-        return false;
-    }
-    return portOf(from) == portOf(to) || (portOf(from) == 80 && portOf(to) == 443);
+    return platform::isOnHostOf(from, to) &&
+           (from.scheme() == to.scheme() || portOf(from) == portOf(to) || (portOf(from) == 80 && portOf(to) == 443));
 }
 
 // The films told cut at their bound in this run.
@@ -338,10 +330,7 @@ QString Transfer::withoutQuery(const QString& text, const QUrl& url)
     return result;
 }
 
-QString Transfer::bareAddress(const QUrl& url)
-{
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
-}
+QString Transfer::bareAddress(const QUrl& url) { return platform::bareWebAddress(url); }
 
 Transfer::Transfer(const QNetworkRequest& request, const QByteArray& method, Body body, double timeoutSeconds)
     : request_(request)
@@ -584,11 +573,11 @@ void Transfer::judgeRedirect(int status, const QByteArray& location)
         refuseRedirect(
             QNetworkReply::TooManyRedirectsError,
             QStringLiteral("%1 redirected more than %2 times: refused").arg(bareAddress(url())).arg(kMostRedirects));
-    } else if (!target.isValid() || target.host().isEmpty() || !isWebScheme(target.scheme())) {
+    } else if (!platform::isWebURL(target)) {
         refuseRedirect(
             QNetworkReply::ProtocolUnknownError,
             QStringLiteral("%1 redirected to an address of neither http nor https: refused").arg(bareAddress(url())));
-    } else if (!samePlace(target_, target) && !isUpgrade(target_, target)) {
+    } else if (!mayRedirect(target_, target)) {
         refuseRedirect(QNetworkReply::InsecureRedirectError,
                        QStringLiteral("%1 redirected to %2: refused, a redirect is followed to the same scheme, host "
                                       "and port only (or from http to https on the same host)")
@@ -692,6 +681,12 @@ void Transfer::finished(int result)
     if (alive.expired() || end_ != End::Running || stopped_) {
         return;
     }
+    const auto code = CURLcode(result);
+    if (code == CURLE_OUT_OF_MEMORY && !headersDone_ && stop_ == Stop::None) {
+        // libcurl's word for a header line past its own bound (100 KB),
+        // which it holds before the line reaches the bound of the whole.
+        stop_ = Stop::HeadersTooLarge;
+    }
     switch (stop_) {
     case Stop::Redirect:
         ++redirects_;
@@ -725,14 +720,6 @@ void Transfer::finished(int result)
         return;
     case Stop::None:
         break;
-    }
-    const auto code = CURLcode(result);
-    if (code == CURLE_OUT_OF_MEMORY && !headersDone_) {
-        // libcurl's word for a header line past its own bound (100 KB),
-        // which it holds before the line reaches the bound of the whole.
-        stop_ = Stop::HeadersTooLarge;
-        finished(result);
-        return;
     }
     if (code == CURLE_OK) {
         if (inflater_ && sentBytes_ > 0 && !inflater_->ended()) {
