@@ -62,6 +62,7 @@
 #include "platform/WebView.h"
 #include "platform/Window.h"
 #include "service/DataManager.h"
+#include "service/TransferPool.h"
 #include "study/LookStudyViewController.h"
 
 #include <QApplication>
@@ -314,6 +315,7 @@ LongVisit longVisitPlan(MapViewController& map)
 
 int main(int argc, char** argv)
 {
+    TransferPool::startUp(); // before any thread, as the guide's own main does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir storage;

@@ -7,6 +7,7 @@
 
 #include "platform/Window.h"
 #include "service/DataManager.h"
+#include "service/TransferPool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -115,6 +116,7 @@ QByteArray loadAverage()
 
 int main(int argc, char** argv)
 {
+    TransferPool::startUp(); // before any thread, as the guide's own main does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

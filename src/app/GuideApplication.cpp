@@ -10,6 +10,7 @@
 #include "platform/Window.h"
 #include "service/DataManager.h"
 #include "service/DataManagerTest.h"
+#include "service/TransferPool.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -87,6 +88,8 @@ constexpr double kEngineStartAfterSeconds = 2.0;
 
 int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
 {
+    // Before the application starts a thread (its display's, the engine's).
+    TransferPool::startUp();
     QCoreApplication::setOrganizationName("MuseumGuide");
     QCoreApplication::setApplicationName("museum-guide");
     // The package's version; the version check offers an update only for a

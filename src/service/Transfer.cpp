@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 #include <vector>
 
@@ -297,6 +298,19 @@ qint64 Transfer::limitOf(Body body)
     return kAnswerLimit;
 }
 
+double Transfer::deadlineOf(Body body, double timeoutSeconds)
+{
+    switch (body) {
+    case Body::Picture:
+        return kPictureDeadline;
+    case Body::Film:
+        return 0.0;
+    case Body::Answer:
+        break;
+    }
+    return std::max(kAnswerDeadline, kDeadlineTimeouts * timeoutSeconds);
+}
+
 Transfer::Body Transfer::bodyFor(const QUrl& url)
 {
     const QString extension = QFileInfo(url.path()).suffix().toLower();
@@ -336,7 +350,7 @@ Transfer::Transfer(const QNetworkRequest& request, const QByteArray& method, Bod
     : request_(request)
     , method_(method)
     , timeout_(timeoutSeconds)
-    , deadline_(body == Body::Picture ? kPictureDeadline : 0.0)
+    , deadline_(deadlineOf(body, timeoutSeconds))
     , kind_(body)
     , limit_(limitOf(body))
 {}
@@ -389,6 +403,9 @@ void Transfer::start()
     // as a time-out; a second try has what the first left of the deadline.
     watch_ = std::make_unique<transferwatchdog::Watch>(timeout_, [this] { onStalled(false); });
     if (deadline_ > 0) {
+        if (hasPayload_) {
+            deadline_ += std::ceil(double(payload_.size()) / double(kUploadPace));
+        }
         watch_->setDeadline(deadline_, [this] { onStalled(true); });
     }
     runningTransfers().insert(this);
@@ -460,6 +477,12 @@ void Transfer::configure()
     errorText_[0] = '\0';
     curl_easy_setopt(easy, CURLOPT_URL, target_.toEncoded().constData());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A name lookup runs on a thread of libcurl's own, which it would
+    // otherwise join whenever the exchange is given up on (a time-out, a
+    // cancel, the exit): a name server that never answers then held the
+    // main thread for as long as the lookup took. The lookup is left to end
+    // on its thread, which then cleans up after itself.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     // Redirects are judged here, one by one (judgeRedirect).

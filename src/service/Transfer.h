@@ -81,6 +81,22 @@ public:
     // keep coming or not: a server that trickles a byte now and then would
     // otherwise hold a connection for ever (seconds, real time).
     static constexpr double kPictureDeadline = 60.0;
+    // The same for an answer: a server or a broken proxy that sent a header
+    // line every 3 s held the map's points, and the overlay that takes the
+    // screen's taps, until the guide was closed. An answer is given
+    // kAnswerDeadline, or kDeadlineTimeouts of its time-out where a keeper
+    // set a long one for a slow server (the time-out is quiet alone; the
+    // deadline must leave room for an answer that keeps moving through a
+    // few such pauses).
+    static constexpr double kAnswerDeadline = 60.0;
+    static constexpr double kDeadlineTimeouts = 3.0;
+    // A request's body goes out within its deadline too, and a visitor's
+    // picture is a few MB: each kUploadPace bytes of it adds a second to
+    // the deadline (a slow mobile link's pace).
+    static constexpr qint64 kUploadPace = qint64(32) << 10;
+    // The deadline of a body of this kind with this time-out: 0 (none) for
+    // a film, which the time-out alone bounds.
+    static double deadlineOf(Body body, double timeoutSeconds);
     // A picture's or a film's address by its extension; any other is an answer.
     static Body bodyFor(const QUrl& url);
 
@@ -126,9 +142,10 @@ public:
     // The connections it runs on; by default the answers' for an answer, the
     // pictures' for a picture or film.
     void setPool(TransferPool::Kind pool) { pool_ = pool; }
-    // The most the whole exchange may take, resends included, on real time:
-    // past it the transfer ends as a time-out. A picture's is
-    // kPictureDeadline; other bodies have none (0) unless set before start().
+    // The most the whole exchange may take, resends and redirects included,
+    // on real time: past it the transfer ends as a time-out. By default
+    // deadlineOf() its kind; a payload adds its time to go out (kUploadPace)
+    // as it starts; 0 is none. Set before start().
     void setDeadline(double seconds) { deadline_ = seconds; }
     double deadline() const { return deadline_; }
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }

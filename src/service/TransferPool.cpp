@@ -1,12 +1,15 @@
 #include "service/TransferPool.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <curl/curl.h>
+
+#include <dirent.h>
 
 #include <algorithm>
 #include <array>
@@ -15,12 +18,35 @@
 #include <utility>
 #include <vector>
 
+Q_LOGGING_CATEGORY(lcTransferPool, "museum.transfer", QtWarningMsg)
+
 namespace {
 
 bool& globalReady()
 {
     static bool ready = false;
     return ready;
+}
+
+// How many threads the process runs now (0 when it cannot be told).
+int threadsOfThisProcess()
+{
+    DIR* const tasks = ::opendir("/proc/self/task");
+    if (!tasks) {
+        return 0;
+    }
+    int count = 0;
+    while (const dirent* entry = ::readdir(tasks)) {
+        count += entry->d_name[0] != '.';
+    }
+    ::closedir(tasks);
+    return count;
+}
+
+bool& endsWithTheApplication()
+{
+    static bool registered = false;
+    return registered;
 }
 
 } // namespace
@@ -48,9 +74,9 @@ struct TransferPool::Private {
         if (multi) {
             return;
         }
-        if (!globalReady()) {
-            curl_global_init(CURL_GLOBAL_DEFAULT);
-            globalReady() = true;
+        startUp();
+        if (!endsWithTheApplication()) {
+            endsWithTheApplication() = true;
             // The pools go before Qt's own objects do (the application's
             // destructor runs its post routines first): their notifiers and
             // timers need the main thread's event dispatcher.
@@ -210,6 +236,21 @@ struct TransferPool::Private {
         }
     }
 };
+
+void TransferPool::startUp()
+{
+    if (globalReady()) {
+        return;
+    }
+    globalReady() = true;
+    // Said, since nothing else would show it: libcurl's set-up may then race
+    // another library's (OpenSSL's, the resolver's) on another thread.
+    if (const int threads = threadsOfThisProcess(); threads > 1) {
+        qCWarning(lcTransferPool).noquote()
+            << QStringLiteral("the network library was readied with %1 threads running, not before them").arg(threads);
+    }
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+}
 
 TransferPool::TransferPool()
     : d(std::make_unique<Private>())

@@ -39,6 +39,13 @@ public:
 
     static TransferPool& of(Kind kind);
 
+    // Readies libcurl for the whole program (its global state: TLS, the
+    // resolver). libcurl asks for this once, before the program runs a
+    // thread of its own, since it is not safe beside libraries that touch
+    // the same state on other threads: a program calls it first thing in
+    // main. A pool started without it readies libcurl itself.
+    static void startUp();
+
     // Runs `easy` for `client` until it ends or is removed. Not from inside
     // a libcurl callback.
     void add(CURL* easy, Client* client);

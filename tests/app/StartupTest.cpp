@@ -35,8 +35,11 @@ TEST(Startup, HeadlessRunWritesAScreenshotOfTheMap)
     // The museum answers on this thread.
     ASSERT_TRUE(testsupport::waitFor([&] { return guide.state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(guide.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(guide.exitCode(), 0) << guide.readAllStandardError().toStdString();
-    EXPECT_FALSE(guide.readAllStandardError().contains("did not settle"));
+    const QByteArray console = guide.readAllStandardError();
+    EXPECT_EQ(guide.exitCode(), 0) << console.toStdString();
+    EXPECT_FALSE(console.contains("did not settle"));
+    // The network library is readied before the guide runs a thread.
+    EXPECT_FALSE(console.contains("network library was readied")) << console.toStdString();
 
     const QImage image(shot);
     ASSERT_FALSE(image.isNull());

@@ -3,6 +3,7 @@
 #include "ServiceTestSupport.h"
 
 #include "ConsoleCapture.h"
+#include "PictureBombs.h"
 #include "MuseumServer.h"
 #include "model/PostItem.h"
 #include "platform/ShareService.h"

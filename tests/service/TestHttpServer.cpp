@@ -13,6 +13,16 @@ TestHttpServer::TestHttpServer()
 
 TestHttpServer::~TestHttpServer() { close(); }
 
+void TestHttpServer::dripHeaders(QPointer<QTcpSocket> socket, int ms)
+{
+    QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, socket, ms] {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        socket->write("X-Drip: 1\r\n");
+        dripHeaders(socket, ms);
+    });
+}
+
 void TestHttpServer::sendPieces(QPointer<QTcpSocket> socket, std::shared_ptr<QList<QByteArray>> pieces, int ms)
 {
     QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, socket, pieces, ms] {
@@ -152,6 +162,11 @@ void TestHttpServer::answer(const std::shared_ptr<Connection>& connection, const
     if (!reply.etag.isEmpty() && request.headers.value("if-none-match") == reply.etag) {
         status = 304;
         body.clear();
+    }
+    if (reply.dripHeadersMs > 0) {
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + " Status\r\n");
+        dripHeaders(QPointer<QTcpSocket>(socket), reply.dripHeadersMs);
+        return;
     }
     if (reply.stream != 0 && request.method != "HEAD") {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";

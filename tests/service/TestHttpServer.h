@@ -43,6 +43,10 @@ public:
         qint64 stream = 0;
         // Announce this Content-Length whatever is sent (0: the true one).
         qint64 announce = 0;
+        // In place of the whole answer: its status line, then a header line
+        // every this many ms for as long as the client stays (a server or
+        // proxy that never ends its head, yet is never quiet).
+        int dripHeadersMs = 0;
     };
     struct Seen {
         QByteArray method;
@@ -86,6 +90,7 @@ private:
     void answer(const std::shared_ptr<Connection>& connection, const Seen& request, const Reply& reply);
     // Writes the first of `pieces` after `ms`, then the rest the same way;
     // the last one closes the connection.
+    void dripHeaders(QPointer<QTcpSocket> socket, int ms);
     void sendPieces(QPointer<QTcpSocket> socket, std::shared_ptr<QList<QByteArray>> pieces, int ms);
     // Writes a streamed body as the socket drains.
     void sendStream(QTcpSocket* socket, qint64 bytes);

@@ -9,6 +9,7 @@
 #include "ChunkedFlood.h"
 #include "CompressedBodies.h"
 #include "ConsoleCapture.h"
+#include "EndOfTest.h"
 #include "PictureBombs.h"
 #include "ScriptedServer.h"
 #include "UpgradingServer.h"
@@ -727,6 +728,58 @@ TEST_F(TransferTest, APictureEndsAtItsDeadlineWhileItsBytesKeepComing)
         EXPECT_GE(elapsed.elapsed(), qint64(deadline * 1000));
         EXPECT_EQ(code, int(QNetworkReply::TimeoutError));
         EXPECT_TRUE(description.contains(QStringLiteral("longer"))) << description.toStdString();
+    }
+}
+
+// An answer ends at its deadline too, whether a server drips its head a
+// line at a time or its body a byte at a time: neither is ever quiet for the
+// time-out. An answer's deadline is a minute, or three time-outs where they
+// are long; a payload adds the time it takes to go out at a slow pace.
+TEST_F(TransferTest, AnAnswerEndsAtItsDeadlineWhileItsHeadOrBodyDrips)
+{
+    struct DeadlineCase {
+        Transfer::Body body;
+        double timeout;
+        double deadline;
+    };
+    for (const DeadlineCase& kind : std::vector<DeadlineCase>{{Transfer::Body::Answer, 5, 60},
+                                                              {Transfer::Body::Answer, 20, 60},
+                                                              {Transfer::Body::Answer, 60, 180},
+                                                              {Transfer::Body::Picture, 60, 60},
+                                                              {Transfer::Body::Film, 20, 0}}) {
+        const Transfer transfer(QNetworkRequest(server.url(QStringLiteral("/any"))), "GET", kind.body, kind.timeout);
+        EXPECT_DOUBLE_EQ(transfer.deadline(), kind.deadline) << int(kind.body) << " " << kind.timeout;
+    }
+    {
+        server.setReply("/upload", held());
+        Transfer upload(QNetworkRequest(server.url(QStringLiteral("/upload"))), "POST", Transfer::Body::Answer, 20);
+        upload.setPayload(QByteArray(3 * Transfer::kUploadPace + 1, 'u'));
+        upload.start();
+        EXPECT_DOUBLE_EQ(upload.deadline(), Transfer::kAnswerDeadline + 4);
+        upload.abort();
+    }
+
+    const double deadline = 0.5;
+    TestHttpServer::Reply head;
+    head.dripHeadersMs = 50;
+    TestHttpServer::Reply body;
+    body.body = QByteArray(200, 'b');
+    body.tricklePieces = int(body.body.size());
+    body.trickleMs = 50; // far longer than the deadline in all, never quiet for long
+    for (const auto& [name, reply] : {std::pair{"head", head}, std::pair{"body", body}}) {
+        SCOPED_TRACE(name);
+        const QString path = QStringLiteral("/dripping/%1").arg(QLatin1String(name));
+        server.setReply(path.toLatin1(), reply);
+        Transfer transfer(QNetworkRequest(server.url(path)), "GET", Transfer::Body::Answer, 60.0);
+        transfer.setDeadline(deadline);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        ASSERT_TRUE(runToItsEnd(transfer));
+        EXPECT_GE(elapsed.elapsed(), qint64(deadline * 1000));
+        EXPECT_EQ(transfer.end(), Transfer::End::TimedOut);
+        EXPECT_EQ(transfer.error(), QNetworkReply::TimeoutError);
+        EXPECT_EQ(transfer.errorDescription(), QStringLiteral("The transfer took longer than its 0.5 s"));
+        EXPECT_TRUE(transfer.takeBody().isEmpty());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/LocalNotificationCenter.h"
 #include "platform/Storage.h"
 #include "platform/UserDefaults.h"
+#include "service/TransferPool.h"
 
 #include "EndOfTest.h"
 #include "TestSupport.h"
@@ -76,6 +77,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    TransferPool::startUp(); // before any thread, as the guide's own main does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
