@@ -9,6 +9,7 @@
 #include "ChunkedFlood.h"
 #include "CompressedBodies.h"
 #include "ConsoleCapture.h"
+#include "EndOfTest.h"
 #include "PictureBombs.h"
 #include "ScriptedServer.h"
 #include "UpgradingServer.h"
