@@ -1,7 +1,5 @@
 #include "platform/PlainFile.h"
 
-#include "platform/DateFormat.h"
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +12,8 @@ namespace {
 
 QString plainFileKindOf(mode_t mode)
 {
+    if (S_ISREG(mode))
+        return QStringLiteral("a plain file");
     if (S_ISDIR(mode))
         return QStringLiteral("a folder");
     if (S_ISFIFO(mode))
@@ -25,6 +25,42 @@ QString plainFileKindOf(mode_t mode)
     return QStringLiteral("no plain file");
 }
 
+// A link that is not followed is told by where it leads: "a link to a
+// device" says more of a link to /dev/zero than "a link".
+QString plainFileLinkKindOf(const QByteArray& encodedPath)
+{
+    struct stat target {};
+    if (::stat(encodedPath.constData(), &target) != 0)
+        return QStringLiteral("a link that leads nowhere");
+    return QStringLiteral("a link to %1").arg(plainFileKindOf(target.st_mode));
+}
+
+QString plainFileSystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// A bound as the guide states its bounds: in KB, MB or GB of 1024 where it
+// is a whole number of them ("64 KB", "1 MB"), otherwise in bytes (a
+// recorded length).
+QString plainFileLargerThan(qint64 bound)
+{
+    static const char* const units[] = {"GB", "MB", "KB"};
+    int shift = 30;
+    for (const char* unit : units) {
+        const qint64 size = qint64(1) << shift;
+        if (bound >= size && bound % size == 0)
+            return QStringLiteral("larger than %1 %2").arg(bound / size).arg(QLatin1String(unit));
+        shift -= 10;
+    }
+    return QStringLiteral("larger than %1 %2")
+        .arg(bound)
+        .arg(bound == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"));
+}
+
+void sayRefusal(QString* refusal, const QString& why)
+{
+    if (refusal)
+        *refusal = why;
+}
+
 } // namespace
 
 std::unique_ptr<QFile> openPlainFile(const QString& path, Links links, QString* refusal)
@@ -33,60 +69,95 @@ std::unique_ptr<QFile> openPlainFile(const QString& path, Links links, QString* 
         refusal->clear();
     if (path.isEmpty())
         return nullptr;
+    const QByteArray encodedPath = QFile::encodeName(path);
     // O_NONBLOCK: a pipe's open returns at once rather than waiting for a
     // writer; on a plain file it changes nothing.
     int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     if (links == Links::Refuse)
         flags |= O_NOFOLLOW;
-    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    const int fd = ::open(encodedPath.constData(), flags);
     if (fd < 0) {
         const int error = errno;
-        if (refusal)
-            *refusal = error == ELOOP && links == Links::Refuse ? QStringLiteral("a link")
-                                                                : QString::fromLocal8Bit(std::strerror(error));
+        sayRefusal(refusal, error == ELOOP && links == Links::Refuse ? plainFileLinkKindOf(encodedPath)
+                                                                     : plainFileSystemError(error));
         return nullptr;
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        if (refusal)
-            *refusal = plainFileKindOf(status.st_mode);
+        sayRefusal(refusal, plainFileKindOf(status.st_mode));
         ::close(fd);
         return nullptr;
     }
     auto file = std::make_unique<QFile>();
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (refusal)
-            *refusal = file->errorString();
+        sayRefusal(refusal, file->errorString());
         ::close(fd);
         return nullptr;
     }
     return file;
 }
 
-std::optional<QByteArray> readPlainFile(const QString& path, qint64 maxBytes, QString* refusal)
+std::optional<QByteArray> readPlainFile(const QString& path, qint64 maxBytes, Links links, QString* refusal)
 {
-    auto file = openPlainFile(path, Links::Follow, refusal);
+    auto file = openPlainFile(path, links, refusal);
     if (!file)
         return std::nullopt;
-    const QString tooLarge = QStringLiteral("larger than %1").arg(formatByteCount(maxBytes));
-    if (file->size() > maxBytes) {
-        if (refusal)
-            *refusal = tooLarge;
+    const qint64 size = file->size();
+    if (size > maxBytes) {
+        sayRefusal(refusal, plainFileLargerThan(maxBytes));
         return std::nullopt;
     }
-    // One byte past the bound tells a file that grew meanwhile.
-    QByteArray bytes = file->read(maxBytes + 1);
+    // What the file holds and one byte more, which tells a file that grew
+    // meanwhile: that one is read on up to one byte past the bound. Read by
+    // its size, not by its bound, whose size every read would take as its
+    // buffer (64 KB for a cache record of a few hundred bytes).
+    QByteArray bytes = file->read(size + 1);
+    if (bytes.size() > size && bytes.size() <= maxBytes)
+        bytes += file->read(maxBytes + 1 - bytes.size());
     if (bytes.size() > maxBytes) {
-        if (refusal)
-            *refusal = tooLarge;
+        sayRefusal(refusal, plainFileLargerThan(maxBytes));
         return std::nullopt;
     }
     if (file->error() != QFileDevice::NoError) {
-        if (refusal)
-            *refusal = file->errorString();
+        sayRefusal(refusal, file->errorString());
         return std::nullopt;
     }
     return bytes;
+}
+
+std::optional<qint64> plainFileSize(const QString& path, qint64 maxBytes, Links links, QString* refusal)
+{
+    if (refusal)
+        refusal->clear();
+    if (path.isEmpty())
+        return std::nullopt;
+    const QByteArray encodedPath = QFile::encodeName(path);
+    struct stat status {};
+    const int result =
+        links == Links::Refuse ? ::lstat(encodedPath.constData(), &status) : ::stat(encodedPath.constData(), &status);
+    if (result != 0) {
+        sayRefusal(refusal, plainFileSystemError(errno));
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        sayRefusal(refusal,
+                   S_ISLNK(status.st_mode) ? plainFileLinkKindOf(encodedPath) : plainFileKindOf(status.st_mode));
+        return std::nullopt;
+    }
+    if (status.st_size > maxBytes) {
+        sayRefusal(refusal, plainFileLargerThan(maxBytes));
+        return std::nullopt;
+    }
+    return qint64(status.st_size);
+}
+
+bool existsAt(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
+        return true;
+    // Anything else (no permission to look) may hide a file that is there.
+    return errno != ENOENT && errno != ENOTDIR;
 }
 
 } // namespace platform

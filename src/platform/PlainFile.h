@@ -10,24 +10,37 @@
 namespace platform {
 
 // Files the guide reads that someone else may have put there (the keeper's
-// settings file, the stores in the data folder, the visitor's pictures) are
-// read only when they are plain files. Opening a pipe for reading holds the
-// reader until someone writes to it, and a device such as /dev/zero never
-// ends: either would hang the start. What is no plain file is told by what
-// it is, never opened for reading.
+// settings file, the stores in the data folder, the download cache, the
+// visitor's pictures) are read only when they are plain files. Opening a pipe
+// for reading holds the reader until someone writes to it, and a device such
+// as /dev/zero never ends: either would hang the start. What is no plain file
+// is told by what it is, never opened for reading.
 
 enum class Links { Follow, Refuse };
 
 // The plain file at `path`, open for reading, or null. `refusal` (when
 // given) then says why, for a console line: "a folder", "a pipe", "a
 // device", ... or the system's error (also for nothing at `path`: whether
-// that is a fault is the caller's to say). With Links::Refuse a link at
-// `path` itself is not followed.
+// that is a fault is the caller's to say, see `existsAt`). With
+// Links::Refuse a link at `path` itself is not followed ("a link to a
+// device").
 std::unique_ptr<QFile> openPlainFile(const QString& path, Links links = Links::Follow, QString* refusal = nullptr);
 
 // What a file holds whole, when it is a plain file of at most `maxBytes`:
 // also a file that grows past the bound while it is read is refused, never
 // taken in part. Nothing, with `refusal` said as above ("larger than ...").
-std::optional<QByteArray> readPlainFile(const QString& path, qint64 maxBytes, QString* refusal = nullptr);
+std::optional<QByteArray> readPlainFile(const QString& path, qint64 maxBytes, Links links = Links::Follow,
+                                        QString* refusal = nullptr);
+
+// The size of the plain file at `path` when it is at most `maxBytes`, told
+// from the file's status alone (nothing is opened or read); nothing, with
+// `refusal` said as above, otherwise. For a file handed on by its name.
+std::optional<qint64> plainFileSize(const QString& path, qint64 maxBytes, Links links = Links::Follow,
+                                    QString* refusal = nullptr);
+
+// Whether anything is at `path`, a link counted itself (also one that leads
+// nowhere): a file that is not there is no fault where one that cannot be
+// read is.
+bool existsAt(const QString& path);
 
 } // namespace platform

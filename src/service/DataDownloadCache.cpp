@@ -1,9 +1,11 @@
 #include "service/DataDownloadCache.h"
 
 #include "platform/Clock.h"
+#include "platform/PlainFile.h"
 #include "platform/Storage.h"
 #include "platform/Window.h"
 #include "service/DataRequest.h"
+#include "service/Transfer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,6 +18,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcStoredAnswer, "museum.request.cache", QtWarningMsg)
 
 namespace {
 
@@ -81,6 +86,33 @@ void removeTemporariesIn(const QString& folder)
             store.remove(name);
         }
     }
+}
+
+// The most of a body that is read: the length its record gives, or for an
+// answer stored before lengths were recorded the transport's bound of its
+// kind, which no body it took passed.
+qint64 bodyBound(const QUrl& url, qint64 length)
+{
+    return length >= 0 ? length : Transfer::limitOf(Transfer::bodyFor(url));
+}
+
+QString bodyOfAnotherLength(qint64 size, qint64 length)
+{
+    return QStringLiteral("its body holds %1 bytes where its record says %2").arg(size).arg(length);
+}
+
+// A record as it is written, when it can be read back: a record is read only
+// up to the bound of an answer's headers (Transfer::kHeaderLimit), and one
+// past it (headers grow as JSON writes them: a quote takes two characters, a
+// control character six) would be stored only to be dropped at its next
+// lookup.
+std::optional<QByteArray> recordText(const QJsonObject& record)
+{
+    QByteArray text = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    if (text.size() > Transfer::kHeaderLimit) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 } // namespace
@@ -193,128 +225,147 @@ QString DataDownloadCache::dataPath(const QString& folder, const QUrl& url) cons
     return QDir(folder).filePath(keyForURL(url) + QLatin1Char('.') + fileExtensionForURL(url));
 }
 
-QString DataDownloadCache::folderHoldingURL(const QUrl& url) const
+std::optional<DataDownloadCache::Entry> DataDownloadCache::entryFor(const QUrl& url) const
 {
     if (storagePath_.isEmpty()) {
-        return QString();
+        return std::nullopt;
     }
     for (int policy : {CacheForSessionDurationCacheStoragePolicy, CachePermanentlyCacheStoragePolicy}) {
         const QString folder = QDir(storagePath_).filePath(folderNameForStoragePolicy(policy));
-        if (!QFileInfo::exists(headersPath(folder, url))) {
-            continue;
+        Entry entry;
+        QString damage;
+        switch (readEntry(folder, url, &entry, &damage)) {
+        case Lookup::Found:
+            return entry;
+        case Lookup::Damaged:
+            // A damaged answer would otherwise be given for as long as it
+            // lives (a century by default) without the server being asked: it
+            // goes, and the request asks as if there had been none.
+            dropDamaged(folder, url, damage);
+            break;
+        case Lookup::None:
+            break;
         }
-        // A damaged answer would otherwise be given for as long as it lives
-        // (a century by default) without the server being asked: it goes,
-        // and the request asks as if there had been none.
-        if (!isWhole(folder, url)) {
-            QFile::remove(headersPath(folder, url));
-            QFile::remove(dataPath(folder, url));
-            continue;
-        }
-        return folder;
     }
-    return QString();
+    return std::nullopt;
 }
 
-bool DataDownloadCache::isWhole(const QString& folder, const QUrl& url) const
+DataDownloadCache::Lookup DataDownloadCache::readEntry(const QString& folder, const QUrl& url, Entry* entry,
+                                                       QString* damage) const
 {
-    qint64 length = -1;
-    if (!readHeaders(folder, url, nullptr, nullptr, &length)) {
-        return false;
+    // The cache writes plain files only, by renaming: a pipe in an entry's
+    // place held the lookup (and the first screen) until someone wrote to it,
+    // a link to /dev/zero was read without end, and a link is never the
+    // cache's own, so none is followed.
+    const QString recordPath = headersPath(folder, url);
+    QString refusal;
+    const std::optional<QByteArray> text =
+        platform::readPlainFile(recordPath, Transfer::kHeaderLimit, platform::Links::Refuse, &refusal);
+    if (!text) {
+        if (!platform::existsAt(recordPath)) {
+            return Lookup::None;
+        }
+        *damage = QStringLiteral("its record cannot be read (%1)").arg(refusal);
+        return Lookup::Damaged;
     }
-    const QFileInfo body(dataPath(folder, url));
-    // An answer stored before lengths were recorded is taken as it is.
-    return body.isFile() && (length < 0 || body.size() == length);
-}
-
-bool DataDownloadCache::readHeaders(const QString& folder, const QUrl& url, QMap<QString, QString>* headers,
-                                    int* status, qint64* length) const
-{
-    QFile file(headersPath(folder, url));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    if (!doc.isObject()) {
-        return false;
-    }
+    const QJsonDocument doc = QJsonDocument::fromJson(*text);
     // Every member present has its type: a record that says anything else
     // was not written by this cache as it is.
     const QJsonObject object = doc.object();
     const QJsonValue storedHeaders = object.value(QStringLiteral("headers"));
     const QJsonValue storedStatus = object.value(QStringLiteral("status"));
     const QJsonValue storedLength = object.value(QStringLiteral("length"));
-    if ((!storedHeaders.isUndefined() && !storedHeaders.isObject()) ||
-        (!storedStatus.isUndefined() && !storedStatus.isDouble()) ||
-        (!storedLength.isUndefined() && (!storedLength.isDouble() || storedLength.toDouble() < 0))) {
-        return false;
-    }
+    // A length is at most what a double holds exactly (2^53): a larger one
+    // was not written here, and one past 2^63 fits no count at all.
+    const double length = storedLength.toDouble(-1);
+    bool readable = doc.isObject() && (storedHeaders.isUndefined() || storedHeaders.isObject()) &&
+                    (storedStatus.isUndefined() || storedStatus.isDouble()) &&
+                    (storedLength.isUndefined() || (length >= 0 && length <= 9007199254740992.0));
     const QJsonObject stored = storedHeaders.toObject();
+    for (auto it = stored.begin(); readable && it != stored.end(); ++it) {
+        readable = it.value().isString();
+    }
+    if (!readable) {
+        *damage = QStringLiteral("its record does not read as one");
+        return Lookup::Damaged;
+    }
+    entry->folder = folder;
+    entry->record = object;
     for (auto it = stored.begin(); it != stored.end(); ++it) {
-        if (!it.value().isString()) {
-            return false;
-        }
+        entry->headers.insert(it.key(), it.value().toString());
     }
-    if (headers) {
-        headers->clear();
-        for (auto it = stored.begin(); it != stored.end(); ++it) {
-            headers->insert(it.key(), it.value().toString());
-        }
+    entry->status = storedStatus.toInt(200);
+    entry->length = storedLength.isDouble() ? qint64(length) : -1;
+
+    // The body by its status alone, not read: most lookups only ask whether
+    // there is an answer, and the film player opens the body by its name. One
+    // of another length than its record's is told as such.
+    const qint64 bound = entry->length >= 0 ? std::numeric_limits<qint64>::max() : bodyBound(url, entry->length);
+    const QString bodyPath = dataPath(folder, url);
+    const std::optional<qint64> size = platform::plainFileSize(bodyPath, bound, platform::Links::Refuse, &refusal);
+    if (!size) {
+        *damage = platform::existsAt(bodyPath) ? QStringLiteral("its body cannot be read (%1)").arg(refusal)
+                                               : QStringLiteral("its body is missing");
+        return Lookup::Damaged;
     }
-    if (status) {
-        *status = storedStatus.toInt(200);
+    if (entry->length >= 0 && *size != entry->length) {
+        *damage = bodyOfAnotherLength(*size, entry->length);
+        return Lookup::Damaged;
     }
-    if (length) {
-        *length = storedLength.isDouble() ? qint64(storedLength.toDouble()) : -1;
-    }
-    return true;
+    return Lookup::Found;
+}
+
+void DataDownloadCache::dropDamaged(const QString& folder, const QUrl& url, const QString& damage) const
+{
+    qCWarning(lcStoredAnswer).noquote() << QStringLiteral("a stored answer that could not be read was dropped: %1: %2")
+                                               .arg(Transfer::bareAddress(url), damage);
+    // Removed by name (unlink): a link goes itself, never what it leads to.
+    QFile::remove(headersPath(folder, url));
+    QFile::remove(dataPath(folder, url));
 }
 
 QMap<QString, QString> DataDownloadCache::cachedResponseHeadersForURL(const QUrl& url)
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
-    QMap<QString, QString> headers;
-    const QString folder = folderHoldingURL(url);
-    if (folder.isEmpty() || !readHeaders(folder, url, &headers, nullptr)) {
-        return {};
-    }
-    return headers;
+    const std::optional<Entry> entry = entryFor(url);
+    return entry ? entry->headers : QMap<QString, QString>();
 }
 
 int DataDownloadCache::cachedResponseStatusForURL(const QUrl& url)
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
-    int status = 0;
-    const QString folder = folderHoldingURL(url);
-    if (folder.isEmpty() || !readHeaders(folder, url, nullptr, &status)) {
-        return 0;
-    }
-    return status;
+    const std::optional<Entry> entry = entryFor(url);
+    return entry ? entry->status : 0;
 }
 
 QString DataDownloadCache::pathToCachedResponseDataForURL(const QUrl& url)
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
-    const QString folder = folderHoldingURL(url);
-    if (folder.isEmpty()) {
-        return QString();
-    }
-    const QString path = dataPath(folder, url);
-    return QFileInfo::exists(path) ? path : QString();
+    const std::optional<Entry> entry = entryFor(url);
+    return entry ? dataPath(entry->folder, url) : QString();
 }
 
 QByteArray DataDownloadCache::cachedResponseDataForURL(const QUrl& url)
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
-    const QString path = pathToCachedResponseDataForURL(url);
-    if (path.isEmpty()) {
+    const std::optional<Entry> entry = entryFor(url);
+    if (!entry) {
         return QByteArray();
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Looked at as the entry was found; what is there now may have been put
+    // there since, and is read only as far as its record says.
+    QString refusal;
+    std::optional<QByteArray> bytes = platform::readPlainFile(
+        dataPath(entry->folder, url), bodyBound(url, entry->length), platform::Links::Refuse, &refusal);
+    if (!bytes) {
+        dropDamaged(entry->folder, url, QStringLiteral("its body cannot be read (%1)").arg(refusal));
         return QByteArray();
     }
-    return file.readAll();
+    if (entry->length >= 0 && bytes->size() != entry->length) {
+        dropDamaged(entry->folder, url, bodyOfAnotherLength(bytes->size(), entry->length));
+        return QByteArray();
+    }
+    return std::move(*bytes);
 }
 
 bool DataDownloadCache::canUseCachedDataForRequest(DataRequest& request)
@@ -324,11 +375,8 @@ bool DataDownloadCache::canUseCachedDataForRequest(DataRequest& request)
     if (policy & DoNotReadFromCacheCachePolicy) {
         return false;
     }
-    const QString folder = folderHoldingURL(request.url());
-    if (folder.isEmpty() || !readHeaders(folder, request.url(), nullptr, nullptr)) {
-        return false;
-    }
-    if (!QFileInfo::exists(dataPath(folder, request.url()))) {
+    const std::optional<Entry> entry = entryFor(request.url());
+    if (!entry) {
         return false;
     }
     if (policy & (OnlyLoadIfNotCachedCachePolicy | DontLoadCachePolicy)) {
@@ -338,10 +386,10 @@ bool DataDownloadCache::canUseCachedDataForRequest(DataRequest& request)
         return true;
     }
     if (policy & AskServerIfModifiedWhenStaleCachePolicy) {
-        return currentLocked(request);
+        return isCurrent(*entry, request);
     }
     if (policy & AskServerIfModifiedCachePolicy) {
-        return !request.responseHeaders().isEmpty() && currentLocked(request);
+        return !request.responseHeaders().isEmpty() && isCurrent(*entry, request);
     }
     return false;
 }
@@ -349,22 +397,13 @@ bool DataDownloadCache::canUseCachedDataForRequest(DataRequest& request)
 bool DataDownloadCache::isCachedDataCurrentForRequest(DataRequest& request)
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
-    return currentLocked(request);
+    const std::optional<Entry> entry = entryFor(request.url());
+    return entry && isCurrent(*entry, request);
 }
 
-bool DataDownloadCache::currentLocked(DataRequest& request)
+bool DataDownloadCache::isCurrent(const Entry& entry, DataRequest& request) const
 {
-    if (storagePath_.isEmpty()) {
-        return false;
-    }
-    const QString folder = folderHoldingURL(request.url());
-    QMap<QString, QString> stored;
-    if (folder.isEmpty() || !readHeaders(folder, request.url(), &stored, nullptr)) {
-        return false;
-    }
-    if (!QFileInfo::exists(dataPath(folder, request.url()))) {
-        return false;
-    }
+    const QMap<QString, QString>& stored = entry.headers;
     if (request.responseStatusCode() == 304) {
         return true;
     }
@@ -414,12 +453,16 @@ void DataDownloadCache::storeResponseForRequest(DataRequest& request, double max
     record.insert(QStringLiteral("headers"), headers);
     // A body cut short on the disk is then told from a whole one.
     record.insert(QStringLiteral("length"), double(request.responseData().size()));
+    const std::optional<QByteArray> text = recordText(record);
+    if (!text) {
+        return;
+    }
 
     if (!writeAtomically(dataPath(folder, request.url()), request.responseData())) {
         QFile::remove(dataPath(folder, request.url()));
         return;
     }
-    if (!writeAtomically(headersPath(folder, request.url()), QJsonDocument(record).toJson(QJsonDocument::Compact))) {
+    if (!writeAtomically(headersPath(folder, request.url()), *text)) {
         QFile::remove(headersPath(folder, request.url()));
         QFile::remove(dataPath(folder, request.url()));
     }
@@ -428,20 +471,11 @@ void DataDownloadCache::storeResponseForRequest(DataRequest& request, double max
 void DataDownloadCache::updateExpiryForRequest(DataRequest& request, double maxAge)
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
-    const QString folder = folderHoldingURL(request.url());
-    if (folder.isEmpty()) {
+    const std::optional<Entry> entry = entryFor(request.url());
+    if (!entry) {
         return;
     }
-    QFile file(headersPath(folder, request.url()));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return;
-    }
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    file.close();
-    if (!doc.isObject()) {
-        return;
-    }
-    QJsonObject record = doc.object();
+    QJsonObject record = entry->record;
     QJsonObject headers = record.value(QStringLiteral("headers")).toObject();
     if (maxAge > 0) {
         headers.insert(expiresHeaderName(), QString::number(platform::Clock::shared().now() + maxAge, 'f', 3));
@@ -449,7 +483,10 @@ void DataDownloadCache::updateExpiryForRequest(DataRequest& request, double maxA
         headers.remove(expiresHeaderName());
     }
     record.insert(QStringLiteral("headers"), headers);
-    writeAtomically(headersPath(folder, request.url()), QJsonDocument(record).toJson(QJsonDocument::Compact));
+    // One that would pass the bound keeps its old expiry: still an answer.
+    if (const std::optional<QByteArray> text = recordText(record)) {
+        writeAtomically(headersPath(entry->folder, request.url()), *text);
+    }
 }
 
 void DataDownloadCache::removeCachedDataForURL(const QUrl& url)

@@ -1,14 +1,21 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QString>
 #include <QUrl>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class DataRequest;
+
+// The console lines of stored answers ("museum.request.cache"): one dropped
+// as damaged, one that stood in for a failed load, one not stored.
+Q_DECLARE_LOGGING_CATEGORY(lcStoredAnswer)
 
 // What a request may do with the download cache. The values combine as bits.
 enum CachePolicy : int {
@@ -30,12 +37,18 @@ enum CacheStoragePolicy : int {
 };
 
 // The on-disk store of answers to GET requests, keyed by URL. Each answer is a
-// body file plus a headers file (the response headers, status, the body's
-// length and the expiry time this cache adds). The headers file is written
-// last and removed first, so a body without headers never counts as an answer
-// and an interrupted or failed write leaves the store consistent. An answer
-// damaged since (a record that cannot be read, a body missing or of another
-// length) is removed when it is looked up, as if it had never been stored.
+// body file plus a headers file, its record (the response headers, status,
+// the body's length and the expiry time this cache adds). The headers file is
+// written last and removed first, so a body without headers never counts as
+// an answer and an interrupted or failed write leaves the store consistent.
+//
+// Only plain files are read, and only up to a bound (platform/PlainFile.h):
+// a record up to the transport's bound of an answer's headers, a body up to
+// the length its record gives (one stored before lengths were recorded up to
+// the transport's bound of its kind of body). An answer damaged since (a
+// record that cannot be read, a body missing, of another length, or a pipe,
+// a device or a link in a file's place) is removed when it is looked up, as
+// if it had never been stored, with one warning (lcStoredAnswer).
 //
 // The one decision that is ours rather than a generic HTTP cache's is whether
 // a stored answer is still current (isCachedDataCurrentForRequest).
@@ -65,9 +78,10 @@ public:
     // Stored response headers of the answer for `url` (empty when none).
     QMap<QString, QString> cachedResponseHeadersForURL(const QUrl& url);
     int cachedResponseStatusForURL(const QUrl& url);
-    // The file holding the stored body for `url`, empty when there is none.
-    // Its name ends with the URL's extension (its case kept), or "html" when
-    // it has none or an HTML-like one.
+    // The file holding the stored body for `url`, empty when there is none:
+    // a plain file of the length its record gives, which may be opened by its
+    // name (the film player does). Its name ends with the URL's extension (its
+    // case kept), or "html" when it has none or an HTML-like one.
     QString pathToCachedResponseDataForURL(const QUrl& url);
     QByteArray cachedResponseDataForURL(const QUrl& url);
 
@@ -93,17 +107,26 @@ private:
     // left to `removeLeftoverTemporaries`.
     void useStoragePath(const QString& path, bool removeLeftoversNow);
     void removeLeftoverTemporaries();
-    // Where the answer for `url` lives (session store first), empty if none.
-    // An answer found damaged on the way is removed.
-    QString folderHoldingURL(const QUrl& url) const;
-    // Whether the answer in `folder` can be read: its record, and a body of
-    // the length the record gives.
-    bool isWhole(const QString& folder, const QUrl& url) const;
+    // A stored answer, its record read once for the lookup.
+    struct Entry {
+        QString folder;
+        QJsonObject record;
+        QMap<QString, QString> headers;
+        int status = 200;
+        qint64 length = -1; // of the body; -1 when stored before lengths were recorded
+    };
+    enum class Lookup { Found, None, Damaged };
+    // The answer for `url` (session store first), if one can be read: its
+    // record, and a body of the length the record gives. An answer found
+    // damaged on the way is removed.
+    std::optional<Entry> entryFor(const QUrl& url) const;
+    Lookup readEntry(const QString& folder, const QUrl& url, Entry* entry, QString* damage) const;
+    // Removes the answer in `folder` (a link or a pipe in a file's place
+    // itself, never what it leads to), with the console's line of why.
+    void dropDamaged(const QString& folder, const QUrl& url, const QString& damage) const;
+    bool isCurrent(const Entry& entry, DataRequest& request) const;
     QString headersPath(const QString& folder, const QUrl& url) const;
     QString dataPath(const QString& folder, const QUrl& url) const;
-    bool readHeaders(const QString& folder, const QUrl& url, QMap<QString, QString>* headers, int* status,
-                     qint64* length = nullptr) const;
-    bool currentLocked(DataRequest& request);
 
     mutable std::recursive_mutex accessLock_;
     QString storagePath_;

@@ -372,7 +372,8 @@ void DataManager::readSettingsFile()
     // Only a plain file of a page's size: a pipe or a device would hold the
     // start (a pipe's open waits for a writer, /dev/zero never ends).
     QString refusal;
-    const std::optional<QByteArray> bytes = platform::readPlainFile(path, kSettingsFileBound, &refusal);
+    const std::optional<QByteArray> bytes =
+        platform::readPlainFile(path, kSettingsFileBound, platform::Links::Follow, &refusal);
     if (!bytes) {
         qCWarning(lcSettingsFile).noquote()
             << QStringLiteral("%1: cannot be read (%2); no setting is taken from it").arg(shownPath(path), refusal);

@@ -15,8 +15,6 @@
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 
-Q_LOGGING_CATEGORY(lcStoredAnswer, "museum.request.cache", QtWarningMsg)
-
 std::shared_ptr<DataRequest> DataRequest::requestWithURL(const QUrl& url)
 {
     return std::shared_ptr<DataRequest>(new DataRequest(url));
@@ -365,6 +363,12 @@ bool DataRequest::takeStoredAnswer()
     std::shared_ptr<const nullfree::Reading> reading;
     if (downloadDestinationPath_.isEmpty()) {
         data = downloadCache_->cachedResponseDataForURL(url);
+        // Nothing read and the entry gone: its body changed since the lookup
+        // above and was dropped as damaged (the cache's line said so), where
+        // an empty answer would otherwise be taken.
+        if (data.isEmpty() && downloadCache_->pathToCachedResponseDataForURL(url).isEmpty()) {
+            return false;
+        }
         if (storedAnswerIsJson_) {
             reading = std::make_shared<const nullfree::Reading>(nullfree::read(data));
             if (reading->kind != nullfree::Reading::Kind::Object) {

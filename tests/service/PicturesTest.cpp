@@ -5,6 +5,7 @@
 #include "ConsoleCapture.h"
 #include "PictureBombs.h"
 #include "MuseumServer.h"
+#include "PictureBombs.h"
 #include "model/PostItem.h"
 #include "platform/ShareService.h"
 #include "service/DataDownloadCache.h"

@@ -1,0 +1,396 @@
+// The download cache's files: what is in an entry's place is read only when
+// it is a plain file, a record up to the transport's bound of headers and a
+// body up to the length its record gives. An entry that is anything else is
+// dropped with one line, and its address asked of the server again.
+#include "ServiceTestSupport.h"
+
+#include "ConsoleCapture.h"
+
+#include "service/DataDownloadCache.h"
+#include "service/Transfer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <new>
+
+namespace {
+
+const QByteArray kAnswer = R"({"code":1,"result":[{"id":1,"title":"恐龙","x":10.5,"y":20}]})";
+
+TestHttpServer::Reply stored(const QByteArray& body)
+{
+    TestHttpServer::Reply reply;
+    reply.body = body;
+    reply.etag = "\"v1\"";
+    return reply;
+}
+
+// The type of what is at `path` itself (a link is not followed), 0 for
+// nothing.
+mode_t typeAt(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void rewrite(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// An entry's record, changed by `change` and written back.
+void changeRecord(const QString& record, const std::function<void(QJsonObject&)>& change)
+{
+    QJsonObject object = QJsonDocument::fromJson(contentsOf(record)).object();
+    ASSERT_FALSE(object.isEmpty()) << record.toStdString();
+    change(object);
+    rewrite(record, QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CACHE_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CACHE_TEST_UNDER_ASAN 1
+#endif
+#endif
+
+// While it lives, the program's address space may grow by `room` at most: a
+// read without end (of /dev/zero) then fails at once (std::bad_alloc, which
+// the test reports) rather than taking the machine's memory first. Not under
+// AddressSanitizer, whose own reservations the bound would break (its
+// allocator's space is reserved up front, where no bound reaches it).
+class AddressSpaceBound {
+public:
+    explicit AddressSpaceBound([[maybe_unused]] qint64 room)
+    {
+#ifndef CACHE_TEST_UNDER_ASAN
+        QFile statm(QStringLiteral("/proc/self/statm")); // its first field: pages in use
+        const qint64 pages = statm.open(QIODevice::ReadOnly) ? statm.readAll().split(' ').value(0).toLongLong() : 0;
+        if (pages <= 0 || ::getrlimit(RLIMIT_AS, &previous_) != 0)
+            return;
+        rlimit bounded = previous_;
+        bounded.rlim_cur = std::min<rlim_t>(previous_.rlim_max, rlim_t(pages * ::sysconf(_SC_PAGESIZE) + room));
+        set_ = ::setrlimit(RLIMIT_AS, &bounded) == 0;
+#endif
+    }
+    ~AddressSpaceBound()
+    {
+        if (set_)
+            ::setrlimit(RLIMIT_AS, &previous_);
+    }
+    AddressSpaceBound(const AddressSpaceBound&) = delete;
+    AddressSpaceBound& operator=(const AddressSpaceBound&) = delete;
+
+private:
+    rlimit previous_{};
+    bool set_ = false;
+};
+
+// Runs a lookup of the cache on a thread of its own and gives what it found,
+// within an AddressSpaceBound of 1 GB.
+// The lookup must return at once (it looks at two files); one that blocked
+// would hold the suite for ever, so past a deadline the test fails instead:
+// an open of `pipe` that waits for a writer is given one that leaves at once,
+// so that the open returns and its read ends. Anything else still running
+// then ends the program, with a line saying so.
+bool foundWithoutBlocking(const std::function<bool()>& lookup, const QString& pipe)
+{
+    constexpr auto kDeadline = std::chrono::seconds(5);
+    const AddressSpaceBound bound(qint64(1) << 30);
+    std::future<bool> found = std::async(std::launch::async, [&lookup] {
+        try {
+            return lookup();
+        } catch (const std::bad_alloc&) {
+            ADD_FAILURE() << "the lookup read on past 1 GB";
+            return true;
+        }
+    });
+    if (found.wait_for(kDeadline) == std::future_status::ready)
+        return found.get();
+    ADD_FAILURE() << "the lookup did not return";
+    if (!pipe.isEmpty()) {
+        const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    if (found.wait_for(kDeadline) != std::future_status::ready) {
+        std::fprintf(stderr, "DownloadCacheFilesTest: the cache's lookup never returned\n");
+        std::abort();
+    }
+    return found.get();
+}
+
+} // namespace
+
+class DownloadCacheFilesTest : public ServiceTest {
+protected:
+    // Loads `address` through a request with the cache on, as the map loads
+    // its points; gives the request, which ended with the answer.
+    DataRequestPtr load(const QString& address)
+    {
+        Calls calls;
+        auto request = DataManager::requestWithURL(server.url(address),
+                                                   [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+        request->setCache(true);
+        request->startAsynchronous();
+        EXPECT_TRUE(calls.waitFor());
+        EXPECT_EQ(calls.oks, std::vector<bool>{true});
+        return request;
+    }
+
+    std::shared_ptr<DataDownloadCache> cache() const { return DataDownloadCache::sharedCache(); }
+
+    QString bodyOf(const QString& address) const
+    {
+        return cache()->pathToCachedResponseDataForURL(server.url(address));
+    }
+
+    static QString recordBeside(const QString& body)
+    {
+        return QFileInfo(body).path() + "/" + QFileInfo(body).completeBaseName() + ".cachedheaders";
+    }
+};
+
+// A pipe in an entry's place held the first screen (its open waited for a
+// writer), a link to /dev/zero was read without end, and a body longer than
+// its record says was taken whole. Each is now refused at once, by whichever
+// lookup meets it first: the entry goes (the pipe or the link itself, never
+// what it leads to) with one line that names the address bare of its query
+// and why, and the request asks the server as if nothing had been stored.
+TEST_F(DownloadCacheFilesTest, AnEntryThatIsNoPlainFileOrPastItsBoundIsDroppedAndAskedForAgain)
+{
+    const QString address = "/points?floor=2&token=s3cret";
+    const QUrl url = server.url(address);
+    QTemporaryDir outside;
+    const QString lookalike = QDir(outside.path()).filePath("answer.json");
+    rewrite(lookalike, kAnswer);
+
+    using Lookup = std::function<bool(DataDownloadCache&)>;
+    const Lookup headers = [url](DataDownloadCache& c) { return !c.cachedResponseHeadersForURL(url).isEmpty(); };
+    const Lookup status = [url](DataDownloadCache& c) { return c.cachedResponseStatusForURL(url) != 0; };
+    const Lookup usable = [url](DataDownloadCache& c) {
+        auto request = DataRequest::requestWithURL(url);
+        request->setCachePolicy(OnlyLoadIfNotCachedCachePolicy);
+        return c.canUseCachedDataForRequest(*request);
+    };
+    const Lookup data = [url](DataDownloadCache& c) { return !c.cachedResponseDataForURL(url).isEmpty(); };
+    const Lookup path = [url](DataDownloadCache& c) { return !c.pathToCachedResponseDataForURL(url).isEmpty(); };
+    const Lookup current = [url](DataDownloadCache& c) {
+        return c.isCachedDataCurrentForRequest(*DataRequest::requestWithURL(url));
+    };
+
+    const auto pipe = [](const QString& file) {
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    };
+    const auto linkTo = [](const QString& target) {
+        return [target](const QString& file) {
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QFile::link(target, file));
+        };
+    };
+    const auto padded = [](const QString& record) {
+        changeRecord(record, [](QJsonObject& object) {
+            QJsonObject headers = object.value("headers").toObject();
+            headers.insert("X-Padding", QString(int(Transfer::kHeaderLimit), QLatin1Char('p')));
+            object.insert("headers", headers);
+        });
+    };
+    // Still JSON, which only the length tells from the stored answer.
+    const auto lengthened = [](const QString& body) { rewrite(body, kAnswer + "  "); };
+
+    struct Case {
+        const char* name;
+        bool record; // the record is harmed, else the body
+        std::function<void(const QString& file)> harm;
+        QString why;
+        Lookup lookup;
+        QString target; // what a link leads to, left as it was
+    };
+    const Case cases[] = {
+        {"RecordAPipe", true, pipe, "its record cannot be read (a pipe)", headers, {}},
+        {"RecordALinkToDevZero", true, linkTo("/dev/zero"), "its record cannot be read (a link to a device)", status,
+         "/dev/zero"},
+        {"RecordPastTheHeadersBound", true, padded, "its record cannot be read (larger than 64 KB)", usable, {}},
+        {"BodyAPipe", false, pipe, "its body cannot be read (a pipe)", data, {}},
+        {"BodyALinkToDevZero", false, linkTo("/dev/zero"), "its body cannot be read (a link to a device)", path,
+         "/dev/zero"},
+        {"BodyLongerThanItsRecord",
+         false,
+         lengthened,
+         QString("its body holds %1 bytes where its record says %2").arg(kAnswer.size() + 2).arg(kAnswer.size()),
+         current,
+         {}},
+        {"BodyALinkToALookalike", false, linkTo(lookalike), "its body cannot be read (a link to a plain file)", path,
+         lookalike},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVDataManager::clearCache();
+        server.setReply(address.toUtf8(), stored(kAnswer));
+        EXPECT_FALSE(load(address)->didUseCachedResponse());
+        const QString body = bodyOf(address);
+        ASSERT_FALSE(body.isEmpty());
+        const QString record = recordBeside(body);
+        ASSERT_EQ(typeAt(record), mode_t(S_IFREG));
+        const QString harmed = c.record ? record : body;
+        c.harm(harmed);
+
+        testsupport::ConsoleCapture console;
+        auto shared = cache();
+        const bool found = foundWithoutBlocking([&] { return c.lookup(*shared); },
+                                                typeAt(harmed) == mode_t(S_IFIFO) ? harmed : QString());
+        EXPECT_FALSE(found);
+        const bool gone = typeAt(record) == 0 && typeAt(body) == 0;
+        EXPECT_TRUE(gone) << "the entry stays";
+        if (c.target == "/dev/zero") {
+            EXPECT_EQ(typeAt(c.target), mode_t(S_IFCHR));
+        } else if (!c.target.isEmpty()) {
+            EXPECT_EQ(contentsOf(c.target), kAnswer);
+        }
+        const auto lines = console.lines();
+        EXPECT_EQ(lines.size(), 1u);
+        if (!lines.empty()) {
+            EXPECT_EQ(lines[0].category, "museum.request.cache");
+            EXPECT_EQ(lines[0].text, "a stored answer that could not be read was dropped: " +
+                                         Transfer::bareAddress(url) + ": " + c.why);
+            EXPECT_FALSE(lines[0].text.contains("s3cret"));
+        }
+
+        if (!gone) {
+            // A request would meet it on the main thread, with no deadline.
+            QVDataManager::clearCache();
+            continue;
+        }
+
+        // Asked again, unconditionally, and stored again whole.
+        const int asked = server.count("GET", address.toUtf8());
+        auto again = load(address);
+        EXPECT_FALSE(again->didUseCachedResponse());
+        EXPECT_EQ(again->responseData(), kAnswer);
+        EXPECT_EQ(server.count("GET", address.toUtf8()), asked + 1);
+        EXPECT_TRUE(server.seen().back().headers.value("if-none-match").isEmpty());
+        auto fromDisk = load(address);
+        EXPECT_TRUE(fromDisk->didUseCachedResponse());
+        EXPECT_EQ(fromDisk->responseData(), kAnswer);
+        EXPECT_EQ(server.count("GET", address.toUtf8()), asked + 1);
+        EXPECT_EQ(console.lines().size(), 1u);
+    }
+}
+
+// What the cache stored soundly is still read: an answer stored before
+// lengths were recorded up to the transport's bound of its kind (a film's 64
+// MB; past it, it goes as any damaged entry), and a record up to the
+// headers' bound itself.
+TEST_F(DownloadCacheFilesTest, SoundEntriesAreReadUpToTheirBound)
+{
+    const auto unrecorded = [](const QString& record) {
+        changeRecord(record, [](QJsonObject& object) { object.remove("length"); });
+    };
+    const auto sized = [](qint64 size) {
+        return [size](const QString& body) {
+            QFile file(body);
+            ASSERT_TRUE(file.resize(size)); // sparse: nothing is written
+        };
+    };
+    const auto atTheBound = [](const QString& record) {
+        changeRecord(record, [](QJsonObject& object) {
+            QJsonObject headers = object.value("headers").toObject();
+            headers.insert("X-Padding", QString());
+            object.insert("headers", headers);
+            const qsizetype room = Transfer::kHeaderLimit - QJsonDocument(object).toJson(QJsonDocument::Compact).size();
+            headers.insert("X-Padding", QString(int(room), QLatin1Char('p')));
+            object.insert("headers", headers);
+        });
+    };
+    struct Case {
+        const char* name;
+        const char* address;
+        std::function<void(const QString& record)> onRecord;
+        std::function<void(const QString& body)> onBody;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"AnOldAnswer", "/old", unrecorded, [](const QString&) {}, true},
+        {"ARecordAtTheHeadersBound", "/full", atTheBound, [](const QString&) {}, true},
+        {"AnOldFilmAtItsKindsBound", "/clip.mp4", unrecorded, sized(Transfer::kFilmLimit), true},
+        {"AnOldFilmPastItsKindsBound", "/clip.mp4", unrecorded, sized(Transfer::kFilmLimit + 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVDataManager::clearCache();
+        server.setReply(c.address, stored(kAnswer));
+        load(c.address);
+        const QString body = bodyOf(c.address);
+        ASSERT_FALSE(body.isEmpty());
+        const QString record = recordBeside(body);
+        c.onRecord(record);
+        c.onBody(body);
+        if (QString(c.name) == "ARecordAtTheHeadersBound") {
+            ASSERT_EQ(QFileInfo(record).size(), Transfer::kHeaderLimit);
+        }
+
+        testsupport::ConsoleCapture console;
+        EXPECT_EQ(bodyOf(c.address), c.kept ? body : QString()) << "the film player's path";
+        if (c.kept) {
+            EXPECT_TRUE(console.lines().empty());
+            // A film is played from its path; an answer is also taken whole.
+            if (Transfer::bodyFor(server.url(c.address)) == Transfer::Body::Answer) {
+                EXPECT_TRUE(load(c.address)->didUseCachedResponse());
+                EXPECT_EQ(server.count("GET", c.address), 1);
+                EXPECT_TRUE(console.lines().empty());
+            }
+        } else {
+            ASSERT_EQ(console.lines().size(), 1u);
+            EXPECT_TRUE(console.lines()[0].text.endsWith(": its body cannot be read (larger than 64 MB)"))
+                << console.lines()[0].text.toStdString();
+            EXPECT_EQ(typeAt(body), 0u);
+            EXPECT_EQ(typeAt(record), 0u);
+        }
+    }
+}
+
+// An answer whose record would pass the headers' bound (thousands of quotes
+// in one header, each written as two characters) is given but not stored:
+// stored, it would be dropped at its next lookup, a line each time.
+TEST_F(DownloadCacheFilesTest, AnAnswerWhoseRecordWouldPassTheBoundIsNotStored)
+{
+    TestHttpServer::Reply reply = stored(kAnswer);
+    reply.headers.append({"X-Quotes", QByteArray(int(Transfer::kHeaderLimit) * 2 / 3, '"')});
+    server.setReply("/quoted", reply);
+    testsupport::ConsoleCapture console;
+    for (int asked = 1; asked <= 2; ++asked) {
+        auto request = load("/quoted");
+        EXPECT_FALSE(request->didUseCachedResponse());
+        EXPECT_EQ(request->responseData(), kAnswer);
+        EXPECT_EQ(server.count("GET", "/quoted"), asked);
+    }
+    EXPECT_TRUE(bodyOf("/quoted").isEmpty());
+    EXPECT_TRUE(QDir(QDir(cache()->storagePath()).filePath("PermanentStore")).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(console.lines().empty());
+}
