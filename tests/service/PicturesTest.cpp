@@ -3,7 +3,6 @@
 #include "ServiceTestSupport.h"
 
 #include "ConsoleCapture.h"
-#include "PictureBombs.h"
 #include "MuseumServer.h"
 #include "PictureBombs.h"
 #include "model/PostItem.h"
