@@ -35,6 +35,10 @@ public:
     virtual void setZoomFactor(double factor) = 0;
     // Off: the page takes no mouse, touch or key (events go to the parent).
     virtual void setInteractive(bool interactive) = 0;
+    // Whether the page is shown: its view in a visible window and not
+    // hidden. While it is not, the engine wakes the main thread only for a
+    // load under way.
+    virtual void setPageShown(bool shown) = 0;
     // The width of the page's content in CSS pixels, at least the width of
     // the page area at the current zoom; the width that the page area leaves
     // for it beside a vertical scroll bar, in the widget's pixels; and the
@@ -62,5 +66,9 @@ using MakeWebPageEngine = WebPageEngine* (*)(QWidget* parent, WebPageEngine::Cal
 inline constexpr const char* kMakeWebPageEngine = "museumMakeWebPageEngine";
 using StartWebEngine = void (*)();
 inline constexpr const char* kStartWebEngine = "museumStartWebEngine";
+
+// The object name of the engine's timer that looks for a page's renderer, a
+// child of the page widget: tests read whether it runs.
+inline constexpr const char* kRendererCheckName = "museum-renderer-check";
 
 } // namespace platform::detail

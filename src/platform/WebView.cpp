@@ -690,8 +690,10 @@ void WebView::place()
     if (!w) {
         widget->hide();
         live_ = false;
+        engine_->setPageShown(false);
         return;
     }
+    engine_->setPageShown(w->isVisible() && layerItem()->isVisible());
     QGraphicsView* graphics = w->graphicsView();
     if (widget->parentWidget() != graphics->viewport()) {
         widget->setParent(graphics->viewport());
@@ -767,6 +769,7 @@ void WebView::willMoveToWindow(Window* newWindow)
         if (live_)
             takePicture();
         widget->hide();
+        engine_->setPageShown(false);
     }
     live_ = false;
 }

@@ -15,6 +15,8 @@
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 std::shared_ptr<DataRequest> DataRequest::requestWithURL(const QUrl& url)
 {
     return std::shared_ptr<DataRequest>(new DataRequest(url));
@@ -118,12 +120,11 @@ void DataRequest::start(Send send)
         return; // cancelled by the started hook
     }
     if (!url_.isValid() || url_.isRelative() || !platform::isWebScheme(url_.scheme())) {
-        auto self = self_;
-        post([self] {
-            if (self->state_ == State::Running) {
-                self->failNow(UnableToCreateRequestErrorType, QStringLiteral("Unable to create request (bad url?)"));
-            }
-        });
+        failSoon(UnableToCreateRequestErrorType, QStringLiteral("Unable to create request (bad url?)"));
+        return;
+    }
+    if (QString why; !makeBody(&why)) {
+        failSoon(UnableToCreateRequestErrorType, why);
         return;
     }
     if (downloadCache_ && downloadCache_->canUseCachedDataForRequest(*this)) {
@@ -159,9 +160,36 @@ void DataRequest::goOut(Send send)
     });
 }
 
+namespace {
+
+// A field's or a file's name inside a part's quoted Content-Disposition, as
+// browsers write it (the HTML standard's multipart/form-data encoding): a
+// quote, CR and LF as %22, %0D and %0A, the rest as UTF-8. A visitor's or a
+// server's text there can then neither end the quoted name nor the header
+// line, nor start a header or a part of its own.
+QByteArray multipartQuotedName(const QString& name)
+{
+    QByteArray quoted = name.toUtf8();
+    quoted.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+    return quoted;
+}
+
+// A file part's content type as it goes out: one outside printable ASCII
+// (a CR or LF that would end the header line among others) is no type, as
+// browsers take it, and so is an empty one.
+QByteArray multipartContentType(const QString& type)
+{
+    const bool printable = !type.isEmpty() && std::all_of(type.cbegin(), type.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() <= 0x7e;
+    });
+    return printable ? type.toLatin1() : QByteArrayLiteral("application/octet-stream");
+}
+
+} // namespace
+
 // The values, then the files, each a part of a multipart/form-data body
-// whose boundary is drawn at random; `request` is given its Content-Type.
-QByteArray DataRequest::multipartForm(QNetworkRequest* request) const
+// whose boundary is drawn at random.
+QByteArray DataRequest::multipartForm(QByteArray* contentType) const
 {
     QByteArray boundary = "boundary_.oOo._";
     for (int i = 0; i < 4; ++i) {
@@ -174,17 +202,58 @@ QByteArray DataRequest::multipartForm(QNetworkRequest* request) const
         body += "--" + boundary + "\r\n" + headers + "\r\n" + content + "\r\n";
     };
     for (const auto& value : postValues_) {
-        part("Content-Disposition: form-data; name=\"" + value.first.toUtf8() + "\"\r\n", value.second.toUtf8());
+        part("Content-Disposition: form-data; name=\"" + multipartQuotedName(value.first) + "\"\r\n",
+             value.second.toUtf8());
     }
     for (const auto& file : fileParts_) {
-        const QString type = file.contentType.isEmpty() ? QStringLiteral("application/octet-stream") : file.contentType;
-        part("Content-Disposition: form-data; name=\"" + file.key.toUtf8() + "\"; filename=\"" +
-                 file.fileName.toUtf8() + "\"\r\nContent-Type: " + type.toUtf8() + "\r\n",
+        part("Content-Disposition: form-data; name=\"" + multipartQuotedName(file.key) + "\"; filename=\"" +
+                 multipartQuotedName(file.fileName) + "\"\r\nContent-Type: " +
+                 multipartContentType(file.contentType) + "\r\n",
              file.data);
     }
     body += "--" + boundary + "--\r\n";
-    request->setRawHeader("Content-Type", "multipart/form-data; boundary=\"" + boundary + "\"");
+    *contentType = "multipart/form-data; boundary=\"" + boundary + "\"";
     return body;
+}
+
+bool DataRequest::makeBody(QString* why)
+{
+    if ((!postValues_.isEmpty() || !fileParts_.isEmpty()) && method_ == QLatin1String("GET")) {
+        method_ = QStringLiteral("POST");
+    }
+    body_.clear();
+    bodyType_.clear();
+    qint64 size = 0;
+    if (!fileParts_.isEmpty()) {
+        // A body whose files alone pass the bound is not made.
+        for (const auto& file : fileParts_) {
+            size += file.data.size();
+        }
+        if (size <= kBodyLimit) {
+            body_ = multipartForm(&bodyType_);
+            size = body_.size();
+        }
+    } else if (!postValues_.isEmpty() || method_ == QLatin1String("POST")) {
+        // A form post with no values still goes out form-encoded, with an
+        // empty body of length 0, so the server does not wait for one.
+        for (const auto& value : postValues_) {
+            if (!body_.isEmpty()) {
+                body_ += '&';
+            }
+            body_ += QUrl::toPercentEncoding(value.first) + '=' + QUrl::toPercentEncoding(value.second);
+        }
+        bodyType_ = "application/x-www-form-urlencoded; charset=utf-8";
+        size = body_.size();
+    }
+    if (size <= kBodyLimit) {
+        return true;
+    }
+    *why = QStringLiteral("Unable to create request (its body of %1 bytes passes the bound of %2 MB)")
+               .arg(size)
+               .arg(kBodyLimit >> 20);
+    body_.clear();
+    bodyType_.clear();
+    return false;
 }
 
 void DataRequest::sendToNetwork()
@@ -204,32 +273,13 @@ void DataRequest::sendToNetwork()
         }
     }
 
-    const bool hasBody = !postValues_.isEmpty() || !fileParts_.isEmpty();
-    if (hasBody && method_ == QLatin1String("GET")) {
-        method_ = QStringLiteral("POST");
+    if (!bodyType_.isEmpty()) {
+        request.setRawHeader("Content-Type", bodyType_);
     }
-
-    QByteArray body;
-    const bool formEncoded = fileParts_.isEmpty() && (!postValues_.isEmpty() || method_ == QLatin1String("POST"));
-    if (!fileParts_.isEmpty()) {
-        body = multipartForm(&request);
-    } else if (formEncoded) {
-        // A form post with no values still goes out form-encoded, with an
-        // empty body of length 0, so the server does not wait for one.
-        for (const auto& value : postValues_) {
-            if (!body.isEmpty()) {
-                body += '&';
-            }
-            body += QUrl::toPercentEncoding(value.first) + '=' + QUrl::toPercentEncoding(value.second);
-        }
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
-    }
-
     transfer_ = std::make_unique<Transfer>(request, method_.toUtf8(), Transfer::bodyFor(url_),
                                            transferwatchdog::requestTimeout());
-    if (!fileParts_.isEmpty() || formEncoded) {
-        transfer_->setPayload(body);
+    if (!bodyType_.isEmpty()) {
+        transfer_->setPayload(body_);
     }
     Transfer::Hooks hooks;
     hooks.progressed = [this](qint64 bytes, qint64 total) {
@@ -453,6 +503,16 @@ void DataRequest::failNow(int code, const QString& description)
     if (queueHooks_.failed) {
         queueHooks_.failed(*this);
     }
+}
+
+void DataRequest::failSoon(int code, const QString& description)
+{
+    auto self = self_;
+    post([self, code, description] {
+        if (self->state_ == State::Running) {
+            self->failNow(code, description);
+        }
+    });
 }
 
 void DataRequest::cancel()

@@ -52,6 +52,17 @@ public:
         RedirectRefusedErrorType = 13,
     };
 
+    // The most a request's body may hold as it goes out, form values and
+    // file parts with their framing. The largest real body is a visitor's
+    // picture: a square crop of at most 2400 x 2400 as JPEG at full quality,
+    // 2 to 4 MB for a photograph (10.9 MB for the same square of random
+    // noise, about the most such a JPEG takes), which comes back bounded at
+    // Transfer::kPictureLimit (8 MB). 16 MB is four times a real one, above
+    // any picture the guide can make, and what the demo museum reads at
+    // most. A body past it fails at once as a request that could not be
+    // made (UnableToCreateRequestErrorType), and nothing is sent.
+    static constexpr qint64 kBodyLimit = qint64(16) << 20;
+
     using Hook = std::function<void()>;
     // Bytes of this chunk, total bytes expected (0 when unknown).
     using BytesHook = std::function<void(qint64 bytes, qint64 total)>;
@@ -69,7 +80,11 @@ public:
 
     // Form values, sent form-encoded, or as a multipart form once the request
     // carries a file part. A request with a body that still says GET is sent
-    // as POST.
+    // as POST. In a multipart form a field's name and a file's name go in as
+    // browsers put them (a quote as %22, CR as %0D, LF as %0A), so that
+    // neither can end its header line or start another part; a file's
+    // content type outside printable ASCII is sent as
+    // application/octet-stream.
     void addPostValue(const QString& key, const QString& value);
     void setPostValue(const QString& key, const QString& value);
     void addData(const QByteArray& data, const QString& fileName, const QString& contentType, const QString& key);
@@ -177,8 +192,11 @@ private:
     enum class Send { AfterFirstFrame, Now };
     void start(Send send);
     void goOut(Send send);
+    // Makes the body as it will go out, once; false when it passes
+    // kBodyLimit (then `why` says so).
+    bool makeBody(QString* why);
     void sendToNetwork();
-    QByteArray multipartForm(QNetworkRequest* request) const;
+    QByteArray multipartForm(QByteArray* contentType) const;
     void onTransferFinished();
     // Fills the response from the download cache; false (nothing changed)
     // when there is no stored answer or it could not be read.
@@ -191,6 +209,9 @@ private:
     void dropStoredAnswer();
     void completeNow();
     void failNow(int code, const QString& description);
+    // Fails at the next pass of the event loop (unless it has ended by then):
+    // a caller's callback never runs before its start has returned.
+    void failSoon(int code, const QString& description);
     void post(std::function<void()> fn);
     void setResponseData(const QByteArray& data);
 
@@ -198,6 +219,10 @@ private:
     QString method_ = QStringLiteral("GET");
     QList<QPair<QString, QString>> postValues_;
     QList<FilePart> fileParts_;
+    // The body as it goes out (made as the request starts) and its
+    // Content-Type; no type: no body is sent.
+    QByteArray body_;
+    QByteArray bodyType_;
 
     State state_ = State::Unstarted;
     bool cancelled_ = false;

@@ -373,9 +373,11 @@ TEST(InstalledGuide, HoldsItsDesktopEntryAndDocumentsAndNamesNoBuildTree)
 
 // What a keeper finds beside the programs: the icon the desktop entry names,
 // in the theme's sizes; a manual page of each program that tells every
-// option its --help lists, compressed with no time stamp or name in it; and
-// a README that says how to run the demo museum, a kiosk session and a
-// museum of one's own, and where the guide keeps its files.
+// option its --help lists, compressed with no time stamp or name in it (the
+// guide's also the proxies it reads and where a museum's own certificate
+// authority goes); and a README that says how to run the demo museum, a
+// kiosk session and a museum of one's own, over https and behind a proxy
+// too, and where the guide keeps its files.
 TEST(InstalledGuide, HoldsItsIconManualPagesAndReadme)
 {
     QTemporaryDir work;
@@ -435,7 +437,8 @@ TEST(InstalledGuide, HoldsItsIconManualPagesAndReadme)
             for (const char* said :
                  {".SH FILES\n", ".SH ENVIRONMENT\n", "/etc/museum\\-guide/settings.conf", "MUSEUM_SETTINGS_FILE",
                   "MUSEUM_STORAGE_DIR", "MUSEUM_RESOURCES_DIR", "MUSEUM_TILES_DIR", "QT_QPA_PLATFORM",
-                  "QT_LOGGING_RULES", "LocateSenders", "PreferenceEdition"})
+                  "QT_LOGGING_RULES", "LocateSenders", "PreferenceEdition", "http_proxy", "https_proxy, HTTPS_PROXY",
+                  "no_proxy, NO_PROXY", "/usr/local/share/ca\\-certificates/"})
                 EXPECT_TRUE(page.output.contains(QString::fromUtf8(said))) << said;
         } else if (QString::fromLatin1(name) == QLatin1String("museum-server")) {
             for (const char* said : {"18080", "18081"})
@@ -450,7 +453,8 @@ TEST(InstalledGuide, HoldsItsIconManualPagesAndReadme)
                              "xinit /usr/bin/museum-guide", "--server http", "--on-screen-keyboard",
                              "~/.local/share/MuseumGuide/museum-guide/", "~/.cache/MuseumGuide/museum-guide/",
                              "MUSEUM_STORAGE_DIR", "/etc/museum-guide/settings.conf", "LocateSenders",
-                             "MUSEUM_SETTINGS_FILE", "QT_QPA_PLATFORM=offscreen", "--screenshot", "-qwindowgeometry"})
+                             "MUSEUM_SETTINGS_FILE", "QT_QPA_PLATFORM=offscreen", "--screenshot", "-qwindowgeometry",
+                             "/usr/local/share/ca-certificates/", "update-ca-certificates", "https_proxy", "no_proxy"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(said))) << said;
 }
 

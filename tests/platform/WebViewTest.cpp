@@ -5,12 +5,15 @@
 #include "TestSupport.h"
 #include "ViewTestSupport.h"
 
+#include "platform/WebPageEngine.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QPointer>
+#include <QTimer>
 #include <QColor>
 #include <QFile>
 #include <QTcpServer>
@@ -376,6 +379,39 @@ TEST_F(WebViewTest, TheRendererEndsWithTheLastPageAndANewPageStartsOneAgain)
     ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/page.html"))));
     ASSERT_TRUE(loaded(QStringLiteral("/page.html")));
     EXPECT_GE(rendererCount(), 1);
+}
+
+// The page's renderer is looked for by a timer of the main thread while the
+// page is shown, or loads (a page hidden as it loads still grows): not while
+// its view is hidden or out of the window once it has loaded, nor once it was
+// stopped. Shown again, it is looked for again.
+TEST_F(WebViewTest, TheRendererIsLookedForOnlyWhileThePageIsShownOrLoads)
+{
+    TestHttpServer::Reply held = html("<body><h1>Page</h1></body>");
+    held.hold = true;
+    server.setReply("/page.html", held);
+    ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/page.html"))));
+    ASSERT_TRUE(settleUntil([&] { return webView->pageWidget() && server.held() == 1; }));
+    const QPointer<QTimer> check =
+        webView->pageWidget()->findChild<QTimer*>(QLatin1String(platform::detail::kRendererCheckName));
+    ASSERT_NE(check, nullptr);
+    const auto looking = [&](bool on) { return settleUntil([&] { return check && check->isActive() == on; }); };
+
+    webView->setHidden(true);
+    ASSERT_TRUE(settleUntil([&] { return !webView->isPageLive(); }));
+    EXPECT_TRUE(check->isActive());
+    server.release();
+    ASSERT_TRUE(settleUntil([&] { return !webView->isLoading() && loads.finished == 1; }));
+    EXPECT_TRUE(looking(false));
+
+    webView->setHidden(false);
+    EXPECT_TRUE(looking(true));
+    webView->removeFromSuperview();
+    EXPECT_TRUE(looking(false));
+    window->addSubview(webView);
+    EXPECT_TRUE(looking(true));
+    webView->stopLoading();
+    EXPECT_TRUE(looking(false));
 }
 
 // A page that cannot be had fails and shows nothing: no message of the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QUrl>
 #include <QtGlobal>
 
 namespace webengine {
@@ -28,12 +29,25 @@ public:
 
     // Watches the renderer `pid` (the page's, as the engine tells it) until
     // forgotten as often as it was watched (pages may share a renderer).
-    // Main thread.
-    static void watch(qint64 pid);
+    // The renderer is held by a process descriptor, so that no other process
+    // that takes its number later is ever signalled. Where none can be had
+    // the renderer is watched by its number, checked against the start time
+    // it had when first watched before it is signalled; where not even that
+    // can be read, its memory is not bounded. Either is one console line
+    // naming `page`, the page it was watched for, but for a kernel without
+    // process descriptors (watched by number in silence) and a renderer
+    // already gone (nothing to bound: the engine tells its end). Main
+    // thread.
+    static void watch(qint64 pid, const QUrl& page);
     static void forget(qint64 pid);
     // The resident MB at which the watch ended renderer `pid` (0: it did
     // not), until the renderer is forgotten. Main thread.
     static double endingOf(qint64 pid);
+
+    // For tests: what opens a process descriptor in place of pidfd_open
+    // (a descriptor, or -1 with errno set); null restores pidfd_open.
+    using OpenProcess = int (*)(qint64 pid);
+    static void setProcessOpener(OpenProcess open);
 };
 
 } // namespace webengine

@@ -52,6 +52,7 @@ public:
         named_ = url;
         lastRefused_.clear();
     }
+    QUrl named() const { return named_; }
     // Told of each navigation of the main frame refused.
     std::function<void(const QUrl& url)> refused;
 
@@ -182,7 +183,11 @@ public:
             loading_ = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
             if (loading_) {
                 loadingURL_ = info.url();
+                stopped_ = false;
                 watchRenderer(page_->renderProcessPid());
+            }
+            checkRendererWhileWanted();
+            if (loading_) {
                 if (callbacks_.started)
                     callbacks_.started();
             } else if (callbacks_.finished) {
@@ -204,9 +209,12 @@ public:
                          [this](qint64 pid) { watchRenderer(pid); });
         // Nor does the engine always tell: a renderer still starting as the
         // load starts has no number yet, and none is told when it has. So
-        // the page is asked again now and then while it lives.
-        rendererCheck_.setInterval(kRendererCheckMs);
-        QObject::connect(&rendererCheck_, &QTimer::timeout, view_, [this] { watchRenderer(page_->renderProcessPid()); });
+        // the page is asked again now and then while it is shown or loads
+        // (checkRendererWhileWanted). The timer goes with the view.
+        rendererCheck_ = new QTimer(view_);
+        rendererCheck_->setObjectName(QLatin1String(platform::detail::kRendererCheckName));
+        rendererCheck_->setInterval(kRendererCheckMs);
+        QObject::connect(rendererCheck_, &QTimer::timeout, view_, [this] { watchRenderer(page_->renderProcessPid()); });
         // The helper process that lays a page out and runs its scripts ends
         // with the page; one that ends otherwise (it crashed, or the watch
         // ended it past its bound) took what the page showed with it.
@@ -229,13 +237,16 @@ public:
             ignored_.clear();
             page_->name(url);
             view_->load(url);
-            rendererCheck_.start();
+            stopped_ = false;
+            checkRendererWhileWanted();
         }
     }
     void stop() override
     {
         if (view_)
             view_->stop();
+        stopped_ = true;
+        checkRendererWhileWanted();
     }
     QUrl url() const override { return view_ ? view_->url() : QUrl(); }
     double zoomFactor() const override { return view_ ? view_->zoomFactor() : 1.0; }
@@ -248,6 +259,11 @@ public:
     {
         interactive_ = interactive;
         applyInteraction();
+    }
+    void setPageShown(bool shown) override
+    {
+        pageShown_ = shown;
+        checkRendererWhileWanted();
     }
     void readContentWidth(std::function<void(double, double, double)> done) override
     {
@@ -311,7 +327,26 @@ private:
             return;
         webengine::RendererWatch::forget(rendererPid_);
         rendererPid_ = pid;
-        webengine::RendererWatch::watch(pid);
+        webengine::RendererWatch::watch(pid, page_->named());
+    }
+
+    // The renderer is looked for while the page is shown, and while it
+    // loads shown or not (a page hidden as it loads grows all the same);
+    // not once it was stopped until it loads again. A page shown again is
+    // asked at once.
+    void checkRendererWhileWanted()
+    {
+        if (!view_ || !rendererCheck_)
+            return;
+        const bool wanted = !stopped_ && (pageShown_ || loading_);
+        if (wanted == rendererCheck_->isActive())
+            return;
+        if (wanted) {
+            watchRenderer(page_->renderProcessPid());
+            rendererCheck_->start();
+        } else {
+            rendererCheck_->stop();
+        }
     }
 
     void rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status, int code)
@@ -333,6 +368,7 @@ private:
             endedLoad_ = loadingURL_;
         loading_ = false;
         ignored_.clear();
+        checkRendererWhileWanted();
         if (callbacks_.ended)
             callbacks_.ended();
     }
@@ -382,7 +418,11 @@ private:
     // the engine still tells.
     QUrl ignored_;
     qint64 rendererPid_ = 0;
-    QTimer rendererCheck_;
+    QPointer<QTimer> rendererCheck_;
+    // Whether the page is shown (WebView says), and whether it was stopped
+    // since the guide last asked for a page and it last started a load.
+    bool pageShown_ = false;
+    bool stopped_ = true;
     bool interactive_ = true;
     // The last web address the page showed, and how often it was taken back
     // there since the guide last asked for a page.
