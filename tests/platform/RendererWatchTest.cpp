@@ -92,11 +92,7 @@ public:
 
 std::vector<std::string> warnings(const testsupport::ConsoleCapture& console)
 {
-    std::vector<std::string> lines;
-    for (const auto& line : console.of(QStringLiteral("museum.platform.web")))
-        if (line.type != QtDebugMsg && line.type != QtInfoMsg)
-            lines.push_back(line.text.toStdString());
-    return lines;
+    return console.warnings(QStringLiteral("museum.platform.web"));
 }
 
 const QUrl kPage(QStringLiteral("http://museum.example/wiki/Article?token=secret"));

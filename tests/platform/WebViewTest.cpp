@@ -71,11 +71,7 @@ int rendererCount() { return testsupport::browserProcesses().renderers; }
 // The warnings and errors of the web pages' category.
 std::vector<std::string> webLines(const testsupport::ConsoleCapture& console)
 {
-    std::vector<std::string> lines;
-    for (const auto& line : console.of(QStringLiteral("museum.platform.web")))
-        if (line.type != QtDebugMsg && line.type != QtInfoMsg)
-            lines.push_back(line.text.toStdString());
-    return lines;
+    return console.warnings(QStringLiteral("museum.platform.web"));
 }
 
 // Counts the surfaces a window destroys.
@@ -668,11 +664,7 @@ TEST_F(WebViewSoftwareTest, TheFirstPageLoadsNoOpenGLAndSaysNothingOfIt)
     ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/page.html"))));
     ASSERT_TRUE(loaded(QStringLiteral("/page.html")));
     EXPECT_THAT(mappedOpenGLDrivers(), ::testing::IsEmpty());
-    std::vector<std::string> said;
-    for (const auto& line : console.lines())
-        if (line.type != QtDebugMsg && line.type != QtInfoMsg)
-            said.push_back(line.text.toStdString());
-    EXPECT_THAT(said, ::testing::IsEmpty());
+    EXPECT_THAT(console.warnings(), ::testing::IsEmpty());
 }
 
 // A variable added to the environment while other threads run moves the C

@@ -67,6 +67,15 @@ std::vector<ConsoleCapture::Line> ConsoleCapture::of(const QString& category) co
     return found;
 }
 
+std::vector<std::string> ConsoleCapture::warnings(const QString& category) const
+{
+    std::vector<std::string> said;
+    for (const Line& line : lines())
+        if (line.type != QtDebugMsg && line.type != QtInfoMsg && (category.isEmpty() || line.category == category))
+            said.push_back(line.text.toStdString());
+    return said;
+}
+
 void ConsoleCapture::clear()
 {
     QMutexLocker hold(&capturedLock());

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -29,6 +30,9 @@ public:
     std::vector<Line> chatter() const;
     // The lines of one category.
     std::vector<Line> of(const QString& category) const;
+    // The texts of the warnings and errors, of one category or (empty) of
+    // all: what a keeper reads.
+    std::vector<std::string> warnings(const QString& category = QString()) const;
     void clear();
     // QLoggingCategory::setFilterRules for the rest of the capture.
     void setFilterRules(const QString& rules);
