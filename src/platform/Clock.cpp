@@ -4,10 +4,20 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
 namespace platform {
+
+int timerInterval(double seconds, int shortest)
+{
+    const double ms = std::ceil(seconds * 1000.0);
+    if (!(ms >= double(shortest))) { // NaN too
+        return shortest;
+    }
+    return ms >= double(INT_MAX) ? INT_MAX : int(ms);
+}
 
 namespace {
 double wallNow() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
@@ -126,7 +136,7 @@ void Clock::rearm()
         return;
     }
     const double wait = std::clamp(events_.begin()->first.first - wallNow(), 0.0, kMaxArmSeconds);
-    eventTimer_.start(int(std::ceil(wait * 1000.0)));
+    eventTimer_.start(timerInterval(wait));
 }
 
 Clock::Id Clock::addFrameHandler(std::function<void(double)> fn)

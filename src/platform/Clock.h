@@ -10,6 +10,12 @@
 
 namespace platform {
 
+// The interval of a QTimer of `seconds`, rounded up to whole milliseconds, at
+// least `shortest` and at most what an int holds (24 days). Bounded while
+// still a double: a cast past the type gives a negative interval, which Qt
+// refuses, and then nothing ever fires.
+int timerInterval(double seconds, int shortest = 0);
+
 // The one source of time for the whole program. Timers, delayed calls and
 // animations all read it, so the application runs it against the wall clock
 // while tests switch it to virtual time and move it forward by hand: a 5 s

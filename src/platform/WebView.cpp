@@ -446,7 +446,7 @@ bool WebView::loadRequest(const QUrl& url)
     loading_ = true;
     ++loadNumber_;
     if (timeout_ > 0)
-        tracker_->timer_.start(int(timeout_ * 1000));
+        tracker_->timer_.start(timerInterval(timeout_));
     if (!engine_ || !engine_->widget()) {
         // The page is made a moment later (below): its start is told now, so
         // that a spinner shows with the first frame of what asked for it.
@@ -530,7 +530,7 @@ QRectF WebView::pageRect() const
 void WebView::pageStarted()
 {
     if (!loading_ && timeout_ > 0)
-        tracker_->timer_.start(int(timeout_ * 1000));
+        tracker_->timer_.start(timerInterval(timeout_));
     loading_ = true;
     fitted_ = false;
     fitRetries_ = 0;

@@ -1,21 +1,28 @@
 #include "service/TransferWatchdog.h"
 
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
+Q_LOGGING_CATEGORY(lcTimeoutSetting, "museum.settings", QtWarningMsg)
+
 namespace transferwatchdog {
+
 
 class Watch::Private : public QObject {
 public:
     Private(double seconds, std::function<void()> stalled)
-        : timeoutMs_(std::max<qint64>(1, qint64(std::ceil(seconds * 1000.0))))
+        : timeoutMs_(platform::timerInterval(seconds, 1))
         , stepMs_(std::max<qint64>(1, timeoutMs_ / 4))
         , stalled_(std::move(stalled))
     {
@@ -52,7 +59,7 @@ public:
                 past(); // may destroy the watch
             }
         });
-        deadline_.start(int(std::max<qint64>(0, qint64(std::ceil(seconds * 1000.0)))));
+        deadline_.start(platform::timerInterval(seconds));
     }
 
 private:
@@ -128,13 +135,51 @@ void Watch::setDeadline(double seconds, std::function<void()> past) { d->setDead
 
 void Watch::stop() { d->stop(); }
 
+namespace {
+
+std::atomic<bool>& shortTimeoutsAllowed()
+{
+    static std::atomic<bool> allowed{false};
+    return allowed;
+}
+
+} // namespace
+
+void allowShortTimeoutsForTesting(bool allow) { shortTimeoutsAllowed() = allow; }
+
 double requestTimeout()
 {
     const QVariant setting =
         platform::UserDefaults::standardUserDefaults().objectForKey(QString::fromLatin1(kRequestTimeoutKey));
     bool ok = false;
     const double seconds = setting.toDouble(&ok);
-    return ok && std::isfinite(seconds) && seconds > 0 ? seconds : kDefaultRequestTimeout;
+    // Read at every request: a value is said the first time it is met, and
+    // again only after another was.
+    static std::mutex guard;
+    static QString told;
+    const std::lock_guard<std::mutex> lock(guard);
+    const double shortest = shortTimeoutsAllowed() ? 0.0 : kShortestRequestTimeout;
+    if (!setting.isValid() || (ok && seconds > 0 && seconds >= shortest && seconds <= kLongestRequestTimeout)) {
+        told.clear();
+        return setting.isValid() ? seconds : kDefaultRequestTimeout;
+    }
+    const bool positive = ok && seconds > 0; // NaN is not
+    const double used = !positive                         ? kDefaultRequestTimeout
+                        : seconds < kShortestRequestTimeout ? kShortestRequestTimeout
+                                                            : kLongestRequestTimeout;
+    const QString shown = setting.toString().left(48);
+    if (shown != told) {
+        told = shown;
+        qCWarning(lcTimeoutSetting).noquote()
+            << QStringLiteral("%1 = %2 %3; %4 s is used")
+                   .arg(QString::fromLatin1(kRequestTimeoutKey), shown,
+                        positive ? QStringLiteral("is outside %1 to %2 s")
+                                       .arg(kShortestRequestTimeout)
+                                       .arg(kLongestRequestTimeout)
+                                 : QStringLiteral("is no positive number of seconds"),
+                        QString::number(used));
+    }
+    return used;
 }
 
 } // namespace transferwatchdog

@@ -27,9 +27,23 @@ namespace transferwatchdog {
 // setting is missing or not a positive number.
 inline constexpr const char* kRequestTimeoutKey = "RequestTimeout";
 inline constexpr double kDefaultRequestTimeout = 20.0;
+// The time-outs a keeper may set. Below a second a request to a real server
+// fails before it is answered; past ten minutes a screen's overlay holds
+// every tap for as long, and an answer's deadline (three time-outs) for half
+// an hour.
+inline constexpr double kShortestRequestTimeout = 1.0;
+inline constexpr double kLongestRequestTimeout = 600.0;
 
-// The time-out in seconds, read from the settings now.
+// The time-out in seconds, read from the settings now. A positive setting
+// outside the range gives the range's nearest end, one that is no positive
+// number (0, -5, text) the default; either is one console line of
+// "museum.settings" naming the setting and its value, the first time that
+// value is read.
 double requestTimeout();
+// Tests of the transfers' own timing run time-outs far shorter than a
+// keeper may set: while allowed, a positive time-out under the range is
+// taken as it is.
+void allowShortTimeoutsForTesting(bool allow);
 
 // Watches one exchange from its construction: calls `stalled` once, from the
 // event loop, when moved() has not been called for `seconds`. The watch may

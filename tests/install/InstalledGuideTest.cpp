@@ -438,7 +438,8 @@ TEST(InstalledGuide, HoldsItsIconManualPagesAndReadme)
                  {".SH FILES\n", ".SH ENVIRONMENT\n", "/etc/museum\\-guide/settings.conf", "MUSEUM_SETTINGS_FILE",
                   "MUSEUM_STORAGE_DIR", "MUSEUM_RESOURCES_DIR", "MUSEUM_TILES_DIR", "QT_QPA_PLATFORM",
                   "QT_LOGGING_RULES", "LocateSenders", "PreferenceEdition", "http_proxy", "https_proxy, HTTPS_PROXY",
-                  "no_proxy, NO_PROXY", "/usr/local/share/ca\\-certificates/"})
+                  "no_proxy, NO_PROXY", "/usr/local/share/ca\\-certificates/", "RequestTimeout",
+                  "~/.pki/nssdb/"})
                 EXPECT_TRUE(page.output.contains(QString::fromUtf8(said))) << said;
         } else if (QString::fromLatin1(name) == QLatin1String("museum-server")) {
             for (const char* said : {"18080", "18081"})
@@ -454,7 +455,8 @@ TEST(InstalledGuide, HoldsItsIconManualPagesAndReadme)
                              "~/.local/share/MuseumGuide/museum-guide/", "~/.cache/MuseumGuide/museum-guide/",
                              "MUSEUM_STORAGE_DIR", "/etc/museum-guide/settings.conf", "LocateSenders",
                              "MUSEUM_SETTINGS_FILE", "QT_QPA_PLATFORM=offscreen", "--screenshot", "-qwindowgeometry",
-                             "/usr/local/share/ca-certificates/", "update-ca-certificates", "https_proxy", "no_proxy"})
+                             "/usr/local/share/ca-certificates/", "update-ca-certificates", "https_proxy", "no_proxy",
+                             "man-db", "/usr/lib/qt6/libexec/locales"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(said))) << said;
 }
 

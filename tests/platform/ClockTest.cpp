@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 using platform::Clock;
@@ -103,4 +106,32 @@ TEST(Clock, FrameHandlersRegisteredInVirtualTimeRunOnceRealTimeIsBack)
     }
     EXPECT_TRUE(testsupport::waitFor([&] { return frames > 2; }, 2000));
     Clock::shared().removeFrameHandler(id);
+}
+
+// Any number of seconds gives an interval a QTimer takes: rounded up to a
+// millisecond, never under the shortest asked for, never past an int.
+TEST(Clock, TimerIntervalsStayWithinWhatATimerTakes)
+{
+    const struct {
+        double seconds;
+        int shortest;
+        int ms;
+    } cases[] = {
+        {1.5, 0, 1500},
+        {0.0004, 0, 1},
+        {0.0, 1, 1},
+        {-5.0, 0, 0},
+        {-5.0, 1, 1},
+        {std::nan(""), 1, 1},
+        {2147483.647, 0, INT_MAX},
+        {1e7, 0, INT_MAX},
+        {1e16, 0, INT_MAX},
+        {std::numeric_limits<double>::max(), 0, INT_MAX},
+        {std::numeric_limits<double>::infinity(), 0, INT_MAX},
+        {-std::numeric_limits<double>::infinity(), 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(platform::timerInterval(c.seconds, c.shortest), c.ms);
+    }
 }

@@ -36,10 +36,13 @@ inline QString target(const DataRequestPtr& request)
 }
 
 // Sets the setting "RequestTimeout" (service/TransferWatchdog.h); 0 removes it.
+// The transfers' timing is tried with time-outs under the keeper's range,
+// which keep those tests short: they are taken as they are.
 inline void setRequestTimeout(double seconds)
 {
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     const QString key = QString::fromLatin1(transferwatchdog::kRequestTimeoutKey);
+    transferwatchdog::allowShortTimeoutsForTesting(seconds > 0 && seconds < transferwatchdog::kShortestRequestTimeout);
     if (seconds > 0) {
         defaults.setDouble(seconds, key);
     } else {
@@ -55,6 +58,7 @@ inline const bool kFreshDataManager = addFreshStateStep([] {
     manager.setUdpSocket(nullptr);
     manager.setLastInMuseumDate(0);
     DataManager::setSettingsBundlePath(QString());
+    transferwatchdog::allowShortTimeoutsForTesting(false);
 });
 
 } // namespace testsupport

@@ -12,6 +12,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 // The guide's own message, in Chinese whatever the locale the tests run in.
@@ -218,26 +221,80 @@ TEST_F(MovingTransferTest, AnUploadIsCutOnlyWhenItsBytesStopMoving)
     }
 }
 
-TEST(RequestTimeoutSetting, ReadsSecondsAndFallsBackToTwentyForNonsense)
+// A time-out outside the keeper's range is replaced, never taken: a huge
+// one cast past a timer's type ended every answer at once or none ever.
+// Each value is said once, naming the setting and what is used instead.
+TEST(RequestTimeoutSetting, TakesTheRangeAndReplacesWhatLiesOutsideItInOneLine)
 {
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     const QString key = QString::fromLatin1(transferwatchdog::kRequestTimeoutKey);
+    const double largest = std::numeric_limits<double>::max();
     struct Case {
         QVariant value;
         double seconds;
+        const char* says; // empty: nothing is said
     };
     const Case cases[] = {
-        {QVariant(), 20.0}, {QVariant(0.5), 0.5}, {QVariant(QStringLiteral("45")), 45.0},
-        {QVariant(0), 20.0}, {QVariant(-3), 20.0}, {QVariant(QStringLiteral("soon")), 20.0},
+        {QVariant(), 20.0, ""},
+        {QVariant(45), 45.0, ""},
+        {QVariant(QStringLiteral("45")), 45.0, ""},
+        {QVariant(1.0), 1.0, ""},
+        {QVariant(600.0), 600.0, ""},
+        {QVariant(0), 20.0, "RequestTimeout = 0 is no positive number of seconds; 20 s is used"},
+        {QVariant(-5), 20.0, "RequestTimeout = -5 is no positive number of seconds; 20 s is used"},
+        {QVariant(QStringLiteral("soon")), 20.0, "RequestTimeout = soon is no positive number of seconds; 20 s is used"},
+        {QVariant(std::nan("")), 20.0, "RequestTimeout = nan is no positive number of seconds; 20 s is used"},
+        {QVariant(0.5), 1.0, "RequestTimeout = 0.5 is outside 1 to 600 s; 1 s is used"},
+        {QVariant(600.5), 600.0, "RequestTimeout = 600.5 is outside 1 to 600 s; 600 s is used"},
+        {QVariant(qint64(99999999999)), 600.0, "RequestTimeout = 99999999999 is outside 1 to 600 s; 600 s is used"},
+        {QVariant(1e16), 600.0, "RequestTimeout = 1e+16 is outside 1 to 600 s; 600 s is used"},
+        {QVariant(largest), 600.0, "RequestTimeout = 1.7976931348623157e+308 is outside 1 to 600 s; 600 s is used"},
+        {QVariant(std::numeric_limits<double>::infinity()), 600.0, "RequestTimeout = inf is outside 1 to 600 s; 600 s is used"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.toString().toStdString());
         defaults.setObject(c.value, key);
-        EXPECT_DOUBLE_EQ(transferwatchdog::requestTimeout(), c.seconds);
+        testsupport::ConsoleCapture console;
+        // Read at every request: said the first time only.
+        for (int read = 0; read < 3; ++read) {
+            EXPECT_DOUBLE_EQ(transferwatchdog::requestTimeout(), c.seconds);
+        }
+        const std::vector<std::string> said = console.warnings();
+        if (*c.says) {
+            EXPECT_EQ(said, std::vector<std::string>{c.says});
+            EXPECT_EQ(console.of(QStringLiteral("museum.settings")).size(), 1u);
+        } else {
+            EXPECT_TRUE(said.empty());
+        }
     }
     defaults.removeObjectForKey(key);
     // The settings bundle offers the same 20 s.
     DataManager::registerDefaultsFromSettingsBundle();
     EXPECT_EQ(defaults.objectForKey(key).toDouble(), 20.0);
     defaults.synchronize();
+}
+
+// Whatever it is handed, a watch arms timers Qt takes: a time-out or a
+// deadline past an int's milliseconds waits (for 24 days), a negative or
+// undefined one ends at once, and Qt never refuses an interval.
+TEST(TransferWatchTest, TimesPastATimersRangeAreBoundedNotCast)
+{
+    const double largest = std::numeric_limits<double>::max();
+    testsupport::ConsoleCapture console;
+    int ended = 0;
+    std::vector<std::unique_ptr<transferwatchdog::Watch>> waiting;
+    for (double seconds : {1e7, 1e16, largest, std::numeric_limits<double>::infinity()}) {
+        waiting.push_back(std::make_unique<transferwatchdog::Watch>(seconds, [&] { ++ended; }));
+        waiting.back()->setDeadline(seconds, [&] { ++ended; });
+    }
+    bool pastAtOnce = false;
+    bool quietAtOnce = false;
+    transferwatchdog::Watch nowhere(1e16, [] {});
+    nowhere.setDeadline(-1, [&] { pastAtOnce = true; });
+    transferwatchdog::Watch undefined(std::nan(""), [&] { quietAtOnce = true; });
+    // The shortest watches end first; the long ones have not by then.
+    ASSERT_TRUE(testsupport::waitFor([&] { return pastAtOnce && quietAtOnce; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(console.warnings().empty());
 }
