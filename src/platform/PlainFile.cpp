@@ -160,4 +160,13 @@ bool existsAt(const QString& path)
     return errno != ENOENT && errno != ENOTDIR;
 }
 
+QString whatIsAt(const QString& path)
+{
+    const QByteArray encodedPath = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(encodedPath.constData(), &status) != 0)
+        return plainFileSystemError(errno);
+    return S_ISLNK(status.st_mode) ? plainFileLinkKindOf(encodedPath) : plainFileKindOf(status.st_mode);
+}
+
 } // namespace platform

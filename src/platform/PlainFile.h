@@ -43,4 +43,10 @@ std::optional<qint64> plainFileSize(const QString& path, qint64 maxBytes, Links 
 // read is.
 bool existsAt(const QString& path);
 
+// What is at `path` itself, told as a refusal above tells it ("a folder", "a
+// pipe", "a plain file", "a link to a folder", "a link that leads nowhere",
+// ...), or the system's error where nothing can be looked at there: for a
+// line that says why something in a file's or a folder's place was refused.
+QString whatIsAt(const QString& path);
+
 } // namespace platform

@@ -243,13 +243,31 @@ QString Storage::cacheFilePath(const QString& fileName)
     return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + fileName;
 }
 
-bool Storage::makePrivateFolder(const QString& path)
+bool Storage::makePrivateFolder(const QString& path, Links links, QString* refusal)
 {
+    if (refusal) {
+        refusal->clear();
+    }
     if (path.isEmpty()) {
         return false;
     }
-    if (QFileInfo(path).isDir()) {
+    const auto refuse = [refusal](const QString& why) {
+        if (refusal) {
+            *refusal = why;
+        }
+        return false;
+    };
+    const auto isFolder = [&path, links] {
+        struct stat info {};
+        return links == Links::Refuse
+                   ? ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+                   : QFileInfo(path).isDir();
+    };
+    if (isFolder()) {
         return true;
+    }
+    if (links == Links::Refuse && existsAt(path)) {
+        return refuse(whatIsAt(path));
     }
     // The missing levels, outermost first.
     QStringList missing;
@@ -267,10 +285,11 @@ bool Storage::makePrivateFolder(const QString& path)
             // The umask may have taken bits the owner needs.
             ::chmod(name.constData(), kPrivateFolderMode);
         } else if (errno != EEXIST) {
-            return false;
+            return refuse(QString::fromLocal8Bit(std::strerror(errno)));
         }
     }
-    return QFileInfo(path).isDir();
+    // Something else may have taken the place meanwhile.
+    return isFolder() || refuse(whatIsAt(path));
 }
 
 // Once a run per file: storage that stays read-only or full would otherwise

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PlainFile.h"
+
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
@@ -37,8 +39,13 @@ public:
 
     // Creates `path` and whichever of its parents are missing, each owner-only
     // (0700). A folder that exists is left as it is. False when it could not
-    // be made.
-    static bool makePrivateFolder(const QString& path);
+    // be made. With Links::Refuse a link at `path` itself is no folder, even
+    // one that leads to a folder (its parents may be links all the same): a
+    // folder whose files are removed by name must be the caller's own. Where
+    // one is there, that costs one lstat. `refusal` (when given) then says
+    // why it is false as platform::whatIsAt does ("a link to a folder", "a
+    // pipe", ...) or gives the system's error.
+    static bool makePrivateFolder(const QString& path, Links links = Links::Follow, QString* refusal = nullptr);
     // Opens `file` for writing and makes it owner-only (0600) before anything
     // is written: a QSaveFile otherwise takes the umask's mode for a new file
     // and keeps an existing file's mode. False (nothing written) on failure.

@@ -17,8 +17,12 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcStoredAnswer, "museum.request.cache", QtWarningMsg)
 
@@ -46,47 +50,84 @@ bool hasHeader(const QMap<QString, QString>& headers, const QString& name)
     return false;
 }
 
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
 // Written to a file of its own beside `path`, then renamed over it: a reader
 // finds the old file or the new one whole. It is not flushed to the disk
 // before the rename (fsync), which held the main thread for 1-16 ms of the
 // disk as each answer arrived; after a power cut a file that did not reach
 // the disk whole is told by the body's recorded length, or is a record that
 // cannot be read, and is dropped when looked up.
-bool writeAtomically(const QString& path, const QByteArray& bytes)
+bool writeAtomically(const QString& path, const QByteArray& bytes, QString* why)
 {
     QTemporaryFile file(path + QStringLiteral(".XXXXXX")); // private to its owner
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
+        *why = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("a write came short");
         return false;
     }
     if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+        *why = systemError(errno);
         return false;
     }
     file.setAutoRemove(false);
     return true;
 }
 
-// A write that a kill cut short leaves its temporary, "<entry>.XXXXXX", beside
-// the entry it was for: nothing reads it and nothing else would remove it.
-// An entry's name is "<key>.<extension>" (the key hex, the extension letters
-// and digits), so a name of three parts whose last has six characters is such
-// a temporary. Told apart by name, from a listing that reads no file's
-// details: the store may hold thousands of entries at the start.
-bool isLeftoverTemporary(const QString& name)
+bool isLetterOrDigit(QChar c)
 {
-    const qsizetype first = name.indexOf(QLatin1Char('.'));
-    const qsizetype last = name.lastIndexOf(QLatin1Char('.'));
-    return name.count(QLatin1Char('.')) == 2 && first > 0 && last > first + 1 && last == name.size() - 7;
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
 }
 
-void removeTemporariesIn(const QString& folder)
+bool allLettersOrDigits(QStringView text) { return std::all_of(text.begin(), text.end(), isLetterOrDigit); }
+
+enum class OwnName { No, Entry, Temporary };
+
+// The names the cache makes in its stores, and the only ones it removes
+// there: an entry's, "<key>.cachedheaders" or "<key>.<extension>" (the key
+// 32 lower-case hex digits, the extension 1-10 letters or digits), and the
+// temporary a write of one draws beside it, "<entry>.XXXXXX" (six letters or
+// digits). A kill during a write leaves that temporary: nothing reads it and
+// nothing else would remove it. Told by hand from a listing that reads no
+// file's details (the store may hold thousands of entries at the start, and
+// a pattern matcher was a cost the launch paid).
+OwnName ownName(QStringView name)
 {
-    QDir store(folder);
-    for (const QString& name : store.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
-        if (isLeftoverTemporary(name)) {
-            store.remove(name);
+    constexpr qsizetype kKeyLength = 32;
+    if (name.size() < kKeyLength + 2 || name[kKeyLength] != QLatin1Char('.')) {
+        return OwnName::No;
+    }
+    for (const QChar c : name.first(kKeyLength)) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f'))) {
+            return OwnName::No;
         }
     }
+    const QStringView rest = name.sliced(kKeyLength + 1);
+    const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+    const QStringView extension = dot < 0 ? rest : rest.first(dot);
+    if (extension != kHeadersSuffix.mid(1) &&
+        (extension.isEmpty() || extension.size() > 10 || !allLettersOrDigits(extension))) {
+        return OwnName::No;
+    }
+    if (dot < 0) {
+        return OwnName::Entry;
+    }
+    const QStringView drawn = rest.sliced(dot + 1);
+    return drawn.size() == 6 && allLettersOrDigits(drawn) ? OwnName::Temporary : OwnName::No;
 }
+
+// Removes the file at `path` by its name (unlink): a link goes itself, never
+// what it leads to. 0 when nothing is there any more, otherwise the system's
+// error.
+int removeByName(const QString& path)
+{
+    return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+// A removal that failed for want of the right to change the folder (a
+// read-only folder or disk), rather than for what is in the file's place.
+bool folderCannotBeChanged(int error) { return error == EACCES || error == EROFS; }
 
 // The most of a body that is read: the length its record gives, or for an
 // answer stored before lengths were recorded the transport's bound of its
@@ -151,14 +192,53 @@ void DataDownloadCache::useStoragePath(const QString& path, bool removeLeftovers
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
     storagePath_ = path;
-    if (!path.isEmpty()) {
-        for (int policy : {CachePermanentlyCacheStoragePolicy, CacheForSessionDurationCacheStoragePolicy}) {
-            platform::Storage::makePrivateFolder(QDir(path).filePath(folderNameForStoragePolicy(policy)));
-        }
+    off_ = false;
+    cannotWriteSaid_ = false;
+    stuck_.clear();
+    for (int policy : {CachePermanentlyCacheStoragePolicy, CacheForSessionDurationCacheStoragePolicy}) {
+        storeFolder(policy, true);
     }
     if (removeLeftoversNow) {
         removeLeftoverTemporaries();
     }
+}
+
+QString DataDownloadCache::storeFolder(int policy, bool make)
+{
+    if (off_ || storagePath_.isEmpty()) {
+        return QString();
+    }
+    const QString store = QDir(storagePath_).filePath(folderNameForStoragePolicy(policy));
+    for (const QString& folder : {storagePath_, store}) {
+        if (!make && !platform::existsAt(folder)) {
+            return QString(); // nothing in it to remove
+        }
+        QString why;
+        if (!platform::Storage::makePrivateFolder(folder, platform::Links::Refuse, &why)) {
+            turnOff(folder, why);
+            return QString();
+        }
+    }
+    return store;
+}
+
+void DataDownloadCache::turnOff(const QString& folder, const QString& why)
+{
+    off_ = true;
+    qCWarning(lcStoredAnswer).noquote()
+        << QStringLiteral("the download cache stores and answers nothing this run: %1 cannot be used (%2)")
+               .arg(QDir::toNativeSeparators(folder), why);
+}
+
+void DataDownloadCache::sayCannotWrite(const QString& folder, const QString& why)
+{
+    if (cannotWriteSaid_) {
+        return;
+    }
+    cannotWriteSaid_ = true;
+    qCWarning(lcStoredAnswer).noquote() << QStringLiteral(
+                                               "answers cannot be stored in %1 (%2); the guide goes on without them")
+                                               .arg(QDir::toNativeSeparators(folder), why);
 }
 
 void DataDownloadCache::removeLeftoverTemporaries()
@@ -166,11 +246,36 @@ void DataDownloadCache::removeLeftoverTemporaries()
     // Under the lock: a write of this program keeps its temporary while it
     // holds it.
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
-    if (storagePath_.isEmpty()) {
+    for (int policy : {CachePermanentlyCacheStoragePolicy, CacheForSessionDurationCacheStoragePolicy}) {
+        removeOwnFiles(policy, true);
+    }
+}
+
+void DataDownloadCache::removeOwnFiles(int policy, bool temporariesOnly)
+{
+    const QString path = storeFolder(policy, false);
+    if (path.isEmpty()) {
         return;
     }
-    for (int policy : {CachePermanentlyCacheStoragePolicy, CacheForSessionDurationCacheStoragePolicy}) {
-        removeTemporariesIn(QDir(storagePath_).filePath(folderNameForStoragePolicy(policy)));
+    // One listing of names alone; another's file, wherever the folder lies,
+    // is never the cache's to remove.
+    const QDir folder(path);
+    QStringList files = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [temporariesOnly](const QString& name) {
+                                   const OwnName own = ownName(name);
+                                   return own == OwnName::No || (temporariesOnly && own != OwnName::Temporary);
+                               }),
+                files.end());
+    // Records first, so that an interrupted clear never leaves an answer
+    // whose body is gone but whose record still claims it.
+    std::stable_partition(files.begin(), files.end(),
+                          [](const QString& name) { return name.endsWith(kHeadersSuffix); });
+    for (const QString& name : std::as_const(files)) {
+        const QString file = folder.filePath(name);
+        if (const int error = removeByName(file); error != 0 && !stuck_.contains(file)) {
+            sayCannotWrite(path, systemError(error));
+        }
     }
 }
 
@@ -225,9 +330,9 @@ QString DataDownloadCache::dataPath(const QString& folder, const QUrl& url) cons
     return QDir(folder).filePath(keyForURL(url) + QLatin1Char('.') + fileExtensionForURL(url));
 }
 
-std::optional<DataDownloadCache::Entry> DataDownloadCache::entryFor(const QUrl& url) const
+std::optional<DataDownloadCache::Entry> DataDownloadCache::entryFor(const QUrl& url)
 {
-    if (storagePath_.isEmpty()) {
+    if (off_ || storagePath_.isEmpty()) {
         return std::nullopt;
     }
     for (int policy : {CacheForSessionDurationCacheStoragePolicy, CachePermanentlyCacheStoragePolicy}) {
@@ -236,18 +341,27 @@ std::optional<DataDownloadCache::Entry> DataDownloadCache::entryFor(const QUrl& 
         QString damage;
         switch (readEntry(folder, url, &entry, &damage)) {
         case Lookup::Found:
+            entry.policy = policy;
             return entry;
         case Lookup::Damaged:
             // A damaged answer would otherwise be given for as long as it
             // lives (a century by default) without the server being asked: it
-            // goes, and the request asks as if there had been none.
-            dropDamaged(folder, url, damage);
+            // goes, and the request asks as if there had been none. One that
+            // could not go was said when it was first met.
+            if (!isStuck(folder, url)) {
+                dropDamaged(folder, policy, url, damage);
+            }
             break;
         case Lookup::None:
             break;
         }
     }
     return std::nullopt;
+}
+
+bool DataDownloadCache::isStuck(const QString& folder, const QUrl& url) const
+{
+    return !stuck_.isEmpty() && (stuck_.contains(headersPath(folder, url)) || stuck_.contains(dataPath(folder, url)));
 }
 
 DataDownloadCache::Lookup DataDownloadCache::readEntry(const QString& folder, const QUrl& url, Entry* entry,
@@ -315,13 +429,36 @@ DataDownloadCache::Lookup DataDownloadCache::readEntry(const QString& folder, co
     return Lookup::Found;
 }
 
-void DataDownloadCache::dropDamaged(const QString& folder, const QUrl& url, const QString& damage) const
+void DataDownloadCache::dropDamaged(const QString& folder, int policy, const QUrl& url, const QString& damage)
 {
-    qCWarning(lcStoredAnswer).noquote() << QStringLiteral("a stored answer that could not be read was dropped: %1: %2")
-                                               .arg(Transfer::bareAddress(url), damage);
-    // Removed by name (unlink): a link goes itself, never what it leads to.
-    QFile::remove(headersPath(folder, url));
-    QFile::remove(dataPath(folder, url));
+    // Looked at again before anything in it is removed: a store that has
+    // become a link since is not the cache's.
+    if (storeFolder(policy, false) != folder) {
+        return;
+    }
+    // Record first: an answer whose body stays without it is no answer.
+    QString stays;
+    const std::pair<QString, const char*> files[] = {{headersPath(folder, url), "its record"},
+                                                     {dataPath(folder, url), "its body"}};
+    for (const auto& [file, what] : files) {
+        if (const int error = removeByName(file); error != 0) {
+            stuck_.insert(file);
+            if (stays.isEmpty()) {
+                stays = QStringLiteral("%1 cannot be removed (%2)").arg(QLatin1String(what), systemError(error));
+            }
+        }
+    }
+    if (stays.isEmpty()) {
+        qCWarning(lcStoredAnswer).noquote()
+            << QStringLiteral("a stored answer that could not be read was dropped: %1: %2")
+                   .arg(Transfer::bareAddress(url), damage);
+        return;
+    }
+    // A folder in its place: said once, and its lookups find no answer.
+    qCWarning(lcStoredAnswer).noquote()
+        << QStringLiteral("a stored answer that could not be read cannot be dropped: %1: %2, and %3; the address "
+                          "is not stored again this run")
+               .arg(Transfer::bareAddress(url), damage, stays);
 }
 
 QMap<QString, QString> DataDownloadCache::cachedResponseHeadersForURL(const QUrl& url)
@@ -358,11 +495,11 @@ QByteArray DataDownloadCache::cachedResponseDataForURL(const QUrl& url)
     std::optional<QByteArray> bytes = platform::readPlainFile(
         dataPath(entry->folder, url), bodyBound(url, entry->length), platform::Links::Refuse, &refusal);
     if (!bytes) {
-        dropDamaged(entry->folder, url, QStringLiteral("its body cannot be read (%1)").arg(refusal));
+        dropDamaged(entry->folder, entry->policy, url, QStringLiteral("its body cannot be read (%1)").arg(refusal));
         return QByteArray();
     }
     if (entry->length >= 0 && bytes->size() != entry->length) {
-        dropDamaged(entry->folder, url, bodyOfAnotherLength(bytes->size(), entry->length));
+        dropDamaged(entry->folder, entry->policy, url, bodyOfAnotherLength(bytes->size(), entry->length));
         return QByteArray();
     }
     return std::move(*bytes);
@@ -431,13 +568,21 @@ void DataDownloadCache::storeResponseForRequest(DataRequest& request, double max
         request.requestMethod() != QLatin1String("GET") || (request.cachePolicy() & DoNotWriteToCacheCachePolicy)) {
         return;
     }
-    const QString folder = QDir(storagePath_).filePath(folderNameForStoragePolicy(request.cacheStoragePolicy()));
-    if (!platform::Storage::makePrivateFolder(folder)) {
+    const QUrl url = request.url();
+    const QString folder = storeFolder(request.cacheStoragePolicy(), true);
+    if (folder.isEmpty()) {
         return;
     }
     // Drop the answer from the other store and the old headers first: a
-    // failure below then leaves no answer rather than a mismatched one.
-    removeCachedDataForURL(request.url());
+    // failure below then leaves no answer rather than a mismatched one. An
+    // answer whose file could not be removed (said) is not stored again, in
+    // either store, so that it never stands behind the one that stays.
+    removeCachedDataForURL(url);
+    if (isStuck(QDir(storagePath_).filePath(folderNameForStoragePolicy(CacheForSessionDurationCacheStoragePolicy)),
+                url) ||
+        isStuck(QDir(storagePath_).filePath(folderNameForStoragePolicy(CachePermanentlyCacheStoragePolicy)), url)) {
+        return;
+    }
 
     QJsonObject headers;
     const QMap<QString, QString> response = request.responseHeaders();
@@ -448,7 +593,7 @@ void DataDownloadCache::storeResponseForRequest(DataRequest& request, double max
         headers.insert(expiresHeaderName(), QString::number(platform::Clock::shared().now() + maxAge, 'f', 3));
     }
     QJsonObject record;
-    record.insert(QStringLiteral("url"), QString::fromUtf8(request.url().toEncoded()));
+    record.insert(QStringLiteral("url"), QString::fromUtf8(url.toEncoded()));
     record.insert(QStringLiteral("status"), request.responseStatusCode());
     record.insert(QStringLiteral("headers"), headers);
     // A body cut short on the disk is then told from a whole one.
@@ -458,13 +603,18 @@ void DataDownloadCache::storeResponseForRequest(DataRequest& request, double max
         return;
     }
 
-    if (!writeAtomically(dataPath(folder, request.url()), request.responseData())) {
-        QFile::remove(dataPath(folder, request.url()));
+    // A full or read-only disk: the guide goes on with the answer it was
+    // given, and says so once.
+    QString why;
+    if (!writeAtomically(dataPath(folder, url), request.responseData(), &why)) {
+        removeByName(dataPath(folder, url));
+        sayCannotWrite(folder, why);
         return;
     }
-    if (!writeAtomically(headersPath(folder, request.url()), *text)) {
-        QFile::remove(headersPath(folder, request.url()));
-        QFile::remove(dataPath(folder, request.url()));
+    if (!writeAtomically(headersPath(folder, url), *text, &why)) {
+        removeByName(headersPath(folder, url));
+        removeByName(dataPath(folder, url));
+        sayCannotWrite(folder, why);
     }
 }
 
@@ -472,7 +622,7 @@ void DataDownloadCache::updateExpiryForRequest(DataRequest& request, double maxA
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
     const std::optional<Entry> entry = entryFor(request.url());
-    if (!entry) {
+    if (!entry || storeFolder(entry->policy, false) != entry->folder) {
         return;
     }
     QJsonObject record = entry->record;
@@ -485,41 +635,65 @@ void DataDownloadCache::updateExpiryForRequest(DataRequest& request, double maxA
     record.insert(QStringLiteral("headers"), headers);
     // One that would pass the bound keeps its old expiry: still an answer.
     if (const std::optional<QByteArray> text = recordText(record)) {
-        writeAtomically(headersPath(entry->folder, request.url()), *text);
+        QString why;
+        if (!writeAtomically(headersPath(entry->folder, request.url()), *text, &why)) {
+            sayCannotWrite(entry->folder, why);
+        }
     }
 }
 
 void DataDownloadCache::removeCachedDataForURL(const QUrl& url)
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
-    if (storagePath_.isEmpty()) {
-        return;
-    }
     for (int policy : {CacheForSessionDurationCacheStoragePolicy, CachePermanentlyCacheStoragePolicy}) {
-        const QString folder = QDir(storagePath_).filePath(folderNameForStoragePolicy(policy));
-        QFile::remove(headersPath(folder, url));
-        QFile::remove(dataPath(folder, url));
+        const QString folder = storeFolder(policy, false);
+        if (folder.isEmpty()) {
+            continue;
+        }
+        // Record first: an answer whose body stays without it is no answer.
+        for (const QString& file : {headersPath(folder, url), dataPath(folder, url)}) {
+            const int error = removeByName(file);
+            if (error == 0 || stuck_.contains(file)) {
+                continue;
+            }
+            if (folderCannotBeChanged(error)) {
+                sayCannotWrite(folder, systemError(error));
+                continue;
+            }
+            // Something in an entry's place that cannot be removed (a
+            // folder): said once, and its address not stored again.
+            stuck_.insert(file);
+            qCWarning(lcStoredAnswer).noquote()
+                << QStringLiteral("an answer cannot be stored: %1: its %3's place holds %2, which cannot be "
+                                  "removed (%4); the address is not stored again this run")
+                       .arg(Transfer::bareAddress(url), platform::whatIsAt(file),
+                            file.endsWith(kHeadersSuffix) ? QStringLiteral("record") : QStringLiteral("body"),
+                            systemError(error));
+        }
     }
 }
 
 void DataDownloadCache::clearCachedResponsesForStoragePolicy(int storagePolicy)
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
-    if (storagePath_.isEmpty()) {
-        return;
+    removeOwnFiles(storagePolicy, false);
+}
+
+qint64 DataDownloadCache::sizeOfStore(int storagePolicy)
+{
+    std::lock_guard<std::recursive_mutex> lock(accessLock_);
+    const QString path = storeFolder(storagePolicy, false);
+    if (path.isEmpty()) {
+        return 0;
     }
-    QDir folder(QDir(storagePath_).filePath(folderNameForStoragePolicy(storagePolicy)));
-    if (!folder.exists()) {
-        return;
+    // The cache's own files, told by name; a link (to anything) is none.
+    qint64 total = 0; // 64-bit: a 32-bit sum wraps past 2 GB
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        if (ownName(entry.fileName()) != OwnName::No) {
+            total += entry.size();
+        }
     }
-    // Headers first, so that an interrupted clear never leaves an answer
-    // whose body is gone but whose headers still claim it. One listing, told
-    // apart by name: a name filter would build a pattern matcher, a cost the
-    // launch paid.
-    QStringList files = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    std::stable_partition(files.begin(), files.end(),
-                          [](const QString& name) { return name.endsWith(kHeadersSuffix); });
-    for (const QString& name : files) {
-        folder.remove(name);
-    }
+    return total;
 }

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -14,7 +15,8 @@
 class DataRequest;
 
 // The console lines of stored answers ("museum.request.cache"): one dropped
-// as damaged, one that stood in for a failed load, one not stored.
+// as damaged, one that stood in for a failed load, one not stored, and a
+// cache that cannot serve.
 Q_DECLARE_LOGGING_CATEGORY(lcStoredAnswer)
 
 // What a request may do with the download cache. The values combine as bits.
@@ -50,6 +52,19 @@ enum CacheStoragePolicy : int {
 // a device or a link in a file's place) is removed when it is looked up, as
 // if it had never been stored, with one warning (lcStoredAnswer).
 //
+// The cache removes and changes only the names it makes itself (an entry's,
+// "<key>.cachedheaders" and "<key>.<extension>", and their temporaries),
+// never another file, and only in folders of its own: its folder and the two
+// stores must be folders, no link, where it starts and wherever it removes
+// or writes (one lstat each; a lookup reads on what the start found). One
+// that is a link (to someone's files), a pipe, a plain file or cannot be
+// made turns the cache off for the run, with one line: nothing is stored or
+// answered, and the guide asks the server for everything. A write that fails
+// (a read-only or full disk) is one line a run, the guide going on with the
+// answer it was given; an entry whose file cannot be removed (a folder in its
+// place) is one line, its lookups finding no answer and its address stored
+// no more that run.
+//
 // The one decision that is ours rather than a generic HTTP cache's is whether
 // a stored answer is still current (isCachedDataCurrentForRequest).
 class DataDownloadCache {
@@ -59,10 +74,11 @@ public:
 
     DataDownloadCache();
 
-    // The folder holding the "PermanentStore" and "SessionStore" folders;
-    // empty when none could be made (then nothing is stored or answered).
-    // Setting it removes the temporaries that writes cut short by a kill left
-    // in them.
+    // The folder holding the "PermanentStore" and "SessionStore" folders, as
+    // it was set; empty when there is none (then nothing is stored or
+    // answered). Setting it starts the cache over: the folders are made, a
+    // link among them refused (above), and the temporaries that writes cut
+    // short by a kill left in them removed.
     QString storagePath() const;
     void setStoragePath(const QString& path);
 
@@ -97,6 +113,9 @@ public:
     void updateExpiryForRequest(DataRequest& request, double maxAge);
     void removeCachedDataForURL(const QUrl& url);
     void clearCachedResponsesForStoragePolicy(int storagePolicy);
+    // The bytes of the cache's own files in the store of `storagePolicy`
+    // (what a clear removes), links not counted.
+    qint64 sizeOfStore(int storagePolicy);
 
     static QString keyForURL(const QUrl& url);
     static QString fileExtensionForURL(const QUrl& url);
@@ -107,9 +126,22 @@ private:
     // left to `removeLeftoverTemporaries`.
     void useStoragePath(const QString& path, bool removeLeftoversNow);
     void removeLeftoverTemporaries();
+    // Removes the cache's own files in the store of `policy` (only its
+    // temporaries with `temporariesOnly`), records first.
+    void removeOwnFiles(int policy, bool temporariesOnly);
+    // The store of `policy` where files may be removed or written: it and
+    // the cache's folder are folders of their own (made when missing with
+    // `make`). Empty when it is missing (and not made) or refused: a link, a
+    // pipe, a file or a folder that cannot be made turns the cache off for
+    // the run (`turnOff`, one line).
+    QString storeFolder(int policy, bool make);
+    void turnOff(const QString& folder, const QString& why);
+    // A write or removal that the folder refused, said the first time.
+    void sayCannotWrite(const QString& folder, const QString& why);
     // A stored answer, its record read once for the lookup.
     struct Entry {
         QString folder;
+        int policy = CachePermanentlyCacheStoragePolicy;
         QJsonObject record;
         QMap<QString, QString> headers;
         int status = 200;
@@ -119,16 +151,24 @@ private:
     // The answer for `url` (session store first), if one can be read: its
     // record, and a body of the length the record gives. An answer found
     // damaged on the way is removed.
-    std::optional<Entry> entryFor(const QUrl& url) const;
+    std::optional<Entry> entryFor(const QUrl& url);
     Lookup readEntry(const QString& folder, const QUrl& url, Entry* entry, QString* damage) const;
     // Removes the answer in `folder` (a link or a pipe in a file's place
-    // itself, never what it leads to), with the console's line of why.
-    void dropDamaged(const QString& folder, const QUrl& url, const QString& damage) const;
+    // itself, never what it leads to), with the console's line of why. One
+    // whose file stays (a folder in its place) is said so instead, and is
+    // stuck from then on.
+    void dropDamaged(const QString& folder, int policy, const QUrl& url, const QString& damage);
+    // Whether a file of the answer for `url` in `folder` could not be removed
+    // this run (said then).
+    bool isStuck(const QString& folder, const QUrl& url) const;
     bool isCurrent(const Entry& entry, DataRequest& request) const;
     QString headersPath(const QString& folder, const QUrl& url) const;
     QString dataPath(const QString& folder, const QUrl& url) const;
 
     mutable std::recursive_mutex accessLock_;
     QString storagePath_;
+    bool off_ = false; // a folder refused: nothing is stored or answered
+    bool cannotWriteSaid_ = false;
+    QSet<QString> stuck_; // the entries' files that could not be removed
     bool respectCacheControl_ = true;
 };

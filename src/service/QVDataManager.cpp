@@ -235,17 +235,8 @@ DataQueuePtr QVDataManager::requestWithRequests(const std::vector<DataRequestPtr
 
 QString QVDataManager::cacheSize()
 {
-    qint64 total = 0; // 64-bit: a 32-bit sum wraps past 2 GB
-    const QString storage = DataDownloadCache::sharedCache()->storagePath();
-    if (!storage.isEmpty()) {
-        QDir folder(
-            QDir(storage).filePath(DataDownloadCache::folderNameForStoragePolicy(CachePermanentlyCacheStoragePolicy)));
-        const QFileInfoList entries = folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        for (const QFileInfo& entry : entries) {
-            total += entry.size();
-        }
-    }
-    return platform::formatByteCount(total);
+    // What a clear removes.
+    return platform::formatByteCount(DataDownloadCache::sharedCache()->sizeOfStore(CachePermanentlyCacheStoragePolicy));
 }
 
 void QVDataManager::clearCache()

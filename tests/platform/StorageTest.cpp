@@ -4,6 +4,7 @@
 #include "platform/Window.h"
 
 #include "ConsoleCapture.h"
+#include "FileSizeLimit.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -23,10 +24,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <string>
 
 using platform::Storage;
+using testsupport::FileSizeLimit;
 
 TEST(Storage, OverrideFolderHoldsDataAndCachesApart)
 {
@@ -49,6 +50,56 @@ TEST(Storage, FoldersAreRecreatedWhenRemoved)
     ASSERT_TRUE(QDir(data).removeRecursively());
     EXPECT_EQ(Storage::dataDir(), data);
     EXPECT_TRUE(QFileInfo(data).isDir());
+}
+
+// A folder whose files are removed by name must be the caller's own (the
+// download cache's stores): asked with Links::Refuse, a link in its place is
+// no folder, even one that leads to a folder, and neither is anything else
+// there; nothing is made where it leads. Its parents may be links all the
+// same (a keeper's link for the cache folder), and without the option a link
+// to a folder is taken as the folder, as before.
+TEST(Storage, AFolderOfItsOwnIsNoLinkNorAnythingElseInItsPlace)
+{
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath("elsewhere/SessionStore"));
+    ASSERT_TRUE(root.mkpath("real"));
+    ASSERT_TRUE(QFile::link(root.filePath("elsewhere"), root.filePath("linked")));
+    ASSERT_TRUE(QFile::link(root.filePath("elsewhere/SessionStore"), root.filePath("link")));
+    ASSERT_TRUE(QFile::link(root.filePath("nowhere"), root.filePath("dangling")));
+    {
+        QFile file(root.filePath("file"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root.filePath("pipe")).constData(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        platform::Links links;
+        bool folder;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"real", platform::Links::Refuse, true, {}},
+        {"missing/deeper", platform::Links::Refuse, true, {}},
+        {"linked/PermanentStore", platform::Links::Refuse, true, {}}, // made through a link above it
+        {"link", platform::Links::Refuse, false, "a link to a folder"},
+        {"dangling", platform::Links::Refuse, false, "a link that leads nowhere"},
+        {"file", platform::Links::Refuse, false, "a plain file"},
+        {"pipe", platform::Links::Refuse, false, "a pipe"},
+        {"file/below", platform::Links::Refuse, false, "Not a directory"},
+        {"link", platform::Links::Follow, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString refusal = "unchanged";
+        EXPECT_EQ(Storage::makePrivateFolder(root.filePath(c.name), c.links, &refusal), c.folder);
+        EXPECT_EQ(refusal, c.refusal);
+    }
+    EXPECT_TRUE(QFileInfo(root.filePath("elsewhere/PermanentStore")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(root.filePath("nowhere")));
+    EXPECT_TRUE(QFileInfo(root.filePath("link")).isSymLink());
+    EXPECT_TRUE(QFileInfo(root.filePath("dangling")).isSymLink());
 }
 
 namespace {
@@ -306,33 +357,6 @@ TEST(Storage, ARewrittenFileIsPrivateWhateverModeItHadBefore)
 }
 
 namespace {
-
-// While it lives, no file of the process grows past `bytes`, as on a disk
-// that fills up: a write past it comes short or fails (EFBIG; the signal
-// the kernel sends with it is ignored meanwhile). Nothing else may write a
-// file then: the console is captured.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &before_);
-        rlimit limited = before_;
-        limited.rlim_cur = bytes;
-        previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &before_);
-        ::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit before_ {};
-    sighandler_t previousHandler_ = SIG_DFL;
-};
 
 QByteArray contentsOf(const QString& path)
 {

@@ -1,15 +1,20 @@
 // The download cache's files: what is in an entry's place is read only when
 // it is a plain file, a record up to the transport's bound of headers and a
 // body up to the length its record gives. An entry that is anything else is
-// dropped with one line, and its address asked of the server again.
+// dropped with one line, and its address asked of the server again. The
+// cache removes and writes nothing but its own names, in folders of its own:
+// a link in a folder's place, or a folder that cannot serve, is one line and
+// a cache that stores nothing.
 #include "ServiceTestSupport.h"
 
 #include "ConsoleCapture.h"
+#include "FileSizeLimit.h"
 
 #include "service/DataDownloadCache.h"
 #include "service/Transfer.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -27,7 +32,10 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <map>
 #include <new>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -145,18 +153,38 @@ bool foundWithoutBlocking(const std::function<bool()>& lookup, const QString& pi
     return found.get();
 }
 
+// Every file below `root` (a link or a pipe itself, never what it leads to)
+// with what it holds, a plain file's bytes or the kind of what is there.
+std::map<std::string, std::string> filesBelow(const QString& root)
+{
+    std::map<std::string, std::string> files;
+    QDirIterator it(root, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const mode_t type = typeAt(path);
+        files[path.toStdString()] =
+            type == S_IFREG ? contentsOf(path).toStdString() : "<of type " + std::to_string(type) + ">";
+    }
+    return files;
+}
+
 } // namespace
 
 class DownloadCacheFilesTest : public ServiceTest {
 protected:
     // Loads `address` through a request with the cache on, as the map loads
     // its points; gives the request, which ended with the answer.
-    DataRequestPtr load(const QString& address)
+    DataRequestPtr load(const QString& address) { return loadWith(cache(), address); }
+
+    // The same through a cache of the test's own.
+    DataRequestPtr loadWith(const std::shared_ptr<DataDownloadCache>& cache, const QString& address)
     {
         Calls calls;
         auto request = DataManager::requestWithURL(server.url(address),
                                                    [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
         request->setCache(true);
+        request->setDownloadCache(cache);
         request->startAsynchronous();
         EXPECT_TRUE(calls.waitFor());
         EXPECT_EQ(calls.oks, std::vector<bool>{true});
@@ -393,4 +421,242 @@ TEST_F(DownloadCacheFilesTest, AnAnswerWhoseRecordWouldPassTheBoundIsNotStored)
     EXPECT_TRUE(bodyOf("/quoted").isEmpty());
     EXPECT_TRUE(QDir(QDir(cache()->storagePath()).filePath("PermanentStore")).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(console.lines().empty());
+}
+
+// What stands where the cache's folders should be, as a hostile or careless
+// machine leaves it: a link to a folder of someone's files (their own names,
+// and names of the cache's own entries and temporaries of other addresses),
+// a pipe, a plain file; or folders of the cache's own that cannot be written.
+// Before, everything a linked store held was removed at the start, with no
+// line. Now nothing of anyone else's is removed or changed; where the cache
+// cannot serve it stores and answers nothing, every load is asked of the
+// server and answered, and it is said in one line. In folders of its own
+// the cache removes only its own names, and counts only those as its size.
+TEST_F(DownloadCacheFilesTest, WhatStandsInTheCacheFoldersPlaceKeepsItsFilesAndIsSaidOnce)
+{
+    const QString address = "/points?floor=1";
+    const QString other = DataDownloadCache::keyForURL(server.url("/routes"));
+    const std::map<QString, QByteArray> someones = {
+        {"notes.cachedheaders", R"({"mine":true})"},
+        {"report.final.backup", "quarterly figures"},
+        {"diary.html.A1b2C3", "<p>dear diary</p>"},
+        {".partial", "a hidden file"},
+        {other + ".cachedheaders", R"({"headers":{}})"},
+        {other + ".html", "named as another address's answer"},
+        {other + ".html.AbCdEf", "named as another address's temporary"},
+    };
+    const auto plant = [&someones](const QString& folder) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const auto& [name, bytes] : someones)
+            rewrite(QDir(folder).filePath(name), bytes);
+    };
+    const auto link = [](const QString& target, const QString& at) { ASSERT_TRUE(QFile::link(target, at)); };
+    // The store a link to `target` in someone's folder.
+    const auto storeALink = [&link](const QString& store, const QString& target) {
+        return [=](const QString& cache, const QString& theirs) {
+            ASSERT_TRUE(QDir().mkpath(cache));
+            link(theirs + target, cache + "/" + store);
+        };
+    };
+    const QString off = "the download cache stores and answers nothing this run: %1";
+    const QString unwritable = "answers cannot be stored in %1/PermanentStore (%2); the guide goes on without them";
+
+    struct Case {
+        const char* name;
+        // Given the cache's folder (not there yet) and someone's, which
+        // holds their files, and a SessionStore and a PermanentStore of them.
+        std::function<void(const QString& cache, const QString& theirs)> arrange;
+        QString said;
+        bool stores = false;
+        bool readOnly = false;
+        bool full = false;
+    };
+    const std::vector<Case> cases = {
+        {"SessionStoreALinkToSomeonesFiles", storeALink("SessionStore", "/SessionStore"),
+         off.arg("%1/SessionStore cannot be used (a link to a folder)")},
+        {"PermanentStoreALinkToSomeonesFiles", storeALink("PermanentStore", "/PermanentStore"),
+         off.arg("%1/PermanentStore cannot be used (a link to a folder)")},
+        {"DataDownloadCacheALinkToSomeonesFiles",
+         [&](const QString& cache, const QString& theirs) { link(theirs, cache); },
+         off.arg("%1 cannot be used (a link to a folder)")},
+        {"SessionStoreALinkThatLeadsNowhere", storeALink("SessionStore", "/gone"),
+         off.arg("%1/SessionStore cannot be used (a link that leads nowhere)")},
+        {"DataDownloadCacheAPipe",
+         [](const QString& cache, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(cache).constData(), 0600), 0);
+         },
+         off.arg("%1 cannot be used (a pipe)")},
+        {"DataDownloadCacheAPlainFile", [](const QString& cache, const QString&) { rewrite(cache, "someone's notes"); },
+         off.arg("%1 cannot be used (a plain file)")},
+        {"PermanentStoreAPlainFile",
+         [](const QString& cache, const QString&) {
+             ASSERT_TRUE(QDir().mkpath(cache));
+             rewrite(cache + "/PermanentStore", "someone's notes");
+         },
+         off.arg("%1/PermanentStore cannot be used (a plain file)")},
+        {"FoldersOfItsOwnHoldingSomeonesFiles",
+         [&](const QString& cache, const QString&) {
+             plant(cache + "/SessionStore");
+             plant(cache + "/PermanentStore");
+         },
+         {},
+         true},
+        {"AReadOnlyStore",
+         [](const QString& cache, const QString&) {
+             ASSERT_TRUE(QDir().mkpath(cache + "/SessionStore"));
+             ASSERT_TRUE(QDir().mkpath(cache + "/PermanentStore"));
+             ASSERT_EQ(::chmod(QFile::encodeName(cache + "/PermanentStore").constData(), 0500), 0);
+         },
+         unwritable.arg("%1", "Permission denied"), false, true},
+        {"AFullDisk",
+         [](const QString& cache, const QString&) {
+             ASSERT_TRUE(QDir().mkpath(cache + "/SessionStore"));
+             ASSERT_TRUE(QDir().mkpath(cache + "/PermanentStore"));
+         },
+         unwritable.arg("%1", "File too large"), false, false, true},
+    };
+    for (const Case& c : cases) {
+        // Root writes in any folder whatever its permissions.
+        if (c.readOnly && ::geteuid() == 0)
+            continue;
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString theirs = QDir(dir.path()).filePath("theirs");
+        const QString folder = QDir(dir.path()).filePath("cache/DataDownloadCache");
+        plant(theirs);
+        plant(theirs + "/SessionStore");
+        plant(theirs + "/PermanentStore");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).path()));
+        c.arrange(folder, theirs);
+        if (HasFatalFailure())
+            return;
+        const std::map<std::string, std::string> before = filesBelow(dir.path());
+        server.setReply(address.toUtf8(), stored(kAnswer));
+        const int asked = server.count("GET", address.toUtf8());
+
+        testsupport::ConsoleCapture console;
+        auto cache = std::make_shared<DataDownloadCache>();
+        // As the guide starts: the folders made, the leftovers swept, the
+        // session's answers cleared.
+        cache->setStoragePath(folder);
+        cache->clearCachedResponsesForStoragePolicy(CacheForSessionDurationCacheStoragePolicy);
+        {
+            std::optional<testsupport::FileSizeLimit> full;
+            if (c.full)
+                full.emplace(0);
+            for (int load = 1; load <= 2; ++load) {
+                auto request = loadWith(cache, address);
+                EXPECT_EQ(request->responseData(), kAnswer);
+                EXPECT_EQ(request->didUseCachedResponse(), c.stores && load == 2);
+            }
+        }
+        EXPECT_EQ(server.count("GET", address.toUtf8()), asked + (c.stores ? 1 : 2));
+
+        // Its size is its own files' alone (the names it makes), which a
+        // clear removes.
+        qint64 own = 0;
+        if (c.stores) {
+            for (const QFileInfo& file : QDir(folder + "/PermanentStore").entryInfoList(QDir::Files | QDir::Hidden)) {
+                if (!before.count(file.filePath().toStdString()) || file.fileName().startsWith(other))
+                    own += file.size();
+            }
+            EXPECT_GT(own, qint64(kAnswer.size()));
+        }
+        EXPECT_EQ(cache->sizeOfStore(CachePermanentlyCacheStoragePolicy), own);
+        cache->clearCachedResponsesForStoragePolicy(CachePermanentlyCacheStoragePolicy);
+        cache->removeCachedDataForURL(server.url(address));
+        EXPECT_EQ(cache->sizeOfStore(CachePermanentlyCacheStoragePolicy), 0);
+
+        // Someone's files keep their bytes, and nothing is added. In the
+        // cache's own folders the names it makes itself (of other addresses
+        // here) were its own to remove.
+        std::map<std::string, std::string> kept = before;
+        if (c.stores) {
+            std::erase_if(kept, [&](const auto& file) {
+                return QString::fromStdString(file.first).startsWith(folder + "/") &&
+                       QFileInfo(QString::fromStdString(file.first)).fileName().startsWith(other);
+            });
+            EXPECT_EQ(kept.size(), before.size() - 6);
+        }
+        EXPECT_EQ(filesBelow(dir.path()), kept);
+
+        const auto lines = console.lines();
+        EXPECT_EQ(lines.size(), c.said.isEmpty() ? 0u : 1u);
+        if (!c.said.isEmpty() && !lines.empty()) {
+            EXPECT_EQ(lines[0].category, "museum.request.cache");
+            EXPECT_EQ(lines[0].text, c.said.arg(folder));
+        }
+        if (c.readOnly)
+            ::chmod(QFile::encodeName(folder + "/PermanentStore").constData(), 0700);
+    }
+}
+
+// A folder in an entry's place (someone's, with their files in it) cannot be
+// removed. It was said at every lookup, two lines in the first 12 s of a
+// start. Now it is said once a run however often the address is looked up
+// and loaded: its lookups find no answer at once, the server answers every
+// load, the address is not stored that run, and the folder keeps what it
+// holds. The cache goes on storing and answering other addresses.
+TEST_F(DownloadCacheFilesTest, AFolderInAnEntrysPlaceIsSaidOnceAndFindsNoAnswer)
+{
+    const QString address = "/points?floor=3&token=s3cret";
+    const QUrl url = server.url(address);
+    const QString bare = Transfer::bareAddress(url);
+    const QString undroppable = "a stored answer that could not be read cannot be dropped: " + bare +
+                                ": its %1 cannot be read (a folder), and its %1 cannot be removed (Is a directory); "
+                                "the address is not stored again this run";
+    struct Case {
+        const char* name;
+        bool record; // in the record's place, else the body's
+        bool storedBefore;
+        QString said;
+    };
+    const Case cases[] = {
+        {"InTheRecordsPlace", true, true, undroppable.arg("record")},
+        {"InTheBodysPlace", false, true, undroppable.arg("body")},
+        {"InTheBodysPlaceOfAnAddressNeverStored", false, false,
+         "an answer cannot be stored: " + bare +
+             ": its body's place holds a folder, which cannot be removed (Is a directory); the address is not "
+             "stored again this run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        auto cache = std::make_shared<DataDownloadCache>();
+        cache->setStoragePath(dir.path());
+        server.setReply(address.toUtf8(), stored(kAnswer));
+        server.setReply("/elsewhere", stored(kAnswer));
+        QString place = QDir(dir.path()).filePath("PermanentStore/" + DataDownloadCache::keyForURL(url) + ".html");
+        if (c.storedBefore) {
+            loadWith(cache, address);
+            const QString body = cache->pathToCachedResponseDataForURL(url);
+            ASSERT_EQ(body, place);
+            place = c.record ? recordBeside(body) : body;
+            ASSERT_TRUE(QFile::remove(place));
+        }
+        ASSERT_TRUE(QDir().mkpath(place));
+        rewrite(place + "/theirs.txt", "someone's");
+        const int asked = server.count("GET", address.toUtf8());
+
+        testsupport::ConsoleCapture console;
+        for (int load = 1; load <= 3; ++load) {
+            EXPECT_EQ(cache->cachedResponseStatusForURL(url), 0);
+            auto again = loadWith(cache, address);
+            EXPECT_FALSE(again->didUseCachedResponse());
+            EXPECT_EQ(again->responseData(), kAnswer);
+        }
+        EXPECT_EQ(server.count("GET", address.toUtf8()), asked + 3);
+        EXPECT_TRUE(cache->pathToCachedResponseDataForURL(url).isEmpty());
+        EXPECT_EQ(contentsOf(place + "/theirs.txt"), "someone's");
+        EXPECT_EQ(typeAt(place), mode_t(S_IFDIR));
+
+        loadWith(cache, "/elsewhere");
+        EXPECT_TRUE(loadWith(cache, "/elsewhere")->didUseCachedResponse());
+
+        const auto lines = console.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].category, "museum.request.cache");
+        EXPECT_EQ(lines[0].text, c.said);
+        EXPECT_FALSE(lines[0].text.contains("s3cret"));
+    }
 }

@@ -1147,8 +1147,9 @@ TEST_F(CacheTest, ADamagedStoredAnswerIsDroppedAndAskedForAgain)
     }
 }
 
-// Clearing one storage policy empties its folder, answers and anything else
-// in it (hidden files too), and leaves the other policy's answers alone.
+// Clearing one storage policy empties its folder of the cache's answers and
+// leaves the other policy's answers alone, and any file that is not the
+// cache's own (a hidden one here) where it is.
 TEST_F(CacheTest, ClearingAPolicyEmptiesItsFolderOnly)
 {
     QTemporaryDir dir;
@@ -1176,7 +1177,7 @@ TEST_F(CacheTest, ClearingAPolicyEmptiesItsFolderOnly)
     }
 
     cache->clearCachedResponsesForStoragePolicy(CacheForSessionDurationCacheStoragePolicy);
-    EXPECT_TRUE(session.entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    EXPECT_EQ(session.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{".partial"});
     EXPECT_EQ(permanent.entryList(QDir::Files).size(), 2);
     EXPECT_TRUE(cache->isCachedDataCurrentForRequest(*DataRequest::requestWithURL(server.url("/kept"))));
 }
@@ -1191,18 +1192,27 @@ TEST_F(CacheTest, CacheSizeAddsFileSizesAs64BitValues)
     QVDataManager::clearCache();
     EXPECT_EQ(QVDataManager::cacheSize(), "Zero KB");
 
-    // Every entry of the store counts, whatever its name.
-    {
-        QFile loose(QDir(permanentStore()).filePath("loose.bin"));
-        ASSERT_TRUE(loose.open(QIODevice::WriteOnly));
-        loose.write(QByteArray(1500000, 'l'));
+    // The cache's own files count, by their names, and go with a clear; a
+    // file of another's in the store neither counts nor goes.
+    const auto ownName = [this](const char* path) {
+        return QDir(permanentStore()).filePath(DataDownloadCache::keyForURL(server.url(path)) + ".bin");
+    };
+    const QString loose = QDir(permanentStore()).filePath("loose.bin");
+    for (const QString& path : {loose, ownName("/loose.bin")}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1500000, 'l'));
     }
     EXPECT_EQ(QVDataManager::cacheSize(), "1.5 MB");
     QVDataManager::clearCache();
+    EXPECT_EQ(QVDataManager::cacheSize(), "Zero KB");
+    EXPECT_TRUE(QFileInfo::exists(loose));
+    EXPECT_FALSE(QFileInfo::exists(ownName("/loose.bin")));
+    ASSERT_TRUE(QFile::remove(loose));
 
     // Two sparse files of 3 GB: a 32-bit sum would wrap.
-    for (const char* name : {"big1.bin", "big2.bin"}) {
-        QFile big(QDir(permanentStore()).filePath(name));
+    for (const char* path : {"/big1.bin", "/big2.bin"}) {
+        QFile big(ownName(path));
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
         ASSERT_TRUE(big.resize(3000000000LL));
     }
