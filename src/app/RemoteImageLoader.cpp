@@ -206,8 +206,10 @@ void RemoteImageConnection::start()
         } else {
             // One line for the address in the run, whichever of its views
             // asked (a body cut at its bound and a redirect refused were
-            // told by the transfer).
-            if (end != Transfer::End::TooLarge && end != Transfer::End::Redirected) {
+            // told by the transfer; one cancelled under the download, as a
+            // program ends its work, is no failure).
+            if (end != Transfer::End::TooLarge && end != Transfer::End::Redirected &&
+                self->connection_->error() != QNetworkReply::OperationCanceledError) {
                 platform::warnPictureOnce(Transfer::bareAddress(self->url_), self->connection_->errorDescription());
             }
             self->connectionDidFailWithError(RemoteImageError{QStringLiteral("QNetworkReply"),

@@ -443,6 +443,7 @@ bool WebView::loadRequest(const QUrl& url)
     if (!platform::isWebURL(url) || !engineMaker())
         return false;
     pendingURL_ = url;
+    askedURL_ = url;
     loading_ = true;
     ++loadNumber_;
     if (timeout_ > 0)
@@ -583,7 +584,11 @@ void WebView::timedOut()
 {
     if (!loading_)
         return;
-    qCDebug(lcWeb) << "gave up on" << url();
+    // The page shows nothing, as one the engine failed: one line, as the
+    // engine's failures have (the stop that follows is not one).
+    qCWarning(lcWeb).noquote() << QStringLiteral("the page at %1 did not load within %2 s: given up on")
+                                      .arg(platform::bareWebAddress(askedURL_))
+                                      .arg(timeout_);
     pageFinished(false);
     stopLoading();
 }

@@ -47,7 +47,9 @@ public:
 // anywhere else (a redirect, a script, a link) is refused before the other
 // host is asked, with one console line; what the page loads (pictures,
 // frames) may come from anywhere. Its renderer process is ended once its
-// memory passes a bound, with one console line, and the page fails.
+// memory passes a bound, with one console line, and the page fails. A load
+// that fails otherwise (the engine's failure, or the time-out) is one console
+// line too, once; one the program stops is none.
 //
 // The browser engine is loaded with the first page, or ahead of it when the
 // program asks: a guide that shows no page starts no web process. A page is
@@ -153,6 +155,8 @@ private:
     int interactive_ = -1; // as last told to the engine
     // Asked for before the view was in a window.
     QUrl pendingURL_;
+    // The page asked for last.
+    QUrl askedURL_;
     // The last load is to be fitted, and the widget's width it was fitted to.
     bool fitted_ = false;
     int fittedWidth_ = 0;

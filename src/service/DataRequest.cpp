@@ -5,17 +5,22 @@
 #include "service/Transfer.h"
 #include "service/TransferWatchdog.h"
 
+#include "platform/Clock.h"
+#include "platform/Image.h"
 #include "platform/Storage.h"
 #include "platform/WebURL.h"
 #include "platform/Window.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcRequest, "museum.request", QtWarningMsg)
 
 std::shared_ptr<DataRequest> DataRequest::requestWithURL(const QUrl& url)
 {
@@ -120,7 +125,10 @@ void DataRequest::start(Send send)
         return; // cancelled by the started hook
     }
     if (!url_.isValid() || url_.isRelative() || !platform::isWebScheme(url_.scheme())) {
-        failSoon(UnableToCreateRequestErrorType, QStringLiteral("Unable to create request (bad url?)"));
+        // No address at all (a record with no picture) names nothing to
+        // ask and nothing wrong with a server: it fails unsaid.
+        failSoon(UnableToCreateRequestErrorType, QStringLiteral("Unable to create request (bad url?)"),
+                 !url_.isEmpty());
         return;
     }
     if (QString why; !makeBody(&why)) {
@@ -323,7 +331,12 @@ void DataRequest::onTransferFinished()
             completeNow();
             return;
         }
-        failNow(code, transfer->errorDescription());
+        // A body cut at its bound and a redirect refused were told by the
+        // transfer as it ended; a transfer cancelled under the request (a
+        // program ending its work) is no fault of the server's.
+        const bool told = code == ResponseTooLargeErrorType || code == RedirectRefusedErrorType ||
+                          transfer->error() == QNetworkReply::OperationCanceledError;
+        failNow(code, transfer->errorDescription(), !told);
         return;
     }
 
@@ -491,12 +504,15 @@ void DataRequest::completeNow()
     }
 }
 
-void DataRequest::failNow(int code, const QString& description)
+void DataRequest::failNow(int code, const QString& description, bool say)
 {
     auto keep = std::move(self_);
     state_ = State::Finished;
     errorCode_ = code;
     errorDescription_ = description;
+    if (say && code != RequestCancelledErrorType) {
+        sayFailure();
+    }
     if (failedHook_) {
         failedHook_();
     }
@@ -505,12 +521,57 @@ void DataRequest::failNow(int code, const QString& description)
     }
 }
 
-void DataRequest::failSoon(int code, const QString& description)
+namespace {
+
+// When each failure was last said, by what it was (the address and what
+// broke it).
+QHash<QString, double>& failuresSaid()
+{
+    static QHash<QString, double> said;
+    return said;
+}
+
+} // namespace
+
+// Said whether or not the visitor is shown the failure: a request asked in
+// the background (the map's bookings, a tour's post) failed unseen before,
+// and a keeper could not tell a broken server from a sound one. The address
+// goes bare of its query, which may hold a password hash. A picture is
+// told once for its address in the run, as the picture loader tells its
+// own: each screen that shows it asks for it again. An answer is told again
+// once a minute has passed since it was last said, on the platform clock
+// (virtual in tests, so that the minute is passed exactly); a clock set
+// back counts as one that passed it.
+void DataRequest::sayFailure() const
+{
+    const QString address = Transfer::bareAddress(url_);
+    if (Transfer::bodyFor(url_) == Transfer::Body::Picture) {
+        platform::warnPictureOnce(
+            address, QStringLiteral("%1 (request error code:%2)").arg(errorDescription_).arg(errorCode_));
+        return;
+    }
+    const double now = platform::Clock::shared().now();
+    const auto past = [now](double said) { return said > now || now - said >= kFailureSaidAgainAfter; };
+    QHash<QString, double>& said = failuresSaid();
+    const QString failure = QStringLiteral("%1 %2 %3").arg(errorCode_).arg(address, errorDescription_);
+    if (const auto last = said.constFind(failure); last != said.cend() && !past(*last)) {
+        return;
+    }
+    said.removeIf([&past](const QHash<QString, double>::iterator& entry) { return past(entry.value()); });
+    said.insert(failure, now);
+    qCWarning(lcRequest).noquote() << QStringLiteral("request error code:%1 request error: %2 %3")
+                                          .arg(errorCode_)
+                                          .arg(address, errorDescription_);
+}
+
+void DataRequest::forgetFailuresSaid() { failuresSaid().clear(); }
+
+void DataRequest::failSoon(int code, const QString& description, bool say)
 {
     auto self = self_;
-    post([self, code, description] {
+    post([self, code, description, say] {
         if (self->state_ == State::Running) {
-            self->failNow(code, description);
+            self->failNow(code, description, say);
         }
     });
 }

@@ -99,6 +99,20 @@ public:
     // an unstarted one will never run.
     void cancel();
 
+    // A request that fails says so in one console line ("museum.request")
+    // naming its address, bare of its query, and what broke it, whether or
+    // not its screen shows the visitor anything: a keeper reads there which
+    // address is bad. A picture's is its address's one line of the run
+    // (platform::warnPictureOnce). The same address failing the same way
+    // again within kFailureSaidAgainAfter seconds of the platform clock (a
+    // background request asked every few seconds) is not said again. Said
+    // elsewhere, and not here: a body cut at its bound and a redirect refused
+    // (by the transfer). A cancelled request is no failure, nor one for no
+    // address at all (a record with no picture).
+    static constexpr double kFailureSaidAgainAfter = 60.0;
+    // Forgets which failures were said (for tests).
+    static void forgetFailuresSaid();
+
     bool isCancelled() const { return cancelled_; }
     bool isExecuting() const { return state_ == State::Running; }
     bool isFinished() const { return state_ == State::Finished; }
@@ -208,10 +222,14 @@ private:
     // warning, and forgets what it filled in, as if it had never been stored.
     void dropStoredAnswer();
     void completeNow();
-    void failNow(int code, const QString& description);
+    // Unless `say` is off (a failure its transfer told, or a transfer
+    // cancelled under it), a failure other than a cancellation is said on the
+    // console (sayFailure) before it is reported.
+    void failNow(int code, const QString& description, bool say = true);
+    void sayFailure() const;
     // Fails at the next pass of the event loop (unless it has ended by then):
     // a caller's callback never runs before its start has returned.
-    void failSoon(int code, const QString& description);
+    void failSoon(int code, const QString& description, bool say = true);
     void post(std::function<void()> fn);
     void setResponseData(const QByteArray& data);
 

@@ -1,9 +1,6 @@
 #include "service/QVDataManager.h"
 
-#include "service/Transfer.h"
-
 #include "platform/DateFormat.h"
-#include "platform/Image.h"
 #include "platform/ProgramFiles.h"
 #include "platform/ProgressHUD.h"
 #include "platform/Window.h"
@@ -13,11 +10,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 
 #include <mutex>
-
-Q_LOGGING_CATEGORY(lcRequest, "museum.request", QtWarningMsg)
 
 namespace {
 
@@ -58,33 +52,6 @@ std::shared_ptr<View> keyWindowView()
 {
     Window* key = Window::keyWindow();
     return key ? key->sharedView() : nullptr;
-}
-
-bool isPicture(const DataRequest& request) { return Transfer::bodyFor(request.url()) == Transfer::Body::Picture; }
-
-// Logs a failed request in one line, with its address bare of its query:
-// sign-in sends a password hash there. A body cut at its bound, and a
-// redirect refused, were told by the transfer as it ended, with its address.
-// A picture is told once for its address in the run, as the picture loader
-// tells its own: each screen that shows it asks for it again. It is told
-// even where the screen keeps its failures to itself (the map's cards put
-// no message up for a thumbnail), so that a keeper sees which address is
-// bad.
-void logFailure(const DataRequest& request)
-{
-    if (request.errorCode() == DataRequest::ResponseTooLargeErrorType ||
-        request.errorCode() == DataRequest::RedirectRefusedErrorType) {
-        return;
-    }
-    if (isPicture(request)) {
-        platform::warnPictureOnce(
-            Transfer::bareAddress(request.url()),
-            QStringLiteral("%1 (request error code:%2)").arg(request.errorDescription()).arg(request.errorCode()));
-        return;
-    }
-    qCWarning(lcRequest).noquote() << QStringLiteral("request error code:%1 request error: %2 %3")
-                                          .arg(request.errorCode())
-                                          .arg(Transfer::bareAddress(request.url()), request.errorDescription());
 }
 
 } // namespace
@@ -133,14 +100,9 @@ DataRequestPtr QVDataManager::requestWithURL(const QUrl& url, RequestCallback ca
         if (auto hud = r->hud()) {
             hud->hide(true);
         }
-        if (!r->isCancelled()) {
-            const bool shown = Window::keyWindow() && r->showError();
-            if (shown || isPicture(*r)) {
-                logFailure(*r);
-            }
-            if (shown) {
-                showNetworkError(r->errorDur());
-            }
+        // The request said its failure on the console itself.
+        if (!r->isCancelled() && Window::keyWindow() && r->showError()) {
+            showNetworkError(r->errorDur());
         }
         if (callback) {
             callback(r, false);
@@ -205,14 +167,9 @@ DataQueuePtr QVDataManager::requestWithRequests(const std::vector<DataRequestPtr
         if (auto hud = q->hud()) {
             hud->hide(true);
         }
-        if (failed && !failed->isCancelled()) {
-            const bool shown = Window::keyWindow() && q->showError();
-            if (shown || isPicture(*failed)) {
-                logFailure(*failed);
-            }
-            if (shown) {
-                showNetworkError(q->errorDur());
-            }
+        // The member said its failure on the console itself.
+        if (failed && !failed->isCancelled() && Window::keyWindow() && q->showError()) {
+            showNetworkError(q->errorDur());
         }
         if (callback) {
             callback(q, false);

@@ -274,10 +274,15 @@ void RemoteImageSize::onFinished()
         return;
     }
     const Transfer::End how = transfer_->end();
-    if (how == Transfer::End::TimedOut) {
-        qCInfo(lcImageSize) << "the picture at" << url_.toDisplayString() << "stalled";
-    } else if (how == Transfer::End::TooLarge) {
+    if (how == Transfer::End::TooLarge) {
         data_.clear(); // what came of it is no picture
+    } else if ((how == Transfer::End::Broken || how == Transfer::End::TimedOut) &&
+               transfer_->error() != QNetworkReply::OperationCanceledError) {
+        // The address's one line of the run, as the loader's and the
+        // requests' failures of a picture are (a body cut at its bound and a
+        // redirect refused were told by the transfer); a transfer cancelled
+        // under the probe is no fault of the server's.
+        platform::warnPictureOnce(Transfer::bareAddress(url_), transfer_->errorDescription());
     }
     end();
     if (completion_) {

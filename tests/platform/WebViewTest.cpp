@@ -1,3 +1,4 @@
+#include "../service/ScriptedServer.h"
 #include "../service/TestHttpServer.h"
 #include "BrowserProcesses.h"
 #include "ConsoleCapture.h"
@@ -6,6 +7,7 @@
 #include "ViewTestSupport.h"
 
 #include "platform/WebPageEngine.h"
+#include "platform/WebURL.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
 
@@ -425,6 +427,95 @@ TEST_F(WebViewTest, AnAddressThatCannotBeReachedFailsAndShowsNothing)
     EXPECT_TRUE(webView->isPageLive());
     EXPECT_TRUE(webView->contentSize().isEmpty()) << webView->contentSize().width();
     EXPECT_FALSE(testsupport::showsPageContent(*window, *webView));
+}
+
+// A page that cannot be loaded is one line with its address, bare of its
+// query, and the engine's reason: the visitor sees nothing (or the blank of a
+// body whose framing broke), and a keeper could not tell it from a sound
+// page. A page given up on past its time-out is one line too; a load the
+// guide stops itself is none.
+TEST_F(WebViewTest, APageThatCannotBeLoadedIsOneLine)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QUrl refused(QStringLiteral("http://127.0.0.1:%1/wiki/refused?key=secret").arg(closed.serverPort()));
+    closed.close();
+    testsupport::ScriptedServer broken([](const std::string& request) {
+        if (request.find(" /wiki/closed") != std::string::npos)
+            return testsupport::ScriptedServer::Script();
+        if (request.find(" /wiki/later") != std::string::npos) {
+            const QByteArray first = page("<body><h1>Article</h1>");
+            return testsupport::ScriptedServer::Script(
+                "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                QByteArray::number(first.size(), 16) + "\r\n" + first + "\r\nzz\r\n<p>more</p>\r\n0\r\n\r\n");
+        }
+        return testsupport::ScriptedServer::Script("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+                                                   "Transfer-Encoding: chunked\r\n\r\nzz\r\n" +
+                                                   page("<body><h1>Article</h1></body>") + "\r\n0\r\n\r\n");
+    });
+    ASSERT_NE(broken.port(), 0);
+    const auto at = [&](const char* path) {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2?key=secret").arg(broken.port()).arg(QLatin1String(path)));
+    };
+    const struct {
+        const char* name;
+        QUrl address;
+        const char* reason; // the engine's
+    } pages[] = {
+        {"a refused connection", refused, "ERR_CONNECTION_REFUSED"},
+        {"a connection closed with no answer", at("/wiki/closed"), "ERR_EMPTY_RESPONSE"},
+        {"a chunk size that is no number", at("/wiki/broken"), "ERR_INVALID_CHUNKED_ENCODING"},
+        {"a chunk size that is no number after the first chunk", at("/wiki/later"), "ERR_INVALID_CHUNKED_ENCODING"},
+    };
+    for (const auto& [name, address, reason] : pages) {
+        SCOPED_TRACE(name);
+        testsupport::ConsoleCapture console;
+        loads = {};
+        ASSERT_TRUE(webView->loadRequest(address));
+        ASSERT_TRUE(settleUntil([&] { return !webView->isLoading() && loads.failed + loads.finished > 0; }));
+        EXPECT_EQ(loads.failed, 1);
+        EXPECT_THAT(webLines(console),
+                    ::testing::ElementsAre(::testing::AllOf(
+                        ::testing::HasSubstr("the page at " + platform::bareWebAddress(address).toStdString() +
+                                             " could not be loaded: "),
+                        ::testing::HasSubstr(reason), ::testing::Not(::testing::HasSubstr("secret")))));
+    }
+
+    // Given up on past its time-out: its line, and none for the stop.
+    server.setReply("/after.html", html("<body><h1>After</h1></body>"));
+    server.setReply("/held.html", [] {
+        TestHttpServer::Reply reply = html("<body><h1>Held</h1></body>");
+        reply.hold = true;
+        return reply;
+    }());
+    {
+        testsupport::ConsoleCapture console;
+        loads = {};
+        webView->setTimeoutInterval(0.5);
+        ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/held.html"))));
+        ASSERT_TRUE(settleUntil([&] { return loads.failed == 1; }));
+        webView->setTimeoutInterval(0);
+        server.release();
+        ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/after.html"))));
+        EXPECT_TRUE(settleUntil([&] { return !webView->isLoading(); }));
+        EXPECT_THAT(webLines(console),
+                    ::testing::ElementsAre(::testing::HasSubstr(
+                        "the page at " + platform::bareWebAddress(server.url(QStringLiteral("/held.html"))).toStdString() +
+                        " did not load within 0.5 s")));
+    }
+    // Stopped by the guide (the page left): nothing.
+    {
+        testsupport::ConsoleCapture console;
+        loads = {};
+        ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/held.html"))));
+        ASSERT_TRUE(settleUntil([&] { return server.held() == 1; }));
+        webView->stopLoading();
+        EXPECT_TRUE(settleUntil([&] { return !webView->isLoading() && loads.failed == 1; }));
+        server.release();
+        ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/after.html"))));
+        EXPECT_TRUE(loaded(QStringLiteral("/after.html")));
+        EXPECT_THAT(webLines(console), ::testing::IsEmpty());
+    }
 }
 
 // A page whose renderer grows without end, an article sent as endless

@@ -10,6 +10,7 @@
 #include "platform/LocalNotificationCenter.h"
 #include "platform/Storage.h"
 #include "platform/UserDefaults.h"
+#include "service/DataRequest.h"
 #include "service/TransferPool.h"
 
 #include "EndOfTest.h"
@@ -63,6 +64,7 @@ private:
         platform::ImagePickerController::setPicturesFolderForTesting(QString());
         platform::DateFormat::setTimeZoneForTesting(std::nullopt);
         platform::forgetPicturesWarnedAbout();
+        DataRequest::forgetFailuresSaid();
         if (platform::Clock::shared().isVirtual()) {
             platform::Clock::shared().setVirtual(false);
         }

@@ -3,6 +3,7 @@
 #include "platform/webengine/RendererWatch.h"
 
 #include <QLoggingCategory>
+#include <QMetaEnum>
 #include <QPointer>
 #include <QQuickWidget>
 #include <QQuickWindow>
@@ -14,6 +15,8 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <QWidget>
+
+#include <utility>
 
 namespace {
 
@@ -165,7 +168,13 @@ public:
         // A navigation refused once the page had loaded leaves the page as
         // it stands: the start and failure the engine tells of it are not
         // the page's.
-        page_->refused = [this](const QUrl& url) { ignored_ = loading_ ? QUrl() : url; };
+        // Refused as it loads, the load fails: the refusal's line was its
+        // word.
+        page_->refused = [this](const QUrl& url) {
+            ignored_ = loading_ ? QUrl() : url;
+            if (loading_)
+                failureTold_ = true;
+        };
         QObject::connect(page_, &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
             if (!ignored_.isEmpty() && info.url() == ignored_) {
                 if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
@@ -179,6 +188,8 @@ public:
                 endedLoad_.clear();
                 return;
             }
+            if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                sayFailure(info);
             applyInteraction();
             loading_ = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
             if (loading_) {
@@ -235,6 +246,7 @@ public:
         if (view_ && platform::isWebScheme(url.scheme())) {
             restores_ = 0;
             ignored_.clear();
+            failureTold_ = false;
             page_->name(url);
             view_->load(url);
             stopped_ = false;
@@ -246,6 +258,9 @@ public:
         if (view_)
             view_->stop();
         stopped_ = true;
+        // Stopped by the guide (the page left, or given up on), the load is
+        // no failure of the page's.
+        failureTold_ = true;
         checkRendererWhileWanted();
     }
     QUrl url() const override { return view_ ? view_->url() : QUrl(); }
@@ -366,11 +381,31 @@ private:
         // failure of no error, at times once the next load has started.
         if (loading_)
             endedLoad_ = loadingURL_;
+        failureTold_ = true;
         loading_ = false;
         ignored_.clear();
         checkRendererWhileWanted();
         if (callbacks_.ended)
             callbacks_.ended();
+    }
+
+    // One line for a load that failed, with the page's address bare of its
+    // query and the engine's reason: the page shows nothing (or the blank
+    // of a body whose framing broke), and a keeper could not tell it from a
+    // sound one. Once for the load the guide asked for, and not for one it
+    // stopped itself or whose failure was told (a navigation refused, a
+    // renderer ended).
+    void sayFailure(const QWebEngineLoadingInfo& info)
+    {
+        if (std::exchange(failureTold_, true))
+            return;
+        const QUrl address = platform::isWebScheme(info.url().scheme()) ? info.url() : page_->named();
+        qCWarning(lcWebEngine).noquote()
+            << QStringLiteral("the page at %1 could not be loaded: %2 (%3, code %4)")
+                   .arg(platform::bareWebAddress(address), info.errorString(),
+                        QLatin1String(QMetaEnum::fromType<QWebEngineLoadingInfo::ErrorDomain>().valueToKey(
+                            info.errorDomain())))
+                   .arg(info.errorCode());
     }
 
     void restore()
@@ -417,6 +452,9 @@ private:
     // A navigation refused after the page had loaded, whose start and end
     // the engine still tells.
     QUrl ignored_;
+    // The failure of the load the guide asked for last was said, told
+    // otherwise, or is none (the guide stopped it).
+    bool failureTold_ = false;
     qint64 rendererPid_ = 0;
     QPointer<QTimer> rendererCheck_;
     // Whether the page is shown (WebView says), and whether it was stopped
