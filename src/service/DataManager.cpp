@@ -111,6 +111,11 @@ DataRequestPtr envelopeRequest(const QUrl& url, DataManager::RequestCallback cal
                 }
                 return;
             }
+            // An error page of a proxy or a failing server: its address and
+            // status on the console, seen by the visitor or not.
+            if (request->responseStatusCode() >= 400) {
+                request->sayRefusedAnswer();
+            }
             const QString message = messageFor(envelope);
             if (request->showError()) {
                 DataManager::showMessage(message, request->errorDur());

@@ -550,18 +550,29 @@ void DataRequest::sayFailure() const
             address, QStringLiteral("%1 (request error code:%2)").arg(errorDescription_).arg(errorCode_));
         return;
     }
+    sayOnceAMinute(QStringLiteral("request error code:%1 request error: %2 %3")
+                       .arg(errorCode_)
+                       .arg(address, errorDescription_));
+}
+
+void DataRequest::sayRefusedAnswer() const
+{
+    sayOnceAMinute(QStringLiteral("request error: %1 answered with HTTP status %2, and its reply was refused")
+                       .arg(Transfer::bareAddress(url_))
+                       .arg(statusCode_));
+}
+
+void DataRequest::sayOnceAMinute(const QString& line)
+{
     const double now = platform::Clock::shared().now();
     const auto past = [now](double said) { return said > now || now - said >= kFailureSaidAgainAfter; };
     QHash<QString, double>& said = failuresSaid();
-    const QString failure = QStringLiteral("%1 %2 %3").arg(errorCode_).arg(address, errorDescription_);
-    if (const auto last = said.constFind(failure); last != said.cend() && !past(*last)) {
+    if (const auto last = said.constFind(line); last != said.cend() && !past(*last)) {
         return;
     }
     said.removeIf([&past](const QHash<QString, double>::iterator& entry) { return past(entry.value()); });
-    said.insert(failure, now);
-    qCWarning(lcRequest).noquote() << QStringLiteral("request error code:%1 request error: %2 %3")
-                                          .arg(errorCode_)
-                                          .arg(address, errorDescription_);
+    said.insert(line, now);
+    qCWarning(lcRequest).noquote() << line;
 }
 
 void DataRequest::forgetFailuresSaid() { failuresSaid().clear(); }

@@ -112,6 +112,10 @@ public:
     static constexpr double kFailureSaidAgainAfter = 60.0;
     // Forgets which failures were said (for tests).
     static void forgetFailuresSaid();
+    // An answer that came with an HTTP error status (a proxy's error page, a
+    // server's 500) and that its reply envelope refused: the request did
+    // not fail, but what asked for it did, and is said as a failure is.
+    void sayRefusedAnswer() const;
 
     bool isCancelled() const { return cancelled_; }
     bool isExecuting() const { return state_ == State::Running; }
@@ -227,6 +231,8 @@ private:
     // console (sayFailure) before it is reported.
     void failNow(int code, const QString& description, bool say = true);
     void sayFailure() const;
+    // The line, unless the same line was said within kFailureSaidAgainAfter.
+    static void sayOnceAMinute(const QString& line);
     // Fails at the next pass of the event loop (unless it has ended by then):
     // a caller's callback never runs before its start has returned.
     void failSoon(int code, const QString& description, bool say = true);

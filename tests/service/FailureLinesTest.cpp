@@ -67,6 +67,15 @@ TEST_F(FailureLinesTest, ABackgroundRequestThatFailsIsSaidOnceAMinute)
     testsupport::ScriptedServer broken(brokenChunks());
     ASSERT_NE(broken.port(), 0);
     server.setReply("/accounts/tours?pwd=secret", held());
+    TestHttpServer::Reply proxyPage;
+    proxyPage.status = 503;
+    proxyPage.body = "<html><body><h1>Service Unavailable</h1></body></html>";
+    proxyPage.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html")));
+    server.setReply("/book/2/mapDisplay?pwd=secret", proxyPage);
+    TestHttpServer::Reply busy;
+    busy.status = 500;
+    busy.body = R"({"code":-4,"msg":"服务器繁忙"})";
+    server.setReply("/book/3/mapDisplay?pwd=secret", busy);
     testsupport::setRequestTimeout(0.3);
     const struct {
         const char* name;
@@ -81,6 +90,10 @@ TEST_F(FailureLinesTest, ABackgroundRequestThatFailsIsSaidOnceAMinute)
          "request error code:2 request error: "},
         {"connection refused", refusingURL(QStringLiteral("/book/1/mapDisplay?pwd=secret")), false,
          "request error code:1 request error: "},
+        // Answered, but with an error status whose reply was refused.
+        {"a proxy's error page", server.url(QStringLiteral("/book/2/mapDisplay?pwd=secret")), false,
+         "request error: "},
+        {"a server's 500", server.url(QStringLiteral("/book/3/mapDisplay?pwd=secret")), false, "request error: "},
     };
     for (const auto& [name, url, post, says] : cases) {
         SCOPED_TRACE(name);
@@ -116,6 +129,19 @@ TEST_F(FailureLinesTest, ABackgroundRequestThatFailsIsSaidOnceAMinute)
         EXPECT_EQ(lines[1], lines[0]);
         settle();
     }
+
+    // The museum answering with a code of its own (a message for the
+    // visitor) is no failure of the server's.
+    server.setJson("/book/4/mapDisplay", R"({"code":-4,"msg":"服务器繁忙"})");
+    testsupport::ConsoleCapture console;
+    Calls calls;
+    auto request = DataManager::requestWithURL(server.url(QStringLiteral("/book/4/mapDisplay")),
+                                               [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
+    request->setShowError(false);
+    request->startAsynchronous();
+    ASSERT_TRUE(calls.waitFor());
+    EXPECT_EQ(calls.oks, std::vector<bool>{false});
+    EXPECT_THAT(console.warnings(), IsEmpty());
 }
 
 // Whoever made the request and however it went out: a plain request, a
