@@ -161,7 +161,12 @@ public:
             return *it;
         bool opaque = true;
         if (picture.hasAlphaChannel()) {
-            const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+            // A premultiplied pixel keeps its alpha as it is: read in place,
+            // not from a copy of the whole picture (125 MB for the largest
+            // the picture library gives).
+            const bool asIs =
+                picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_ARGB32_Premultiplied;
+            const QImage pixels = asIs ? picture : picture.convertToFormat(QImage::Format_ARGB32);
             for (int y = 0; opaque && y < pixels.height(); ++y) {
                 const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
                 for (int x = 0; opaque && x < pixels.width(); ++x)

@@ -265,7 +265,11 @@ void PictureLibrary::cut(const Image& picture, const QRect& rect, std::function<
 {
     const std::weak_ptr<PictureLibrary> weak = weak_from_this();
     libraryPool().start([weak, picture, rect, done = std::move(done)]() mutable {
-        QImage part = picture.qimage().copy(rect);
+        // The whole picture (a square one left as it came) is handed over
+        // as it is: a copy would hold it twice at once, 250 MB for the
+        // largest the library gives.
+        const QImage whole = picture.qimage();
+        QImage part = rect == whole.rect() ? whole : whole.copy(rect);
         // Both pictures are let go on the main thread, as every picture is.
         onMainThread([weak, picture = std::move(picture), part = std::move(part), done = std::move(done)] {
             if (weak.lock() && done)

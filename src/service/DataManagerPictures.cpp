@@ -3,6 +3,7 @@
 #include "service/DataManager.h"
 
 #include "model/PostItem.h"
+#include "platform/ImageChecks.h"
 #include "platform/ProgressHUD.h"
 #include "platform/ShareService.h"
 #include "platform/Window.h"
@@ -11,14 +12,15 @@
 #include "service/RemoteImageSize.h"
 #include "service/Transfer.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QSizeF>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -40,26 +42,122 @@ QString uploadAddress()
                             {DataManager::shareDataManager().serverAddress(), DataManager::kUploadPath});
 }
 
-// The picture as JPEG at full quality; nothing for a missing picture.
-QByteArray jpegData(const platform::Image& picture)
+// The upload's file part, as the server reads it.
+struct UploadPart {
+    QString key = QStringLiteral("imgfile");
+    QString fileName = QStringLiteral("testImage1.jpg");
+    QString contentType = QStringLiteral("image/jpeg");
+};
+
+QString uploadFailureText() { return QStringLiteral("图片上传失败"); }
+
+// Keeps what is written into it up to `bound` bytes, in room that grows by
+// doubling up to the bound and never past it. The write that would pass the
+// bound fails and what was kept is let go at once: an encoder writing into
+// it stops there, and nothing of what it made stays.
+class BoundedSink : public QIODevice {
+public:
+    explicit BoundedSink(qint64 bound)
+        : bound_(bound)
+    {
+        open(QIODevice::WriteOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool passed() const { return passed_; }
+    QByteArray take() { return std::exchange(bytes_, QByteArray()); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (passed_ || size > bound_ - bytes_.size()) {
+            passed_ = true;
+            bytes_ = QByteArray();
+            return -1;
+        }
+        const qint64 needed = bytes_.size() + size;
+        if (needed > bytes_.capacity()) {
+            bytes_.reserve(std::min(bound_, std::max(2 * needed, qint64(64) << 10)));
+        }
+        bytes_.append(data, size);
+        return size;
+    }
+
+private:
+    qint64 bound_;
+    QByteArray bytes_;
+    bool passed_ = false;
+};
+
+// The picture as JPEG at full quality; nothing for a missing picture. No
+// value when the JPEG passes `room` bytes: its encoding stopped there.
+std::optional<QByteArray> jpegData(const platform::Image& picture, qint64 room)
 {
-    QByteArray bytes;
     if (picture.isNull()) {
-        return bytes;
+        return QByteArray();
     }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.qimage().save(&buffer, "JPEG", 100)) {
-        qCWarning(lcPictures) << "a picture could not be encoded as JPEG";
-        bytes.clear();
+    // What libjpeg says as the sink refuses its bytes is no line of the
+    // console: the upload's refusal is.
+    platform::quietPictureDecoders();
+    BoundedSink sink(room);
+    if (picture.qimage().save(&sink, "JPEG", 100)) {
+        return sink.take();
     }
-    return bytes;
+    if (sink.passed()) {
+        return std::nullopt;
+    }
+    qCWarning(lcPictures) << "a picture could not be encoded as JPEG";
+    return QByteArray();
 }
 
-void addUploadPart(const DataRequestPtr& request, const platform::Image& picture)
+// What an upload's picture may take as JPEG: the room its part leaves in a
+// request's body.
+qint64 uploadRoom()
 {
-    endpoint::addFilePart(request, jpegData(picture), QStringLiteral("imgfile"), QStringLiteral("testImage1.jpg"),
-                          QStringLiteral("image/jpeg"));
+    const UploadPart part;
+    return DataRequest::requestWithURL(QUrl())->roomForFilePart(part.key, part.fileName, part.contentType);
+}
+
+// Why a picture was not uploaded: one line, for the keeper.
+QString uploadRefusal(const platform::Image& picture)
+{
+    const QSize pixels = picture.qimage().size();
+    return QStringLiteral("a picture of %1 x %2 pixels was not uploaded: as JPEG it passes the bound of %3 MB of a "
+                          "request's body")
+        .arg(pixels.width())
+        .arg(pixels.height())
+        .arg(DataRequest::kBodyLimit >> 20);
+}
+
+void addUploadPart(const DataRequestPtr& request, const QByteArray& jpeg)
+{
+    const UploadPart part;
+    endpoint::addFilePart(request, jpeg, part.key, part.fileName, part.contentType);
+}
+
+// An upload whose picture was refused before any body was made: a request
+// to the upload's address that, once started, fails at the next pass of the
+// event loop and sends nothing. It carries the request core's defaults for
+// its message, which a caller may change as for any upload; it shows no
+// overlay, as there is nothing to wait for.
+DataRequestPtr refusedUploadRequest(const QString& why)
+{
+    DataRequestPtr request = DataRequest::requestWithURL(endpoint::makeURL(uploadAddress()));
+    request->refuse(why);
+    request->setShowError(true);
+    request->setErrorDur(QVDataManager::kDefaultErrorDur);
+    return request;
+}
+
+// A refused upload's end: its one line, and the upload's own message where
+// its flags let it show. Not the network error of the request core, whose
+// hooks it never passes: no request went out.
+void tellRefusal(const RequestCoreFlags& flags, const QString& why)
+{
+    qCWarning(lcPictures).noquote() << why;
+    if (flags.showError()) {
+        DataManager::showMessage(uploadFailureText(), flags.errorDur());
+    }
 }
 
 void setOverlayMode(const std::shared_ptr<platform::ProgressHUD>& hud, int mode)
@@ -282,6 +380,20 @@ DataQueuePtr DataManager::loadPicsWithPaths(const QStringList& paths, PicturesCa
 
 DataRequestPtr DataManager::postPic(const platform::Image& picture, PicPathCallback callback)
 {
+    const std::optional<QByteArray> jpeg = jpegData(picture, uploadRoom());
+    if (!jpeg) {
+        DataRequestPtr refused = refusedUploadRequest(uploadRefusal(picture));
+        std::weak_ptr<DataRequest> weak = refused;
+        refused->setFailedBlock([weak, callback] {
+            if (const DataRequestPtr request = weak.lock(); request && !request->isCancelled()) {
+                tellRefusal(*request, request->errorDescription());
+            }
+            if (callback) {
+                callback(QString(), false);
+            }
+        });
+        return refused;
+    }
     DataRequestPtr request =
         requestWithURL(endpoint::makeURL(uploadAddress()), [callback](const DataRequestPtr& request, bool ok) {
             if (!ok) {
@@ -296,7 +408,7 @@ DataRequestPtr DataManager::postPic(const platform::Image& picture, PicPathCallb
                 }
             });
         });
-    addUploadPart(request, picture);
+    addUploadPart(request, *jpeg);
     return request;
 }
 
@@ -305,8 +417,29 @@ DataQueuePtr DataManager::postPics(const QList<platform::Image>& pictures, PicPa
     std::vector<DataRequestPtr> requests;
     requests.reserve(pictures.size());
     for (const platform::Image& picture : pictures) {
+        const std::optional<QByteArray> jpeg = jpegData(picture, uploadRoom());
+        if (!jpeg) {
+            // None of the post's pictures goes out: those made before are
+            // let go here, those after are not made.
+            DataQueuePtr refused = DataQueue::queue();
+            refused->setRequests({refusedUploadRequest(uploadRefusal(picture))});
+            refused->setShowError(true);
+            refused->setErrorDur(QVDataManager::kDefaultErrorDur);
+            std::weak_ptr<DataQueue> weak = refused;
+            // Its one request's failure ends the batch (and completes it,
+            // which tells nothing more).
+            refused->setRequestFailedBlock([weak, callback](const DataRequestPtr& failed) {
+                if (const DataQueuePtr queue = weak.lock(); queue && failed && !failed->isCancelled()) {
+                    tellRefusal(*queue, failed->errorDescription());
+                }
+                if (callback) {
+                    callback({}, false);
+                }
+            });
+            return refused;
+        }
         DataRequestPtr request = DataRequest::requestWithURL(endpoint::makeURL(uploadAddress()));
-        addUploadPart(request, picture);
+        addUploadPart(request, *jpeg);
         requests.push_back(request);
     }
     return requestWithRequests(requests, [callback](const DataQueuePtr& queue, bool ok) {
@@ -350,7 +483,7 @@ void DataManager::convertToPicPathWithRequest(const DataRequestPtr& request, Pic
         }
         if (!ok) {
             path.clear();
-            endpoint::reportFailure(request.get(), QStringLiteral("图片上传失败"));
+            endpoint::reportFailure(request.get(), uploadFailureText());
         }
         if (callback) {
             callback(path, ok);

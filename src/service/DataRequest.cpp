@@ -131,6 +131,10 @@ void DataRequest::start(Send send)
                  !url_.isEmpty());
         return;
     }
+    if (!refusal_.isNull()) {
+        failSoon(UnableToCreateRequestErrorType, refusal_);
+        return;
+    }
     if (QString why; !makeBody(&why)) {
         failSoon(UnableToCreateRequestErrorType, why);
         return;
@@ -193,11 +197,8 @@ QByteArray multipartContentType(const QString& type)
     return printable ? type.toLatin1() : QByteArrayLiteral("application/octet-stream");
 }
 
-} // namespace
-
-// The values, then the files, each a part of a multipart/form-data body
-// whose boundary is drawn at random.
-QByteArray DataRequest::multipartForm(QByteArray* contentType) const
+// A boundary drawn at random, of the same length every time.
+QByteArray multipartBoundary()
 {
     QByteArray boundary = "boundary_.oOo._";
     for (int i = 0; i < 4; ++i) {
@@ -205,23 +206,70 @@ QByteArray DataRequest::multipartForm(QByteArray* contentType) const
         boundary += QByteArray(reinterpret_cast<const char*>(&random), sizeof random)
                         .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     }
+    return boundary;
+}
+
+QByteArray valuePartHeaders(const QString& key)
+{
+    return "Content-Disposition: form-data; name=\"" + multipartQuotedName(key) + "\"\r\n";
+}
+
+QByteArray filePartHeaders(const QString& key, const QString& fileName, const QString& contentType)
+{
+    return "Content-Disposition: form-data; name=\"" + multipartQuotedName(key) + "\"; filename=\"" +
+           multipartQuotedName(fileName) + "\"\r\nContent-Type: " + multipartContentType(contentType) + "\r\n";
+}
+
+// What a part takes in the body besides its content: the line with the
+// boundary, its headers, the empty line after them and the line end after
+// the content.
+qint64 partFraming(qint64 boundary, const QByteArray& headers) { return 2 + boundary + 2 + headers.size() + 2 + 2; }
+
+// The last line, which ends the body.
+qint64 closingFraming(qint64 boundary) { return 2 + boundary + 4; }
+
+} // namespace
+
+// The values, then the files, each a part of a multipart/form-data body
+// whose boundary is drawn at random. A file's content is copied once, into
+// the body made at its full length.
+QByteArray DataRequest::multipartForm(QByteArray* contentType) const
+{
+    const QByteArray boundary = multipartBoundary();
     QByteArray body;
+    body.reserve(multipartLength(boundary.size()));
     const auto part = [&](const QByteArray& headers, const QByteArray& content) {
-        body += "--" + boundary + "\r\n" + headers + "\r\n" + content + "\r\n";
+        body += "--" + boundary + "\r\n" + headers + "\r\n";
+        body += content;
+        body += "\r\n";
     };
     for (const auto& value : postValues_) {
-        part("Content-Disposition: form-data; name=\"" + multipartQuotedName(value.first) + "\"\r\n",
-             value.second.toUtf8());
+        part(valuePartHeaders(value.first), value.second.toUtf8());
     }
     for (const auto& file : fileParts_) {
-        part("Content-Disposition: form-data; name=\"" + multipartQuotedName(file.key) + "\"; filename=\"" +
-                 multipartQuotedName(file.fileName) + "\"\r\nContent-Type: " +
-                 multipartContentType(file.contentType) + "\r\n",
-             file.data);
+        part(filePartHeaders(file.key, file.fileName, file.contentType), file.data);
     }
     body += "--" + boundary + "--\r\n";
     *contentType = "multipart/form-data; boundary=\"" + boundary + "\"";
     return body;
+}
+
+qint64 DataRequest::multipartLength(qint64 boundary) const
+{
+    qint64 length = closingFraming(boundary);
+    for (const auto& value : postValues_) {
+        length += partFraming(boundary, valuePartHeaders(value.first)) + value.second.toUtf8().size();
+    }
+    for (const auto& file : fileParts_) {
+        length += partFraming(boundary, filePartHeaders(file.key, file.fileName, file.contentType)) + file.data.size();
+    }
+    return length;
+}
+
+qint64 DataRequest::roomForFilePart(const QString& key, const QString& fileName, const QString& contentType) const
+{
+    static const qint64 boundary = multipartBoundary().size();
+    return kBodyLimit - multipartLength(boundary) - partFraming(boundary, filePartHeaders(key, fileName, contentType));
 }
 
 bool DataRequest::makeBody(QString* why)

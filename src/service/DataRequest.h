@@ -54,13 +54,15 @@ public:
 
     // The most a request's body may hold as it goes out, form values and
     // file parts with their framing. The largest real body is a visitor's
-    // picture: a square crop of at most 2400 x 2400 as JPEG at full quality,
-    // 2 to 4 MB for a photograph (10.9 MB for the same square of random
-    // noise, about the most such a JPEG takes), which comes back bounded at
-    // Transfer::kPictureLimit (8 MB). 16 MB is four times a real one, above
-    // any picture the guide can make, and what the demo museum reads at
-    // most. A body past it fails at once as a request that could not be
-    // made (UnableToCreateRequestErrorType), and nothing is sent.
+    // picture as JPEG at full quality: 2 to 4 MB for a photograph of 2400 x
+    // 2400 (10.9 MB for the same square of random noise, about the most such
+    // a JPEG takes), which comes back bounded at Transfer::kPictureLimit
+    // (8 MB). 16 MB is four times a real one and what the demo museum reads
+    // at most; the picture library's largest square of noise would take 63
+    // MB, and an upload stops making such a picture at the bound
+    // (roomForFilePart). A body past it fails at once as a request that
+    // could not be made (UnableToCreateRequestErrorType), and nothing is
+    // sent.
     static constexpr qint64 kBodyLimit = qint64(16) << 20;
 
     using Hook = std::function<void()>;
@@ -90,6 +92,17 @@ public:
     void addData(const QByteArray& data, const QString& fileName, const QString& contentType, const QString& key);
     QList<QPair<QString, QString>> postValues() const { return postValues_; }
     bool hasFileParts() const { return !fileParts_.isEmpty(); }
+    // The most bytes a file part added with these names may hold for the
+    // body to stay within kBodyLimit, beside the values and files the
+    // request carries already (below 0 when they alone pass it): what makes
+    // a file can stop there instead of making one the request would refuse.
+    qint64 roomForFilePart(const QString& key, const QString& fileName, const QString& contentType) const;
+
+    // Refuses the request before it is made (the body it was to carry could
+    // not be made): once started it fails at the next pass of the event loop
+    // as one that could not be made (UnableToCreateRequestErrorType, `why`
+    // its description), and nothing is sent.
+    void refuse(const QString& why) { refusal_ = why; }
 
     void startAsynchronous();
     // Called on the main thread, returns once the request has reported (at
@@ -215,6 +228,8 @@ private:
     bool makeBody(QString* why);
     void sendToNetwork();
     QByteArray multipartForm(QByteArray* contentType) const;
+    // The length of the multipart form with a boundary of `boundary` bytes.
+    qint64 multipartLength(qint64 boundary) const;
     void onTransferFinished();
     // Fills the response from the download cache; false (nothing changed)
     // when there is no stored answer or it could not be read.
@@ -247,6 +262,7 @@ private:
     // Content-Type; no type: no body is sent.
     QByteArray body_;
     QByteArray bodyType_;
+    QString refusal_; // why it was refused before it was made; null: it was not
 
     State state_ = State::Unstarted;
     bool cancelled_ = false;

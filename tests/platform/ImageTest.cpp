@@ -2,6 +2,8 @@
 #include "platform/Image.h"
 #include "platform/ImageBudget.h"
 
+#include "PictureBombs.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -217,6 +219,37 @@ TEST(Image, StretchedOverManyLinesDrawsTheSamePixelsAsQt)
             EXPECT_EQ(drawn(false), expected) << "second, " << target.x() << " at " << scale;
             EXPECT_EQ(drawn(false), expected) << "kept, " << target.x() << " at " << scale;
         }
+    }
+}
+
+// Whether a large premultiplied picture is opaque, which a stretched
+// drawing asks first, is read from its own pixels: a copy of it had taken
+// 125 MB for the largest picture the library gives. A translucent one is
+// still told apart and drawn as Qt draws it.
+TEST(Image, ALargePictureDrawnStretchedIsNotCopied)
+{
+    for (const int alpha : {255, 128}) {
+        SCOPED_TRACE(alpha);
+        QImage source(3000, 3000, QImage::Format_ARGB32_Premultiplied);
+        source.fill(QColor(40, 120, 200, alpha));
+        const Image picture = Image::fromQImage(source);
+        QImage device(700, 700, QImage::Format_ARGB32_Premultiplied);
+        QImage expected(700, 700, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHints(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(0, 0, 600, 600), source);
+        }
+        testsupport::PeakMemory memory;
+        for (int i = 0; i < 3; ++i) {
+            device.fill(Qt::white);
+            QPainter painter(&device);
+            painter.setRenderHints(QPainter::SmoothPixmapTransform);
+            picture.draw(painter, QRectF(0, 0, 600, 600));
+        }
+        EXPECT_LT(memory.grownMB(), 16); // the picture is 34 MB
+        EXPECT_EQ(device, expected);
     }
 }
 

@@ -470,6 +470,24 @@ TEST_F(PictureLibraryTest, AChosenPictureIsMovedAndScaledIntoItsSquare)
     }
 }
 
+// A square picture left as it is hands over its own pixels: a copy would
+// hold the largest the library gives (125 MB) twice as it is cut.
+TEST_F(PictureLibraryTest, ASquarePictureLeftAsItIsIsHandedOverWithoutACopy)
+{
+    write("square.png", twoColoured(300, 300, Qt::red, Qt::blue));
+    auto picker = open();
+    ImagePickerTestApi api(*picker);
+    ASSERT_TRUE(editFirst(*picker));
+    testsupport::tap(api.chooseBt());
+    ASSERT_TRUE(waitForPick());
+    clock.advance(1.0);
+    ASSERT_EQ(recorder.picked.size(), 1u);
+    const QImage original = recorder.picked[0].originalImage.qimage();
+    const QImage edited = recorder.picked[0].editedImage.qimage();
+    EXPECT_EQ(edited, original);
+    EXPECT_EQ(edited.constBits(), original.constBits());
+}
+
 TEST_F(PictureLibraryTest, TheEditorsCancelGoesBackToTheLibrary)
 {
     write("square.png", twoColoured(300, 300, Qt::red, Qt::blue));

@@ -168,6 +168,25 @@ TEST_F(AccountTest, RegisterWithoutPortraitGoesOnWithoutPath)
     EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("该用户名已被注册")});
 }
 
+// A portrait too large for a request is refused before anything is sent,
+// with one line, and the registration goes on without it, as after any
+// upload that failed.
+TEST_F(AccountTest, RegisterWithAPortraitTooLargeToUploadGoesOnWithoutIt)
+{
+    const UserPtr form = newVisitor(QStringLiteral("largeportrait"), QStringLiteral("x"));
+    form->portraitImage = testsupport::noisePicture(4000);
+    testsupport::ConsoleCapture console;
+    const auto registered = runSuccess([&](auto cb) { return DataManager::registWithUser(form, cb); });
+    EXPECT_EQ(registered, std::make_pair(true, true));
+    EXPECT_TRUE(seen(QStringLiteral("addImg/community")).empty());
+    const auto registrations = seen(QStringLiteral("accounts/register"));
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_FALSE(registrations[0].form.contains(QStringLiteral("portrait")));
+    const auto warnings = console.warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("was not uploaded"), std::string::npos) << warnings[0];
+}
+
 TEST_F(AccountTest, AccountWithQueryCharactersReachesTheServerUnchanged)
 {
     const QString account = QStringLiteral("zq?x&pwd=1#y");

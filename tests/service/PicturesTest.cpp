@@ -12,6 +12,8 @@
 #include "service/Transfer.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QThread>
@@ -633,6 +635,101 @@ TEST_F(UploadTest, BatchWithOneFailedUploadGivesTheOthers)
     ASSERT_EQ(paths.size(), 2);
     EXPECT_NE(paths[0], paths[1]);
     EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("图片上传失败")});
+}
+
+// A picture whose JPEG passes what a request's body may hold is refused as
+// it is encoded, before any body is made: nothing goes out, no copy of it is
+// kept, and the upload fails with its own message and one line, not with
+// the network error of a request that was never made. Of a post's
+// pictures none goes out, also those before it.
+TEST_F(UploadTest, APictureTooLargeForARequestIsRefusedBeforeAnyBodyIsMade)
+{
+    const platform::Image large = testsupport::noisePicture(4400);
+    struct Case {
+        const char* label;
+        std::function<void(std::function<void(bool)>)> post;
+    };
+    const Case cases[] = {
+        {"OnePicture",
+         [&](std::function<void(bool)> done) {
+             DataManager::postPic(large, [done](QString path, bool ok) {
+                 EXPECT_TRUE(path.isNull());
+                 done(ok);
+             })->startAsynchronous();
+         }},
+        {"APostsPictures",
+         [&](std::function<void(bool)> done) {
+             DataManager::postPics({picture(Qt::red), large, picture(Qt::blue)}, [done](QStringList paths, bool ok) {
+                 EXPECT_TRUE(paths.isEmpty());
+                 done(ok);
+             })->go();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testsupport::ConsoleCapture console;
+        testsupport::PeakMemory memory;
+        Calls calls;
+        c.post([&](bool ok) { calls.oks.push_back(ok); });
+        EXPECT_EQ(calls.count(), 0); // never before its start has returned
+        ASSERT_TRUE(calls.waitFor());
+        // The JPEG stopped at the bound (16 MB) and was let go: whole it
+        // takes 38 MB.
+        EXPECT_LT(memory.grownMB(), 28);
+        settleCalls();
+        EXPECT_EQ(calls.oks, std::vector<bool>{false});
+        EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("图片上传失败")});
+        const auto warnings = console.warnings();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0], "a picture of 4400 x 4400 pixels was not uploaded: as JPEG it passes the bound of 16 "
+                               "MB of a request's body");
+        EXPECT_TRUE(museum.requests().empty());
+        settle();
+    }
+}
+
+// A picture under the bound reaches the server as the JPEG it was, byte
+// for byte, alone or in a post.
+TEST_F(UploadTest, APictureArrivesAsItsJpeg)
+{
+    const platform::Image noise = testsupport::noisePicture(300);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(noise.qimage().save(&buffer, "JPEG", 100));
+    struct Case {
+        const char* label;
+        std::function<void(std::function<void(QStringList)>)> post;
+    };
+    const Case cases[] = {
+        {"OnePicture",
+         [&](std::function<void(QStringList)> done) {
+             DataManager::postPic(noise, [done](QString path, bool ok) {
+                 EXPECT_TRUE(ok);
+                 done({path});
+             })->startAsynchronous();
+         }},
+        {"APostsPictures",
+         [&](std::function<void(QStringList)> done) {
+             DataManager::postPics({noise, noise}, [done](QStringList paths, bool ok) {
+                 EXPECT_TRUE(ok);
+                 done(paths);
+             })->go();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::optional<QStringList> paths;
+        c.post([&](QStringList got) { paths = got; });
+        ASSERT_TRUE(testsupport::waitFor([&] { return paths.has_value(); }));
+        ASSERT_FALSE(paths->isEmpty());
+        for (const QString& path : *paths) {
+            ASSERT_TRUE(path.startsWith(QStringLiteral("upload/visitor/"))) << path.toStdString();
+            QFile stored(QDir(museum.uploadDir()).filePath(path.mid(QStringLiteral("upload/visitor/").size())));
+            ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << stored.fileName().toStdString();
+            EXPECT_TRUE(stored.readAll() == jpeg);
+        }
+    }
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "service/TransferWatchdog.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -33,6 +35,23 @@ inline QString target(const DataRequestPtr& request)
 {
     const QUrl url = request->url();
     return url.path(QUrl::FullyEncoded) + (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded) : QString());
+}
+
+// A square of random noise (the same for a side in every run), which JPEG
+// hardly compresses: at full quality it takes about two bytes a pixel, so
+// one of 4000 pixels passes the 16 MB a request's body may hold.
+inline platform::Image noisePicture(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    QRandomGenerator random{quint32(side)};
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        random.fillRange(row, side);
+        for (int x = 0; x < side; ++x) {
+            row[x] |= 0xff000000u;
+        }
+    }
+    return platform::Image::fromQImage(image);
 }
 
 // Sets the setting "RequestTimeout" (service/TransferWatchdog.h); 0 removes it.

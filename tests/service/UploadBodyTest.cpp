@@ -137,7 +137,8 @@ TEST_F(UploadBodyTest, NamesAndTypesStayInsideTheirPart)
 
 // A body past the bound, by its file, by its framing or by its form values,
 // fails at once as a request that could not be made, with one line, and
-// nothing goes out; one just under it goes.
+// nothing goes out; one just under it goes. A file that fills the room the
+// request says it has makes a body of the bound exactly.
 TEST_F(UploadBodyTest, ABodyPastItsBoundFailsAtOnceAndNothingIsSent)
 {
     server.setJson("/upload", R"({"code":1})");
@@ -147,12 +148,15 @@ TEST_F(UploadBodyTest, ABodyPastItsBoundFailsAtOnceAndNothingIsSent)
         qint64 file;  // bytes of the file part (none: -1)
         qint64 value; // bytes of a form value
         bool sent;
+        bool pastRoom = false; // `file` counts past the room for the file part
     };
     const Case cases[] = {
         {"FilePastTheBound", bound + 1, 0, false},
         {"FramingPastTheBound", bound - 64, 0, false},
         {"FormPastTheBound", -1, bound, false},
         {"UnderTheBound", bound - 4096, 0, true},
+        {"FileFillingItsRoom", 0, 100, true, true},
+        {"FileAByteOverItsRoom", 1, 100, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -163,8 +167,13 @@ TEST_F(UploadBodyTest, ABodyPastItsBoundFailsAtOnceAndNothingIsSent)
             calls.oks.push_back(ok);
         });
         endpoint::setFormPost(request, {{QStringLiteral("title"), QString(c.value, QLatin1Char('t'))}});
-        if (c.file >= 0) {
-            endpoint::addFilePart(request, QByteArray(c.file, 'j'), QStringLiteral("imgfile"),
+        qint64 file = c.file;
+        if (c.pastRoom) {
+            file += request->roomForFilePart(QStringLiteral("imgfile"), QStringLiteral("testImage1.jpg"),
+                                             QStringLiteral("image/jpeg"));
+        }
+        if (file >= 0) {
+            endpoint::addFilePart(request, QByteArray(file, 'j'), QStringLiteral("imgfile"),
                                   QStringLiteral("testImage1.jpg"), QStringLiteral("image/jpeg"));
         }
         request->startAsynchronous();
@@ -173,6 +182,9 @@ TEST_F(UploadBodyTest, ABodyPastItsBoundFailsAtOnceAndNothingIsSent)
             ASSERT_TRUE(calls.waitFor());
             EXPECT_EQ(calls.oks, std::vector<bool>{true});
             EXPECT_EQ(server.total(), before + 1);
+            if (c.pastRoom) {
+                EXPECT_EQ(server.seen().back().body.size(), bound);
+            }
             EXPECT_TRUE(console.lines().empty());
             continue;
         }
