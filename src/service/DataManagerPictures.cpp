@@ -149,12 +149,12 @@ DataRequestPtr refusedUploadRequest(const QString& why)
     return request;
 }
 
-// A refused upload's end: its one line, and the upload's own message where
-// its flags let it show. Not the network error of the request core, whose
-// hooks it never passes: no request went out.
-void tellRefusal(const RequestCoreFlags& flags, const QString& why)
+// A refused upload's end: the upload's own message where its flags let it
+// show (its one line the request said as it failed, with `why`). Not the
+// network error of the request core, whose hooks it never passes: no
+// request went out.
+void tellRefusal(const RequestCoreFlags& flags)
 {
-    qCWarning(lcPictures).noquote() << why;
     if (flags.showError()) {
         DataManager::showMessage(uploadFailureText(), flags.errorDur());
     }
@@ -386,7 +386,7 @@ DataRequestPtr DataManager::postPic(const platform::Image& picture, PicPathCallb
         std::weak_ptr<DataRequest> weak = refused;
         refused->setFailedBlock([weak, callback] {
             if (const DataRequestPtr request = weak.lock(); request && !request->isCancelled()) {
-                tellRefusal(*request, request->errorDescription());
+                tellRefusal(*request);
             }
             if (callback) {
                 callback(QString(), false);
@@ -430,7 +430,7 @@ DataQueuePtr DataManager::postPics(const QList<platform::Image>& pictures, PicPa
             // which tells nothing more).
             refused->setRequestFailedBlock([weak, callback](const DataRequestPtr& failed) {
                 if (const DataQueuePtr queue = weak.lock(); queue && failed && !failed->isCancelled()) {
-                    tellRefusal(*queue, failed->errorDescription());
+                    tellRefusal(*queue);
                 }
                 if (callback) {
                     callback({}, false);

@@ -19,6 +19,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <gmock/gmock.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -681,10 +683,13 @@ TEST_F(UploadTest, APictureTooLargeForARequestIsRefusedBeforeAnyBodyIsMade)
         EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("图片上传失败")});
         const auto warnings = console.warnings();
         ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0], "a picture of 4400 x 4400 pixels was not uploaded: as JPEG it passes the bound of 16 "
-                               "MB of a request's body");
+        EXPECT_THAT(warnings[0], ::testing::EndsWith("/addImg/community a picture of 4400 x 4400 pixels was not "
+                                                     "uploaded: as JPEG it passes the bound of 16 MB of a "
+                                                     "request's body"));
         EXPECT_TRUE(museum.requests().empty());
         settle();
+        // The same refusal within a minute is not said again.
+        clock.advance(DataRequest::kFailureSaidAgainAfter);
     }
 }
 
