@@ -199,6 +199,9 @@ TEST_F(UploadBodyTest, ABodyPastItsBoundFailsAtOnceAndNothingIsSent)
         EXPECT_EQ(server.total(), before);
         EXPECT_EQ(server.openConnections(), 0);
         settle();
+        // Two cases fail alike (a body of the bound and a byte): the same
+        // failure within a minute is not said again.
+        clock.advance(DataRequest::kFailureSaidAgainAfter);
     }
 }
 
