@@ -17,6 +17,7 @@
 #include <QLoggingCategory>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -598,28 +599,35 @@ void DataRequest::sayFailure() const
             address, QStringLiteral("%1 (request error code:%2)").arg(errorDescription_).arg(errorCode_));
         return;
     }
-    sayOnceAMinute(QStringLiteral("request error code:%1 request error: %2 %3")
+    // The network layer's texts carry figures of the moment ("after 10 ms",
+    // "with 90 bytes remaining"): one failure is the same whatever they say.
+    static const QRegularExpression figures(QStringLiteral("[0-9]+"));
+    QString sameWay = errorDescription_;
+    sameWay.replace(figures, QStringLiteral("#"));
+    sayOnceAMinute(QStringLiteral("%1 %2 %3").arg(errorCode_).arg(address, sameWay),
+                   QStringLiteral("request error code:%1 request error: %2 %3")
                        .arg(errorCode_)
                        .arg(address, errorDescription_));
 }
 
 void DataRequest::sayRefusedAnswer() const
 {
-    sayOnceAMinute(QStringLiteral("request error: %1 answered with HTTP status %2, and its reply was refused")
-                       .arg(Transfer::bareAddress(url_))
-                       .arg(statusCode_));
+    const QString line = QStringLiteral("request error: %1 answered with HTTP status %2, and its reply was refused")
+                             .arg(Transfer::bareAddress(url_))
+                             .arg(statusCode_);
+    sayOnceAMinute(line, line);
 }
 
-void DataRequest::sayOnceAMinute(const QString& line)
+void DataRequest::sayOnceAMinute(const QString& failure, const QString& line)
 {
     const double now = platform::Clock::shared().now();
     const auto past = [now](double said) { return said > now || now - said >= kFailureSaidAgainAfter; };
     QHash<QString, double>& said = failuresSaid();
-    if (const auto last = said.constFind(line); last != said.cend() && !past(*last)) {
+    if (const auto last = said.constFind(failure); last != said.cend() && !past(*last)) {
         return;
     }
     said.removeIf([&past](const QHash<QString, double>::iterator& entry) { return past(entry.value()); });
-    said.insert(line, now);
+    said.insert(failure, now);
     qCWarning(lcRequest).noquote() << line;
 }
 

@@ -246,8 +246,9 @@ private:
     // console (sayFailure) before it is reported.
     void failNow(int code, const QString& description, bool say = true);
     void sayFailure() const;
-    // The line, unless the same line was said within kFailureSaidAgainAfter.
-    static void sayOnceAMinute(const QString& line);
+    // The line, unless the same `failure` was said within
+    // kFailureSaidAgainAfter.
+    static void sayOnceAMinute(const QString& failure, const QString& line);
     // Fails at the next pass of the event loop (unless it has ended by then):
     // a caller's callback never runs before its start has returned.
     void failSoon(int code, const QString& description, bool say = true);

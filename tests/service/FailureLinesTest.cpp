@@ -14,6 +14,9 @@
 
 #include <QTcpServer>
 
+#include <atomic>
+#include <memory>
+
 #include <gmock/gmock.h>
 
 using ::testing::AllOf;
@@ -43,6 +46,19 @@ testsupport::ScriptedServer::Author brokenChunks()
     };
 }
 
+// Each answer broken off shorter of its length than the one before: the
+// network layer's text of it changes with every try ("transfer closed with
+// 90 bytes remaining to read", then 80).
+testsupport::ScriptedServer::Author brokenOffShorterEachTime()
+{
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    return [answered](const std::string&) {
+        const int sent = 10 * (1 + answered->fetch_add(1) % 9);
+        return testsupport::ScriptedServer::Script(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n", "x", sent);
+    };
+}
+
 TestHttpServer::Reply held()
 {
     TestHttpServer::Reply reply;
@@ -66,6 +82,8 @@ TEST_F(FailureLinesTest, ABackgroundRequestThatFailsIsSaidOnceAMinute)
 {
     testsupport::ScriptedServer broken(brokenChunks());
     ASSERT_NE(broken.port(), 0);
+    testsupport::ScriptedServer brokenOff(brokenOffShorterEachTime());
+    ASSERT_NE(brokenOff.port(), 0);
     server.setReply("/accounts/tours?pwd=secret", held());
     TestHttpServer::Reply proxyPage;
     proxyPage.status = 503;
@@ -89,6 +107,9 @@ TEST_F(FailureLinesTest, ABackgroundRequestThatFailsIsSaidOnceAMinute)
         {"quiet past its time-out", server.url(QStringLiteral("/accounts/tours?pwd=secret")), true,
          "request error code:2 request error: "},
         {"connection refused", refusingURL(QStringLiteral("/book/1/mapDisplay?pwd=secret")), false,
+         "request error code:1 request error: "},
+        {"broken off, its text's figures changing",
+         QUrl(QStringLiteral("http://127.0.0.1:%1/book/5/mapDisplay?pwd=secret").arg(brokenOff.port())), false,
          "request error code:1 request error: "},
         // Answered, but with an error status whose reply was refused.
         {"a proxy's error page", server.url(QStringLiteral("/book/2/mapDisplay?pwd=secret")), false,
@@ -126,7 +147,7 @@ TEST_F(FailureLinesTest, ABackgroundRequestThatFailsIsSaidOnceAMinute)
         fail();
         const auto lines = console.warnings();
         ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[1], lines[0]);
+        EXPECT_THAT(lines[1], HasSubstr(std::string(says) + bare + " "));
         settle();
     }
 
