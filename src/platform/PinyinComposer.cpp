@@ -3,6 +3,7 @@
 #include "platform/Storage.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QLoggingCategory>
 
 #include <pinyin.h>
@@ -59,8 +60,14 @@ pinyin_context_t* sharedContext()
         // The user folder is where libpinyin would keep what it learns; it
         // learns nothing here, but it wants one, made and stamped before it
         // opens.
-        const QString user = Storage::cacheFilePath(QStringLiteral("pinyin"));
-        Storage::makePrivateFolder(user);
+        // Without a cache folder of the guide's own (refused, and said), a
+        // private folder of the run's stands in: libpinyin takes an empty
+        // name as the working folder, whose files it would check and clean.
+        static QTemporaryDir forTheRun;
+        QString user = Storage::cacheSubfolder(QStringLiteral("pinyin"));
+        if (user.isEmpty() && forTheRun.isValid()) {
+            user = forTheRun.path();
+        }
         stampUserFolder(user);
         pinyin_context_t* made = pinyin_init(MUSEUM_PINYIN_DATA_DIR, QFile::encodeName(user).constData());
         if (!made) {

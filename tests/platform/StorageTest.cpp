@@ -215,6 +215,7 @@ TEST(Storage, FoldersAndFilesMadeEarlierWithOtherModesAreTightened)
 
     Storage::dataDir();
     Storage::cacheDir();
+    Storage::waitForBackgroundWork(); // the walks below the folders
 
     int files = 0;
     EXPECT_EQ(notPrivate(sandbox.path(), &files), QStringList());
@@ -275,6 +276,7 @@ TEST(Storage, OlderStorageIsMadePrivateAtTheStart)
 
         Storage::dataDir();
         Storage::cacheDir();
+        Storage::waitForBackgroundWork();
 
         int files = 0;
         EXPECT_EQ(notPrivate(root.filePath("data"), &files) + notPrivate(root.filePath("cache"), &files),
@@ -458,6 +460,9 @@ TEST(Storage, AStoreThatCannotBeWrittenWholeKeepsItsFileAndSaysSoOnce)
             const auto lines = console.of(QStringLiteral("museum.platform.storage"));
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_TRUE(lines.front().text.contains(QString::fromLatin1(c.file))) << lines.front().text.toStdString();
+            // The system's own reason, as the kernel gave it.
+            EXPECT_TRUE(lines.front().text.endsWith(" could not be stored (File too large); the file as it was stays"))
+                << lines.front().text.toStdString();
 
             EXPECT_TRUE(c.holdsTheFirstOnly(path));
             EXPECT_TRUE(c.holdsTheChanges(path));
