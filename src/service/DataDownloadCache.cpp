@@ -200,8 +200,10 @@ void removeSetAsideStores(const platform::FolderHandle& cache, const QString& pa
                 failure = errno;
             }
         }
+        // Left with someone's files in it, or swapped for a link meanwhile:
+        // not the cache's to remove.
         if (::unlinkat(cache.fd(), name.constData(), AT_REMOVEDIR) != 0 && errno != ENOTEMPTY && errno != EEXIST &&
-            errno != ENOENT && failure == 0) {
+            errno != ENOENT && errno != ENOTDIR && failure == 0) {
             failure = errno;
         }
     }
