@@ -74,7 +74,7 @@ bool tightenBelow(int folderFd)
 {
     bool tightened = true;
     const uid_t owner = ::geteuid();
-    const bool listed = Storage::forEachName(folderFd, [&](const char* name, unsigned char type) {
+    const bool listed = Storage::forEachName(folderFd, [&](const char* name, unsigned char type, quint64) {
         if (type == DT_LNK || Storage::closing()) {
             return;
         }
@@ -408,7 +408,7 @@ QString Storage::cacheSubfolder(const QString& name)
     return folder;
 }
 
-bool Storage::forEachName(int folderFd, const std::function<void(const char* name, unsigned char type)>& visit)
+bool Storage::forEachName(int folderFd, const NameVisitor& visit)
 {
     // A listing of its own ("." opened anew): a duplicated descriptor would
     // share its position with every other listing of the folder.
@@ -423,7 +423,7 @@ bool Storage::forEachName(int folderFd, const std::function<void(const char* nam
     while (const dirent* entry = ::readdir(listing)) {
         const char* name = entry->d_name;
         if (qstrcmp(name, ".") != 0 && qstrcmp(name, "..") != 0) {
-            visit(name, entry->d_type);
+            visit(name, entry->d_type, quint64(entry->d_ino));
         }
     }
     ::closedir(listing);

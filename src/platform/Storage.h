@@ -96,10 +96,12 @@ public:
     // made when missing; empty when there is no cache folder or when the
     // folder is refused, which is said in one line a run.
     static QString cacheSubfolder(const QString& name);
-    // Calls `visit` with the name and the listing's type (DT_*) of each
-    // entry of the folder open as `folderFd`, "." and ".." left out, from a
-    // listing of its own. False when the folder could not be listed.
-    static bool forEachName(int folderFd, const std::function<void(const char* name, unsigned char type)>& visit);
+    // Calls `visit` with the name, the listing's type (DT_*) and the inode
+    // number of each entry of the folder open as `folderFd`, "." and ".."
+    // left out, from a listing of its own. False when the folder could not be
+    // listed.
+    using NameVisitor = std::function<void(const char* name, unsigned char type, quint64 inode)>;
+    static bool forEachName(int folderFd, const NameVisitor& visit);
 
     // Work on storage that nothing waits for (the walk that makes storage
     // private, the download cache's clear of the last run's answers) runs in
