@@ -3,12 +3,13 @@
 #include "platform/Storage.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 
 #include <pinyin.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcPinyin, "museum.platform.pinyin", QtWarningMsg)
@@ -61,12 +62,13 @@ pinyin_context_t* sharedContext()
         // learns nothing here, but it wants one, made and stamped before it
         // opens.
         // Without a cache folder of the guide's own (refused, and said), a
-        // private folder of the run's stands in: libpinyin takes an empty
-        // name as the working folder, whose files it would check and clean.
-        static QTemporaryDir forTheRun;
+        // private folder of the run's stands in: an empty name would lead
+        // libpinyin to the working folder, whose files it checks and cleans.
+        static std::unique_ptr<QTemporaryDir> forTheRun;
         QString user = Storage::cacheSubfolder(QStringLiteral("pinyin"));
-        if (user.isEmpty() && forTheRun.isValid()) {
-            user = forTheRun.path();
+        if (user.isEmpty()) {
+            forTheRun = std::make_unique<QTemporaryDir>();
+            user = forTheRun->isValid() ? forTheRun->path() : QString();
         }
         stampUserFolder(user);
         pinyin_context_t* made = pinyin_init(MUSEUM_PINYIN_DATA_DIR, QFile::encodeName(user).constData());
