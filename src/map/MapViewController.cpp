@@ -193,7 +193,7 @@ void MapViewController::viewDidLoad()
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.removeObjectForKey(QStringLiteral("SHOWED_PATH"));
     defaults.synchronize();
-    platform::Storage::makePrivateFolder(QDir(platform::Storage::cacheDir()).filePath(QStringLiteral("video")));
+    platform::Storage::cacheSubfolder(QStringLiteral("video"));
     viewSize_ = mapViewControllerStyle().viewSize;
     autoLogin();
     initializeMapScrollView();

@@ -76,9 +76,10 @@ void Keychain::load()
 
 bool Keychain::save(const QMap<QString, KeychainItem>& items)
 {
+    // No data folder (refused, said once by Storage): the keychain lives in
+    // memory for the run, and nothing more is said of it.
     if (filePath_.isEmpty()) {
-        qCWarning(lcKeychain) << "no place to store the keychain";
-        return false;
+        return true;
     }
     QCborArray root;
     for (const KeychainItem& item : items) {

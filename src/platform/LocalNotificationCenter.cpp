@@ -125,8 +125,9 @@ void LocalNotificationCenter::load()
 
 void LocalNotificationCenter::save()
 {
+    // No data folder (refused, said once by Storage): the reminders live in
+    // memory for the run.
     if (filePath_.isEmpty()) {
-        qCWarning(lcReminders) << "no place to store the scheduled reminders";
         return;
     }
     QCborArray root;

@@ -4,10 +4,12 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 
 #include <pinyin.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcPinyin, "museum.platform.pinyin", QtWarningMsg)
@@ -59,8 +61,15 @@ pinyin_context_t* sharedContext()
         // The user folder is where libpinyin would keep what it learns; it
         // learns nothing here, but it wants one, made and stamped before it
         // opens.
-        const QString user = Storage::cacheFilePath(QStringLiteral("pinyin"));
-        Storage::makePrivateFolder(user);
+        // Without a cache folder of the guide's own (refused, and said), a
+        // private folder of the run's stands in: an empty name would lead
+        // libpinyin to the working folder, whose files it checks and cleans.
+        static std::unique_ptr<QTemporaryDir> forTheRun;
+        QString user = Storage::cacheSubfolder(QStringLiteral("pinyin"));
+        if (user.isEmpty()) {
+            forTheRun = std::make_unique<QTemporaryDir>();
+            user = forTheRun->isValid() ? forTheRun->path() : QString();
+        }
         stampUserFolder(user);
         pinyin_context_t* made = pinyin_init(MUSEUM_PINYIN_DATA_DIR, QFile::encodeName(user).constData());
         if (!made) {

@@ -27,10 +27,10 @@ QString plainFileKindOf(mode_t mode)
 
 // A link that is not followed is told by where it leads: "a link to a
 // device" says more of a link to /dev/zero than "a link".
-QString plainFileLinkKindOf(const QByteArray& encodedPath)
+QString plainFileLinkKindOf(int folderFd, const QByteArray& encodedName)
 {
     struct stat target {};
-    if (::stat(encodedPath.constData(), &target) != 0)
+    if (::fstatat(folderFd, encodedName.constData(), &target, 0) != 0)
         return QStringLiteral("a link that leads nowhere");
     return QStringLiteral("a link to %1").arg(plainFileKindOf(target.st_mode));
 }
@@ -65,20 +65,25 @@ void sayRefusal(QString* refusal, const QString& why)
 
 std::unique_ptr<QFile> openPlainFile(const QString& path, Links links, QString* refusal)
 {
+    return openPlainFileAt(AT_FDCWD, path, links, refusal);
+}
+
+std::unique_ptr<QFile> openPlainFileAt(int folderFd, const QString& name, Links links, QString* refusal)
+{
     if (refusal)
         refusal->clear();
-    if (path.isEmpty())
+    if (name.isEmpty())
         return nullptr;
-    const QByteArray encodedPath = QFile::encodeName(path);
+    const QByteArray encodedName = QFile::encodeName(name);
     // O_NONBLOCK: a pipe's open returns at once rather than waiting for a
     // writer; on a plain file it changes nothing.
     int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     if (links == Links::Refuse)
         flags |= O_NOFOLLOW;
-    const int fd = ::open(encodedPath.constData(), flags);
+    const int fd = ::openat(folderFd, encodedName.constData(), flags);
     if (fd < 0) {
         const int error = errno;
-        sayRefusal(refusal, error == ELOOP && links == Links::Refuse ? plainFileLinkKindOf(encodedPath)
+        sayRefusal(refusal, error == ELOOP && links == Links::Refuse ? plainFileLinkKindOf(folderFd, encodedName)
                                                                      : plainFileSystemError(error));
         return nullptr;
     }
@@ -99,7 +104,13 @@ std::unique_ptr<QFile> openPlainFile(const QString& path, Links links, QString* 
 
 std::optional<QByteArray> readPlainFile(const QString& path, qint64 maxBytes, Links links, QString* refusal)
 {
-    auto file = openPlainFile(path, links, refusal);
+    return readPlainFileAt(AT_FDCWD, path, maxBytes, links, refusal);
+}
+
+std::optional<QByteArray> readPlainFileAt(int folderFd, const QString& name, qint64 maxBytes, Links links,
+                                          QString* refusal)
+{
+    auto file = openPlainFileAt(folderFd, name, links, refusal);
     if (!file)
         return std::nullopt;
     const qint64 size = file->size();
@@ -127,21 +138,26 @@ std::optional<QByteArray> readPlainFile(const QString& path, qint64 maxBytes, Li
 
 std::optional<qint64> plainFileSize(const QString& path, qint64 maxBytes, Links links, QString* refusal)
 {
+    return plainFileSizeAt(AT_FDCWD, path, maxBytes, links, refusal);
+}
+
+std::optional<qint64> plainFileSizeAt(int folderFd, const QString& name, qint64 maxBytes, Links links,
+                                      QString* refusal)
+{
     if (refusal)
         refusal->clear();
-    if (path.isEmpty())
+    if (name.isEmpty())
         return std::nullopt;
-    const QByteArray encodedPath = QFile::encodeName(path);
+    const QByteArray encodedName = QFile::encodeName(name);
     struct stat status {};
-    const int result =
-        links == Links::Refuse ? ::lstat(encodedPath.constData(), &status) : ::stat(encodedPath.constData(), &status);
-    if (result != 0) {
+    if (::fstatat(folderFd, encodedName.constData(), &status, links == Links::Refuse ? AT_SYMLINK_NOFOLLOW : 0) !=
+        0) {
         sayRefusal(refusal, plainFileSystemError(errno));
         return std::nullopt;
     }
     if (!S_ISREG(status.st_mode)) {
-        sayRefusal(refusal,
-                   S_ISLNK(status.st_mode) ? plainFileLinkKindOf(encodedPath) : plainFileKindOf(status.st_mode));
+        sayRefusal(refusal, S_ISLNK(status.st_mode) ? plainFileLinkKindOf(folderFd, encodedName)
+                                                    : plainFileKindOf(status.st_mode));
         return std::nullopt;
     }
     if (status.st_size > maxBytes) {
@@ -151,22 +167,26 @@ std::optional<qint64> plainFileSize(const QString& path, qint64 maxBytes, Links 
     return qint64(status.st_size);
 }
 
-bool existsAt(const QString& path)
+bool existsAt(const QString& path) { return existsAt(AT_FDCWD, path); }
+
+bool existsAt(int folderFd, const QString& name)
 {
     struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
+    if (::fstatat(folderFd, QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
         return true;
     // Anything else (no permission to look) may hide a file that is there.
     return errno != ENOENT && errno != ENOTDIR;
 }
 
-QString whatIsAt(const QString& path)
+QString whatIsAt(const QString& path) { return whatIsAt(AT_FDCWD, path); }
+
+QString whatIsAt(int folderFd, const QString& name)
 {
-    const QByteArray encodedPath = QFile::encodeName(path);
+    const QByteArray encodedName = QFile::encodeName(name);
     struct stat status {};
-    if (::lstat(encodedPath.constData(), &status) != 0)
+    if (::fstatat(folderFd, encodedName.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return plainFileSystemError(errno);
-    return S_ISLNK(status.st_mode) ? plainFileLinkKindOf(encodedPath) : plainFileKindOf(status.st_mode);
+    return S_ISLNK(status.st_mode) ? plainFileLinkKindOf(folderFd, encodedName) : plainFileKindOf(status.st_mode);
 }
 
 } // namespace platform

@@ -49,4 +49,16 @@ bool existsAt(const QString& path);
 // line that says why something in a file's or a folder's place was refused.
 QString whatIsAt(const QString& path);
 
+// The same for `name` within the folder open as `folderFd` (openat and
+// fstatat): a folder held open from its check on, so that a folder swapped
+// for a link since steers nothing. AT_FDCWD takes `name` as a path.
+std::unique_ptr<QFile> openPlainFileAt(int folderFd, const QString& name, Links links = Links::Follow,
+                                       QString* refusal = nullptr);
+std::optional<QByteArray> readPlainFileAt(int folderFd, const QString& name, qint64 maxBytes,
+                                          Links links = Links::Follow, QString* refusal = nullptr);
+std::optional<qint64> plainFileSizeAt(int folderFd, const QString& name, qint64 maxBytes,
+                                      Links links = Links::Follow, QString* refusal = nullptr);
+bool existsAt(int folderFd, const QString& name);
+QString whatIsAt(int folderFd, const QString& name);
+
 } // namespace platform

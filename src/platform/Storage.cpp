@@ -2,14 +2,17 @@
 
 #include "platform/Window.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThreadPool>
 
+#include <atomic>
 #include <mutex>
 
 #include <cerrno>
@@ -27,6 +30,27 @@ namespace {
 
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kPrivateFileMode = 0600;
+
+std::atomic<bool> storageClosing{false};
+
+// One thread: the work on storage comes in order, and one walk or clear at a
+// time leaves the disk to the guide's own reads.
+QThreadPool& backgroundPool()
+{
+    static QThreadPool* const pool = [] {
+        auto* created = new QThreadPool;
+        created->setObjectName(QStringLiteral("storage"));
+        created->setMaxThreadCount(1);
+        // Waited for while the application closes, as the picture pools are;
+        // the work under way stops at its next file meanwhile.
+        qAddPostRoutine([] {
+            storageClosing = true;
+            backgroundPool().waitForDone();
+        });
+        return created;
+    }();
+    return *pool;
+}
 
 // Changes a file named within the folder `folderFd` without following a link
 // there. Without /proc (a bare chroot) the C library cannot do that and says
@@ -48,33 +72,31 @@ bool chmodPlainFile(int folderFd, const char* name)
 // the modes and changes nothing.
 bool tightenBelow(int folderFd)
 {
-    const int listingFd = ::dup(folderFd);
-    DIR* listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
-    if (!listing) {
-        if (listingFd >= 0) {
-            ::close(listingFd);
-        }
-        return false;
-    }
     bool tightened = true;
-    while (const dirent* entry = ::readdir(listing)) {
-        const char* name = entry->d_name;
-        if (qstrcmp(name, ".") == 0 || qstrcmp(name, "..") == 0 || entry->d_type == DT_LNK) {
-            continue;
+    const uid_t owner = ::geteuid();
+    const bool listed = Storage::forEachName(folderFd, [&](const char* name, unsigned char type, quint64) {
+        if (type == DT_LNK || Storage::closing()) {
+            return;
         }
         struct stat info {};
         if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
             tightened = tightened && errno == ENOENT; // gone meanwhile
-            continue;
+            return;
+        }
+        // Another user's file or folder is not the guide's to change (a
+        // folder of another user in a store's place is refused where it is
+        // used, and said there).
+        if (info.st_uid != owner) {
+            return;
         }
         if (S_ISREG(info.st_mode)) {
             if ((info.st_mode & 07777) != kPrivateFileMode) {
                 tightened = chmodPlainFile(folderFd, name) && tightened;
             }
-            continue;
+            return;
         }
         if (!S_ISDIR(info.st_mode)) {
-            continue; // links, sockets, pipes: nothing the guide writes
+            return; // links, sockets, pipes: nothing the guide writes
         }
         // A folder its owner cannot list (0300) is made private by name first,
         // so that it can be opened; every folder is then changed through its
@@ -84,19 +106,18 @@ bool tightenBelow(int folderFd)
         }
         const int inner = ::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (inner < 0) {
-            tightened = false;
-            continue;
+            tightened = tightened && errno == ENOENT;
+            return;
         }
         struct stat opened {};
-        if (::fstat(inner, &opened) != 0 ||
+        if (::fstat(inner, &opened) != 0 || opened.st_uid != owner ||
             ((opened.st_mode & 07777) != kPrivateFolderMode && ::fchmod(inner, kPrivateFolderMode) != 0)) {
             tightened = false;
         }
         tightened = tightenBelow(inner) && tightened;
         ::close(inner);
-    }
-    ::closedir(listing);
-    return tightened;
+    });
+    return listed && tightened;
 }
 
 // True the first time `root` is met in `seen` (of any thread).
@@ -119,40 +140,36 @@ void warnNotPrivate(const QString& root)
 // Each folder of the guide's storage is walked once per run, the first time
 // it is asked for (at the start): folders made before they were private, or
 // files copied in or left by an older guide with the umask's modes, are made
-// owner-only, the folder itself too. The folder is made private at once;
-// what lies below it no one else reaches from then on, so the walk below (a
-// stat per entry, thousands in a kiosk's cache) waits for the launch's first
-// frame when the launch asks for the folder on the main thread.
-void tightenOnce(const QString& root)
+// owner-only, the folder itself too. The folder is made private at once,
+// through the descriptor its check opened (no link, the guide's own); what
+// lies below it no one else reaches from then on, so the walk below (a stat
+// per entry, thousands in a kiosk's cache) is left to the background thread,
+// handed over after the launch's first frame when the launch asks for the
+// folder on the main thread. It walks from that same descriptor: a folder
+// laid at the path since leads it nowhere.
+void tightenOnce(const FolderHandle& folder, const QString& root)
 {
     static QSet<QString> seen;
     if (!firstTimeFor(seen, root)) {
         return;
     }
-    const QByteArray name = QFile::encodeName(root);
-    const int folderFd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) {
-        return;
-    }
     struct stat info {};
-    const bool folderPrivate = ::fstat(folderFd, &info) == 0 && ((info.st_mode & 07777) == kPrivateFolderMode ||
-                                                                 ::fchmod(folderFd, kPrivateFolderMode) == 0);
-    ::close(folderFd);
-    if (!folderPrivate) {
+    if (::fstat(folder.fd(), &info) != 0 ||
+        ((info.st_mode & 07777) != kPrivateFolderMode && ::fchmod(folder.fd(), kPrivateFolderMode) != 0)) {
         warnNotPrivate(root);
     }
-    auto walkBelow = [root, name] {
-        const int folderFd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folderFd < 0) {
-            return;
-        }
-        const bool tightened = tightenBelow(folderFd);
-        ::close(folderFd);
-        if (!tightened) {
-            warnNotPrivate(root);
-        }
-    };
-    Window::afterFirstFrame(std::move(walkBelow));
+    auto held = std::make_shared<FolderHandle>(folder.duplicate());
+    if (!held->isOpen()) {
+        warnNotPrivate(root);
+        return;
+    }
+    Window::afterFirstFrame([root, held] {
+        Storage::runInBackground([root, held] {
+            if (!tightenBelow(held->fd()) && !Storage::closing() && !held->removed()) {
+                warnNotPrivate(root);
+            }
+        });
+    });
 }
 
 // The folder MUSEUM_STORAGE_DIR names holds the data and cache folders. It is
@@ -190,20 +207,30 @@ void tightenOverrideRootOnce(const QString& root)
     }
 }
 
-QString ensured(const QString& path)
+// The data or cache folder, made when missing and checked as the guide's own;
+// a refused one is said once a run, with what the guide does without it.
+QString ensured(const QString& path, const QString& without)
 {
     if (path.isEmpty()) {
-        qCWarning(lcStorage) << "no storage location available";
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) {
+            qCWarning(lcStorage) << "no storage location available";
+        }
         return {};
     }
     const QString folder = QDir::cleanPath(QDir(path).absolutePath());
-    if (!Storage::makePrivateFolder(folder)) {
-        qCWarning(lcStorage) << "cannot create folder" << folder;
+    QString refusal;
+    const FolderHandle opened = Storage::openOwnFolder(folder, true, &refusal);
+    if (!opened.isOpen()) {
+        Storage::warnOnceAbout(folder, QStringLiteral("cannot be used (") + refusal + QStringLiteral("); ") + without);
         return {};
     }
-    tightenOnce(folder);
+    tightenOnce(opened, folder);
     return folder;
 }
+
+const QString kWithoutData = QStringLiteral("what the guide stores is kept in memory for this run");
+const QString kWithoutCache = QStringLiteral("the guide keeps no cache this run and asks the server for everything");
 
 QString overrideRoot() { return qEnvironmentVariable(Storage::kOverrideVariable); }
 
@@ -213,22 +240,22 @@ QString Storage::dataDir()
 {
     const QString root = overrideRoot();
     if (!root.isEmpty()) {
-        const QString folder = ensured(root + QStringLiteral("/data"));
+        const QString folder = ensured(root + QStringLiteral("/data"), kWithoutData);
         tightenOverrideRootOnce(root);
         return folder;
     }
-    return ensured(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    return ensured(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), kWithoutData);
 }
 
 QString Storage::cacheDir()
 {
     const QString root = overrideRoot();
     if (!root.isEmpty()) {
-        const QString folder = ensured(root + QStringLiteral("/cache"));
+        const QString folder = ensured(root + QStringLiteral("/cache"), kWithoutCache);
         tightenOverrideRootOnce(root);
         return folder;
     }
-    return ensured(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    return ensured(QStandardPaths::writableLocation(QStandardPaths::CacheLocation), kWithoutCache);
 }
 
 QString Storage::dataFilePath(const QString& fileName)
@@ -245,29 +272,17 @@ QString Storage::cacheFilePath(const QString& fileName)
 
 bool Storage::makePrivateFolder(const QString& path, Links links, QString* refusal)
 {
+    if (links == Links::Refuse) {
+        return openOwnFolder(path, true, refusal).isOpen();
+    }
     if (refusal) {
         refusal->clear();
     }
     if (path.isEmpty()) {
         return false;
     }
-    const auto refuse = [refusal](const QString& why) {
-        if (refusal) {
-            *refusal = why;
-        }
-        return false;
-    };
-    const auto isFolder = [&path, links] {
-        struct stat info {};
-        return links == Links::Refuse
-                   ? ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode)
-                   : QFileInfo(path).isDir();
-    };
-    if (isFolder()) {
+    if (QFileInfo(path).isDir()) {
         return true;
-    }
-    if (links == Links::Refuse && existsAt(path)) {
-        return refuse(whatIsAt(path));
     }
     // The missing levels, outermost first.
     QStringList missing;
@@ -285,11 +300,173 @@ bool Storage::makePrivateFolder(const QString& path, Links links, QString* refus
             // The umask may have taken bits the owner needs.
             ::chmod(name.constData(), kPrivateFolderMode);
         } else if (errno != EEXIST) {
-            return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+            if (refusal) {
+                *refusal = QString::fromLocal8Bit(std::strerror(errno));
+            }
+            return false;
         }
     }
     // Something else may have taken the place meanwhile.
-    return isFolder() || refuse(whatIsAt(path));
+    if (QFileInfo(path).isDir()) {
+        return true;
+    }
+    if (refusal) {
+        *refusal = whatIsAt(path);
+    }
+    return false;
+}
+
+namespace {
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// `name` within `parentFd` open as a folder of the guide's own (made first
+// with `make`), or -1 with `refusal` said.
+int openOwnFolderIn(int parentFd, const QByteArray& name, bool make, QString* refusal)
+{
+    bool made = false;
+    if (make) {
+        if (::mkdirat(parentFd, name.constData(), kPrivateFolderMode) == 0) {
+            made = true;
+        } else if (errno != EEXIST) {
+            *refusal = systemError(errno);
+            return -1;
+        }
+    }
+    const int fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        // A link (ELOOP) or anything else that is no folder (ENOTDIR) is
+        // told by what it is.
+        const int error = errno;
+        *refusal = error == ELOOP || error == ENOTDIR ? whatIsAt(parentFd, QFile::decodeName(name))
+                                                      : systemError(error);
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+        *refusal = QStringLiteral("a folder of another user");
+        ::close(fd);
+        return -1;
+    }
+    // The umask may have taken bits the owner needs.
+    if (made && (info.st_mode & 07777) != kPrivateFolderMode) {
+        ::fchmod(fd, kPrivateFolderMode);
+    }
+    return fd;
+}
+
+} // namespace
+
+FolderHandle Storage::openOwnFolder(const QString& path, bool make, QString* refusal)
+{
+    QString why;
+    if (path.isEmpty()) {
+        return {};
+    }
+    const QString folder = QDir::cleanPath(QDir(path).absolutePath());
+    const QString parent = QFileInfo(folder).path();
+    if (make && parent != folder) {
+        makePrivateFolder(parent);
+    }
+    // The parents may be links: only the folder itself must be the guide's.
+    const int parentFd = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = -1;
+    if (parentFd < 0) {
+        why = systemError(errno);
+    } else {
+        fd = openOwnFolderIn(parentFd, QFile::encodeName(QFileInfo(folder).fileName()), make, &why);
+        ::close(parentFd);
+    }
+    if (refusal) {
+        *refusal = why;
+    }
+    return FolderHandle(fd);
+}
+
+FolderHandle Storage::openOwnFolderAt(const FolderHandle& parent, const QString& name, bool make, QString* refusal)
+{
+    QString why = QStringLiteral("no folder");
+    const int fd = parent.isOpen() ? openOwnFolderIn(parent.fd(), QFile::encodeName(name), make, &why) : -1;
+    if (refusal) {
+        *refusal = fd >= 0 ? QString() : why;
+    }
+    return FolderHandle(fd);
+}
+
+QString Storage::cacheSubfolder(const QString& name)
+{
+    const QString cache = cacheDir();
+    if (cache.isEmpty()) {
+        return {};
+    }
+    const QString folder = cache + QLatin1Char('/') + name;
+    QString refusal;
+    if (!openOwnFolder(folder, true, &refusal).isOpen()) {
+        warnOnceAbout(folder, QStringLiteral("cannot be used (") + refusal + QLatin1Char(')'));
+        return {};
+    }
+    return folder;
+}
+
+bool Storage::forEachName(int folderFd, const NameVisitor& visit)
+{
+    // A listing of its own ("." opened anew): a duplicated descriptor would
+    // share its position with every other listing of the folder.
+    const int listingFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
+    if (!listing) {
+        if (listingFd >= 0) {
+            ::close(listingFd);
+        }
+        return false;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const char* name = entry->d_name;
+        if (qstrcmp(name, ".") != 0 && qstrcmp(name, "..") != 0) {
+            visit(name, entry->d_type, quint64(entry->d_ino));
+        }
+    }
+    ::closedir(listing);
+    return true;
+}
+
+void Storage::runInBackground(std::function<void()> work) { backgroundPool().start(std::move(work)); }
+
+void Storage::waitForBackgroundWork() { backgroundPool().waitForDone(); }
+
+bool Storage::closing() { return storageClosing; }
+
+FolderHandle::~FolderHandle()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+FolderHandle::FolderHandle(FolderHandle&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1))
+{}
+
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+FolderHandle FolderHandle::duplicate() const
+{
+    return FolderHandle(fd_ >= 0 ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1);
+}
+
+bool FolderHandle::removed() const
+{
+    struct stat info {};
+    return fd_ < 0 || ::fstat(fd_, &info) != 0 || info.st_nlink == 0;
 }
 
 // Once a run per file: storage that stays read-only or full would otherwise
@@ -319,48 +496,77 @@ void warnNotStoredOnce(const QString& path, const QString& why)
 
 bool Storage::replaceWhole(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!openPrivately(file)) {
-        warnNotStoredOnce(path, file.errorString());
-        return false;
+    const QFileInfo file(path);
+    const int folderFd = ::open(QFile::encodeName(file.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QString why;
+    const bool written = folderFd >= 0 && writeWhole(folderFd, file.fileName(), bytes, true, &why);
+    if (folderFd < 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    } else {
+        ::close(folderFd);
     }
-    // The saving file leaves its temporary behind only if it is never
-    // committed nor destroyed; returning without committing removes it.
-    const qint64 written = file.write(bytes);
-    if (written != bytes.size() || !file.flush()) {
-        warnNotStoredOnce(path, file.error() != QFileDevice::NoError ? file.errorString()
-                                                                     : QStringLiteral("a write came short"));
-        file.cancelWriting();
+    if (!written) {
+        warnNotStoredOnce(path, why);
+    }
+    return written;
+}
+
+QByteArray Storage::drawnSuffix()
+{
+    static const char kDrawn[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray drawn(6, '0');
+    for (char& c : drawn) {
+        c = kDrawn[QRandomGenerator::global()->bounded(int(sizeof(kDrawn) - 1))];
+    }
+    return drawn;
+}
+
+bool Storage::writeWhole(int folderFd, const QString& name, const QByteArray& bytes, bool sync, QString* why)
+{
+    const auto fail = [why](const QString& reason) {
+        *why = reason;
         return false;
+    };
+    const QByteArray target = QFile::encodeName(name);
+    QByteArray temporary;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 16; ++tries) {
+        temporary = target + '.' + drawnSuffix();
+        fd = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      kPrivateFileMode);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    QString reason;
+    for (qsizetype written = 0; reason.isEmpty() && written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n > 0) {
+            written += n;
+        } else if (n == 0 || errno != EINTR) {
+            reason = QString::fromLocal8Bit(std::strerror(n == 0 ? ENOSPC : errno));
+        }
     }
     // A file system that takes the bytes and finds no room for them until
     // they go to the disk says so here (ext4's delayed allocation, NFS).
-    if (::fsync(file.handle()) != 0) {
-        warnNotStoredOnce(path, QString::fromLocal8Bit(std::strerror(errno)));
-        file.cancelWriting();
-        return false;
+    struct stat info {};
+    if (reason.isEmpty() && sync && ::fsync(fd) != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    } else if (reason.isEmpty() && sync && ::fstat(fd, &info) == 0 && info.st_size != bytes.size()) {
+        reason = QStringLiteral("%1 of %2 bytes reached the file").arg(qint64(info.st_size)).arg(bytes.size());
     }
-    if (file.size() != bytes.size()) {
-        warnNotStoredOnce(path, QStringLiteral("%1 of %2 bytes reached the file").arg(file.size()).arg(bytes.size()));
-        file.cancelWriting();
-        return false;
+    if (::close(fd) != 0 && reason.isEmpty()) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
     }
-    if (!file.commit()) {
-        warnNotStoredOnce(path, file.errorString());
-        return false;
+    if (reason.isEmpty() && ::renameat(folderFd, temporary.constData(), folderFd, target.constData()) != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
     }
-    return true;
-}
-
-bool Storage::openPrivately(QSaveFile& file)
-{
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    if (!file.setPermissions(kPrivateFile)) {
-        qCWarning(lcStorage) << "cannot make" << file.fileName() << "private to its owner; not writing it";
-        file.cancelWriting();
-        return false;
+    if (!reason.isEmpty()) {
+        ::unlinkat(folderFd, temporary.constData(), 0);
+        return fail(reason);
     }
     return true;
 }

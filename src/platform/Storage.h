@@ -6,9 +6,36 @@
 #include <QFileDevice>
 #include <QString>
 
-class QSaveFile;
+#include <functional>
 
 namespace platform {
+
+// A folder held open by its descriptor, closed with the handle. What is done
+// in it through the descriptor (openat, unlinkat, renameat) stays in the
+// folder that was checked, whatever is laid at its path since.
+class FolderHandle {
+public:
+    FolderHandle() = default;
+    explicit FolderHandle(int fd)
+        : fd_(fd)
+    {}
+    ~FolderHandle();
+    FolderHandle(FolderHandle&& other) noexcept;
+    FolderHandle& operator=(FolderHandle&& other) noexcept;
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    int fd() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    // Another descriptor of the same folder, for work that outlives this one.
+    FolderHandle duplicate() const;
+    // Whether the folder was removed since it was opened (no name leads to
+    // it any more): what is written there is lost.
+    bool removed() const;
+
+private:
+    int fd_ = -1;
+};
 
 // Where the program keeps its files. Everything persistent (defaults, the
 // keychain, scheduled reminders) lives in the data folder, everything that may
@@ -17,19 +44,29 @@ namespace platform {
 // "data" and "cache" inside that folder instead, so a run never touches the
 // user's real files.
 //
+// The data and cache folders themselves, and every folder the guide keeps
+// below them, are its own: a link in their place, or a folder of another
+// user, is refused, never followed (the guide cannot tell a keeper's link from
+// one laid to have someone's files changed or removed). Their parents may be
+// links (~/.cache often is; the MUSEUM_STORAGE_DIR folder is the keeper's
+// choice). A refused data or cache folder is one line, and the guide runs
+// without it: the stores in memory for the run, no download cache.
+//
 // What the guide keeps is the visitor's alone (the e-mail address and mobile
 // number in the defaults, the password digest in the keychain, the answers
 // the server gave them): the folders it makes are 0700 and its files 0600,
 // whatever the umask. Each of the two folders is walked once a run, the first
 // time the program asks for it (at the start), and it and everything in it
-// made owner-only, links not followed: folders made before they were
-// private, and files copied in or left with other modes, inside a private
-// folder too. The MUSEUM_STORAGE_DIR folder is made private as well when it
-// holds nothing but the two.
+// made owner-only, links and other users' files not followed nor changed:
+// folders made before they were private, and files copied in or left with
+// other modes, inside a private folder too. The walk below the folder runs in
+// the background (runInBackground), from the descriptor its check opened.
+// The MUSEUM_STORAGE_DIR folder is made private as well when it holds nothing
+// but the two.
 class Storage {
 public:
     // The folders are created when missing; an empty string means the folder
-    // could not be made (a warning is logged).
+    // could not be made or was refused (one warning a run).
     static QString dataDir();
     static QString cacheDir();
 
@@ -45,19 +82,57 @@ public:
     // one is there, that costs one lstat. `refusal` (when given) then says
     // why it is false as platform::whatIsAt does ("a link to a folder", "a
     // pipe", ...) or gives the system's error.
+    // A folder of another user is refused too ("a folder of another user").
     static bool makePrivateFolder(const QString& path, Links links = Links::Follow, QString* refusal = nullptr);
-    // Opens `file` for writing and makes it owner-only (0600) before anything
-    // is written: a QSaveFile otherwise takes the umask's mode for a new file
-    // and keeps an existing file's mode. False (nothing written) on failure.
-    static bool openPrivately(QSaveFile& file);
-    // Replaces the file at `path` with `bytes`, owner-only, only once the new
-    // file is known whole: every byte written, flushed and synced, and its
-    // length read back. Otherwise the file as it was stays (or stays missing),
-    // nothing else is left behind, and the failure is one warning line, the
-    // first time this run that `path` could not be stored. A QSaveFile alone
-    // cannot promise that: its commit renames a file whose buffered bytes
-    // never reached a full disk over the old one, and reports success.
+    // The folder at `path` open, made first (0700, and its missing parents)
+    // with `make`, when it is the guide's own: a folder, no link (its parents
+    // may be), owned by the guide's user. Otherwise a closed handle, with
+    // `refusal` said as for makePrivateFolder.
+    static FolderHandle openOwnFolder(const QString& path, bool make, QString* refusal = nullptr);
+    // The same for `name` within the folder open as `parent`.
+    static FolderHandle openOwnFolderAt(const FolderHandle& parent, const QString& name, bool make,
+                                        QString* refusal = nullptr);
+    // A folder of the guide's own in the cache folder ("video", "pinyin"),
+    // made when missing; empty when there is no cache folder or when the
+    // folder is refused, which is said in one line a run.
+    static QString cacheSubfolder(const QString& name);
+    // Calls `visit` with the name, the listing's type (DT_*) and the inode
+    // number of each entry of the folder open as `folderFd`, "." and ".."
+    // left out, from a listing of its own. False when the folder could not be
+    // listed.
+    using NameVisitor = std::function<void(const char* name, unsigned char type, quint64 inode)>;
+    static bool forEachName(int folderFd, const NameVisitor& visit);
+
+    // Work on storage that nothing waits for (the walk that makes storage
+    // private, the download cache's clear of the last run's answers) runs in
+    // order on one thread of its own, never on the main thread. As the
+    // application closes, work under way stops at its next file (`closing`)
+    // and is waited for; what is left is done at the next start.
+    static void runInBackground(std::function<void()> work);
+    // Returns once the work handed to runInBackground so far is done (tests).
+    static void waitForBackgroundWork();
+    static bool closing();
+    // Replaces the file at `path` with `bytes`, owner-only (0600 from its
+    // creation, whatever the umask or the old file's mode), only once the new
+    // file is known whole: every byte written, synced and its length read
+    // back. Otherwise the file as it was stays (or stays missing), nothing
+    // else is left behind, and the failure is one warning line, with the
+    // system's reason ("No space left on device"), the first time this run
+    // that `path` could not be stored. A QSaveFile could not promise that:
+    // its commit renamed a file whose buffered bytes never reached a full
+    // disk over the old one and reported success, and its error on a full
+    // disk read "Unknown error". A link at `path` is replaced, never written
+    // through.
     static bool replaceWhole(const QString& path, const QByteArray& bytes);
+    // Writes `bytes` to a temporary beside `name` in the folder open as
+    // `folderFd` ("<name>.XXXXXX", six letters or digits, made there with
+    // O_EXCL and no link followed, 0600) and renames it over `name`: a reader
+    // finds the old file or the new one whole. With `sync` it is flushed to
+    // the disk and its length read back first. On failure the temporary is
+    // removed and `why` holds the system's reason.
+    static bool writeWhole(int folderFd, const QString& name, const QByteArray& bytes, bool sync, QString* why);
+    // Six letters or digits drawn at random: a temporary's suffix.
+    static QByteArray drawnSuffix();
     // One warning of "museum.platform.storage": `path` followed by `what`,
     // unless a line was said of that file this run already. A store whose
     // file can neither be read nor written (a folder in its place, storage

@@ -276,9 +276,11 @@ bool UserDefaults::synchronize()
 
 bool UserDefaults::write()
 {
+    // No data folder (refused, said once by Storage): the defaults live in
+    // memory for the run.
     if (filePath_.isEmpty()) {
-        qCWarning(lcDefaults) << "no place to store the defaults";
-        return false;
+        dirty_ = false;
+        return true;
     }
     if (!Storage::replaceWhole(filePath_, QCborValue(QCborMap::fromVariantMap(values_)).toCbor())) {
         return false;

@@ -14,14 +14,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcStoredAnswer, "museum.request.cache", QtWarningMsg)
@@ -52,25 +53,32 @@ bool hasHeader(const QMap<QString, QString>& headers, const QString& name)
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// Written to a file of its own beside `path`, then renamed over it: a reader
-// finds the old file or the new one whole. It is not flushed to the disk
-// before the rename (fsync), which held the main thread for 1-16 ms of the
-// disk as each answer arrived; after a power cut a file that did not reach
-// the disk whole is told by the body's recorded length, or is a record that
-// cannot be read, and is dropped when looked up.
-bool writeAtomically(const QString& path, const QByteArray& bytes, QString* why)
+std::function<void(const QString&)>& checkedHook()
 {
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX")); // private to its owner
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
-        *why = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("a write came short");
-        return false;
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// Between a folder's check and the work in it (tests only).
+void afterCheck(const QString& work)
+{
+    if (const auto& hook = checkedHook()) {
+        hook(work);
     }
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        *why = systemError(errno);
-        return false;
-    }
-    file.setAutoRemove(false);
-    return true;
+}
+
+// Written to a file of its own beside `name` in the store open as `folderFd`
+// (made there, never through a link), then renamed over it
+// (Storage::writeWhole): a reader finds the old file or the new one whole. It
+// is not flushed to the disk before the rename (fsync), which held the main
+// thread for 1-16 ms of the disk as each answer arrived; after a power cut a
+// file that did not reach the disk whole is told by the body's recorded
+// length, or is a record that cannot be read, and is dropped when looked up.
+// A failure gives the system's own reason ("No space left on device").
+bool writeAtomically(int folderFd, const QString& name, const QByteArray& bytes, QString* why)
+{
+    afterCheck(QStringLiteral("write"));
+    return platform::Storage::writeWhole(folderFd, name, bytes, false, why);
 }
 
 bool isLetterOrDigit(QChar c)
@@ -117,12 +125,106 @@ OwnName ownName(QStringView name)
     return drawn.size() == 6 && allLettersOrDigits(drawn) ? OwnName::Temporary : OwnName::No;
 }
 
-// Removes the file at `path` by its name (unlink): a link goes itself, never
-// what it leads to. 0 when nothing is there any more, otherwise the system's
-// error.
-int removeByName(const QString& path)
+// Removes `name` from the folder open as `folderFd` (unlinkat): a link goes
+// itself, never what it leads to. 0 when nothing is there any more, otherwise
+// the system's error.
+int removeByName(int folderFd, const QString& name)
 {
-    return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT ? 0 : errno;
+    return ::unlinkat(folderFd, QFile::encodeName(name).constData(), 0) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+// The place of a store's descriptor among the cache's two.
+int slotOf(int policy) { return policy == CacheForSessionDurationCacheStoragePolicy ? 0 : 1; }
+
+const QString kSetAsidePrefix = QStringLiteral("SessionStore.");
+
+// The name a session store is set aside under at the start,
+// "SessionStore.XXXXXX" (six letters or digits): the only folders the cache
+// removes, once it has removed its own names from them.
+bool setAsideName(QStringView name)
+{
+    return name.size() == kSetAsidePrefix.size() + 6 && name.startsWith(kSetAsidePrefix) &&
+           allLettersOrDigits(name.sliced(kSetAsidePrefix.size()));
+}
+
+enum class Order { RecordsFirst, ByInode };
+
+// The names of the cache's own in the folder open as `folderFd` (only its
+// temporaries with `temporariesOnly`). Records first where the store is in
+// use: an interrupted removal never leaves an answer whose body is gone but
+// whose record still claims it. By inode number where nobody reads (a
+// set-aside store): the file system then frees them in the order of its
+// inode table rather than scattered across it, a third faster over 200 000
+// files.
+QList<QByteArray> ownNamesIn(int folderFd, bool temporariesOnly, Order order = Order::RecordsFirst)
+{
+    QList<std::pair<quint64, QByteArray>> found;
+    platform::Storage::forEachName(folderFd, [&](const char* name, unsigned char type, quint64 inode) {
+        if (type == DT_DIR) {
+            return; // a folder in an entry's place is no file to remove
+        }
+        const OwnName own = ownName(QFile::decodeName(name));
+        if (own != OwnName::No && (!temporariesOnly || own == OwnName::Temporary)) {
+            found.append({inode, QByteArray(name)});
+        }
+    });
+    if (order == Order::ByInode) {
+        std::sort(found.begin(), found.end());
+    } else {
+        std::stable_partition(found.begin(), found.end(),
+                              [](const auto& file) { return file.second.endsWith(".cachedheaders"); });
+    }
+    QList<QByteArray> names;
+    names.reserve(found.size());
+    for (auto& file : found) {
+        names.append(std::move(file.second));
+    }
+    return names;
+}
+
+// Removes the session stores that earlier starts set aside in the cache's
+// folder open as `cache` (at `path`, for the line): their own names, then
+// each folder, if that left it empty (someone's files in it stay, and it
+// with them). A set-aside name that is no folder of the guide's own (a link)
+// is not the cache's and is left as it is. Runs in the background; stops
+// when the application closes, the next start going on with what is left.
+void removeSetAsideStores(const platform::FolderHandle& cache, const QString& path)
+{
+    QList<QByteArray> aside;
+    platform::Storage::forEachName(cache.fd(), [&aside](const char* name, unsigned char type, quint64) {
+        if ((type == DT_DIR || type == DT_UNKNOWN) && setAsideName(QFile::decodeName(name))) {
+            aside.append(QByteArray(name));
+        }
+    });
+    int failure = 0;
+    for (const QByteArray& name : std::as_const(aside)) {
+        const platform::FolderHandle store =
+            platform::Storage::openOwnFolderAt(cache, QFile::decodeName(name), false);
+        if (!store.isOpen()) {
+            continue;
+        }
+        afterCheck(QStringLiteral("set-aside clear"));
+        for (const QByteArray& file : ownNamesIn(store.fd(), false, Order::ByInode)) {
+            if (platform::Storage::closing()) {
+                return;
+            }
+            if (::unlinkat(store.fd(), file.constData(), 0) != 0 && errno != ENOENT && errno != EISDIR &&
+                failure == 0) {
+                failure = errno;
+            }
+        }
+        // Left with someone's files in it, or swapped for a link meanwhile:
+        // not the cache's to remove.
+        if (::unlinkat(cache.fd(), name.constData(), AT_REMOVEDIR) != 0 && errno != ENOTEMPTY && errno != EEXIST &&
+            errno != ENOENT && errno != ENOTDIR && failure == 0) {
+            failure = errno;
+        }
+    }
+    if (failure != 0) {
+        qCWarning(lcStoredAnswer).noquote()
+            << QStringLiteral("the last run's session answers in %1 cannot all be removed (%2)")
+                   .arg(QDir::toNativeSeparators(path), systemError(failure));
+    }
 }
 
 // A removal that failed for want of the right to change the folder (a
@@ -165,15 +267,12 @@ std::shared_ptr<DataDownloadCache> DataDownloadCache::sharedCache()
     std::lock_guard<std::mutex> guard(creation);
     if (!shared) {
         shared = std::make_shared<DataDownloadCache>();
+        // A refused cache folder was said by Storage: nothing is stored.
         const QString base = platform::Storage::cacheDir();
         if (!base.isEmpty()) {
-            shared->useStoragePath(QDir(base).filePath(QStringLiteral("DataDownloadCache")), false);
-            // A listing of every stored answer, which the launch's first frame
-            // does not wait for.
-            platform::Window::afterFirstFrame([shared = shared] { shared->removeLeftoverTemporaries(); });
+            shared->useStoragePath(QDir(base).filePath(QStringLiteral("DataDownloadCache")), true, false);
+            shared->beginRun();
         }
-        // Answers kept for the session only do not outlive the program.
-        shared->clearCachedResponsesForStoragePolicy(CacheForSessionDurationCacheStoragePolicy);
     }
     return shared;
 }
@@ -186,51 +285,148 @@ QString DataDownloadCache::storagePath() const
     return storagePath_;
 }
 
-void DataDownloadCache::setStoragePath(const QString& path) { useStoragePath(path, true); }
+void DataDownloadCache::setStoragePath(const QString& path) { useStoragePath(path, false, true); }
 
-void DataDownloadCache::useStoragePath(const QString& path, bool removeLeftoversNow)
+void DataDownloadCache::useStoragePath(const QString& path, bool inCacheFolder, bool removeLeftoversNow)
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
     storagePath_ = path;
+    inCacheFolder_ = inCacheFolder;
     off_ = false;
     cannotWriteSaid_ = false;
     stuck_.clear();
-    for (int policy : {CachePermanentlyCacheStoragePolicy, CacheForSessionDurationCacheStoragePolicy}) {
-        storeFolder(policy, true);
-    }
+    openFolders();
     if (removeLeftoversNow) {
-        removeLeftoverTemporaries();
+        for (int policy : {CachePermanentlyCacheStoragePolicy, CacheForSessionDurationCacheStoragePolicy}) {
+            removeOwnFiles(policy, true);
+        }
     }
 }
 
-QString DataDownloadCache::storeFolder(int policy, bool make)
+bool DataDownloadCache::openFolders()
+{
+    folder_ = {};
+    for (platform::FolderHandle& store : stores_) {
+        store = {};
+    }
+    if (storagePath_.isEmpty()) {
+        return false;
+    }
+    // The shared cache's folder lies in the cache folder, the guide's own
+    // too: both are opened as such (the cache folder's parents may be links).
+    QString why;
+    if (inCacheFolder_) {
+        const QString base = QFileInfo(storagePath_).path();
+        const platform::FolderHandle cacheFolder = platform::Storage::openOwnFolder(base, true, &why);
+        if (!cacheFolder.isOpen()) {
+            turnOff(base, why);
+            return false;
+        }
+        folder_ = platform::Storage::openOwnFolderAt(cacheFolder, QFileInfo(storagePath_).fileName(), true, &why);
+    } else {
+        folder_ = platform::Storage::openOwnFolder(storagePath_, true, &why);
+    }
+    if (!folder_.isOpen()) {
+        turnOff(storagePath_, why);
+        return false;
+    }
+    for (int policy : {CachePermanentlyCacheStoragePolicy, CacheForSessionDurationCacheStoragePolicy}) {
+        platform::FolderHandle& store = stores_[slotOf(policy)];
+        store = platform::Storage::openOwnFolderAt(folder_, folderNameForStoragePolicy(policy), true, &why);
+        if (!store.isOpen()) {
+            turnOff(folderPath(policy), why);
+            return false;
+        }
+    }
+    return true;
+}
+
+int DataDownloadCache::storeFd(int policy, bool make)
 {
     if (off_ || storagePath_.isEmpty()) {
-        return QString();
+        return -1;
     }
-    const QString store = QDir(storagePath_).filePath(folderNameForStoragePolicy(policy));
-    for (const QString& folder : {storagePath_, store}) {
-        if (!make && !platform::existsAt(folder)) {
-            return QString(); // nothing in it to remove
-        }
+    // A store removed meanwhile (its folder with it) is made again where
+    // something is to be written: what is written there would be lost.
+    if (make && (stores_[slotOf(policy)].removed() || folder_.removed()) && !openFolders()) {
+        return -1;
+    }
+    return stores_[slotOf(policy)].fd();
+}
+
+void DataDownloadCache::beginRun()
+{
+    std::unique_lock<std::recursive_mutex> lock(accessLock_);
+    if (off_ || !folder_.isOpen()) {
+        return;
+    }
+    // Answers kept for the session only do not outlive the program. Their
+    // store is set aside at once (a rename) and a fresh one made, so the
+    // start never waits for the removal of a long day's answers: what the
+    // set-aside folder holds is removed in the background, through its own
+    // descriptor, and nothing of this run is ever in it.
+    constexpr int session = CacheForSessionDurationCacheStoragePolicy;
+    const QByteArray current = QFile::encodeName(folderNameForStoragePolicy(session));
+    const QByteArray aside = QFile::encodeName(kSetAsidePrefix) + platform::Storage::drawnSuffix();
+    if (::renameat(folder_.fd(), current.constData(), folder_.fd(), aside.constData()) == 0) {
         QString why;
-        if (!platform::Storage::makePrivateFolder(folder, platform::Links::Refuse, &why)) {
-            turnOff(folder, why);
-            return QString();
+        stores_[slotOf(session)] = platform::Storage::openOwnFolderAt(folder_, folderNameForStoragePolicy(session), true, &why);
+        if (!stores_[slotOf(session)].isOpen()) {
+            turnOff(folderPath(session), why);
         }
+    } else if (errno != ENOENT) {
+        // Storage that takes no rename (read-only) is cleared where it is,
+        // as far as it can be, and said so.
+        removeOwnFiles(session, false);
     }
-    return store;
+    // The temporaries that writes cut short by a kill left in the permanent
+    // store, listed in the background from a descriptor of its own; each is
+    // removed under the lock, so a write of this run is never cut.
+    auto cache = std::make_shared<platform::FolderHandle>(folder_.duplicate());
+    auto permanent =
+        std::make_shared<platform::FolderHandle>(stores_[slotOf(CachePermanentlyCacheStoragePolicy)].duplicate());
+    const QString path = storagePath_;
+    const std::weak_ptr<DataDownloadCache> self = weak_from_this();
+    lock.unlock();
+    // The set-aside stores left by a run that was killed meanwhile go too.
+    // Started at once: the removal is the disk's work (a discard for each
+    // file freed, 100-150 us a file), which nothing of the launch waits for.
+    platform::Storage::runInBackground([cache, permanent, path, self] {
+        removeSetAsideStores(*cache, path);
+        for (const QByteArray& name : ownNamesIn(permanent->fd(), true)) {
+            if (platform::Storage::closing()) {
+                return;
+            }
+            const std::shared_ptr<DataDownloadCache> owner = self.lock();
+            std::unique_lock<std::recursive_mutex> writes;
+            if (owner) {
+                writes = std::unique_lock<std::recursive_mutex>(owner->accessLock_);
+            }
+            ::unlinkat(permanent->fd(), name.constData(), 0);
+        }
+    });
+}
+
+void DataDownloadCache::waitForBackgroundWork() { platform::Storage::waitForBackgroundWork(); }
+
+void DataDownloadCache::setCheckedHookForTesting(std::function<void(const QString& work)> hook)
+{
+    checkedHook() = std::move(hook);
 }
 
 void DataDownloadCache::turnOff(const QString& folder, const QString& why)
 {
     off_ = true;
+    folder_ = {};
+    for (platform::FolderHandle& store : stores_) {
+        store = {};
+    }
     qCWarning(lcStoredAnswer).noquote()
         << QStringLiteral("the download cache stores and answers nothing this run: %1 cannot be used (%2)")
                .arg(QDir::toNativeSeparators(folder), why);
 }
 
-void DataDownloadCache::sayCannotWrite(const QString& folder, const QString& why)
+void DataDownloadCache::sayCannotWrite(int policy, const QString& why)
 {
     if (cannotWriteSaid_) {
         return;
@@ -238,43 +434,27 @@ void DataDownloadCache::sayCannotWrite(const QString& folder, const QString& why
     cannotWriteSaid_ = true;
     qCWarning(lcStoredAnswer).noquote() << QStringLiteral(
                                                "answers cannot be stored in %1 (%2); the guide goes on without them")
-                                               .arg(QDir::toNativeSeparators(folder), why);
-}
-
-void DataDownloadCache::removeLeftoverTemporaries()
-{
-    // Under the lock: a write of this program keeps its temporary while it
-    // holds it.
-    std::lock_guard<std::recursive_mutex> lock(accessLock_);
-    for (int policy : {CachePermanentlyCacheStoragePolicy, CacheForSessionDurationCacheStoragePolicy}) {
-        removeOwnFiles(policy, true);
-    }
+                                               .arg(QDir::toNativeSeparators(folderPath(policy)), why);
 }
 
 void DataDownloadCache::removeOwnFiles(int policy, bool temporariesOnly)
 {
-    const QString path = storeFolder(policy, false);
-    if (path.isEmpty()) {
+    const int fd = storeFd(policy, false);
+    if (fd < 0) {
         return;
     }
-    // One listing of names alone; another's file, wherever the folder lies,
-    // is never the cache's to remove.
-    const QDir folder(path);
-    QStringList files = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    files.erase(std::remove_if(files.begin(), files.end(),
-                               [temporariesOnly](const QString& name) {
-                                   const OwnName own = ownName(name);
-                                   return own == OwnName::No || (temporariesOnly && own != OwnName::Temporary);
-                               }),
-                files.end());
-    // Records first, so that an interrupted clear never leaves an answer
-    // whose body is gone but whose record still claims it.
-    std::stable_partition(files.begin(), files.end(),
-                          [](const QString& name) { return name.endsWith(kHeadersSuffix); });
-    for (const QString& name : std::as_const(files)) {
-        const QString file = folder.filePath(name);
-        if (const int error = removeByName(file); error != 0 && !stuck_.contains(file)) {
-            sayCannotWrite(path, systemError(error));
+    // One listing of names alone, through the store's descriptor: another's
+    // file, and anything a link laid at the store's path since leads to, is
+    // never the cache's to remove.
+    const QList<QByteArray> names = ownNamesIn(fd, temporariesOnly);
+    afterCheck(QStringLiteral("clear"));
+    for (const QByteArray& name : names) {
+        if (::unlinkat(fd, name.constData(), 0) == 0 || errno == ENOENT || errno == EISDIR) {
+            continue;
+        }
+        const int error = errno;
+        if (!stuck_.contains(QDir(folderPath(policy)).filePath(QFile::decodeName(name)))) {
+            sayCannotWrite(policy, systemError(error));
         }
     }
 }
@@ -320,14 +500,16 @@ QString DataDownloadCache::fileExtensionForURL(const QUrl& url)
     return extension;
 }
 
-QString DataDownloadCache::headersPath(const QString& folder, const QUrl& url) const
+QString DataDownloadCache::folderPath(int policy) const
 {
-    return QDir(folder).filePath(keyForURL(url) + kHeadersSuffix);
+    return QDir(storagePath_).filePath(folderNameForStoragePolicy(policy));
 }
 
-QString DataDownloadCache::dataPath(const QString& folder, const QUrl& url) const
+QString DataDownloadCache::headersName(const QUrl& url) { return keyForURL(url) + kHeadersSuffix; }
+
+QString DataDownloadCache::dataName(const QUrl& url)
 {
-    return QDir(folder).filePath(keyForURL(url) + QLatin1Char('.') + fileExtensionForURL(url));
+    return keyForURL(url) + QLatin1Char('.') + fileExtensionForURL(url);
 }
 
 std::optional<DataDownloadCache::Entry> DataDownloadCache::entryFor(const QUrl& url)
@@ -336,10 +518,9 @@ std::optional<DataDownloadCache::Entry> DataDownloadCache::entryFor(const QUrl& 
         return std::nullopt;
     }
     for (int policy : {CacheForSessionDurationCacheStoragePolicy, CachePermanentlyCacheStoragePolicy}) {
-        const QString folder = QDir(storagePath_).filePath(folderNameForStoragePolicy(policy));
         Entry entry;
         QString damage;
-        switch (readEntry(folder, url, &entry, &damage)) {
+        switch (readEntry(policy, url, &entry, &damage)) {
         case Lookup::Found:
             entry.policy = policy;
             return entry;
@@ -348,8 +529,8 @@ std::optional<DataDownloadCache::Entry> DataDownloadCache::entryFor(const QUrl& 
             // lives (a century by default) without the server being asked: it
             // goes, and the request asks as if there had been none. One that
             // could not go was said when it was first met.
-            if (!isStuck(folder, url)) {
-                dropDamaged(folder, policy, url, damage);
+            if (!isStuck(policy, url)) {
+                dropDamaged(policy, url, damage);
             }
             break;
         case Lookup::None:
@@ -359,24 +540,32 @@ std::optional<DataDownloadCache::Entry> DataDownloadCache::entryFor(const QUrl& 
     return std::nullopt;
 }
 
-bool DataDownloadCache::isStuck(const QString& folder, const QUrl& url) const
+bool DataDownloadCache::isStuck(int policy, const QUrl& url) const
 {
-    return !stuck_.isEmpty() && (stuck_.contains(headersPath(folder, url)) || stuck_.contains(dataPath(folder, url)));
+    if (stuck_.isEmpty()) {
+        return false;
+    }
+    const QDir folder(folderPath(policy));
+    return stuck_.contains(folder.filePath(headersName(url))) || stuck_.contains(folder.filePath(dataName(url)));
 }
 
-DataDownloadCache::Lookup DataDownloadCache::readEntry(const QString& folder, const QUrl& url, Entry* entry,
+DataDownloadCache::Lookup DataDownloadCache::readEntry(int policy, const QUrl& url, Entry* entry,
                                                        QString* damage) const
 {
+    const int fd = stores_[slotOf(policy)].fd();
+    if (fd < 0) {
+        return Lookup::None;
+    }
     // The cache writes plain files only, by renaming: a pipe in an entry's
     // place held the lookup (and the first screen) until someone wrote to it,
     // a link to /dev/zero was read without end, and a link is never the
     // cache's own, so none is followed.
-    const QString recordPath = headersPath(folder, url);
+    const QString recordName = headersName(url);
     QString refusal;
     const std::optional<QByteArray> text =
-        platform::readPlainFile(recordPath, Transfer::kHeaderLimit, platform::Links::Refuse, &refusal);
+        platform::readPlainFileAt(fd, recordName, Transfer::kHeaderLimit, platform::Links::Refuse, &refusal);
     if (!text) {
-        if (!platform::existsAt(recordPath)) {
+        if (!platform::existsAt(fd, recordName)) {
             return Lookup::None;
         }
         *damage = QStringLiteral("its record cannot be read (%1)").arg(refusal);
@@ -403,7 +592,6 @@ DataDownloadCache::Lookup DataDownloadCache::readEntry(const QString& folder, co
         *damage = QStringLiteral("its record does not read as one");
         return Lookup::Damaged;
     }
-    entry->folder = folder;
     entry->record = object;
     for (auto it = stored.begin(); it != stored.end(); ++it) {
         entry->headers.insert(it.key(), it.value().toString());
@@ -415,11 +603,12 @@ DataDownloadCache::Lookup DataDownloadCache::readEntry(const QString& folder, co
     // there is an answer, and the film player opens the body by its name. One
     // of another length than its record's is told as such.
     const qint64 bound = entry->length >= 0 ? std::numeric_limits<qint64>::max() : bodyBound(url, entry->length);
-    const QString bodyPath = dataPath(folder, url);
-    const std::optional<qint64> size = platform::plainFileSize(bodyPath, bound, platform::Links::Refuse, &refusal);
+    const QString bodyName = dataName(url);
+    const std::optional<qint64> size =
+        platform::plainFileSizeAt(fd, bodyName, bound, platform::Links::Refuse, &refusal);
     if (!size) {
-        *damage = platform::existsAt(bodyPath) ? QStringLiteral("its body cannot be read (%1)").arg(refusal)
-                                               : QStringLiteral("its body is missing");
+        *damage = platform::existsAt(fd, bodyName) ? QStringLiteral("its body cannot be read (%1)").arg(refusal)
+                                                   : QStringLiteral("its body is missing");
         return Lookup::Damaged;
     }
     if (entry->length >= 0 && *size != entry->length) {
@@ -429,20 +618,18 @@ DataDownloadCache::Lookup DataDownloadCache::readEntry(const QString& folder, co
     return Lookup::Found;
 }
 
-void DataDownloadCache::dropDamaged(const QString& folder, int policy, const QUrl& url, const QString& damage)
+void DataDownloadCache::dropDamaged(int policy, const QUrl& url, const QString& damage)
 {
-    // Looked at again before anything in it is removed: a store that has
-    // become a link since is not the cache's.
-    if (storeFolder(policy, false) != folder) {
+    const int fd = storeFd(policy, false);
+    if (fd < 0) {
         return;
     }
     // Record first: an answer whose body stays without it is no answer.
     QString stays;
-    const std::pair<QString, const char*> files[] = {{headersPath(folder, url), "its record"},
-                                                     {dataPath(folder, url), "its body"}};
+    const std::pair<QString, const char*> files[] = {{headersName(url), "its record"}, {dataName(url), "its body"}};
     for (const auto& [file, what] : files) {
-        if (const int error = removeByName(file); error != 0) {
-            stuck_.insert(file);
+        if (const int error = removeByName(fd, file); error != 0) {
+            stuck_.insert(QDir(folderPath(policy)).filePath(file));
             if (stays.isEmpty()) {
                 stays = QStringLiteral("%1 cannot be removed (%2)").arg(QLatin1String(what), systemError(error));
             }
@@ -479,7 +666,7 @@ QString DataDownloadCache::pathToCachedResponseDataForURL(const QUrl& url)
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
     const std::optional<Entry> entry = entryFor(url);
-    return entry ? dataPath(entry->folder, url) : QString();
+    return entry ? QDir(folderPath(entry->policy)).filePath(dataName(url)) : QString();
 }
 
 QByteArray DataDownloadCache::cachedResponseDataForURL(const QUrl& url)
@@ -492,14 +679,15 @@ QByteArray DataDownloadCache::cachedResponseDataForURL(const QUrl& url)
     // Looked at as the entry was found; what is there now may have been put
     // there since, and is read only as far as its record says.
     QString refusal;
-    std::optional<QByteArray> bytes = platform::readPlainFile(
-        dataPath(entry->folder, url), bodyBound(url, entry->length), platform::Links::Refuse, &refusal);
+    std::optional<QByteArray> bytes =
+        platform::readPlainFileAt(stores_[slotOf(entry->policy)].fd(), dataName(url), bodyBound(url, entry->length),
+                                  platform::Links::Refuse, &refusal);
     if (!bytes) {
-        dropDamaged(entry->folder, entry->policy, url, QStringLiteral("its body cannot be read (%1)").arg(refusal));
+        dropDamaged(entry->policy, url, QStringLiteral("its body cannot be read (%1)").arg(refusal));
         return QByteArray();
     }
     if (entry->length >= 0 && bytes->size() != entry->length) {
-        dropDamaged(entry->folder, entry->policy, url, bodyOfAnotherLength(bytes->size(), entry->length));
+        dropDamaged(entry->policy, url, bodyOfAnotherLength(bytes->size(), entry->length));
         return QByteArray();
     }
     return std::move(*bytes);
@@ -569,8 +757,8 @@ void DataDownloadCache::storeResponseForRequest(DataRequest& request, double max
         return;
     }
     const QUrl url = request.url();
-    const QString folder = storeFolder(request.cacheStoragePolicy(), true);
-    if (folder.isEmpty()) {
+    const int policy = request.cacheStoragePolicy();
+    if (storeFd(policy, true) < 0) {
         return;
     }
     // Drop the answer from the other store and the old headers first: a
@@ -578,9 +766,7 @@ void DataDownloadCache::storeResponseForRequest(DataRequest& request, double max
     // answer whose file could not be removed (said) is not stored again, in
     // either store, so that it never stands behind the one that stays.
     removeCachedDataForURL(url);
-    if (isStuck(QDir(storagePath_).filePath(folderNameForStoragePolicy(CacheForSessionDurationCacheStoragePolicy)),
-                url) ||
-        isStuck(QDir(storagePath_).filePath(folderNameForStoragePolicy(CachePermanentlyCacheStoragePolicy)), url)) {
+    if (isStuck(CacheForSessionDurationCacheStoragePolicy, url) || isStuck(CachePermanentlyCacheStoragePolicy, url)) {
         return;
     }
 
@@ -604,17 +790,19 @@ void DataDownloadCache::storeResponseForRequest(DataRequest& request, double max
     }
 
     // A full or read-only disk: the guide goes on with the answer it was
-    // given, and says so once.
+    // given, and says so once. Everything goes through the store's
+    // descriptor, so a store swapped for a link meanwhile steers nothing.
+    const int fd = stores_[slotOf(policy)].fd();
     QString why;
-    if (!writeAtomically(dataPath(folder, url), request.responseData(), &why)) {
-        removeByName(dataPath(folder, url));
-        sayCannotWrite(folder, why);
+    if (!writeAtomically(fd, dataName(url), request.responseData(), &why)) {
+        removeByName(fd, dataName(url));
+        sayCannotWrite(policy, why);
         return;
     }
-    if (!writeAtomically(headersPath(folder, url), *text, &why)) {
-        removeByName(headersPath(folder, url));
-        removeByName(dataPath(folder, url));
-        sayCannotWrite(folder, why);
+    if (!writeAtomically(fd, headersName(url), *text, &why)) {
+        removeByName(fd, headersName(url));
+        removeByName(fd, dataName(url));
+        sayCannotWrite(policy, why);
     }
 }
 
@@ -622,7 +810,7 @@ void DataDownloadCache::updateExpiryForRequest(DataRequest& request, double maxA
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
     const std::optional<Entry> entry = entryFor(request.url());
-    if (!entry || storeFolder(entry->policy, false) != entry->folder) {
+    if (!entry) {
         return;
     }
     QJsonObject record = entry->record;
@@ -636,8 +824,8 @@ void DataDownloadCache::updateExpiryForRequest(DataRequest& request, double maxA
     // One that would pass the bound keeps its old expiry: still an answer.
     if (const std::optional<QByteArray> text = recordText(record)) {
         QString why;
-        if (!writeAtomically(headersPath(entry->folder, request.url()), *text, &why)) {
-            sayCannotWrite(entry->folder, why);
+        if (!writeAtomically(stores_[slotOf(entry->policy)].fd(), headersName(request.url()), *text, &why)) {
+            sayCannotWrite(entry->policy, why);
         }
     }
 }
@@ -646,18 +834,19 @@ void DataDownloadCache::removeCachedDataForURL(const QUrl& url)
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
     for (int policy : {CacheForSessionDurationCacheStoragePolicy, CachePermanentlyCacheStoragePolicy}) {
-        const QString folder = storeFolder(policy, false);
-        if (folder.isEmpty()) {
+        const int fd = storeFd(policy, false);
+        if (fd < 0) {
             continue;
         }
         // Record first: an answer whose body stays without it is no answer.
-        for (const QString& file : {headersPath(folder, url), dataPath(folder, url)}) {
-            const int error = removeByName(file);
+        for (const QString& name : {headersName(url), dataName(url)}) {
+            const int error = removeByName(fd, name);
+            const QString file = QDir(folderPath(policy)).filePath(name);
             if (error == 0 || stuck_.contains(file)) {
                 continue;
             }
             if (folderCannotBeChanged(error)) {
-                sayCannotWrite(folder, systemError(error));
+                sayCannotWrite(policy, systemError(error));
                 continue;
             }
             // Something in an entry's place that cannot be removed (a
@@ -666,8 +855,8 @@ void DataDownloadCache::removeCachedDataForURL(const QUrl& url)
             qCWarning(lcStoredAnswer).noquote()
                 << QStringLiteral("an answer cannot be stored: %1: its %3's place holds %2, which cannot be "
                                   "removed (%4); the address is not stored again this run")
-                       .arg(Transfer::bareAddress(url), platform::whatIsAt(file),
-                            file.endsWith(kHeadersSuffix) ? QStringLiteral("record") : QStringLiteral("body"),
+                       .arg(Transfer::bareAddress(url), platform::whatIsAt(fd, name),
+                            name.endsWith(kHeadersSuffix) ? QStringLiteral("record") : QStringLiteral("body"),
                             systemError(error));
         }
     }
@@ -682,17 +871,16 @@ void DataDownloadCache::clearCachedResponsesForStoragePolicy(int storagePolicy)
 qint64 DataDownloadCache::sizeOfStore(int storagePolicy)
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
-    const QString path = storeFolder(storagePolicy, false);
-    if (path.isEmpty()) {
+    const int fd = storeFd(storagePolicy, false);
+    if (fd < 0) {
         return 0;
     }
     // The cache's own files, told by name; a link (to anything) is none.
     qint64 total = 0; // 64-bit: a 32-bit sum wraps past 2 GB
-    const QFileInfoList entries =
-        QDir(path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort);
-    for (const QFileInfo& entry : entries) {
-        if (ownName(entry.fileName()) != OwnName::No) {
-            total += entry.size();
+    for (const QByteArray& name : ownNamesIn(fd, false)) {
+        struct stat info {};
+        if (::fstatat(fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+            total += info.st_size;
         }
     }
     return total;

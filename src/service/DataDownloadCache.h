@@ -8,6 +8,9 @@
 #include <QString>
 #include <QUrl>
 
+#include "platform/Storage.h"
+
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -53,21 +56,25 @@ enum CacheStoragePolicy : int {
 // if it had never been stored, with one warning (lcStoredAnswer).
 //
 // The cache removes and changes only the names it makes itself (an entry's,
-// "<key>.cachedheaders" and "<key>.<extension>", and their temporaries),
-// never another file, and only in folders of its own: its folder and the two
-// stores must be folders, no link, where it starts and wherever it removes
-// or writes (one lstat each; a lookup reads on what the start found). One
-// that is a link (to someone's files), a pipe, a plain file or cannot be
-// made turns the cache off for the run, with one line: nothing is stored or
-// answered, and the guide asks the server for everything. A write that fails
-// (a read-only or full disk) is one line a run, the guide going on with the
-// answer it was given; an entry whose file cannot be removed (a folder in its
-// place) is one line, its lookups finding no answer and its address stored
-// no more that run.
+// "<key>.cachedheaders" and "<key>.<extension>", and their temporaries), and
+// the session stores it sets aside ("SessionStore.XXXXXX"), never another
+// file, and only in folders of its own: its folder and the two stores must be
+// folders, no link, owned by the guide's user. They are checked as they are
+// opened, when the cache starts, and held open from then on: every listing,
+// read, write, rename and removal goes through their descriptors (openat,
+// unlinkat, renameat), so a folder swapped for a link after its check steers
+// nothing. One that is a link (to someone's files), a pipe, a plain file, a
+// folder of another user or cannot be made turns the cache off for the run,
+// with one line: nothing is stored or answered, and the guide asks the
+// server for everything. A write that fails (a read-only or full disk) is one
+// line a run with the system's reason, the guide going on with the answer it
+// was given; an entry whose file cannot be removed (a folder in its place) is
+// one line, its lookups finding no answer and its address stored no more
+// that run.
 //
 // The one decision that is ours rather than a generic HTTP cache's is whether
 // a stored answer is still current (isCachedDataCurrentForRequest).
-class DataDownloadCache {
+class DataDownloadCache : public std::enable_shared_from_this<DataDownloadCache> {
 public:
     // The shared cache, storing under "DataDownloadCache" in the cache folder.
     static std::shared_ptr<DataDownloadCache> sharedCache();
@@ -76,11 +83,25 @@ public:
 
     // The folder holding the "PermanentStore" and "SessionStore" folders, as
     // it was set; empty when there is none (then nothing is stored or
-    // answered). Setting it starts the cache over: the folders are made, a
-    // link among them refused (above), and the temporaries that writes cut
-    // short by a kill left in them removed.
+    // answered). Setting it starts the cache over: the folders are made and
+    // opened, one that is no folder of its own refused (above), and the
+    // temporaries that writes cut short by a kill left in them removed.
     QString storagePath() const;
     void setStoragePath(const QString& path);
+
+    // What the guide does as it starts with the shared cache: the last run's
+    // session answers go. Their store is set aside at once (renamed to
+    // "SessionStore.XXXXXX") and a fresh one made; what the set-aside store
+    // holds, with any set aside by a run that was killed, and the
+    // temporaries left in the permanent store are removed in the background
+    // (platform::Storage::runInBackground), so the start never waits for a
+    // long day's answers. For a cache held by a shared pointer.
+    void beginRun();
+    // Returns once the cache's work in the background is done (tests).
+    static void waitForBackgroundWork();
+    // Runs `hook` between a folder's check and the work in it ("write",
+    // "clear", "set-aside clear"), where a test swaps the folder for a link.
+    static void setCheckedHookForTesting(std::function<void(const QString& work)> hook);
 
     // Only stored here: our freshness rule below does not read the server's
     // cache-control headers; every answer lives for the lifetime it is stored
@@ -122,25 +143,25 @@ public:
     static QString folderNameForStoragePolicy(int storagePolicy);
 
 private:
-    // The stores' folders made; their leftover temporaries removed now or
-    // left to `removeLeftoverTemporaries`.
-    void useStoragePath(const QString& path, bool removeLeftoversNow);
-    void removeLeftoverTemporaries();
+    // The stores' folders made and opened; their leftover temporaries
+    // removed now or left to beginRun. `inCacheFolder`: the folder that
+    // holds `path` is the guide's cache folder, opened as its own too.
+    void useStoragePath(const QString& path, bool inCacheFolder, bool removeLeftoversNow);
+    // Opens the cache's folder and its stores (made when missing), each
+    // checked as a folder of its own; one refused turns the cache off.
+    bool openFolders();
+    // The descriptor of the store of `policy`, -1 when the cache is off. With
+    // `make`, a store removed meanwhile is made and opened again.
+    int storeFd(int policy, bool make);
     // Removes the cache's own files in the store of `policy` (only its
     // temporaries with `temporariesOnly`), records first.
     void removeOwnFiles(int policy, bool temporariesOnly);
-    // The store of `policy` where files may be removed or written: it and
-    // the cache's folder are folders of their own (made when missing with
-    // `make`). Empty when it is missing (and not made) or refused: a link, a
-    // pipe, a file or a folder that cannot be made turns the cache off for
-    // the run (`turnOff`, one line).
-    QString storeFolder(int policy, bool make);
     void turnOff(const QString& folder, const QString& why);
-    // A write or removal that the folder refused, said the first time.
-    void sayCannotWrite(const QString& folder, const QString& why);
+    // A write or removal that the store refused, said the first time.
+    void sayCannotWrite(int policy, const QString& why);
+    QString folderPath(int policy) const;
     // A stored answer, its record read once for the lookup.
     struct Entry {
-        QString folder;
         int policy = CachePermanentlyCacheStoragePolicy;
         QJsonObject record;
         QMap<QString, QString> headers;
@@ -152,22 +173,25 @@ private:
     // record, and a body of the length the record gives. An answer found
     // damaged on the way is removed.
     std::optional<Entry> entryFor(const QUrl& url);
-    Lookup readEntry(const QString& folder, const QUrl& url, Entry* entry, QString* damage) const;
-    // Removes the answer in `folder` (a link or a pipe in a file's place
-    // itself, never what it leads to), with the console's line of why. One
-    // whose file stays (a folder in its place) is said so instead, and is
-    // stuck from then on.
-    void dropDamaged(const QString& folder, int policy, const QUrl& url, const QString& damage);
-    // Whether a file of the answer for `url` in `folder` could not be removed
-    // this run (said then).
-    bool isStuck(const QString& folder, const QUrl& url) const;
+    Lookup readEntry(int policy, const QUrl& url, Entry* entry, QString* damage) const;
+    // Removes the answer in the store of `policy` (a link or a pipe in a
+    // file's place itself, never what it leads to), with the console's line
+    // of why. One whose file stays (a folder in its place) is said so
+    // instead, and is stuck from then on.
+    void dropDamaged(int policy, const QUrl& url, const QString& damage);
+    // Whether a file of the answer for `url` in the store of `policy` could
+    // not be removed this run (said then).
+    bool isStuck(int policy, const QUrl& url) const;
     bool isCurrent(const Entry& entry, DataRequest& request) const;
-    QString headersPath(const QString& folder, const QUrl& url) const;
-    QString dataPath(const QString& folder, const QUrl& url) const;
+    static QString headersName(const QUrl& url);
+    static QString dataName(const QUrl& url);
 
     mutable std::recursive_mutex accessLock_;
     QString storagePath_;
-    bool off_ = false; // a folder refused: nothing is stored or answered
+    bool inCacheFolder_ = false;
+    platform::FolderHandle folder_;    // storagePath_, held from its check on
+    platform::FolderHandle stores_[2]; // the session store, the permanent store
+    bool off_ = false;                 // a folder refused: nothing is stored or answered
     bool cannotWriteSaid_ = false;
     QSet<QString> stuck_; // the entries' files that could not be removed
     bool respectCacheControl_ = true;

@@ -18,11 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -215,6 +218,7 @@ TEST(Storage, FoldersAndFilesMadeEarlierWithOtherModesAreTightened)
 
     Storage::dataDir();
     Storage::cacheDir();
+    Storage::waitForBackgroundWork(); // the walks below the folders
 
     int files = 0;
     EXPECT_EQ(notPrivate(sandbox.path(), &files), QStringList());
@@ -275,6 +279,7 @@ TEST(Storage, OlderStorageIsMadePrivateAtTheStart)
 
         Storage::dataDir();
         Storage::cacheDir();
+        Storage::waitForBackgroundWork();
 
         int files = 0;
         EXPECT_EQ(notPrivate(root.filePath("data"), &files) + notPrivate(root.filePath("cache"), &files),
@@ -458,10 +463,162 @@ TEST(Storage, AStoreThatCannotBeWrittenWholeKeepsItsFileAndSaysSoOnce)
             const auto lines = console.of(QStringLiteral("museum.platform.storage"));
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_TRUE(lines.front().text.contains(QString::fromLatin1(c.file))) << lines.front().text.toStdString();
+            // The system's own reason, as the kernel gave it.
+            EXPECT_TRUE(lines.front().text.endsWith(" could not be stored (File too large); the file as it was stays"))
+                << lines.front().text.toStdString();
 
             EXPECT_TRUE(c.holdsTheFirstOnly(path));
             EXPECT_TRUE(c.holdsTheChanges(path));
             EXPECT_EQ(console.lines().size(), 1u) << console.lines().back().text.toStdString();
         }
     }
+}
+
+namespace {
+
+// Every file and folder below `root` (a link itself) with its mode and, for a
+// file, its bytes.
+std::map<std::string, std::string> snapshotBelow(const QString& root)
+{
+    std::map<std::string, std::string> found;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        found[path.toStdString()] = octal(modeOf(path)) + " " + contentsOf(path).toStdString();
+    }
+    return found;
+}
+
+// Someone's folder, open to all as a user's files are: 14 files and 3
+// folders, 9 of the files named as the download cache names its entries and
+// their temporaries, in its top and in DataDownloadCache/SessionStore and
+// PermanentStore.
+void plantSomeonesFolder(const QString& root)
+{
+    const QString key = QStringLiteral("0123456789abcdef0123456789abcdef");
+    for (const char* folder : {"", "/DataDownloadCache", "/DataDownloadCache/SessionStore",
+                               "/DataDownloadCache/PermanentStore"}) {
+        const QString at = root + QString::fromLatin1(folder);
+        ASSERT_TRUE(QDir().mkpath(at));
+        ASSERT_TRUE(QFile::setPermissions(at, kOpenFolder));
+    }
+    for (const char* folder : {"", "/DataDownloadCache/SessionStore", "/DataDownloadCache/PermanentStore"}) {
+        const QString at = root + QString::fromLatin1(folder);
+        for (const QString& name : {key + ".cachedheaders", key + ".html", key + ".html.AbCdEf"}) {
+            write(at + QLatin1Char('/') + name, "someone's " + name.toUtf8(), kReadableByAll);
+        }
+    }
+    for (const char* name : {"notes.txt", "defaults.cbor", "keychain.cbor", "DataDownloadCache/report.pdf",
+                             "DataDownloadCache/SessionStore/diary.html"}) {
+        write(root + QLatin1Char('/') + QString::fromLatin1(name), "someone's", kReadableByAll);
+    }
+}
+
+} // namespace
+
+// A link one folder higher: the data or cache folder itself (or a folder the
+// guide keeps in the cache folder) a link to someone's folder. The guide
+// made every file there 0600 and every folder 0700, removed the files named
+// as its entries and wrote its own, with no line; as root, with a link to /,
+// the walk would have made the whole file system owner-only. Now such a
+// folder, and one of another user, is refused in one line: nothing there
+// changes, and the guide runs without it (the stores in memory for the run).
+TEST(Storage, ALinkOrAnotherUsersFolderInPlaceOfTheGuidesOwnIsRefusedInOneLine)
+{
+    Umask umask(022);
+    const QString noCache = QStringLiteral("; the guide keeps no cache this run and asks the server for everything");
+    const QString inMemory = QStringLiteral("; what the guide stores is kept in memory for this run");
+    struct Case {
+        const char* name;
+        const char* folder; // in the storage folder
+        bool otherUser;     // a folder given to another user, else a link to someone's
+        QString said;       // after "<folder> cannot be used ("
+    };
+    const std::vector<Case> cases = {
+        {"TheCacheFolderALink", "cache", false, "a link to a folder)" + noCache},
+        {"TheDataFolderALink", "data", false, "a link to a folder)" + inMemory},
+        {"TheVideoFolderALink", "cache/video", false, "a link to a folder)"},
+        {"ThePinyinFolderALink", "cache/pinyin", false, "a link to a folder)"},
+        {"TheCacheFolderAnotherUsers", "cache", true, "a folder of another user)" + noCache},
+        {"TheDataFolderAnotherUsers", "data", true, "a folder of another user)" + inMemory},
+    };
+    for (const Case& c : cases) {
+        // Only root gives a folder to another user.
+        if (c.otherUser && ::geteuid() != 0)
+            continue;
+        SCOPED_TRACE(c.name);
+        foundationtest::StorageSandbox sandbox;
+        QTemporaryDir elsewhere;
+        const QString theirs = c.otherUser ? QDir(sandbox.path()).filePath(QString::fromLatin1(c.folder))
+                                           : QDir(elsewhere.path()).filePath(QStringLiteral("theirs"));
+        plantSomeonesFolder(theirs);
+        const QString folder = QDir(sandbox.path()).filePath(QString::fromLatin1(c.folder));
+        if (c.otherUser) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        } else {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).path()));
+            ASSERT_TRUE(QFile::link(theirs, folder));
+        }
+        const std::map<std::string, std::string> before = snapshotBelow(theirs);
+
+        testsupport::ConsoleCapture console;
+        const bool cacheRefused = QString::fromLatin1(c.folder) == QLatin1String("cache");
+        const bool dataRefused = QString::fromLatin1(c.folder) == QLatin1String("data");
+        EXPECT_EQ(Storage::cacheDir().isEmpty(), cacheRefused);
+        for (const char* kept : {"video", "pinyin"}) {
+            EXPECT_EQ(Storage::cacheSubfolder(QString::fromLatin1(kept)).isEmpty(),
+                      cacheRefused || c.folder == "cache/" + std::string(kept));
+        }
+        EXPECT_EQ(Storage::dataDir().isEmpty(), dataRefused);
+        // The stores go on in memory, each saying nothing more.
+        auto& defaults = platform::UserDefaults::standardUserDefaults();
+        defaults.setObject(QStringLiteral("visitor@example.com"), QStringLiteral("email"));
+        EXPECT_TRUE(defaults.synchronize());
+        EXPECT_EQ(defaults.stringForKey(QStringLiteral("email")), QStringLiteral("visitor@example.com"));
+        EXPECT_TRUE(platform::Keychain::shared().setItem({"password", "visitor", QByteArray("digest")}));
+        EXPECT_TRUE(platform::Keychain::shared().item(QStringLiteral("password")).has_value());
+        platform::LocalNotification reminder;
+        reminder.fireDate = platform::Clock::toDateTime(platform::Clock::shared().now() + 3600);
+        reminder.alertBody = QStringLiteral("预约提醒");
+        platform::LocalNotificationCenter::shared().scheduleLocalNotification(reminder);
+        EXPECT_EQ(platform::LocalNotificationCenter::shared().scheduledLocalNotifications().size(), 1);
+        Storage::dataDir();
+        Storage::cacheDir();
+        Storage::waitForBackgroundWork();
+
+        EXPECT_EQ(snapshotBelow(theirs), before);
+        const auto lines = console.lines();
+        ASSERT_EQ(lines.size(), 1u) << lines.back().text.toStdString();
+        EXPECT_EQ(lines[0].category, "museum.platform.storage");
+        EXPECT_EQ(lines[0].text, folder + " cannot be used (" + c.said);
+    }
+}
+
+// The walk below a folder starts from the descriptor its check opened: the
+// folder swapped for a link before the walk (which waits for the launch's
+// first frame) leads it nowhere, and the folder it checked is walked.
+TEST(Storage, TheWalkGoesOnInTheFolderItCheckedWhateverIsLaidAtItsPathSince)
+{
+    Umask umask(022);
+    foundationtest::StorageSandbox sandbox;
+    const QDir root(sandbox.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("cache")));
+    write(root.filePath("cache/answer.json"), "{}", kReadableByAll);
+    QTemporaryDir elsewhere;
+    const QString theirs = QDir(elsewhere.path()).filePath(QStringLiteral("theirs"));
+    plantSomeonesFolder(theirs);
+    const std::map<std::string, std::string> before = snapshotBelow(theirs);
+
+    platform::Window::launchWillBegin();
+    ASSERT_FALSE(Storage::cacheDir().isEmpty());
+    ASSERT_EQ(std::rename(QFile::encodeName(root.filePath("cache")).constData(),
+                          QFile::encodeName(root.filePath("checked")).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(theirs, root.filePath("cache")));
+    platform::Window::launchDidEnd();
+
+    EXPECT_TRUE(testsupport::waitFor([&] { return modeOf(root.filePath("checked/answer.json")) == 0600u; }));
+    Storage::waitForBackgroundWork();
+    EXPECT_EQ(snapshotBelow(theirs), before);
 }

@@ -178,12 +178,15 @@ protected:
     DataRequestPtr load(const QString& address) { return loadWith(cache(), address); }
 
     // The same through a cache of the test's own.
-    DataRequestPtr loadWith(const std::shared_ptr<DataDownloadCache>& cache, const QString& address)
+    DataRequestPtr loadWith(const std::shared_ptr<DataDownloadCache>& cache, const QString& address,
+                            std::optional<int> storagePolicy = std::nullopt)
     {
         Calls calls;
         auto request = DataManager::requestWithURL(server.url(address),
                                                    [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
         request->setCache(true);
+        if (storagePolicy)
+            request->setCacheStoragePolicy(*storagePolicy);
         request->setDownloadCache(cache);
         request->startAsynchronous();
         EXPECT_TRUE(calls.waitFor());
@@ -470,6 +473,7 @@ TEST_F(DownloadCacheFilesTest, WhatStandsInTheCacheFoldersPlaceKeepsItsFilesAndI
         bool stores = false;
         bool readOnly = false;
         bool full = false;
+        bool otherUser = false; // only root gives a folder to another user
     };
     const std::vector<Case> cases = {
         {"SessionStoreALinkToSomeonesFiles", storeALink("SessionStore", "/SessionStore"),
@@ -508,6 +512,12 @@ TEST_F(DownloadCacheFilesTest, WhatStandsInTheCacheFoldersPlaceKeepsItsFilesAndI
              ASSERT_EQ(::chmod(QFile::encodeName(cache + "/PermanentStore").constData(), 0500), 0);
          },
          unwritable.arg("%1", "Permission denied"), false, true},
+        {"SessionStoreAFolderOfAnotherUser",
+         [](const QString& cache, const QString&) {
+             ASSERT_TRUE(QDir().mkpath(cache + "/SessionStore"));
+             ASSERT_EQ(::chown(QFile::encodeName(cache + "/SessionStore").constData(), 65534, 65534), 0);
+         },
+         off.arg("%1/SessionStore cannot be used (a folder of another user)"), false, false, false, true},
         {"AFullDisk",
          [](const QString& cache, const QString&) {
              ASSERT_TRUE(QDir().mkpath(cache + "/SessionStore"));
@@ -517,7 +527,7 @@ TEST_F(DownloadCacheFilesTest, WhatStandsInTheCacheFoldersPlaceKeepsItsFilesAndI
     };
     for (const Case& c : cases) {
         // Root writes in any folder whatever its permissions.
-        if (c.readOnly && ::geteuid() == 0)
+        if ((c.readOnly && ::geteuid() == 0) || (c.otherUser && ::geteuid() != 0))
             continue;
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
@@ -659,4 +669,185 @@ TEST_F(DownloadCacheFilesTest, AFolderInAnEntrysPlaceIsSaidOnceAndFindsNoAnswer)
         EXPECT_EQ(lines[0].text, c.said);
         EXPECT_FALSE(lines[0].text.contains("s3cret"));
     }
+}
+
+namespace {
+
+// Runs the cache's test hook for one kind of work while it lives.
+class CheckedHook {
+public:
+    CheckedHook(const QString& work, std::function<void()> action)
+    {
+        DataDownloadCache::setCheckedHookForTesting([work, action](const QString& at) {
+            if (at == work)
+                action();
+        });
+    }
+    ~CheckedHook() { DataDownloadCache::setCheckedHookForTesting({}); }
+    CheckedHook(const CheckedHook&) = delete;
+    CheckedHook& operator=(const CheckedHook&) = delete;
+};
+
+// `folder` moved aside (to "<folder>.moved") and a link to `target` laid in
+// its place, as someone would between the cache's check and its work.
+void swapForALink(const QString& folder, const QString& target)
+{
+    ASSERT_EQ(std::rename(QFile::encodeName(folder).constData(), QFile::encodeName(folder + ".moved").constData()), 0);
+    ASSERT_TRUE(QFile::link(target, folder));
+}
+
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+// A store swapped for a link to someone's folder after the cache checked it:
+// the cache listed, wrote, renamed and removed by path, so the swap steered
+// it (a failed rename's clean-up removed a same-named file there, the start's
+// clear removed 18 771 files of the linked folder). Now it works through the
+// descriptors its check opened: the work lands in the folder it checked, and
+// the linked folder keeps every file.
+TEST_F(DownloadCacheFilesTest, AStoreSwappedForALinkAfterItsCheckSteersNothing)
+{
+    const QString address = "/points?floor=4";
+    const QUrl url = server.url(address);
+    const QString key = DataDownloadCache::keyForURL(url);
+    server.setReply(address.toUtf8(), stored(kAnswer));
+    struct Case {
+        const char* name;
+        const char* work; // the hook's
+        const char* store; // what is swapped, in the cache's folder
+        bool renameFails = false;
+    };
+    const Case cases[] = {
+        {"AWrite", "write", "PermanentStore"},
+        {"AWriteWhoseRenameFails", "write", "PermanentStore", true},
+        {"AClear", "clear", "PermanentStore"},
+        {"TheStartsClearOfTheLastRunsAnswers", "set-aside clear", "SessionStore."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString theirs = QDir(dir.path()).filePath("theirs");
+        ASSERT_TRUE(QDir().mkpath(theirs));
+        // Named as the cache names its entries: the one the test stores, and
+        // the temporaries a write draws.
+        for (const QString& name : QStringList{key + ".html", key + ".cachedheaders", key + ".html.AbCdEf", "notes.txt"})
+            rewrite(QDir(theirs).filePath(name), "someone's");
+        const QString folder = QDir(dir.path()).filePath("DataDownloadCache");
+        auto cache = std::make_shared<DataDownloadCache>();
+        cache->setStoragePath(folder);
+        if (QString(c.work) == "clear")
+            loadWith(cache, address, CachePermanentlyCacheStoragePolicy);
+        if (QString(c.work) == "set-aside clear")
+            loadWith(cache, address, CacheForSessionDurationCacheStoragePolicy);
+        const std::map<std::string, std::string> before = filesBelow(theirs);
+
+        QString swapped;
+        testsupport::ConsoleCapture console;
+        {
+            CheckedHook hook(c.work, [&] {
+                if (!swapped.isEmpty())
+                    return;
+                const QStringList held = QDir(folder).entryList({QString(c.store) + "*"}, QDir::Dirs);
+                ASSERT_EQ(held.size(), 1);
+                swapped = QDir(folder).filePath(held.front());
+                swapForALink(swapped, theirs);
+                if (c.renameFails) {
+                    ASSERT_TRUE(QDir().mkpath(swapped + ".moved/" + key + ".html"));
+                }
+            });
+            if (QString(c.work) == "write")
+                loadWith(cache, address, CachePermanentlyCacheStoragePolicy);
+            else if (QString(c.work) == "clear")
+                cache->clearCachedResponsesForStoragePolicy(CachePermanentlyCacheStoragePolicy);
+            else
+                cache->beginRun();
+            DataDownloadCache::waitForBackgroundWork();
+        }
+        ASSERT_FALSE(swapped.isEmpty()) << "the hook never ran";
+
+        EXPECT_EQ(filesBelow(theirs), before);
+        // The work was done in the folder the cache checked, now aside.
+        const QStringList moved = namesIn(swapped + ".moved");
+        if (QString(c.work) == "write" && !c.renameFails)
+            EXPECT_EQ(moved, (QStringList{key + ".cachedheaders", key + ".html"}));
+        else if (c.renameFails)
+            EXPECT_EQ(moved, QStringList{key + ".html"}) << "the folder in the body's place alone";
+        else
+            EXPECT_EQ(moved, QStringList());
+        const auto lines = console.lines();
+        if (c.renameFails) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].text, "answers cannot be stored in " + folder +
+                                         "/PermanentStore (Is a directory); the guide goes on without them");
+        } else {
+            EXPECT_TRUE(lines.empty()) << lines.front().text.toStdString();
+        }
+    }
+}
+
+// A kiosk's long day leaves thousands of answers in the session store, and
+// the start removed them before anything else (the map's points were asked
+// 56 s after a start over 200 000 files). Now the start sets the store aside
+// (a rename) and makes a fresh one: the last run's answers are no longer
+// found at once, this run's are stored and kept, and what was set aside (and
+// what a killed run set aside) is removed in the background, with the
+// temporaries left in the permanent store. Someone's file in a store stays,
+// and its set-aside folder with it.
+TEST_F(DownloadCacheFilesTest, TheStartLeavesTheLastRunsSessionAnswersToTheBackground)
+{
+    server.setReply("/last", stored(kAnswer));
+    server.setReply("/this", stored(kAnswer));
+    server.setReply("/kept", stored(kAnswer));
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath("DataDownloadCache");
+    auto cache = std::make_shared<DataDownloadCache>();
+    cache->setStoragePath(folder);
+    loadWith(cache, "/last", CacheForSessionDurationCacheStoragePolicy);
+    loadWith(cache, "/kept", CachePermanentlyCacheStoragePolicy);
+    const QString session = folder + "/SessionStore";
+    for (int n = 0; n < 500; ++n) {
+        const QString key = DataDownloadCache::keyForURL(server.url(QString("/many?n=%1").arg(n)));
+        rewrite(session + "/" + key + ".cachedheaders", "{}");
+        rewrite(session + "/" + key + ".html", kAnswer);
+    }
+    rewrite(session + "/notes.txt", "someone's");
+    // Set aside by a run that was killed before its clear was done.
+    ASSERT_TRUE(QDir().mkpath(folder + "/SessionStore.K1lled"));
+    rewrite(folder + "/SessionStore.K1lled/" + DataDownloadCache::keyForURL(server.url("/old")) + ".json", "{}");
+    const QString leftover = folder + "/PermanentStore/" + DataDownloadCache::keyForURL(server.url("/cut")) +
+                             ".html.Xy12Z3";
+    rewrite(leftover, "cut short by a kill");
+
+    testsupport::ConsoleCapture console;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    {
+        // The background work waits until the test has looked at the start.
+        CheckedHook hook("set-aside clear", [released] { released.wait(); });
+        struct Release {
+            std::promise<void>& promise;
+            ~Release() { promise.set_value(); }
+        } releaseOnExit{release};
+        cache->beginRun();
+
+        EXPECT_EQ(namesIn(session), QStringList());
+        EXPECT_EQ(cache->cachedResponseStatusForURL(server.url("/last")), 0);
+        EXPECT_EQ(cache->cachedResponseStatusForURL(server.url("/kept")), 200);
+        loadWith(cache, "/this", CacheForSessionDurationCacheStoragePolicy);
+        EXPECT_EQ(namesIn(folder).filter("SessionStore.").size(), 2);
+    }
+    DataDownloadCache::waitForBackgroundWork();
+
+    const QStringList aside = namesIn(folder).filter("SessionStore.");
+    ASSERT_EQ(aside.size(), 1) << "the folder holding someone's file";
+    EXPECT_EQ(namesIn(folder + "/" + aside.front()), QStringList{"notes.txt"});
+    EXPECT_EQ(cache->cachedResponseStatusForURL(server.url("/this")), 200);
+    EXPECT_TRUE(loadWith(cache, "/this")->didUseCachedResponse());
+    EXPECT_EQ(cache->cachedResponseStatusForURL(server.url("/kept")), 200);
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(console.lines().empty());
 }

@@ -46,6 +46,8 @@ public:
         testsupport::endOutstandingWork();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         dropSharedState();
+        // The walks and clears of its storage end before the folder goes.
+        platform::Storage::waitForBackgroundWork();
         QDir(QString::fromUtf8(qgetenv(platform::Storage::kOverrideVariable))).removeRecursively();
     }
 
