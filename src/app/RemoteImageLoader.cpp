@@ -199,9 +199,14 @@ void RemoteImageConnection::start()
     };
     hooks.finished = [self] {
         // An answer from the server, error page or not, is a finished
-        // download; only a failure to get one is a failure.
+        // download; only a failure to get one is a failure. An error status
+        // (a picture taken away: 404) is its address's one line whatever its
+        // page holds, said before the page is tried as a picture.
         const Transfer::End end = self->connection_->end();
         if (end == Transfer::End::Answered) {
+            if (const int status = self->connection_->statusCode(); status >= 400) {
+                platform::warnPictureOnce(Transfer::bareAddress(self->url_), Transfer::answeredWith(status));
+            }
             self->connectionDidFinishLoading();
         } else {
             // One line for the address in the run, whichever of its views

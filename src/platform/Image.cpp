@@ -275,10 +275,8 @@ bool pictureFitsInMemory(const QSize& pixels)
 QString pictureTooLargeText(const QString& origin, const QSize& pixels)
 {
     return QStringLiteral("%1 declares %2 x %3 pixels, more than the %4 MB a picture may take: not read")
-        .arg(origin)
-        .arg(pixels.width())
-        .arg(pixels.height())
-        .arg(kPictureByteLimit >> 20);
+        .arg(origin, QString::number(pixels.width()), QString::number(pixels.height()),
+             QString::number(kPictureByteLimit >> 20));
 }
 
 void warnPictureTooLarge(const QString& origin, const QSize& pixels)
@@ -289,9 +287,7 @@ void warnPictureTooLarge(const QString& origin, const QSize& pixels)
 QString pictureOutOfProportionText(const QString& origin, const QSize& pixels)
 {
     return QStringLiteral("%1 declares %2 x %3 pixels, sides out of proportion: not read")
-        .arg(origin)
-        .arg(pixels.width())
-        .arg(pixels.height());
+        .arg(origin, QString::number(pixels.width()), QString::number(pixels.height()));
 }
 
 void warnPictureOutOfProportion(const QString& origin, const QSize& pixels)
@@ -303,9 +299,7 @@ QString noRoomForPictureText(const QString& origin)
 {
     const PictureBudget& budget = PictureBudget::shared();
     return QStringLiteral("%1 finds no room among the outside pictures held (%2 of %3 MB): not read")
-        .arg(origin)
-        .arg(budget.held() >> 20)
-        .arg(budget.limit() >> 20);
+        .arg(origin, QString::number(budget.held() >> 20), QString::number(budget.limit() >> 20));
 }
 
 void warnNoRoomForPicture(const QString& origin) { qCWarning(lcImage).noquote() << noRoomForPictureText(origin); }
@@ -317,10 +311,8 @@ QString noRoomToDecodeText(const QString& origin, qint64 decoding)
     const PictureBudget& budget = PictureBudget::shared();
     return QStringLiteral("%1 needs %2 MB while it is decoded and finds no room for that among the outside "
                           "pictures held (%3 of %4 MB): not read")
-        .arg(origin)
-        .arg((decoding >> 20) + ((decoding & ((1 << 20) - 1)) != 0))
-        .arg(budget.held() >> 20)
-        .arg(budget.limit() >> 20);
+        .arg(origin, QString::number((decoding >> 20) + ((decoding & ((1 << 20) - 1)) != 0)),
+             QString::number(budget.held() >> 20), QString::number(budget.limit() >> 20));
 }
 
 struct PicturesWarnedAbout {
@@ -711,11 +703,13 @@ Image Image::imageWithData(const QByteArray& data, const PictureRoom& room, doub
     QString ignored;
     QString& why = refusal ? *refusal : ignored;
     why.clear();
+    const QString origin = dataOrigin(data);
     if (room.isNull()) {
-        why = room.refusal();
+        // No room was refused: the bytes told no picture's size (an error
+        // page, an empty body), and nothing was set aside for them.
+        why = !room.refusal().isEmpty() ? room.refusal() : origin + QStringLiteral(" is no picture: not read");
         return {};
     }
-    const QString origin = dataOrigin(data);
     QByteArray copy = data;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);

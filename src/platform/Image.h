@@ -130,10 +130,10 @@ public:
     // shared, not kept). A missing name logs a warning (once) and gives a null image.
     static Image named(const QString& name);
     // Decoded picture data from outside (the museum's server, uploads): PNG,
-    // JPEG, GIF's first frame, ... Null when the data is no picture, and, with
-    // one warning, when it is damaged (ImageChecks.h), out of proportion,
-    // over the limit or finds no room in the outside pictures' budget
-    // (ImageBudget.h). A picture with more pixels than the screen, or one
+    // JPEG, GIF's first frame, ... Null, with one warning, when the data is
+    // no picture (an error page), is damaged (ImageChecks.h), out of
+    // proportion, over the limit or finds no room in the outside pictures'
+    // budget (ImageBudget.h). A picture with more pixels than the screen, or one
     // that fits the budget only smaller, is decoded smaller and keeps its
     // size in points: it has a lower scale. Its pixels count in the budget
     // for as long as the picture lives.
@@ -146,8 +146,8 @@ public:
     static PictureRoom roomForData(const QByteArray& data);
     static Image imageWithData(const QByteArray& data, const PictureRoom& room, double scale = 1.0);
     // The same, writing nothing: why the picture was refused is put in
-    // `refusal` (empty for a picture, and for bytes that are no picture), for
-    // the caller to write once for where it came from (warnPictureOnce).
+    // `refusal` (empty for a picture), for the caller to write once for where
+    // it came from (warnPictureOnce).
     static Image imageWithData(const QByteArray& data, const PictureRoom& room, double scale, QString* refusal);
     // A picture file; a file name with "@2x" gives scale 2.
     static Image imageWithContentsOfFile(const QString& path);

@@ -33,7 +33,7 @@ bool isOnHostOf(const QUrl& named, const QUrl& url)
 
 QString bareWebAddress(const QUrl& url)
 {
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString(QUrl::EncodeSpaces);
 }
 
 } // namespace platform

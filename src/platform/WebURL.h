@@ -14,7 +14,10 @@ bool isWebURL(const QUrl& url);
 // or the same host by https where `named` is http (the upgrade a server
 // sends its visitors on to). A page the guide asks for shows only from there.
 bool isOnHostOf(const QUrl& named, const QUrl& url);
-// An address as the console shows it: without its query, fragment or user.
+// An address as the console shows it: without its query, fragment or user,
+// its escapes as they are, but for those of letters and of text beyond
+// ASCII, which show as what they stand for. A space stays "%20", so that
+// the address ends in the line where it ends.
 QString bareWebAddress(const QUrl& url);
 
 } // namespace platform

@@ -587,8 +587,7 @@ void WebView::timedOut()
     // The page shows nothing, as one the engine failed: one line, as the
     // engine's failures have (the stop that follows is not one).
     qCWarning(lcWeb).noquote() << QStringLiteral("the page at %1 did not load within %2 s: given up on")
-                                      .arg(platform::bareWebAddress(askedURL_))
-                                      .arg(timeout_);
+                                      .arg(platform::bareWebAddress(askedURL_), QString::number(timeout_));
     pageFinished(false);
     stopLoading();
 }

@@ -249,8 +249,12 @@ DataRequestPtr DataManager::findPasswordWithUser(const std::shared_ptr<User>& us
     if (!user) {
         return endpoint::nothingToAskFor(std::move(callback));
     }
-    // The account is one path segment, whatever the visitor typed.
+    // The account is one path segment, whatever the visitor typed. It is a
+    // phone number or a mail address, which no console line may hold: the
+    // request's lines show "accounts/…/getPassword".
     const QString text = endpoint::format(QStringLiteral("%@%@/%@/getPassword"),
                                           {currentServer(), kAccountsPath, endpoint::queryValue(user->account)});
-    return requestWithURL(endpoint::makeURL(text), thenSuccess(std::move(callback)));
+    DataRequestPtr request = requestWithURL(endpoint::makeURL(text), thenSuccess(std::move(callback)));
+    request->hidePathSegmentOnConsole(user->account);
+    return request;
 }

@@ -169,7 +169,7 @@ void setOverlayMode(const std::shared_ptr<platform::ProgressHUD>& hud, int mode)
 
 // What the outside pictures' thread made of a request's answers, in their
 // order: a picture each (null for data that is none) and why it was
-// refused (empty for a picture, and for bytes that are no picture).
+// refused (empty for a picture).
 struct Decoded {
     QList<platform::Image> pictures;
     QStringList refusals;
@@ -205,7 +205,7 @@ void decodeOffTheMainThread(const QList<QByteArray>& data, std::function<void(De
 // address in the run.
 void warnOfRefusal(const DataRequestPtr& request, const QString& refusal)
 {
-    platform::warnPictureOnce(Transfer::bareAddress(request->url()), refusal);
+    platform::warnPictureOnce(request->consoleAddress(), refusal);
 }
 
 // A picture that did not decode: the server's is not kept, to be taken for a
@@ -247,7 +247,7 @@ DataRequestPtr DataManager::loadPicWithPath(const QString& path, PictureCallback
                 // Bytes that are no picture are no success either.
                 ok = !picture.isNull();
                 if (!ok) {
-                    qCInfo(lcPictures) << "the picture at" << request->url().toDisplayString() << "does not decode";
+                    qCInfo(lcPictures).noquote() << "the picture at" << request->consoleAddress() << "does not decode";
                 }
             }
             if (callback) {

@@ -40,13 +40,11 @@ QString describe(const InfoItemPtr& info)
     if (!info) {
         return QStringLiteral("(null)");
     }
+    // In one pass: the server's texts are filled in as they are, whatever
+    // "%1" they hold.
     return QStringLiteral("<InfoItem sid=%1 type=%2 floor=%3 pt=(%4, %5) title=%6>")
-        .arg(info->sid().description())
-        .arg(info->type())
-        .arg(info->floorCode().description())
-        .arg(info->pt().x())
-        .arg(info->pt().y())
-        .arg(info->title());
+        .arg(info->sid().description(), QString::number(info->type()), info->floorCode().description(),
+             QString::number(info->pt().x()), QString::number(info->pt().y()), info->title());
 }
 
 QString describe(const QList<InfoItemPtr>& infos)
@@ -72,8 +70,8 @@ template <class Record> QString describePage(const std::shared_ptr<PageItem<Reco
         return QStringLiteral("(null)");
     }
     return QStringLiteral("<PageItem total=%1 pagesize=%2 currentpage=%3 records=%4>")
-        .arg(page->total().description(), page->pageSize().description(), page->currentPage().description())
-        .arg(page->datas().size());
+        .arg(page->total().description(), page->pageSize().description(), page->currentPage().description(),
+             QString::number(page->datas().size()));
 }
 
 // Made, not sent: the request is dropped unstarted.

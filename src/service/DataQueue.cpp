@@ -127,6 +127,7 @@ void DataQueue::startProbes()
         }
         auto probe = DataRequest::requestWithURL(request->url());
         probe->setRequestMethod(QStringLiteral("HEAD"));
+        probe->hidden_ = request->hidden_; // its lines name the member's address as the member's do
         std::weak_ptr<DataQueue> weak = self_;
         const DataRequest* member = request.get();
         auto done = [weak, member](DataRequest* probe) {

@@ -5,7 +5,6 @@
 #include "service/Transfer.h"
 #include "service/TransferWatchdog.h"
 
-#include "platform/Clock.h"
 #include "platform/Image.h"
 #include "platform/Storage.h"
 #include "platform/WebURL.h"
@@ -13,11 +12,9 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QHash>
 #include <QLoggingCategory>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -353,6 +350,7 @@ void DataRequest::sendToNetwork()
     };
     hooks.finished = [this] { onTransferFinished(); };
     transfer_->setHooks(std::move(hooks));
+    transfer_->setHiddenPathSegments(hidden_);
     transfer_->start();
 }
 
@@ -374,9 +372,8 @@ void DataRequest::onTransferFinished()
             code = RequestTimedOutErrorType;
         }
         if (fallBackOnStoredAnswer()) {
-            qCWarning(lcStoredAnswer).noquote()
-                << QStringLiteral("an answer could not be had, the stored one is used: %1: %2")
-                       .arg(Transfer::bareAddress(url_), transfer->errorDescription());
+            sayOfStoredAnswer(QStringLiteral("an answer could not be had, the stored one is used"),
+                              transfer->errorDescription());
             completeNow();
             return;
         }
@@ -401,6 +398,13 @@ void DataRequest::onTransferFinished()
         }
     }
     setResponseData(transfer->takeBody());
+    // A picture or film has no reply envelope to refuse an error page (a
+    // 404 of a picture taken away): its status is its failure's line. The
+    // body is still handed on, as ever; a picture that does not decode is
+    // no success either.
+    if (statusCode_ >= 400 && Transfer::bodyFor(url_) != Transfer::Body::Answer) {
+        sayErrorStatus();
+    }
 
     if (statusCode_ == 304 && downloadCache_ && downloadCache_->canUseCachedDataForRequest(*this)) {
         if (takeStoredAnswer()) {
@@ -427,14 +431,12 @@ void DataRequest::onTransferFinished()
                                 ? QStringLiteral("it is not JSON (%1)").arg(nullFreeJson().parseError)
                                 : QStringLiteral("it is not a JSON object");
         if (fallBackOnStoredAnswer()) {
-            qCWarning(lcStoredAnswer).noquote()
-                << QStringLiteral("an answer that could not be read was not stored, the stored one is used: %1: %2")
-                       .arg(Transfer::bareAddress(url_), why);
+            sayOfStoredAnswer(QStringLiteral("an answer that could not be read was not stored, the stored one is used"),
+                              why);
             completeNow();
             return;
         }
-        qCWarning(lcStoredAnswer).noquote() << QStringLiteral("an answer that could not be read was not stored: %1: %2")
-                                                   .arg(Transfer::bareAddress(url_), why);
+        sayOfStoredAnswer(QStringLiteral("an answer that could not be read was not stored"), why);
         complete_ = true;
         completeNow();
         return;
@@ -485,7 +487,7 @@ bool DataRequest::takeStoredAnswer()
             reading = std::make_shared<const nullfree::Reading>(nullfree::read(data));
             if (reading->kind != nullfree::Reading::Kind::Object) {
                 qCWarning(lcStoredAnswer).noquote()
-                    << "a stored answer that could not be read was dropped:" << Transfer::bareAddress(url);
+                    << "a stored answer that could not be read was dropped:" << consoleAddress();
                 downloadCache_->removeCachedDataForURL(url);
                 return false;
             }
@@ -518,8 +520,7 @@ bool DataRequest::refuseStoredAnswer()
 
 void DataRequest::dropStoredAnswer()
 {
-    qCWarning(lcStoredAnswer).noquote() << "a stored answer that could not be read was dropped:"
-                                        << Transfer::bareAddress(url_);
+    qCWarning(lcStoredAnswer).noquote() << "a stored answer that could not be read was dropped:" << consoleAddress();
     downloadCache_->removeCachedDataForURL(url_);
     didUseCachedResponse_ = false;
     finishing_ = false;
@@ -570,68 +571,53 @@ void DataRequest::failNow(int code, const QString& description, bool say)
     }
 }
 
-namespace {
-
-// When each failure was last said, by what it was (the address and what
-// broke it).
-QHash<QString, double>& failuresSaid()
-{
-    static QHash<QString, double> said;
-    return said;
-}
-
-} // namespace
+QString DataRequest::consoleAddress() const { return Transfer::bareAddress(url_, hidden_); }
 
 // Said whether or not the visitor is shown the failure: a request asked in
 // the background (the map's bookings, a tour's post) failed unseen before,
 // and a keeper could not tell a broken server from a sound one. The address
-// goes bare of its query, which may hold a password hash. A picture is
-// told once for its address in the run, as the picture loader tells its
-// own: each screen that shows it asks for it again. An answer is told again
-// once a minute has passed since it was last said, on the platform clock
-// (virtual in tests, so that the minute is passed exactly); a clock set
-// back counts as one that passed it.
+// goes bare of its query, which may hold a password hash, and of what its
+// path carries of the visitor. A picture is told once for its address in
+// the run, as the picture loader tells its own: each screen that shows it
+// asks for it again. An answer is told again once a minute has passed since
+// it was last said (service/FailureLines.h).
 void DataRequest::sayFailure() const
 {
-    const QString address = Transfer::bareAddress(url_);
+    const QString address = consoleAddress();
     if (Transfer::bodyFor(url_) == Transfer::Body::Picture) {
-        platform::warnPictureOnce(
-            address, QStringLiteral("%1 (request error code:%2)").arg(errorDescription_).arg(errorCode_));
+        platform::warnPictureOnce(address, errorDescription_ + QStringLiteral(" (request error code:") +
+                                               QString::number(errorCode_) + QLatin1Char(')'));
         return;
     }
-    // The network layer's texts carry figures of the moment ("after 10 ms",
-    // "with 90 bytes remaining"): one failure is the same whatever they say.
-    static const QRegularExpression figures(QStringLiteral("[0-9]+"));
-    QString sameWay = errorDescription_;
-    sameWay.replace(figures, QStringLiteral("#"));
-    sayOnceAMinute(QStringLiteral("%1 %2 %3").arg(errorCode_).arg(address, sameWay),
-                   QStringLiteral("request error code:%1 request error: %2 %3")
-                       .arg(errorCode_)
-                       .arg(address, errorDescription_));
+    failurelines::sayOnceAMinute(lcRequest,
+                                 QStringLiteral("request error code:%1 request error: %2 %3")
+                                     .arg(QString::number(errorCode_), address, errorDescription_),
+                                 errorDescription_);
+}
+
+void DataRequest::sayErrorStatus() const
+{
+    const QString status = Transfer::answeredWith(statusCode_);
+    if (Transfer::bodyFor(url_) == Transfer::Body::Picture) {
+        platform::warnPictureOnce(consoleAddress(), status);
+    } else {
+        failurelines::sayOnceAMinute(lcRequest,
+                                     QStringLiteral("request error: ") + consoleAddress() + QLatin1Char(' ') + status);
+    }
 }
 
 void DataRequest::sayRefusedAnswer() const
 {
-    const QString line = QStringLiteral("request error: %1 answered with HTTP status %2, and its reply was refused")
-                             .arg(Transfer::bareAddress(url_))
-                             .arg(statusCode_);
-    sayOnceAMinute(line, line);
+    failurelines::sayOnceAMinute(lcRequest, QStringLiteral("request error: ") + consoleAddress() + QLatin1Char(' ') +
+                                                Transfer::answeredWith(statusCode_) +
+                                                QStringLiteral(", and its reply was refused"));
 }
 
-void DataRequest::sayOnceAMinute(const QString& failure, const QString& line)
+void DataRequest::sayOfStoredAnswer(const QString& what, const QString& why) const
 {
-    const double now = platform::Clock::shared().now();
-    const auto past = [now](double said) { return said > now || now - said >= kFailureSaidAgainAfter; };
-    QHash<QString, double>& said = failuresSaid();
-    if (const auto last = said.constFind(failure); last != said.cend() && !past(*last)) {
-        return;
-    }
-    said.removeIf([&past](const QHash<QString, double>::iterator& entry) { return past(entry.value()); });
-    said.insert(failure, now);
-    qCWarning(lcRequest).noquote() << line;
+    failurelines::sayOnceAMinute(lcStoredAnswer,
+                                 what + QStringLiteral(": ") + consoleAddress() + QStringLiteral(": ") + why, why);
 }
-
-void DataRequest::forgetFailuresSaid() { failuresSaid().clear(); }
 
 void DataRequest::failSoon(int code, const QString& description, bool say)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/FailureLines.h"
 #include "service/RequestCoreFlags.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -77,6 +79,15 @@ public:
     DataRequest& operator=(const DataRequest&) = delete;
 
     QUrl url() const { return url_; }
+    // Keeps `segment` of the address's path, which carries the visitor's
+    // own data (the account, a phone number or a mail address, that the
+    // password recovery asks by), off the console: every line about the
+    // request (its failure, its transfer's own lines, a stored answer's)
+    // names the address as consoleAddress() shows it, "…" in its place.
+    void hidePathSegmentOnConsole(const QString& segment) { hidden_.append(segment); }
+    // The address as the console names it: bare of its query, fragment and
+    // user (Transfer::bareAddress), without the segments kept off it.
+    QString consoleAddress() const;
     QString requestMethod() const { return method_; }
     void setRequestMethod(const QString& method) { method_ = method; }
 
@@ -113,18 +124,19 @@ public:
     void cancel();
 
     // A request that fails says so in one console line ("museum.request")
-    // naming its address, bare of its query, and what broke it, whether or
+    // naming its address (consoleAddress()) and what broke it, whether or
     // not its screen shows the visitor anything: a keeper reads there which
     // address is bad. A picture's is its address's one line of the run
-    // (platform::warnPictureOnce). The same address failing the same way
-    // again within kFailureSaidAgainAfter seconds of the platform clock (a
-    // background request asked every few seconds) is not said again. Said
-    // elsewhere, and not here: a body cut at its bound and a redirect refused
-    // (by the transfer). A cancelled request is no failure, nor one for no
-    // address at all (a record with no picture).
-    static constexpr double kFailureSaidAgainAfter = 60.0;
-    // Forgets which failures were said (for tests).
-    static void forgetFailuresSaid();
+    // (platform::warnPictureOnce), and so is a picture's or a film's answer
+    // with an HTTP error status (a 404), which has no reply envelope to
+    // refuse it. The same address failing the same way again within
+    // kFailureSaidAgainAfter seconds of the platform clock (a background
+    // request asked every few seconds) is not said again
+    // (service/FailureLines.h). Said elsewhere, and not here: a body cut at
+    // its bound and a redirect refused (by the transfer). A cancelled request
+    // is no failure, nor one for no address at all (a record with no
+    // picture).
+    static constexpr double kFailureSaidAgainAfter = failurelines::kSaidAgainAfter;
     // An answer that came with an HTTP error status (a proxy's error page, a
     // server's 500) and that its reply envelope refused: the request did
     // not fail, but what asked for it did, and is said as a failure is.
@@ -246,9 +258,11 @@ private:
     // console (sayFailure) before it is reported.
     void failNow(int code, const QString& description, bool say = true);
     void sayFailure() const;
-    // The line, unless the same `failure` was said within
-    // kFailureSaidAgainAfter.
-    static void sayOnceAMinute(const QString& failure, const QString& line);
+    // A picture's or film's answer with an HTTP error status.
+    void sayErrorStatus() const;
+    // A line of the download cache's category about the answer, under the
+    // failures' rule.
+    void sayOfStoredAnswer(const QString& what, const QString& why) const;
     // Fails at the next pass of the event loop (unless it has ended by then):
     // a caller's callback never runs before its start has returned.
     void failSoon(int code, const QString& description, bool say = true);
@@ -256,6 +270,7 @@ private:
     void setResponseData(const QByteArray& data);
 
     QUrl url_;
+    QStringList hidden_; // of its path, kept off the console
     QString method_ = QStringLiteral("GET");
     QList<QPair<QString, QString>> postValues_;
     QList<FilePart> fileParts_;

@@ -234,10 +234,21 @@ void RemoteImageSize::start()
     transfer_->setDeadline(timeout);
     transfer_->setPool(TransferPool::Kind::Probes);
     Transfer::Hooks hooks;
+    hooks.responded = [this] { onResponse(); };
     hooks.received = [this](const QByteArray& bytes, qint64) { onData(bytes); };
     hooks.finished = [this] { onFinished(); };
     transfer_->setHooks(std::move(hooks));
     transfer_->start();
+}
+
+// An error status (a picture taken away: 404) is the address's one line of
+// the run, as every other failure of a picture; what its page holds may
+// still tell a size, as before.
+void RemoteImageSize::onResponse()
+{
+    if (transfer_ && transfer_->statusCode() >= 400) {
+        platform::warnPictureOnce(Transfer::bareAddress(url_), Transfer::answeredWith(transfer_->statusCode()));
+    }
 }
 
 void RemoteImageSize::onData(const QByteArray& bytes)

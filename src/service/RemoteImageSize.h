@@ -44,6 +44,7 @@ private:
     RemoteImageSize(const QUrl& url, Completion completion);
     ~RemoteImageSize() override;
     void start();
+    void onResponse();
     void onData(const QByteArray& bytes);
     void onFinished();
     void end();

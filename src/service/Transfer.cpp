@@ -1,5 +1,6 @@
 #include "service/Transfer.h"
 
+#include "service/FailureLines.h"
 #include "service/TransferWatchdog.h"
 
 #include "platform/Image.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -324,16 +326,18 @@ Transfer::Body Transfer::bodyFor(const QUrl& url)
     return films.contains(extension) ? Body::Film : Body::Answer;
 }
 
-QString Transfer::withoutQuery(const QString& text, const QUrl& url)
+QString Transfer::withoutQuery(const QString& text, const QUrl& url, const QStringList& hidden)
 {
     // Error texts of the network layer quote the whole address; keep the
-    // query out of them (it may carry a password hash).
+    // query out of them (it may carry a password hash), and what the path
+    // carries of the visitor.
     QString result = text;
     const QString full = url.toString();
     const QString encoded = QString::fromUtf8(url.toEncoded());
-    const QString bare = bareAddress(url);
+    const QString bare = bareAddress(url, hidden);
     result.replace(full, bare);
     result.replace(encoded, bare);
+    result.replace(bareAddress(url), bare);
     // An empty query ("...?") has nothing to hide, and replacing an empty
     // text would put the mark between every character.
     for (const QString& query : {url.query(QUrl::FullyEncoded), url.query(QUrl::PrettyDecoded)}) {
@@ -344,7 +348,27 @@ QString Transfer::withoutQuery(const QString& text, const QUrl& url)
     return result;
 }
 
-QString Transfer::bareAddress(const QUrl& url) { return platform::bareWebAddress(url); }
+QString Transfer::answeredWith(int status)
+{
+    return QStringLiteral("answered with HTTP status ") + QString::number(status);
+}
+
+QString Transfer::bareAddress(const QUrl& url, const QStringList& hidden)
+{
+    if (hidden.isEmpty()) {
+        return platform::bareWebAddress(url);
+    }
+    const QUrl bare = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    QStringList segments = bare.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    for (QString& segment : segments) {
+        if (!segment.isEmpty() && hidden.contains(QUrl::fromPercentEncoding(segment.toUtf8()))) {
+            segment = QStringLiteral("…");
+        }
+    }
+    QUrl shown = bare;
+    shown.setPath(segments.join(QLatin1Char('/')), QUrl::TolerantMode);
+    return platform::bareWebAddress(shown);
+}
 
 Transfer::Transfer(const QNetworkRequest& request, const QByteArray& method, Body body, double timeoutSeconds)
     : request_(request)
@@ -593,18 +617,16 @@ void Transfer::judgeRedirect(int status, const QByteArray& location)
     const QUrl target =
         target_.resolved(QUrl::fromEncoded(location.trimmed(), QUrl::TolerantMode)).adjusted(QUrl::RemoveUserInfo);
     if (redirects_ >= kMostRedirects) {
-        refuseRedirect(
-            QNetworkReply::TooManyRedirectsError,
-            QStringLiteral("%1 redirected more than %2 times: refused").arg(bareAddress(url())).arg(kMostRedirects));
+        refuseRedirect(QNetworkReply::TooManyRedirectsError, QStringLiteral("%1 redirected more than %2 times: refused")
+                                                                 .arg(shown(url()), QString::number(kMostRedirects)));
     } else if (!platform::isWebURL(target)) {
-        refuseRedirect(
-            QNetworkReply::ProtocolUnknownError,
-            QStringLiteral("%1 redirected to an address of neither http nor https: refused").arg(bareAddress(url())));
+        refuseRedirect(QNetworkReply::ProtocolUnknownError,
+                       shown(url()) + QStringLiteral(" redirected to an address of neither http nor https: refused"));
     } else if (!mayRedirect(target_, target)) {
         refuseRedirect(QNetworkReply::InsecureRedirectError,
                        QStringLiteral("%1 redirected to %2: refused, a redirect is followed to the same scheme, host "
                                       "and port only (or from http to https on the same host)")
-                           .arg(bareAddress(url()), bareAddress(target)));
+                           .arg(shown(url()), shown(target)));
     } else {
         stop_ = Stop::Redirect;
         redirectTo_ = target;
@@ -618,12 +640,20 @@ void Transfer::judgeRedirect(int status, const QByteArray& location)
     }
 }
 
+// Said as the transfer's holders say their failures: an answer's refusal
+// once a minute (the map asks for a floor's bookings from two screens at
+// the start, and again every few seconds), a picture's as its address's one
+// line of the run. A picture or film is not asked for again once refused.
 void Transfer::refuseRedirect(QNetworkReply::NetworkError error, const QString& why)
 {
     stop_ = Stop::RefusedRedirect;
     stopError_ = error;
     stopWhy_ = why;
-    qCWarning(lcTransfer).noquote() << why;
+    if (kind_ != Body::Picture) {
+        failurelines::sayOnceAMinute(lcTransfer, why);
+    } else if (platform::firstWordOnPicture(shown(url()))) {
+        qCWarning(lcTransfer).noquote() << why;
+    }
     if (kind_ != Body::Answer) {
         refusedMedia().insert(url());
     }
@@ -775,9 +805,18 @@ void Transfer::finished(int result)
         errorDescription_ =
             QStringLiteral("The connection closed after %1 of the %2 bytes announced").arg(sentBytes_).arg(total_);
     } else {
-        const QString text =
+        QString text =
             errorText_[0] ? QString::fromLocal8Bit(errorText_) : QString::fromLatin1(curl_easy_strerror(code));
-        errorDescription_ = withoutQuery(withoutQuery(text, target_), url());
+        // libcurl words some failures its own way ("Couldn't connect to
+        // server") where the system said why (ECONNREFUSED, EHOSTUNREACH):
+        // the system's reason goes with them.
+        if (osError != 0) {
+            const QString system = QString::fromLocal8Bit(std::strerror(int(osError)));
+            if (!text.contains(system)) {
+                text += QStringLiteral(" (") + system + QLatin1Char(')');
+            }
+        }
+        errorDescription_ = withoutQuery(withoutQuery(text, target_, hidden_), url(), hidden_);
     }
     conclude(End::Broken);
 }
@@ -796,25 +835,27 @@ void Transfer::onStalled(bool pastDeadline)
 
 // The body passed its bound (or its announced length does): nothing more of
 // it is read, and what came of it goes. An answer's cut is the line of its
-// failed request, each time; a picture or film is told once for its address
-// in the run, a picture's line being the one of its address whatever else
-// became of it (platform::warnPictureOnce): every view that shows one
-// downloads it again (14 addresses had made 28 lines on a short route).
+// failed request, once a minute as any failure; a picture or film is told
+// once for its address in the run, a picture's line being the one of its
+// address whatever else became of it (platform::warnPictureOnce): every view
+// that shows one downloads it again (14 addresses had made 28 lines on a
+// short route).
 void Transfer::cut()
 {
-    const QString address = bareAddress(url());
-    bool first = true;
-    if (kind_ == Body::Picture) {
+    const QString address = shown(url());
+    const char* const what = kind_ == Body::Picture ? "a picture" : kind_ == Body::Film ? "a film" : "an answer";
+    const QString line =
+        QStringLiteral("%1 cut at its bound of %2 MB: %3").arg(QLatin1String(what), megabytes(limit_), address);
+    if (kind_ == Body::Answer) {
+        failurelines::sayOnceAMinute(lcTransfer, line);
+    } else if (kind_ == Body::Picture) {
         // Shared with the picture's other lines: one for the address.
-        first = platform::firstWordOnPicture(address);
-    } else if (kind_ == Body::Film) {
-        first = !filmsToldCut().contains(address);
+        if (platform::firstWordOnPicture(address)) {
+            qCWarning(lcTransfer).noquote() << line;
+        }
+    } else if (!filmsToldCut().contains(address)) {
         filmsToldCut().insert(address);
-    }
-    if (first) {
-        const char* const what = kind_ == Body::Picture ? "a picture" : kind_ == Body::Film ? "a film" : "an answer";
-        qCWarning(lcTransfer).noquote()
-            << QStringLiteral("%1 cut at its bound of %2 MB: %3").arg(QLatin1String(what), megabytes(limit_), address);
+        qCWarning(lcTransfer).noquote() << line;
     }
     error_ = QNetworkReply::UnknownContentError;
     errorDescription_ = QStringLiteral("The response was larger than its limit of %1 MB").arg(megabytes(limit_));

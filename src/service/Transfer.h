@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -40,9 +41,9 @@ struct curl_slist;
 // request sent on to another host would take the visitor's sign-in and
 // device id with it, and its answers would be stored under the museum's
 // addresses. Any other redirect ends the exchange as refused before the
-// place it names is asked, with one warning; a picture or film so refused
-// is not asked for again in the run (a loop on one picture otherwise went
-// out again for each view that showed it).
+// place it names is asked, with one warning (said as the cut of a body is);
+// a picture or film so refused is not asked for again in the run (a loop on
+// one picture otherwise went out again for each view that showed it).
 class Transfer : private TransferPool::Client {
 public:
     // What the body is, which sets the most it may hold.
@@ -55,8 +56,9 @@ public:
     // uploaded as JPEG, 2 to 4 MB at full quality; plans and portraits as
     // compressed PNG); a film a specimen's short clip, a few MB. A body is
     // read as it comes, whatever its transfer encoding, and cut once it
-    // passes its bound, with one warning (an answer's each time, a
-    // picture's or film's once for its address in the run); up to eighteen
+    // passes its bound, with one warning (an answer's once a minute as any
+    // failure, service/FailureLines.h; a picture's or film's once for its
+    // address in the run); up to eighteen
     // come at once (six connections to the server for answers, six for
     // pictures and films, six more for the size probes, which keep only a
     // picture's first bytes). An answer's reading takes about nine times its
@@ -149,6 +151,11 @@ public:
     void setDeadline(double seconds) { deadline_ = seconds; }
     double deadline() const { return deadline_; }
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    // The segments of the address's path that carry the visitor's own data
+    // (an account, which is a phone number or a mail address): every line
+    // the transfer says and its error description show each as "…", in the
+    // address asked and in a place a redirect named (bareAddress).
+    void setHiddenPathSegments(const QStringList& segments) { hidden_ = segments; }
 
     void start();
     // Stops the exchange; the finished hook is not called. Its connection
@@ -179,10 +186,16 @@ public:
     static void cancelAll();
     // Closes the connections kept for reuse (a server that went away).
     static void closeIdleConnections();
-    // The text of a network error without the address's query.
-    static QString withoutQuery(const QString& text, const QUrl& url);
-    // An address as the console shows it: no query, fragment or user.
-    static QString bareAddress(const QUrl& url);
+    // The text of a network error without the address's query, the address
+    // in it as the console shows it.
+    static QString withoutQuery(const QString& text, const QUrl& url, const QStringList& hidden = {});
+    // How the console says an answer's status: "answered with HTTP status
+    // 404".
+    static QString answeredWith(int status);
+    // An address as the console shows it: no query, fragment or user, and
+    // each segment of its path that is one of `hidden` (as the visitor's
+    // text, before its escapes) shown as "…".
+    static QString bareAddress(const QUrl& url, const QStringList& hidden = {});
 
 private:
     class Inflater;
@@ -204,6 +217,8 @@ private:
     // Judges the redirect the answer just named: followed or refused.
     void judgeRedirect(int status, const QByteArray& location);
     void refuseRedirect(QNetworkReply::NetworkError error, const QString& why);
+    // An address of this exchange as its lines show it.
+    QString shown(const QUrl& url) const { return bareAddress(url, hidden_); }
     void follow();
     // Body bytes as they were sent, expanded if they were compressed.
     bool takeBytes(const char* data, size_t size);
@@ -223,6 +238,7 @@ private:
     qint64 limit_;
     std::optional<TransferPool::Kind> pool_;
     Hooks hooks_;
+    QStringList hidden_;
 
     // libcurl's handle of the exchange, its request headers and its words
     // of an error.

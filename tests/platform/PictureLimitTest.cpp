@@ -64,7 +64,8 @@ std::vector<Path> decodePaths()
          [](const QByteArray& bytes, const QString&) { return !Image::imageWithData(bytes).isNull(); }},
         {"a picture file",
          [](const QByteArray& bytes, const QString& folder) {
-             const QString path = folder + QStringLiteral("/picture");
+             // A name of escapes, which its line gives as it is.
+             const QString path = folder + QStringLiteral("/picture%2F%1");
              testsupport::writeFile(path, bytes);
              return !Image::imageWithContentsOfFile(path).qimage().isNull();
          }},

@@ -466,6 +466,8 @@ TEST_F(WebViewTest, APageThatCannotBeLoadedIsOneLine)
         {"a connection closed with no answer", at("/wiki/closed"), "ERR_EMPTY_RESPONSE"},
         {"a chunk size that is no number", at("/wiki/broken"), "ERR_INVALID_CHUNKED_ENCODING"},
         {"a chunk size that is no number after the first chunk", at("/wiki/later"), "ERR_INVALID_CHUNKED_ENCODING"},
+        // Its "%2F" is no place of the line's own to fill.
+        {"an address of escapes", at("/wiki/broken%2F%25a"), "ERR_INVALID_CHUNKED_ENCODING"},
     };
     for (const auto& [name, address, reason] : pages) {
         SCOPED_TRACE(name);
@@ -483,7 +485,7 @@ TEST_F(WebViewTest, APageThatCannotBeLoadedIsOneLine)
 
     // Given up on past its time-out: its line, and none for the stop.
     server.setReply("/after.html", html("<body><h1>After</h1></body>"));
-    server.setReply("/held.html", [] {
+    server.setReply("/held%2Fa.html", [] {
         TestHttpServer::Reply reply = html("<body><h1>Held</h1></body>");
         reply.hold = true;
         return reply;
@@ -492,7 +494,7 @@ TEST_F(WebViewTest, APageThatCannotBeLoadedIsOneLine)
         testsupport::ConsoleCapture console;
         loads = {};
         webView->setTimeoutInterval(0.5);
-        ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/held.html"))));
+        ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/held%2Fa.html"))));
         ASSERT_TRUE(settleUntil([&] { return loads.failed == 1; }));
         webView->setTimeoutInterval(0);
         server.release();
@@ -500,14 +502,14 @@ TEST_F(WebViewTest, APageThatCannotBeLoadedIsOneLine)
         EXPECT_TRUE(settleUntil([&] { return !webView->isLoading(); }));
         EXPECT_THAT(webLines(console),
                     ::testing::ElementsAre(::testing::HasSubstr(
-                        "the page at " + platform::bareWebAddress(server.url(QStringLiteral("/held.html"))).toStdString() +
+                        "the page at " + platform::bareWebAddress(server.url(QStringLiteral("/held%2Fa.html"))).toStdString() +
                         " did not load within 0.5 s")));
     }
     // Stopped by the guide (the page left): nothing.
     {
         testsupport::ConsoleCapture console;
         loads = {};
-        ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/held.html"))));
+        ASSERT_TRUE(webView->loadRequest(server.url(QStringLiteral("/held%2Fa.html"))));
         ASSERT_TRUE(settleUntil([&] { return server.held() == 1; }));
         webView->stopLoading();
         EXPECT_TRUE(settleUntil([&] { return !webView->isLoading() && loads.failed == 1; }));

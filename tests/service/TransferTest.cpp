@@ -984,7 +984,8 @@ TEST_F(TransferTest, EveryPictureArrivesFromAServerThatClosesEachConnectionAfter
 
 // A picture whose redirects were refused is not asked for again in the run,
 // by the picture loader nor by the data manager's picture paths, and is not
-// told of again; an answer is asked for again.
+// told of again; an answer is asked for again, and its refusal told again
+// once a minute has passed.
 TEST_F(TransferTest, APictureRefusedForItsRedirectsIsNotAskedForAgain)
 {
     TestHttpServer elsewhere;
@@ -1034,11 +1035,12 @@ TEST_F(TransferTest, APictureRefusedForItsRedirectsIsNotAskedForAgain)
         EXPECT_EQ(console.of(QStringLiteral("museum.transfer")).size(), 1u);
     }
     testsupport::ConsoleCapture console;
-    auto answer = start(Holder::Answer, QStringLiteral("/answer/loop"));
-    ASSERT_TRUE(testsupport::waitFor([&] { return answer->done; }));
-    auto answerAgain = start(Holder::Answer, QStringLiteral("/answer/loop"));
-    ASSERT_TRUE(testsupport::waitFor([&] { return answerAgain->done; }));
-    EXPECT_EQ(server.count("GET", "/answer/loop"), 2 * (Transfer::kMostRedirects + 1));
+    for (const double later : {0.0, 0.0, 61.0}) {
+        clock.advance(later);
+        auto answer = start(Holder::Answer, QStringLiteral("/answer/loop"));
+        ASSERT_TRUE(testsupport::waitFor([&] { return answer->done; }));
+    }
+    EXPECT_EQ(server.count("GET", "/answer/loop"), 3 * (Transfer::kMostRedirects + 1));
     EXPECT_EQ(console.of(QStringLiteral("museum.transfer")).size(), 2u);
 }
 
@@ -1120,8 +1122,8 @@ TEST_F(TransferTest, AReplyGivenUpAsItsConnectionClosesLeavesOnlyTheGuidesLine)
 // again by every view that shows it, through every holder: the loader, a
 // picture request, a batch, a size probe. The console gets one line for its
 // address in the run, whoever asked (14 addresses had made 28 lines on a
-// short route). An answer cut at its bound is the line of each failed
-// request.
+// short route). An answer cut at its bound is said as a failed request is,
+// once a minute.
 TEST_F(TransferTest, ABadPictureIsOneLineForItsAddressHoweverOftenItIsAsked)
 {
     DataManager::shareDataManager().setServerAddress(server.url(QStringLiteral("/")).toString());
@@ -1173,7 +1175,8 @@ TEST_F(TransferTest, ABadPictureIsOneLineForItsAddressHoweverOftenItIsAsked)
 
     testsupport::ConsoleCapture console;
     server.setReply("/answer/endless", endless);
-    for (int round = 0; round < 2; ++round) {
+    for (const double later : {0.0, 0.0, 61.0}) {
+        clock.advance(later);
         auto answer = start(Holder::Answer, QStringLiteral("/answer/endless"));
         ASSERT_TRUE(testsupport::waitFor([&] { return answer->done; }));
     }

@@ -11,6 +11,7 @@
 #include "platform/Storage.h"
 #include "platform/UserDefaults.h"
 #include "service/DataRequest.h"
+#include "service/FailureLines.h"
 #include "service/TransferPool.h"
 
 #include "EndOfTest.h"
@@ -66,7 +67,7 @@ private:
         platform::ImagePickerController::setPicturesFolderForTesting(QString());
         platform::DateFormat::setTimeZoneForTesting(std::nullopt);
         platform::forgetPicturesWarnedAbout();
-        DataRequest::forgetFailuresSaid();
+        failurelines::forget();
         if (platform::Clock::shared().isVirtual()) {
             platform::Clock::shared().setVirtual(false);
         }

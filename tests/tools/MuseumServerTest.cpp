@@ -726,6 +726,18 @@ TEST_F(MuseumServerTest, FaultsChangeTheAnswerOfOnePath)
     QJsonDocument::fromJson(QByteArray::fromStdString(malformed->body), &error);
     EXPECT_NE(error.error, QJsonParseError::NoError);
 
+    server->setFault("museum/bg/extinction", Fault::status(503));
+    auto failing = client->Get(path.c_str());
+    ASSERT_TRUE(failing);
+    EXPECT_EQ(failing->status, 503);
+    EXPECT_EQ(failing->get_header_value("Content-Type"), "text/html");
+
+    server->setFault("museum/bg/extinction", Fault::redirect("http://elsewhere.example/museum/bg/extinction"));
+    auto moved = client->Get(path.c_str());
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->status, 302);
+    EXPECT_EQ(moved->get_header_value("Location"), "http://elsewhere.example/museum/bg/extinction");
+
     server->setFault("museum/bg/*", Fault::delay(300));
     QElapsedTimer timer;
     timer.start();
@@ -786,12 +798,20 @@ TEST_F(MuseumServerTest, FaultsCanBeSetOverTheControlPath)
     EXPECT_EQ(get("/museum/app/message/47").value("code").toInt(), -9);
     EXPECT_EQ(post("/__control/clear", {}).value("code").toInt(), 1);
     EXPECT_EQ(get("/museum/app/message/47").value("code").toInt(), 1);
-    auto bad = client->Post("/__control/fault", httplib::Params{{"path", "x"}, {"mode", "explode"}});
-    ASSERT_TRUE(bad);
-    EXPECT_EQ(bad->status, 400);
+    for (const httplib::Params& params :
+         {httplib::Params{{"path", "x"}, {"mode", "explode"}}, httplib::Params{{"path", "x"}, {"mode", "status"}, {"code", "200"}},
+          httplib::Params{{"path", "x"}, {"mode", "redirect"}, {"location", "http://a/\r\nSet-Cookie: b"}}}) {
+        auto bad = client->Post("/__control/fault", params);
+        ASSERT_TRUE(bad);
+        EXPECT_EQ(bad->status, 400);
+    }
     const QJsonArray seen = get("/__control/requests").value("result").toArray();
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_EQ(seen.last().toObject().value("path").toString(), QString("museum/app/message/47"));
+    EXPECT_EQ(post("/__control/fault", {{"path", "museum/images/*"}, {"mode", "status"}, {"code", "404"}}).value("code").toInt(), 1);
+    auto taken = client->Get("/museum/images/anything.jpg");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->status, 404);
 }
 
 TEST(MuseumServerControl, ControlPathIsOffUnlessEnabled)

@@ -144,6 +144,22 @@ Fault Fault::picture(int width, int height, const QByteArray& format)
     return fault;
 }
 
+Fault Fault::status(int status)
+{
+    Fault fault;
+    fault.mode = Mode::Status;
+    fault.code = status;
+    return fault;
+}
+
+Fault Fault::redirect(const QString& location)
+{
+    Fault fault;
+    fault.mode = Mode::Redirect;
+    fault.location = location;
+    return fault;
+}
+
 namespace {
 
 constexpr size_t kMaxRecorded = 10000;
@@ -392,6 +408,16 @@ void MuseumServer::Impl::serve(const httplib::Request& req, httplib::Response& r
         res.set_content(fault.body.toStdString(), fault.contentType.toStdString());
         return;
     }
+    if (faulty && fault.mode == Fault::Mode::Status) {
+        res.status = fault.code;
+        res.set_content("<html><body><h1>" + std::to_string(fault.code) + "</h1></body></html>", "text/html");
+        return;
+    }
+    if (faulty && fault.mode == Fault::Mode::Redirect) {
+        res.status = 302;
+        res.set_header("Location", fault.location.toStdString());
+        return;
+    }
     if (faulty && fault.mode == Fault::Mode::Drop) {
         // Headers promise a body that never comes: the client sees the
         // connection close in the middle of the answer.
@@ -467,8 +493,22 @@ void MuseumServer::Impl::control(const httplib::Request& req, httplib::Response&
                 return;
             }
             fault = Fault::picture(width, height, format.toLatin1());
+        } else if (mode == "status") {
+            const int status = values.value("code").toInt();
+            if (status < 400 || status > 599) {
+                writeJson(res, 400, MuseumStore::failure(-1, QStringLiteral("status: code from 400 to 599")));
+                return;
+            }
+            fault = Fault::status(status);
+        } else if (mode == "redirect") {
+            const QString location = values.value("location");
+            if (location.isEmpty() || location.contains(QLatin1Char('\r')) || location.contains(QLatin1Char('\n'))) {
+                writeJson(res, 400, MuseumStore::failure(-1, QStringLiteral("redirect: a location of one line")));
+                return;
+            }
+            fault = Fault::redirect(location);
         } else {
-            writeJson(res, 400, MuseumStore::failure(-1, QStringLiteral("mode: code, nulls, malformed, delay, drop, empty or picture")));
+            writeJson(res, 400, MuseumStore::failure(-1, QStringLiteral("mode: code, nulls, malformed, delay, drop, empty, picture, status or redirect")));
             return;
         }
         if (path.isEmpty()) {

@@ -37,14 +37,15 @@ struct Options {
 // without the leading "/" and without the query ("museum/app/study"); a path
 // ending in "*" matches every path that starts with the text before it.
 struct Fault {
-    enum class Mode { Code, Nulls, Malformed, Delay, Drop, Empty, Hold, Picture };
+    enum class Mode { Code, Nulls, Malformed, Delay, Drop, Empty, Hold, Picture, Status, Redirect };
     Mode mode = Mode::Code;
-    int code = 0;              // Code: the reply code to send
+    int code = 0;              // Code: the reply code to send; Status: the HTTP status
     QString msg;               // Code: the message to send
     int delayMs = 0;           // Delay: wait this long, then answer normally
     int times = 0;             // how many requests it applies to; 0: until cleared
     QByteArray body;           // Picture: the picture sent
     QByteArray contentType;    // Picture: its type
+    QString location;          // Redirect: where to
 
     static Fault withCode(int code, const QString& msg = QString());
     static Fault nulls();      // every value inside "result" becomes null
@@ -61,6 +62,11 @@ struct Fault {
     // decoder fills the rest with grey), "png" a header and the first two
     // rows. On "museum/upload*" every picture of the museum is one.
     static Fault picture(int width, int height, const QByteArray& format = "jpeg");
+    // An HTTP error status (400 to 599) with a small HTML page, as a web
+    // server's own error page: a picture taken away (404), a failing server.
+    static Fault status(int status);
+    // A 302 to `location`, as a server moved elsewhere would send.
+    static Fault redirect(const QString& location);
 };
 
 // One request as the server saw it, for tests that check what the guide sent.

@@ -370,11 +370,10 @@ private:
             return;
         const QString address = platform::bareWebAddress(view_ ? view_->url() : QUrl());
         if (const double mb = webengine::RendererWatch::endingOf(rendererPid_); mb > 0)
-            qCWarning(lcWebEngine).noquote() << QStringLiteral("the page at %1 took its renderer past %2 MB (%3 MB): "
-                                                               "ended")
-                                                    .arg(address)
-                                                    .arg(webengine::RendererWatch::kLimitMB)
-                                                    .arg(qRound(mb));
+            qCWarning(lcWebEngine).noquote()
+                << QStringLiteral("the page at %1 took its renderer past %2 MB (%3 MB): "
+                                  "ended")
+                       .arg(address, QString::number(webengine::RendererWatch::kLimitMB), QString::number(qRound(mb)));
         else
             qCWarning(lcWebEngine) << "a page's renderer ended:" << status << "exit code" << code << "at" << address;
         // The engine still tells the end of the load under way, as a
@@ -403,9 +402,9 @@ private:
         qCWarning(lcWebEngine).noquote()
             << QStringLiteral("the page at %1 could not be loaded: %2 (%3, code %4)")
                    .arg(platform::bareWebAddress(address), info.errorString(),
-                        QLatin1String(QMetaEnum::fromType<QWebEngineLoadingInfo::ErrorDomain>().valueToKey(
-                            info.errorDomain())))
-                   .arg(info.errorCode());
+                        QLatin1String(
+                            QMetaEnum::fromType<QWebEngineLoadingInfo::ErrorDomain>().valueToKey(info.errorDomain())),
+                        QString::number(info.errorCode()));
     }
 
     void restore()
