@@ -265,7 +265,9 @@ QSize TiledImage::tilePixels(int level, int row, int column) const
 QString TiledImage::tilePath(int level, int row, int column) const
 {
     const QString suffix = level == levelCount() - 1 ? coarsestSuffix_ : QStringLiteral("png");
-    return QStringLiteral("%1/%2/%3_%4.%5").arg(folder_).arg(level).arg(row).arg(column).arg(suffix);
+    // In one pass: a keeper's folder may hold a "%1" of its own.
+    return QStringLiteral("%1/%2/%3_%4.%5")
+        .arg(folder_, QString::number(level), QString::number(row), QString::number(column), suffix);
 }
 
 QImage TiledImage::overviewTile(int row, int column) const

@@ -38,13 +38,14 @@ std::shared_ptr<TiledImage> writePicture(const QString& folder, const QString& c
     for (int level = 0; level < 3; ++level) {
         const double scale = 1.0 / (1 << level);
         levels.append(scale);
-        QDir().mkpath(QStringLiteral("%1/%2").arg(folder).arg(level));
+        QDir().mkpath(folder + QLatin1Char('/') + QString::number(level));
         const int width = int(size.width() * scale), height = int(size.height() * scale);
         for (int row = 0; row * tile < height; ++row) {
             for (int column = 0; column * tile < width; ++column) {
                 const QString suffix = level == 2 && !coarsestFormat.isEmpty() ? coarsestFormat : QStringLiteral("png");
-                const QString path =
-                    QStringLiteral("%1/%2/%3_%4.%5").arg(folder).arg(level).arg(row).arg(column).arg(suffix);
+                const QString path = QStringLiteral("%1/%2/%3_%4.%5")
+                                         .arg(folder, QString::number(level), QString::number(row),
+                                              QString::number(column), suffix);
                 if (path.endsWith(corruptTile) && !corruptTile.isEmpty()) {
                     QFile garbage(path);
                     garbage.open(QIODevice::WriteOnly);
@@ -195,6 +196,19 @@ TEST(TiledImageTest, TheCoarsestLevelIsReadInTheFormatThatInfoNames)
         EXPECT_EQ(overview.pixelColor(10, 10), kLevelColours[2]);
         EXPECT_EQ(overview.pixelColor(255, 127), kLevelColours[2]);
     }
+}
+
+// A keeper's folder is any name: one holding "%1" or "%2" (a percent-escaped
+// path) still leads to its own tiles.
+TEST(TiledImageTest, AFolderWhoseNameHoldsPercentSequencesLeadsToItsTiles)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("floor%1%2F%5"));
+    const auto image = writePicture(folder, {}, QStringLiteral("ppm"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->tilePath(1, 0, 0), folder + QStringLiteral("/1/0_0.png"));
+    EXPECT_EQ(image->tilePath(2, 0, 0), folder + QStringLiteral("/2/0_0.ppm"));
+    EXPECT_FALSE(image->overviewTile(0, 0).isNull());
 }
 
 // Raw pixels are only taken at the tile's own size: a file cut short or too
