@@ -297,7 +297,7 @@ void AccountManagerViewController::onSaveBt()
         auto self = weak.lock();
         if (!self || !updated || !ok || !self->onComplete_)
             return;
-        self->user_->portraitImage = self->chosenPortrait_;
+        // The user carries the chosen portrait only when it went up.
         self->onComplete_(self->user_);
     })->startAsynchronous();
 }

@@ -240,8 +240,10 @@ public:
     // Account change: when the user carries a newly chosen portraitImage it
     // is uploaded first (the returned request is that upload and the change
     // follows by itself), otherwise the returned request is the change,
-    // which keeps the current portrait path. The user is archived as the
-    // signed-in visitor only when the server answers code 1.
+    // which keeps the current portrait path. A portrait whose upload failed
+    // (or was refused) is dropped from the user: the change keeps the
+    // current path, and the museum's portrait is the one shown. The user is
+    // archived as the signed-in visitor only when the server answers code 1.
     static DataRequestPtr updateUserInfo(const std::shared_ptr<User>& user, SuccessCallback callback);
     static DataRequestPtr changePasswordWithUser(const std::shared_ptr<User>& user, const QString& newPassword,
                                                  SuccessCallback callback);

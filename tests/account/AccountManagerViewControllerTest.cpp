@@ -180,6 +180,45 @@ TEST_F(AccountManagerViewControllerTest, SaveUploadsOnlyAPortraitChosenHere)
     }
 }
 
+// A portrait that does not go up, refused before it is made (its JPEG passes
+// what an upload may take) or failed at the museum, is not kept as the
+// visitor's: the change goes through with the portrait there was, which is
+// the one archived and shown. The portrait had stayed on the visitor's
+// screens and in the archive, though nobody else could see it.
+TEST_F(AccountManagerViewControllerTest, APortraitThatDoesNotGoUpIsNotKept)
+{
+    struct Case {
+        const char* name;
+        platform::Image picture;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"too large to upload", testsupport::noisePicture(2400), false},
+        {"failed at the museum", portraitPicture(Qt::magenta), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        museum.clearRequests();
+        museum.clearFaults();
+        completed.clear();
+        if (c.sent)
+            museum.setFault(kUpload, museumserver::Fault::withCode(-1, QStringLiteral("满")));
+        choosePortrait(c.picture);
+        testsupport::tap(*editor->saveBt());
+        ASSERT_TRUE(testsupport::waitFor([&] { return !completed.empty(); }));
+        settleCalls();
+        EXPECT_EQ(countSeen(kUpload), c.sent ? 1 : 0);
+        EXPECT_EQ(seen(kUpdate).form.value("portrait"), QStringLiteral("upload/portrait/1.png"));
+        ASSERT_EQ(completed.size(), 1u);
+        ASSERT_TRUE(completed[0]);
+        EXPECT_TRUE(completed[0]->portraitImage.isNull());
+        const UserPtr stored = DataManager::getUser();
+        EXPECT_TRUE(stored->portraitImage.isNull());
+        EXPECT_EQ(stored->portraitPath, QStringLiteral("upload/portrait/1.png"));
+        clock.advance(DataRequest::kFailureSaidAgainAfter);
+    }
+}
+
 TEST_F(AccountManagerViewControllerTest, FailedSaveLeavesTheEditorOpen)
 {
     const museumserver::Fault faults[] = {museumserver::Fault::withCode(-1, QStringLiteral("用户不存在")),
