@@ -58,7 +58,9 @@ qint64 uploadRoom()
 }
 
 // The bound an upload's JPEG may not pass, and what the bound is, for the
-// line of a picture refused for it.
+// line of a picture refused for it: what the guide reads of a picture, so
+// that what it uploads is what it shows back (a larger one would be cut as
+// it was fetched), unless a request's body leaves less.
 struct UploadBound {
     qint64 bytes = 0;
     QString what;
