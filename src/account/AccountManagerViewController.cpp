@@ -259,7 +259,7 @@ void AccountManagerViewController::onPortrartBt()
     auto picker = std::make_shared<PictureSelectViewController>(QStringLiteral("PictureSelectViewController"),
                                                                 sharedAs<AccountManagerViewController>());
     const std::weak_ptr<AccountManagerViewController> weak = sharedAs<AccountManagerViewController>();
-    picker->setOnComplete([weak](platform::Image picture) {
+    picker->setOnComplete([weak](platform::PictureToSend picture) {
         auto self = weak.lock();
         if (!self)
             return;
@@ -269,7 +269,7 @@ void AccountManagerViewController::onPortrartBt()
         // Nothing is uploaded before a save.
         if (!picture.isNull()) {
             self->chosenPortrait_ = picture;
-            self->portraitBt_->setImage(picture);
+            self->portraitBt_->setImage(picture.shown);
         }
     });
     popover_ = std::make_shared<platform::PopoverController>(picker);
@@ -297,7 +297,7 @@ void AccountManagerViewController::onSaveBt()
         auto self = weak.lock();
         if (!self || !updated || !ok || !self->onComplete_)
             return;
-        self->user_->portraitImage = self->chosenPortrait_;
+        // The user carries the chosen portrait only when it went up.
         self->onComplete_(self->user_);
     })->startAsynchronous();
 }

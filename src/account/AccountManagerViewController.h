@@ -6,7 +6,7 @@
 #include "service/DataRequest.h"
 
 #include "platform/Button.h"
-#include "platform/Image.h"
+#include "platform/PictureToSend.h"
 #include "platform/Label.h"
 #include "platform/PopoverController.h"
 #include "platform/ScrollView.h"
@@ -86,7 +86,7 @@ private:
     UserPtr user_;
     std::function<void(UserPtr)> onComplete_;
     // Only a picture chosen here is uploaded; none keeps the portrait.
-    platform::Image chosenPortrait_;
+    platform::PictureToSend chosenPortrait_;
     std::shared_ptr<platform::ScrollView> sv_;
     std::shared_ptr<platform::Label> accountLabel_;
     std::shared_ptr<platform::View> portraitView_;

@@ -417,7 +417,7 @@ void LoginViewController::onPortraitBt(platform::Control& sender)
     auto picker = std::make_shared<PictureSelectViewController>(QStringLiteral("PictureSelectViewController"),
                                                                 sharedAs<LoginViewController>());
     const std::weak_ptr<LoginViewController> weak = sharedAs<LoginViewController>();
-    picker->setOnComplete([weak](platform::Image picture) {
+    picker->setOnComplete([weak](platform::PictureToSend picture) {
         auto self = weak.lock();
         if (!self)
             return;
@@ -425,7 +425,7 @@ void LoginViewController::onPortraitBt(platform::Control& sender)
             self->popover_->dismissPopoverAnimated(false);
         if (!picture.isNull()) {
             self->portraitImage_ = picture;
-            self->portraitBt_->setImage(picture);
+            self->portraitBt_->setImage(picture.shown);
         }
     });
     popover_ = std::make_shared<platform::PopoverController>(picker);

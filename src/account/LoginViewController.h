@@ -5,7 +5,7 @@
 #include "app/QVTextField.h"
 
 #include "platform/Button.h"
-#include "platform/Image.h"
+#include "platform/PictureToSend.h"
 #include "platform/Label.h"
 #include "platform/PopoverController.h"
 #include "platform/ScrollView.h"
@@ -38,7 +38,7 @@ public:
     // 0 while the sign-in form is up, 1 while the registration form is.
     int viewState() const { return viewState_; }
     // The picture chosen for a registration, else null.
-    platform::Image portraitImage() const { return portraitImage_; }
+    platform::PictureToSend portraitImage() const { return portraitImage_; }
 
     std::shared_ptr<platform::ScrollView> sv() const { return sv_; }
     std::shared_ptr<platform::View> contentView() const { return contentView_; }
@@ -100,7 +100,7 @@ private:
     bool animated_ = false;
     std::function<void(UserPtr)> onLoginSuccess_;
     int viewState_ = 0;
-    platform::Image portraitImage_;
+    platform::PictureToSend portraitImage_;
     // The record of the last sign-in attempt.
     UserPtr user_;
 

@@ -3,6 +3,7 @@
 #include "account/AccountForm.h"
 
 #include "app/GuideLook.h"
+#include "service/DataManager.h"
 
 namespace {
 
@@ -13,6 +14,10 @@ struct PictureSelectViewControllerStyle {
     QRectF cameraBt{15, 78, 175, 50};
     QString localTitle = QStringLiteral("从相册选取");
     QString cameraTitle = QStringLiteral("拍照");
+    // The largest a portrait shows (the account editor's and the personal
+    // screen's, 150 points), at two pixels a point: what a form holds of the
+    // chosen picture besides its JPEG.
+    QSize shownPixels{300, 300};
 };
 
 const PictureSelectViewControllerStyle& pictureSelectViewControllerStyle()
@@ -67,14 +72,15 @@ bool PictureSelectViewController::startMediaBrowserFromViewController(
     return platform::ImagePickerController::presentFrom(
         this, type,
         std::weak_ptr<platform::ImagePickerControllerDelegate>(
-            std::static_pointer_cast<PictureSelectViewController>(shared_from_this())));
+            std::static_pointer_cast<PictureSelectViewController>(shared_from_this())),
+        DataManager::uploadMaking(pictureSelectViewControllerStyle().shownPixels));
 }
 
 void PictureSelectViewController::didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
                                                                 const platform::ImagePickerInfo& info)
 {
     (void)picker;
-    const platform::Image picture = info.editedImage;
+    const platform::PictureToSend picture = info.toSend;
     // The host may close the chooser's popover from the block.
     auto hold = shared_from_this();
     dismissViewController(true);
@@ -88,5 +94,5 @@ void PictureSelectViewController::imagePickerControllerDidCancel(platform::Image
     auto hold = shared_from_this();
     dismissViewController(true);
     if (onComplete_)
-        onComplete_(platform::Image());
+        onComplete_(platform::PictureToSend());
 }

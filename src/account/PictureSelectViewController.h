@@ -11,8 +11,9 @@
 
 // The portrait source chooser shown in a small popover by the registration
 // form and the account editor: the photo library or the camera. It runs the
-// picture picker with editing on and hands the edited picture back, or
-// nothing when the visitor cancelled.
+// picture picker with editing on and hands the edited picture back as it is
+// sent (its JPEG, and a picture of the size the portraits show at, which
+// the form holds in its place), or nothing when the visitor cancelled.
 class PictureSelectViewController : public platform::ViewController, public platform::ImagePickerControllerDelegate {
 public:
     // `contentVC` is the screen that opened the chooser; without it no
@@ -21,8 +22,8 @@ public:
 
     std::shared_ptr<platform::ViewController> contentVC() const { return contentVC_.lock(); }
     // Called with the edited picture, or with a null picture on cancel.
-    std::function<void(platform::Image)> onComplete() const { return onComplete_; }
-    void setOnComplete(std::function<void(platform::Image)> f) { onComplete_ = std::move(f); }
+    std::function<void(platform::PictureToSend)> onComplete() const { return onComplete_; }
+    void setOnComplete(std::function<void(platform::PictureToSend)> f) { onComplete_ = std::move(f); }
 
     std::shared_ptr<platform::Button> localBt() const { return localBt_; }
     std::shared_ptr<platform::Button> cameraBt() const { return cameraBt_; }
@@ -46,7 +47,7 @@ public:
 
 private:
     std::weak_ptr<platform::ViewController> contentVC_;
-    std::function<void(platform::Image)> onComplete_;
+    std::function<void(platform::PictureToSend)> onComplete_;
     std::shared_ptr<platform::Button> localBt_;
     std::shared_ptr<platform::Button> cameraBt_;
 };

@@ -45,7 +45,8 @@ bool SnapshotComposer::start(platform::ViewController* presenter, platform::Imag
     if (!presenter)
         return false;
     presenter_ = presenter->weak_from_this();
-    return platform::ImagePickerController::presentFrom(presenter, type, weak_from_this());
+    return platform::ImagePickerController::presentFrom(presenter, type, weak_from_this(),
+                                                        PostViewController::pictureMaking());
 }
 
 void SnapshotComposer::didFinishPickingMediaWithInfo(platform::ImagePickerController&,
@@ -55,7 +56,7 @@ void SnapshotComposer::didFinishPickingMediaWithInfo(platform::ImagePickerContro
     if (!presenter)
         return;
     presenter->dismissViewController(false);
-    auto composer = std::make_shared<PostViewController>(QStringLiteral("PostViewController"), info.editedImage);
+    auto composer = std::make_shared<PostViewController>(QStringLiteral("PostViewController"), info.toSend);
     composer->setTitle(title_);
     composer->setPostType(postType_);
     if (show_)

@@ -300,7 +300,7 @@ void DiscussViewController::configUser()
         return;
     }
     if (!user->portraitImage.isNull()) {
-        portraitBt_->setImage(user->portraitImage);
+        portraitBt_->setImage(user->portraitImage.shown);
     } else {
         if (auto running = std::move(requestPortrait_))
             running->cancel();

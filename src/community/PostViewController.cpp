@@ -28,6 +28,9 @@ struct PostViewControllerStyle {
     platform::EdgeInsets detailInset{8, 8, 8, 70};
     QRectF submitBt{668, 124, 56, 56};
     QRectF thumbs{20, 214, 540, 110};
+    // A photo's thumbnail is kept at this many pixels a point, sharp on a
+    // screen larger than the window, in place of the photo.
+    double thumbScale = 2;
     QRectF photoAlbumBt{572, 220, 48, 48};
     QRectF cameraBt{572, 272, 48, 48};
     QRectF expertView{632, 214, 102, 110};
@@ -74,7 +77,7 @@ PostViewController::PostViewController(QString nibName, int postType, InterestGr
     , subCatalog_(std::move(subCatalog))
 {}
 
-PostViewController::PostViewController(QString nibName, const platform::Image& image)
+PostViewController::PostViewController(QString nibName, const platform::PictureToSend& image)
     : platform::ViewController(std::move(nibName))
     , image_(image)
 {}
@@ -205,7 +208,8 @@ bool PostViewController::startMediaBrowserFromViewController(platform::ViewContr
     if (picCount_ > kMaxPhotos - 1)
         return false;
     return platform::ImagePickerController::presentFrom(
-        controller, type, std::weak_ptr<platform::ImagePickerControllerDelegate>(sharedAs<PostViewController>()));
+        controller, type, std::weak_ptr<platform::ImagePickerControllerDelegate>(sharedAs<PostViewController>()),
+        pictureMaking());
 }
 
 void PostViewController::didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
@@ -213,7 +217,7 @@ void PostViewController::didFinishPickingMediaWithInfo(platform::ImagePickerCont
 {
     (void)picker;
     titleTextField_->becomeFirstResponder();
-    const platform::Image picture = info.editedImage;
+    const platform::PictureToSend picture = info.toSend;
     const std::weak_ptr<PostViewController> weak = sharedAs<PostViewController>();
     dismissViewController(true, [weak, picture] {
         auto self = weak.lock();
@@ -230,11 +234,17 @@ void PostViewController::imagePickerControllerDidCancel(platform::ImagePickerCon
     dismissViewController(true);
 }
 
-void PostViewController::addThumbBtWithIndex(qint64 index, const platform::Image& image)
+platform::PictureToSend::Making PostViewController::pictureMaking()
+{
+    const double side = kThumbSide * postViewControllerStyle().thumbScale;
+    return DataManager::uploadMaking(QSize(int(side), int(side)));
+}
+
+void PostViewController::addThumbBtWithIndex(qint64 index, const platform::PictureToSend& image)
 {
     auto thumb = std::make_shared<ThumbButton>(thumbFrame(index));
     thumb->setTag(int(picCount_));
-    thumb->setImage(image);
+    thumb->setImage(image.shown);
     thumb->imageView()->setContentMode(platform::ContentMode::ScaleAspectFit);
     thumb->setThumb(image);
     const std::weak_ptr<PostViewController> weak = sharedAs<PostViewController>();
@@ -334,7 +344,7 @@ void PostViewController::onSubmitBt()
     post->setContent(text);
     post->setUser(user);
     post->setScore(model::Value(model::Value(scoreTextField_->text()).longLongValue()));
-    QList<platform::Image> images;
+    QList<platform::PictureToSend> images;
     for (const auto& thumb : thumbs_)
         images.append(thumb->thumb());
     post->setImages(images);

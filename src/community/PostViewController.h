@@ -5,7 +5,6 @@
 
 #include "platform/AlertView.h"
 #include "platform/Button.h"
-#include "platform/Image.h"
 #include "platform/ImagePicker.h"
 #include "platform/Label.h"
 #include "platform/ScrollView.h"
@@ -38,8 +37,9 @@ public:
     // 2 activity party, 3 question to the experts, 4 snapshot.
     PostViewController(QString nibName, int postType, InterestGroupItemPtr subCatalog);
     // A snapshot from a camera picture, which becomes the first photo; the
-    // host sets the post type (4) right after.
-    PostViewController(QString nibName, const platform::Image& image);
+    // host sets the post type (4) right after. The picture is made as
+    // pictureMaking says.
+    PostViewController(QString nibName, const platform::PictureToSend& image);
 
     static constexpr int kMaxPhotos = 4;
     static constexpr double kThumbSpacing = 141;
@@ -48,7 +48,7 @@ public:
     int postType() const { return postType_; }
     void setPostType(int postType) { postType_ = postType; }
     InterestGroupItemPtr subCatalog() const { return subCatalog_; }
-    platform::Image image() const { return image_; }
+    platform::PictureToSend image() const { return image_; }
     qint64 picCount() const { return picCount_; }
     std::function<void()> onSubmit() const { return onSubmit_; }
     void setOnSubmit(std::function<void()> onSubmit) { onSubmit_ = std::move(onSubmit); }
@@ -91,7 +91,10 @@ public:
     void initializeUI();
     bool startMediaBrowserFromViewController(platform::ViewController* controller,
                                              platform::ImagePickerSourceType type);
-    void addThumbBtWithIndex(qint64 index, const platform::Image& image);
+    // How a photo is made as it is chosen: its JPEG to upload, and a
+    // thumbnail of the strip's size, which the composer holds in its place.
+    static platform::PictureToSend::Making pictureMaking();
+    void addThumbBtWithIndex(qint64 index, const platform::PictureToSend& image);
     void deleteThumb();
     void hideKeyBoard();
 
@@ -116,7 +119,7 @@ private:
 
     int postType_ = 0;
     InterestGroupItemPtr subCatalog_;
-    platform::Image image_;
+    platform::PictureToSend image_;
     qint64 picCount_ = 0;
     std::function<void()> onSubmit_;
     std::function<void()> onClose_;

@@ -4,7 +4,7 @@
 #include "model/PageItem.h"
 #include "model/User.h"
 #include "model/Value.h"
-#include "platform/Image.h"
+#include "platform/PictureToSend.h"
 
 #include <QDateTime>
 #include <QJsonValue>
@@ -77,9 +77,10 @@ public:
     void setReplyUser(const UserPtr& u) { replyUser_ = u; }
     const QDateTime& replyDate() const { return replyDate_; }
     void setReplyDate(const QDateTime& d) { replyDate_ = d; }
-    // Pictures chosen on the device; uploaded before the post is sent.
-    const QList<platform::Image>& images() const { return images_; }
-    void setImages(const QList<platform::Image>& i) { images_ = i; }
+    // Pictures chosen on the device, as they are sent; uploaded before the
+    // post is sent.
+    const QList<platform::PictureToSend>& images() const { return images_; }
+    void setImages(const QList<platform::PictureToSend>& i) { images_ = i; }
     // Size of the first picture, for the waterfall list.
     QSizeF imageSize() const { return imageSize_; }
     void setImageSize(const QSizeF& s) { imageSize_ = s; }
@@ -130,7 +131,7 @@ private:
     model::Value replyTotal_;
     UserPtr replyUser_;
     QDateTime replyDate_;
-    QList<platform::Image> images_;
+    QList<platform::PictureToSend> images_;
     QSizeF imageSize_;
     model::Value typeId_;
     int postType_ = 0;

@@ -90,7 +90,7 @@ void User::encodeWithCoder(platform::Archiver& coder) const
     coder.encode(QStringLiteral("account"), account);
     coder.encode(QStringLiteral("nickname"), nickname);
     coder.encode(QStringLiteral("portraitPath"), portraitPath);
-    coder.encode(QStringLiteral("portraitImage"), portraitImage.qimage());
+    coder.encode(QStringLiteral("portraitImage"), portraitImage.shown.qimage());
     coder.encode(QStringLiteral("mail"), mail);
     coder.encode(QStringLiteral("mobile"), mobile);
     coder.encode(QStringLiteral("mac"), mac);
@@ -106,7 +106,10 @@ void User::initWithCoder(const platform::Unarchiver& coder)
     nickname = coder.decodeString(QStringLiteral("nickname"));
     portraitPath = coder.decodeString(QStringLiteral("portraitPath"));
     const QImage portrait = coder.decodeImage(QStringLiteral("portraitImage"));
-    portraitImage = portrait.isNull() ? platform::Image() : platform::Image::fromQImage(portrait);
+    portraitImage = platform::PictureToSend();
+    if (!portrait.isNull()) {
+        portraitImage.shown = platform::Image::fromQImage(portrait);
+    }
     mail = coder.decodeString(QStringLiteral("mail"));
     mobile = coder.decodeString(QStringLiteral("mobile"));
     mac = coder.decodeString(QStringLiteral("mac"));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Value.h"
-#include "platform/Image.h"
+#include "platform/PictureToSend.h"
 
 #include <QJsonValue>
 #include <QString>
@@ -22,8 +22,10 @@ public:
     QString pwd;      // as typed; after sign-in as the server returns it
     QString pwd2;     // repeated password of the registration form; not archived
     QString nickname;
-    QString portraitPath;          // server-relative path of the portrait
-    platform::Image portraitImage; // portrait chosen on the device, uploaded first
+    QString portraitPath; // server-relative path of the portrait
+    // The portrait chosen on the device, as it is sent (uploaded first);
+    // only what shows of it is archived.
+    platform::PictureToSend portraitImage;
     QString mail;
     QString mobile;
     QString mac;              // device id, sent as "mac"

@@ -287,7 +287,7 @@ void SystemManagerViewController::initializeUserInfo(const UserPtr& user)
     if (auto running = std::exchange(requestPortrait_, nullptr))
         running->cancel();
     if (!user->portraitImage.isNull()) {
-        userPortrait_->setImage(user->portraitImage);
+        userPortrait_->setImage(user->portraitImage.shown);
     } else {
         userPortrait_->setImage(platform::Image::named(s.placeholder));
         // No path, no picture: the placeholder stays without asking.

@@ -531,13 +531,15 @@ bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type)
 }
 
 bool ImagePickerController::presentFrom(ViewController* presenter, ImagePickerSourceType type,
-                                        const std::weak_ptr<ImagePickerControllerDelegate>& delegate)
+                                        const std::weak_ptr<ImagePickerControllerDelegate>& delegate,
+                                        const PictureToSend::Making& toSend)
 {
     if (!presenter || !isSourceTypeAvailable(type))
         return false;
     auto picker = std::make_shared<ImagePickerController>();
     picker->setSourceType(type);
     picker->setAllowsEditing(true);
+    picker->setPictureToSend(toSend);
     picker->setDelegate(delegate);
     presenter->presentViewController(picker, true);
     return true;
@@ -605,10 +607,13 @@ void ImagePickerController::pick()
     }
     if (scriptedPick()) {
         const Image picture = *scriptedPick();
-        if (picture.isNull())
+        if (picture.isNull()) {
             cancel();
-        else
-            finish(picture, allowsEditing_ ? centredSquare(picture) : Image());
+            return;
+        }
+        const Image edited = allowsEditing_ ? centredSquare(picture) : Image();
+        finish(picture, edited,
+               toSend_ ? PictureToSend::make(edited.isNull() ? picture : edited, *toSend_) : PictureToSend());
     }
     // Otherwise the library is on screen and the visitor chooses.
 }
@@ -640,27 +645,44 @@ void ImagePickerController::choose(int index)
         if (self->allowsEditing_)
             self->edit(picture);
         else
-            self->finish(picture, Image());
+            self->takeWhole(picture);
     });
+}
+
+void ImagePickerController::takeWhole(const Image& picture)
+{
+    if (!toSend_) {
+        finish(picture, Image(), PictureToSend());
+        return;
+    }
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    library_->cut(picture, picture.qimage().rect(), toSend_,
+                  [weak, picture](const Image&, const PictureToSend& toSend) {
+                      auto self = std::static_pointer_cast<ImagePickerController>(weak.lock());
+                      if (self && self->picking_)
+                          self->finish(picture, Image(), toSend);
+                  });
 }
 
 void ImagePickerController::take()
 {
     if (!editorView_ || editorView_->isBusy() || !library_)
         return;
-    // A large picture's square takes a while to cut: the busy indicator
-    // shows at once, and stays until the delegate holds the picture.
+    // A large picture's square takes a while to cut, and its JPEG to make:
+    // the busy indicator shows at once, and stays until the delegate holds
+    // the picture.
     editorView_->setBusy(true);
     const Image original = editorView_->picture();
     const std::weak_ptr<ViewController> weak = weak_from_this();
-    library_->cut(original, editorView_->editedRect(), [weak, original](const Image& edited) {
-        auto self = std::static_pointer_cast<ImagePickerController>(weak.lock());
-        if (!self || !self->picking_ || !self->editorView_)
-            return;
-        const auto editor = self->editorView_;
-        self->finish(original, edited);
-        editor->setBusy(false);
-    });
+    library_->cut(original, editorView_->editedRect(), toSend_,
+                  [weak, original](const Image& edited, const PictureToSend& toSend) {
+                      auto self = std::static_pointer_cast<ImagePickerController>(weak.lock());
+                      if (!self || !self->picking_ || !self->editorView_)
+                          return;
+                      const auto editor = self->editorView_;
+                      self->finish(original, edited, toSend);
+                      editor->setBusy(false);
+                  });
 }
 
 void ImagePickerController::edit(const Image& picture)
@@ -685,7 +707,7 @@ void ImagePickerController::cancel()
         d->imagePickerControllerDidCancel(*this);
 }
 
-void ImagePickerController::finish(const Image& original, const Image& edited)
+void ImagePickerController::finish(const Image& original, const Image& edited, const PictureToSend& toSend)
 {
     auto self = shared_from_this();
     picking_ = false;
@@ -696,6 +718,7 @@ void ImagePickerController::finish(const Image& original, const Image& edited)
     ImagePickerInfo info;
     info.originalImage = original;
     info.editedImage = edited;
+    info.toSend = toSend;
     d->didFinishPickingMediaWithInfo(*this, info);
 }
 

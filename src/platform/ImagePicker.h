@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Image.h"
+#include "platform/PictureToSend.h"
 #include "platform/ScrollView.h"
 #include "platform/ViewController.h"
 
@@ -19,10 +20,13 @@ class PictureLibrary;
 enum class ImagePickerSourceType { PhotoLibrary, Camera, SavedPhotosAlbum };
 
 // What a pick gives: the picture as chosen and, when editing is allowed,
-// the edited one (the square the visitor moved and scaled it into).
+// the edited one (the square the visitor moved and scaled it into); for a
+// screen that sends it, what is sent of it (of the edited one where there
+// is one), to hold in their place (ImagePickerController::setPictureToSend).
 struct ImagePickerInfo {
     Image originalImage;
     Image editedImage;
+    PictureToSend toSend;
     QString mediaType = QStringLiteral("public.image");
 };
 
@@ -45,9 +49,10 @@ public:
 // befits a public kiosk. Thumbnails and whole pictures are read off the main
 // thread (PictureLibrary): a tapped tile shows pressed, with the busy
 // indicator, until its picture is read, and 选取 shows the busy indicator
-// until the delegate holds the picture. A file that is no picture, cannot be
-// opened, or holds a picture over the size limit shows 无法选取 on its tile,
-// and a tap on it says why in one line.
+// until the delegate holds the picture (with what is sent of it, for a
+// screen that sends it: made on the library's pool too). A file that is no
+// picture, cannot be opened, or holds a picture over the size limit shows
+// 无法选取 on its tile, and a tap on it says why in one line.
 // The camera counts as unavailable unless the setting "CameraAvailable" or
 // the test hook says otherwise; a kiosk has none, so where it is said to be
 // there the library is shown too. The delegate dismisses the picker.
@@ -57,17 +62,25 @@ public:
     ~ImagePickerController() override;
 
     static bool isSourceTypeAvailable(ImagePickerSourceType type);
-    // What every screen that chooses a picture does: when the source is
-    // available, presents a picker for it from `presenter` (animated), with
-    // editing allowed and `delegate` told of the outcome. False, and nothing
-    // shown, when there is no presenter or no such source.
+    // What every screen that chooses a picture does (each sends it):
+    // when the source is available, presents a picker for it from
+    // `presenter` (animated), with editing allowed, what is sent of the
+    // picture made as `toSend` says and `delegate` told of the outcome.
+    // False, and nothing shown, when there is no presenter or no such
+    // source.
     static bool presentFrom(ViewController* presenter, ImagePickerSourceType type,
-                            const std::weak_ptr<ImagePickerControllerDelegate>& delegate);
+                            const std::weak_ptr<ImagePickerControllerDelegate>& delegate,
+                            const PictureToSend::Making& toSend);
 
     ImagePickerSourceType sourceType() const { return sourceType_; }
     void setSourceType(ImagePickerSourceType type) { sourceType_ = type; }
     bool allowsEditing() const { return allowsEditing_; }
     void setAllowsEditing(bool on) { allowsEditing_ = on; }
+    // For a screen that sends the picture: what is sent of it is made before
+    // the delegate is told (ImagePickerInfo::toSend), off the main thread
+    // while the busy indicator shows. None by default.
+    const std::optional<PictureToSend::Making>& pictureToSend() const { return toSend_; }
+    void setPictureToSend(std::optional<PictureToSend::Making> making) { toSend_ = std::move(making); }
 
     void setDelegate(ImagePickerControllerDelegate* delegate) { delegate_.set(delegate); }
     void setDelegate(const std::weak_ptr<ImagePickerControllerDelegate>& delegate) { delegate_.set(delegate); }
@@ -105,11 +118,15 @@ private:
     void take();
     void edit(const Image& picture);
     void closeEditor();
-    void finish(const Image& original, const Image& edited);
+    // A picture taken without editing goes to the delegate, once what is
+    // sent of it is made.
+    void takeWhole(const Image& picture);
+    void finish(const Image& original, const Image& edited, const PictureToSend& toSend);
     void cancel();
 
     ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
     bool allowsEditing_ = false;
+    std::optional<PictureToSend::Making> toSend_;
     bool picking_ = false;
     std::optional<int> choosing_; // the tapped picture being read
     DelegateRef<ImagePickerControllerDelegate> delegate_;

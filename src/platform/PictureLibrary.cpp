@@ -261,19 +261,22 @@ void PictureLibrary::readPicture(int index, std::function<void(const Image&)> do
     });
 }
 
-void PictureLibrary::cut(const Image& picture, const QRect& rect, std::function<void(const Image&)> done)
+void PictureLibrary::cut(const Image& picture, const QRect& rect, const std::optional<PictureToSend::Making>& making,
+                         std::function<void(const Image& part, const PictureToSend& toSend)> done)
 {
     const std::weak_ptr<PictureLibrary> weak = weak_from_this();
-    libraryPool().start([weak, picture, rect, done = std::move(done)]() mutable {
+    libraryPool().start([weak, picture, rect, making, done = std::move(done)]() mutable {
         // The whole picture (a square one left as it came) is handed over
         // as it is: a copy would hold it twice at once, 250 MB for the
         // largest the library gives.
         const QImage whole = picture.qimage();
-        QImage part = rect == whole.rect() ? whole : whole.copy(rect);
-        // Both pictures are let go on the main thread, as every picture is.
-        onMainThread([weak, picture = std::move(picture), part = std::move(part), done = std::move(done)] {
+        Image part = Image::fromQImage(rect == whole.rect() ? whole : whole.copy(rect), picture.scale());
+        PictureToSend toSend = making ? PictureToSend::make(part, *making) : PictureToSend();
+        // The pictures are let go on the main thread, as every picture is.
+        onMainThread([weak, picture = std::move(picture), part = std::move(part), toSend = std::move(toSend),
+                      done = std::move(done)] {
             if (weak.lock() && done)
-                done(Image::fromQImage(part, picture.scale()));
+                done(part, toSend);
         });
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Image.h"
+#include "platform/PictureToSend.h"
 
 #include <QCache>
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QThreadPool;
@@ -63,9 +65,12 @@ public:
     void readPicture(int index, std::function<void(const Image&)> done);
 
     // The part `rect` (pixels) of `picture`, cut off the main thread (the
-    // square of a large photo is tens of megabytes to copy). `done` is not
-    // called once the library is gone.
-    void cut(const Image& picture, const QRect& rect, std::function<void(const Image&)> done);
+    // square of a large photo is tens of megabytes to copy), and, with
+    // `making`, what is sent of the part (its JPEG takes a while to make):
+    // a screen that sends the picture holds that in its place. `done` is
+    // not called once the library is gone.
+    void cut(const Image& picture, const QRect& rect, const std::optional<PictureToSend::Making>& making,
+             std::function<void(const Image& part, const PictureToSend& toSend)> done);
 
     // Thumbnails kept decoded, in bytes; what goes is made again when asked.
     static constexpr qint64 kThumbnailCacheBytes = qint64(32) << 20;

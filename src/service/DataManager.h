@@ -12,6 +12,7 @@
 #include <QVariantMap>
 
 #include "platform/Image.h"
+#include "platform/PictureToSend.h"
 
 // Records of the point, exhibit, visit and booking operations.
 #include "model/ActivityItem.h"
@@ -180,10 +181,24 @@ public:
     // probed from their headers; starts at once. The entries come in the
     // order the probes answer.
     static void loadPicsWithPosts(const QList<std::shared_ptr<PostItem>>& posts, PictureSizesCallback callback);
-    // Uploads one picture as JPEG; the callback gets its server path.
-    static DataRequestPtr postPic(const platform::Image& picture, PicPathCallback callback);
-    // Uploads several pictures in one batch (no reply-code check).
-    static DataQueuePtr postPics(const QList<platform::Image>& pictures, PicPathsCallback callback);
+    // The most a picture the guide uploads may take as JPEG: what the guide
+    // reads of a picture (Transfer::kPictureLimit: one past it would be cut
+    // there as the guide fetched it back, and show to nobody), or what a
+    // request's body leaves for it, whichever is less.
+    static qint64 uploadLimit();
+    // How a screen that uploads a picture has it made (ImagePickerController
+    // makes it as the visitor takes it): shown at `shownPixels`, its JPEG
+    // within uploadLimit.
+    static platform::PictureToSend::Making uploadMaking(const QSize& shownPixels);
+    // Uploads one picture as its JPEG; the callback gets its server path. A
+    // picture whose JPEG passed uploadLimit as it was made is refused before
+    // any request goes out: the upload fails with "图片上传失败" (where its
+    // flags let it show) and its one line, and nothing is sent.
+    static DataRequestPtr postPic(const platform::PictureToSend& picture, PicPathCallback callback);
+    // Uploads several pictures in one batch (no reply-code check); one
+    // refused as postPic refuses it fails the batch, and none of them is
+    // sent.
+    static DataQueuePtr postPics(const QList<platform::PictureToSend>& pictures, PicPathsCallback callback);
     static void convertToPicPathWithRequest(const DataRequestPtr& request, PicPathCallback callback);
     // Opens the share screen from `view`; picPath may be null.
     static void shareWithTitle(const QString& title, const QString& content, const QString& picPath,
@@ -225,8 +240,10 @@ public:
     // Account change: when the user carries a newly chosen portraitImage it
     // is uploaded first (the returned request is that upload and the change
     // follows by itself), otherwise the returned request is the change,
-    // which keeps the current portrait path. The user is archived as the
-    // signed-in visitor only when the server answers code 1.
+    // which keeps the current portrait path. A portrait whose upload failed
+    // (or was refused) is dropped from the user: the change keeps the
+    // current path, and the museum's portrait is the one shown. The user is
+    // archived as the signed-in visitor only when the server answers code 1.
     static DataRequestPtr updateUserInfo(const std::shared_ptr<User>& user, SuccessCallback callback);
     static DataRequestPtr changePasswordWithUser(const std::shared_ptr<User>& user, const QString& newPassword,
                                                  SuccessCallback callback);

@@ -222,6 +222,11 @@ DataRequestPtr DataManager::updateUserInfo(const std::shared_ptr<User>& user, Su
     return postPic(user->portraitImage, [user, callback](QString path, bool ok) {
         if (ok && !path.isEmpty()) {
             user->portraitPath = path;
+        } else {
+            // A portrait that did not go up (refused as too large, or
+            // failed) is not the visitor's: the museum's stays, and is the
+            // one shown.
+            user->portraitImage = platform::PictureToSend();
         }
         makeUpdateRequest(user, callback)->startAsynchronous();
     });

@@ -14,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QIODevice>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QSizeF>
@@ -51,82 +50,41 @@ struct UploadPart {
 
 QString uploadFailureText() { return QStringLiteral("图片上传失败"); }
 
-// Keeps what is written into it up to `bound` bytes, in room that grows by
-// doubling up to the bound and never past it. The write that would pass the
-// bound fails and what was kept is let go at once: an encoder writing into
-// it stops there, and nothing of what it made stays.
-class BoundedSink : public QIODevice {
-public:
-    explicit BoundedSink(qint64 bound)
-        : bound_(bound)
-    {
-        open(QIODevice::WriteOnly);
-    }
-    bool isSequential() const override { return true; }
-    bool passed() const { return passed_; }
-    QByteArray take() { return std::exchange(bytes_, QByteArray()); }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override
-    {
-        if (passed_ || size > bound_ - bytes_.size()) {
-            passed_ = true;
-            bytes_ = QByteArray();
-            return -1;
-        }
-        const qint64 needed = bytes_.size() + size;
-        if (needed > bytes_.capacity()) {
-            bytes_.reserve(std::min(bound_, std::max(2 * needed, qint64(64) << 10)));
-        }
-        bytes_.append(data, size);
-        return size;
-    }
-
-private:
-    qint64 bound_;
-    QByteArray bytes_;
-    bool passed_ = false;
-};
-
-// The picture as JPEG at full quality; nothing for a missing picture. No
-// value when the JPEG passes `room` bytes: its encoding stopped there.
-std::optional<QByteArray> jpegData(const platform::Image& picture, qint64 room)
-{
-    if (picture.isNull()) {
-        return QByteArray();
-    }
-    // What libjpeg says as the sink refuses its bytes is no line of the
-    // console: the upload's refusal is.
-    platform::quietPictureDecoders();
-    BoundedSink sink(room);
-    if (picture.qimage().save(&sink, "JPEG", 100)) {
-        return sink.take();
-    }
-    if (sink.passed()) {
-        return std::nullopt;
-    }
-    qCWarning(lcPictures) << "a picture could not be encoded as JPEG";
-    return QByteArray();
-}
-
-// What an upload's picture may take as JPEG: the room its part leaves in a
-// request's body.
+// What the upload's file part leaves for its picture in a request's body.
 qint64 uploadRoom()
 {
     const UploadPart part;
     return DataRequest::requestWithURL(QUrl())->roomForFilePart(part.key, part.fileName, part.contentType);
 }
 
-// Why a picture was not uploaded: one line, for the keeper.
-QString uploadRefusal(const platform::Image& picture)
+// The bound an upload's JPEG may not pass, and what the bound is, for the
+// line of a picture refused for it: what the guide reads of a picture, so
+// that what it uploads is what it shows back (a larger one would be cut as
+// it was fetched), unless a request's body leaves less.
+struct UploadBound {
+    qint64 bytes = 0;
+    QString what;
+};
+
+const UploadBound& uploadBound()
 {
-    const QSize pixels = picture.qimage().size();
-    return QStringLiteral("a picture of %1 x %2 pixels was not uploaded: as JPEG it passes the bound of %3 MB of a "
-                          "request's body")
-        .arg(pixels.width())
-        .arg(pixels.height())
-        .arg(DataRequest::kBodyLimit >> 20);
+    static const UploadBound bound = [] {
+        const qint64 room = uploadRoom();
+        if (Transfer::kPictureLimit <= room) {
+            const QString mb = QString::number(Transfer::kPictureLimit >> 20);
+            return UploadBound{Transfer::kPictureLimit, mb + QStringLiteral(" MB of a picture the guide downloads")};
+        }
+        const QString mb = QString::number(DataRequest::kBodyLimit >> 20);
+        return UploadBound{room, mb + QStringLiteral(" MB of a request's body")};
+    }();
+    return bound;
+}
+
+// Why a picture was not uploaded: one line, for the keeper.
+QString uploadRefusal(const platform::PictureToSend& picture)
+{
+    return QStringLiteral("a picture of %1 x %2 pixels was not uploaded: as JPEG it passes the bound of %3")
+        .arg(QString::number(picture.pixels.width()), QString::number(picture.pixels.height()), uploadBound().what);
 }
 
 void addUploadPart(const DataRequestPtr& request, const QByteArray& jpeg)
@@ -378,10 +336,16 @@ DataQueuePtr DataManager::loadPicsWithPaths(const QStringList& paths, PicturesCa
     return queue;
 }
 
-DataRequestPtr DataManager::postPic(const platform::Image& picture, PicPathCallback callback)
+qint64 DataManager::uploadLimit() { return uploadBound().bytes; }
+
+platform::PictureToSend::Making DataManager::uploadMaking(const QSize& shownPixels)
 {
-    const std::optional<QByteArray> jpeg = jpegData(picture, uploadRoom());
-    if (!jpeg) {
+    return {shownPixels, uploadLimit()};
+}
+
+DataRequestPtr DataManager::postPic(const platform::PictureToSend& picture, PicPathCallback callback)
+{
+    if (picture.passedBound) {
         DataRequestPtr refused = refusedUploadRequest(uploadRefusal(picture));
         std::weak_ptr<DataRequest> weak = refused;
         refused->setFailedBlock([weak, callback] {
@@ -408,38 +372,38 @@ DataRequestPtr DataManager::postPic(const platform::Image& picture, PicPathCallb
                 }
             });
         });
-    addUploadPart(request, *jpeg);
+    addUploadPart(request, picture.jpeg);
     return request;
 }
 
-DataQueuePtr DataManager::postPics(const QList<platform::Image>& pictures, PicPathsCallback callback)
+DataQueuePtr DataManager::postPics(const QList<platform::PictureToSend>& pictures, PicPathsCallback callback)
 {
+    const auto tooLarge = std::find_if(pictures.cbegin(), pictures.cend(),
+                                       [](const platform::PictureToSend& picture) { return picture.passedBound; });
+    if (tooLarge != pictures.cend()) {
+        // None of the post's pictures goes out.
+        DataQueuePtr refused = DataQueue::queue();
+        refused->setRequests({refusedUploadRequest(uploadRefusal(*tooLarge))});
+        refused->setShowError(true);
+        refused->setErrorDur(QVDataManager::kDefaultErrorDur);
+        std::weak_ptr<DataQueue> weak = refused;
+        // Its one request's failure ends the batch (and completes it,
+        // which tells nothing more).
+        refused->setRequestFailedBlock([weak, callback](const DataRequestPtr& failed) {
+            if (const DataQueuePtr queue = weak.lock(); queue && failed && !failed->isCancelled()) {
+                tellRefusal(*queue);
+            }
+            if (callback) {
+                callback({}, false);
+            }
+        });
+        return refused;
+    }
     std::vector<DataRequestPtr> requests;
     requests.reserve(pictures.size());
-    for (const platform::Image& picture : pictures) {
-        const std::optional<QByteArray> jpeg = jpegData(picture, uploadRoom());
-        if (!jpeg) {
-            // None of the post's pictures goes out: those made before are
-            // let go here, those after are not made.
-            DataQueuePtr refused = DataQueue::queue();
-            refused->setRequests({refusedUploadRequest(uploadRefusal(picture))});
-            refused->setShowError(true);
-            refused->setErrorDur(QVDataManager::kDefaultErrorDur);
-            std::weak_ptr<DataQueue> weak = refused;
-            // Its one request's failure ends the batch (and completes it,
-            // which tells nothing more).
-            refused->setRequestFailedBlock([weak, callback](const DataRequestPtr& failed) {
-                if (const DataQueuePtr queue = weak.lock(); queue && failed && !failed->isCancelled()) {
-                    tellRefusal(*queue);
-                }
-                if (callback) {
-                    callback({}, false);
-                }
-            });
-            return refused;
-        }
+    for (const platform::PictureToSend& picture : pictures) {
         DataRequestPtr request = DataRequest::requestWithURL(endpoint::makeURL(uploadAddress()));
-        addUploadPart(request, *jpeg);
+        addUploadPart(request, picture.jpeg);
         requests.push_back(request);
     }
     return requestWithRequests(requests, [callback](const DataQueuePtr& queue, bool ok) {

@@ -58,13 +58,13 @@ public:
     // file parts with their framing. The largest real body is a visitor's
     // picture as JPEG at full quality: 2 to 4 MB for a photograph of 2400 x
     // 2400 (10.9 MB for the same square of random noise, about the most such
-    // a JPEG takes), which comes back bounded at Transfer::kPictureLimit
-    // (8 MB). 16 MB is four times a real one and what the demo museum reads
-    // at most; the picture library's largest square of noise would take 63
-    // MB, and an upload stops making such a picture at the bound
-    // (roomForFilePart). A body past it fails at once as a request that
-    // could not be made (UnableToCreateRequestErrorType), and nothing is
-    // sent.
+    // a JPEG takes). An upload's JPEG is bounded tighter, at what the guide
+    // reads of a picture as it shows it back (Transfer::kPictureLimit, 8 MB:
+    // DataManager::uploadLimit), and stops being made there; the picture
+    // library's largest square of noise would take 63 MB. 16 MB is what the
+    // demo museum reads at most. A body past it fails at once as a request
+    // that could not be made (UnableToCreateRequestErrorType), and nothing
+    // is sent.
     static constexpr qint64 kBodyLimit = qint64(16) << 20;
 
     using Hook = std::function<void()>;

@@ -64,7 +64,9 @@ public:
     // picture's first bytes). An answer's reading takes about nine times its
     // text (72 MB for 8 MB of small records): with answers of the smallest
     // records at their bound, a short visit took the guide to 422 MB at 8 MB,
-    // to 232 MB at 2 MB.
+    // to 232 MB at 2 MB. A picture's bound is also the most an upload's JPEG
+    // may take (DataManager::uploadLimit): the guide shows back what it
+    // sends.
     static constexpr qint64 kAnswerLimit = qint64(2) << 20;
     static constexpr qint64 kPictureLimit = qint64(8) << 20;
     static constexpr qint64 kFilmLimit = qint64(64) << 20;

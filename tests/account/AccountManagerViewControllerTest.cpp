@@ -4,6 +4,7 @@
 #include "AccountScreenTest.h"
 #include "OnScreenKeyboardTestApi.h"
 #include "PickerSupport.h"
+#include "PictureBombs.h"
 
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -55,6 +56,20 @@ protected:
         testsupport::tap(*chooser->localBt());
         clock.advance(1.0);
         return chooser;
+    }
+
+    // Chooses the newest picture of the Pictures folder as the portrait, as
+    // a finger would: true once the picker has gone.
+    bool choosePortraitInLibrary()
+    {
+        auto chooser = openPhotoLibrary();
+        if (!chooser)
+            return false;
+        auto* picker = dynamic_cast<platform::ImagePickerController*>(chooser->presentedViewController());
+        if (!picker || !testsupport::chooseInPictureLibrary(*picker, 0, clock))
+            return false;
+        clock.advance(1.0);
+        return !chooser->presentedViewController();
     }
 
     // A second editor whose server portrait the demo museum holds (the
@@ -162,6 +177,45 @@ TEST_F(AccountManagerViewControllerTest, SaveUploadsOnlyAPortraitChosenHere)
         const UserPtr stored = DataManager::getUser();
         EXPECT_EQ(stored->nickname, update.form.value("nickname"));
         EXPECT_EQ(stored->portraitPath, path);
+    }
+}
+
+// A portrait that does not go up, refused before it is made (its JPEG passes
+// what an upload may take) or failed at the museum, is not kept as the
+// visitor's: the change goes through with the portrait there was, which is
+// the one archived and shown. The portrait had stayed on the visitor's
+// screens and in the archive, though nobody else could see it.
+TEST_F(AccountManagerViewControllerTest, APortraitThatDoesNotGoUpIsNotKept)
+{
+    struct Case {
+        const char* name;
+        platform::Image picture;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"too large to upload", testsupport::noisePicture(2400), false},
+        {"failed at the museum", portraitPicture(Qt::magenta), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        museum.clearRequests();
+        museum.clearFaults();
+        completed.clear();
+        if (c.sent)
+            museum.setFault(kUpload, museumserver::Fault::withCode(-1, QStringLiteral("满")));
+        choosePortrait(c.picture);
+        testsupport::tap(*editor->saveBt());
+        ASSERT_TRUE(testsupport::waitFor([&] { return !completed.empty(); }));
+        settleCalls();
+        EXPECT_EQ(countSeen(kUpload), c.sent ? 1 : 0);
+        EXPECT_EQ(seen(kUpdate).form.value("portrait"), QStringLiteral("upload/portrait/1.png"));
+        ASSERT_EQ(completed.size(), 1u);
+        ASSERT_TRUE(completed[0]);
+        EXPECT_TRUE(completed[0]->portraitImage.isNull());
+        const UserPtr stored = DataManager::getUser();
+        EXPECT_TRUE(stored->portraitImage.isNull());
+        EXPECT_EQ(stored->portraitPath, QStringLiteral("upload/portrait/1.png"));
+        clock.advance(DataRequest::kFailureSaidAgainAfter);
     }
 }
 
@@ -283,17 +337,33 @@ TEST_F(AccountManagerViewControllerTest, APortraitChosenInThePictureLibraryShows
     photo.fill(Qt::magenta);
     ASSERT_TRUE(photo.save(pictures.filePath("me.png")));
     platform::ImagePickerController::setPicturesFolderForTesting(pictures.path());
-    auto chooser = openPhotoLibrary();
-    ASSERT_TRUE(chooser);
-    auto* picker = dynamic_cast<platform::ImagePickerController*>(chooser->presentedViewController());
-    ASSERT_TRUE(picker);
-    ASSERT_TRUE(testsupport::chooseInPictureLibrary(*picker, 0, clock));
-    clock.advance(1.0);
-    EXPECT_FALSE(chooser->presentedViewController());
+    ASSERT_TRUE(choosePortraitInLibrary());
     // The square the editor took, on the button.
     const QImage shown = editor->portraitBt()->currentImage().qimage();
     EXPECT_EQ(shown.size(), QSize(200, 200));
     EXPECT_EQ(shown.pixelColor(100, 100), QColor(Qt::magenta));
+}
+
+// The largest picture the library gives as the portrait: the editor holds
+// what shows of it and its JPEG, not the picture, and the account archived
+// as signed in keeps what shows. The archive had kept the whole picture (a
+// PNG of 89 MB for a noisy one), and saving it had taken 390 MB.
+TEST_F(AccountManagerViewControllerTest, TheLargestPortraitIsHeldAndArchivedAsItShows)
+{
+    QTemporaryDir pictures;
+    ASSERT_TRUE(testsupport::writeLargestLibraryPicture(pictures.filePath("largest.jpg")));
+    platform::ImagePickerController::setPicturesFolderForTesting(pictures.path());
+    testsupport::PeakMemory memory;
+    ASSERT_TRUE(choosePortraitInLibrary());
+    EXPECT_EQ(editor->portraitBt()->currentImage().qimage().size(), QSize(300, 300));
+    testsupport::tap(*editor->saveBt());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !completed.empty(); }));
+    settleCalls();
+    // One picture at a time: the chosen one, then the demo museum's reading
+    // of its upload in this process.
+    EXPECT_LT(memory.grownMB(), 220);
+    EXPECT_EQ(countSeen(kUpload), 1);
+    EXPECT_EQ(DataManager::getUser()->portraitImage.shown.qimage().size(), QSize(300, 300));
 }
 
 // The server's portrait answers only after the visitor chose one: the chosen

@@ -443,7 +443,7 @@ TEST_F(LoginViewControllerTest, RecoveryOpensLeftOfItsButtonAndThePortraitChoose
 
     toRegistration();
     choosePortrait(portraitPicture(Qt::blue));
-    EXPECT_EQ(panel->portraitImage().qimage().pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_EQ(panel->portraitImage().shown.qimage().pixelColor(5, 5), QColor(Qt::blue));
     EXPECT_FALSE(panel->popover()->isPopoverVisible());
     // A cancelled chooser leaves the earlier portrait.
     platform::ImagePickerController::setScriptedPick(platform::Image());
@@ -456,7 +456,7 @@ TEST_F(LoginViewControllerTest, RecoveryOpensLeftOfItsButtonAndThePortraitChoose
     ASSERT_TRUE(chooser);
     testsupport::tap(*chooser->localBt());
     clock.advance(1.0);
-    EXPECT_EQ(panel->portraitImage().qimage().pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_EQ(panel->portraitImage().shown.qimage().pixelColor(5, 5), QColor(Qt::blue));
     EXPECT_EQ(panel->portraitBt()->currentImage().qimage().pixelColor(5, 5), QColor(Qt::blue));
 }
 

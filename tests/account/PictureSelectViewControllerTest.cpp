@@ -14,7 +14,7 @@ protected:
     std::shared_ptr<PictureSelectViewController> present(const std::shared_ptr<platform::ViewController>& host)
     {
         auto chooser = std::make_shared<PictureSelectViewController>(QStringLiteral("PictureSelectViewController"), host);
-        chooser->setOnComplete([this](platform::Image picture) { answers.push_back(picture); });
+        chooser->setOnComplete([this](platform::PictureToSend picture) { answers.push_back(picture); });
         popover = std::make_shared<platform::PopoverController>(chooser);
         popover->setPopoverContentSize(QSizeF(205, 142));
         popover->presentPopoverFromRect(QRectF(300, 300, 100, 100), root->view().get(),
@@ -35,7 +35,7 @@ protected:
     }
 
     std::shared_ptr<platform::PopoverController> popover;
-    std::vector<platform::Image> answers;
+    std::vector<platform::PictureToSend> answers;
 };
 
 TEST_F(PictureSelectViewControllerTest, StartsAPickerOnlyWithAHostAndAnAvailableSource)
@@ -67,9 +67,11 @@ TEST_F(PictureSelectViewControllerTest, StartsAPickerOnlyWithAHostAndAnAvailable
         EXPECT_EQ(answers.size(), row.starts ? 1u : 0u);
         EXPECT_FALSE(chooser->presentedViewController());
         if (row.starts) {
-            // The edited picture: the square from the middle of what was picked.
-            EXPECT_EQ(answers[0].qimage().size(), QSize(30, 30));
-            EXPECT_EQ(answers[0].qimage().pixelColor(1, 1), QColor(Qt::yellow));
+            // The edited picture: the square from the middle of what was
+            // picked, with its JPEG to upload.
+            EXPECT_EQ(answers[0].shown.qimage().size(), QSize(30, 30));
+            EXPECT_EQ(answers[0].shown.qimage().pixelColor(1, 1), QColor(Qt::yellow));
+            EXPECT_EQ(QImage::fromData(answers[0].jpeg).size(), QSize(30, 30));
         }
         popover->dismissPopoverAnimated(false);
         clock.advance(0.5);

@@ -226,7 +226,7 @@ TEST_F(SystemManagerViewControllerTest, PortraitComesAtOnceWhenOnTheDeviceOrInTh
     // A picture chosen on the device shows at once and no portrait is loaded
     // (the summary beside it loads its own data).
     museum.clearRequests();
-    user->portraitImage = portraitPicture(Qt::red);
+    user->portraitImage.shown = portraitPicture(Qt::red);
     store(*user);
     auto third = push();
     EXPECT_FALSE(third->requestPortrait());
@@ -242,7 +242,7 @@ TEST_F(SystemManagerViewControllerTest, AChosenPortraitIsNotReplacedByAnEarlierD
     auto screen = push();
     ASSERT_TRUE(screen->requestPortrait());
     // The account editor saved a new picture meanwhile.
-    user->portraitImage = portraitPicture(Qt::red);
+    user->portraitImage.shown = portraitPicture(Qt::red);
     screen->initializeUserInfo(user);
     testsupport::waitFor([] { return false; }, 600);
     clock.advance(0.5);

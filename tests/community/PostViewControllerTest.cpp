@@ -10,6 +10,7 @@
 
 #include "OnScreenKeyboardTestApi.h"
 #include "PickerSupport.h"
+#include "PictureBombs.h"
 #include "TextInputSupport.h"
 
 #include <QImage>
@@ -32,6 +33,13 @@ platform::Image photo(QColor ground)
     painter.drawEllipse(QPoint(480, 120), 60, 60);
     painter.end();
     return platform::Image::fromQImage(image);
+}
+
+// Colours a JPEG at full quality keeps of a plain area.
+bool isNear(QColor got, QColor expected)
+{
+    return std::abs(got.red() - expected.red()) <= 3 && std::abs(got.green() - expected.green()) <= 3 &&
+           std::abs(got.blue() - expected.blue()) <= 3;
 }
 
 class PostViewControllerTest : public CommunityScreenTest {
@@ -78,6 +86,19 @@ protected:
     {
         testsupport::tap(*composer->photoAlbumBt());
         clock.advance(1.0);
+    }
+
+    // Chooses the newest picture of the Pictures folder in the library the
+    // album button opens, as a finger would: true once the picker has gone.
+    bool addPhotoFromPicturesFolder()
+    {
+        testsupport::tap(*composer->photoAlbumBt());
+        clock.advance(1.0);
+        auto* picker = dynamic_cast<platform::ImagePickerController*>(composer->presentedViewController());
+        if (!picker || !testsupport::chooseInPictureLibrary(*picker, 0, clock))
+            return false;
+        clock.advance(1.0);
+        return !composer->presentedViewController();
     }
 
     std::vector<double> thumbXs() const
@@ -288,7 +309,9 @@ TEST_F(PostViewControllerTest, UpToFourPhotosAndRemovedOnesLeaveAtOnce)
 {
     signIn(1);
     // Opened with a camera picture: it is the first photo.
-    show(std::make_shared<PostViewController>(QStringLiteral("PostViewController"), photo(QColor(200, 120, 60))),
+    show(std::make_shared<PostViewController>(
+             QStringLiteral("PostViewController"),
+             platform::PictureToSend::make(photo(QColor(200, 120, 60)), PostViewController::pictureMaking())),
          QStringLiteral("随手拍"));
     composer->setPostType(4);
     EXPECT_EQ(composer->picCount(), 1);
@@ -359,20 +382,23 @@ TEST_F(PostViewControllerTest, APhotoChosenInThePictureLibraryBecomesAThumbnail)
     platform::ImagePickerController::setScriptedPick(std::nullopt);
     platform::ImagePickerController::setPicturesFolderForTesting(pictures.path());
     show(composerOf(4), QStringLiteral("随手拍"));
-    testsupport::tap(*composer->photoAlbumBt());
-    clock.advance(1.0);
-    auto* picker = dynamic_cast<platform::ImagePickerController*>(composer->presentedViewController());
-    ASSERT_TRUE(picker);
-    ASSERT_TRUE(testsupport::chooseInPictureLibrary(*picker, 0, clock));
-    clock.advance(1.0);
-    EXPECT_FALSE(composer->presentedViewController());
+    ASSERT_TRUE(addPhotoFromPicturesFolder());
     ASSERT_EQ(composer->thumbs().size(), 1u);
     EXPECT_EQ(composer->picCount(), 1);
-    // The photo's middle square, as the editor first puts it: sky over field.
-    const QImage thumb = composer->thumbs()[0]->thumb().qimage();
-    EXPECT_EQ(thumb.size(), QSize(480, 480));
-    EXPECT_EQ(thumb.pixelColor(240, 470), QColor(200, 60, 60));
-    EXPECT_EQ(thumb.pixelColor(10, 10), QColor(150, 200, 240));
+    // The photo's middle square, as the editor first puts it: sky over
+    // field, held as the JPEG that is sent and a thumbnail of the strip's
+    // size (two pixels a point), which the strip shows.
+    const platform::PictureToSend kept = composer->thumbs()[0]->thumb();
+    const QImage sent = QImage::fromData(kept.jpeg);
+    EXPECT_EQ(sent.size(), QSize(480, 480));
+    EXPECT_TRUE(isNear(sent.pixelColor(240, 470), QColor(200, 60, 60)))
+        << sent.pixelColor(240, 470).name().toStdString();
+    EXPECT_TRUE(isNear(sent.pixelColor(10, 10), QColor(150, 200, 240))) << sent.pixelColor(10, 10).name().toStdString();
+    const QImage thumb = kept.shown.qimage();
+    EXPECT_EQ(thumb.size(), QSize(220, 220));
+    EXPECT_EQ(thumb.pixelColor(110, 215), QColor(200, 60, 60));
+    EXPECT_EQ(thumb.pixelColor(5, 5), QColor(150, 200, 240));
+    EXPECT_EQ(composer->thumbs()[0]->currentImage(), kept.shown);
 }
 
 TEST_F(PostViewControllerTest, OnAKioskTheReturnKeySaysItSends)
@@ -423,4 +449,35 @@ TEST_F(PostViewControllerTest, ReturnSendsAndCloseAsksTheHost)
     composer->setOnClose(nullptr);
     testsupport::tap(*composer->closeBt());
     EXPECT_EQ(closed, 1);
+}
+
+// A composer holds what it shows of its photos and what it sends, not the
+// photos: four of the largest pictures the library gives (a square of 5792
+// x 5792, 128 MB of pixels each), chosen one after another and sent with
+// the post, take about one of them, which is held only while it is chosen
+// (and, here, while the demo museum in this process reads each upload).
+// Held whole, the four had taken 524 MB by the fourth.
+TEST_F(PostViewControllerTest, FourOfTheLargestPicturesTakeAboutOneFromChoosingToSending)
+{
+    signIn(1);
+    QTemporaryDir pictures;
+    ASSERT_TRUE(testsupport::writeLargestLibraryPicture(pictures.filePath("largest.jpg")));
+    platform::ImagePickerController::setScriptedPick(std::nullopt);
+    platform::ImagePickerController::setPicturesFolderForTesting(pictures.path());
+    show(composerOf(4), QStringLiteral("随手拍"));
+    testsupport::PeakMemory memory;
+    for (int i = 0; i < PostViewController::kMaxPhotos; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(addPhotoFromPicturesFolder());
+        ASSERT_EQ(composer->thumbs().size(), size_t(i + 1));
+        const platform::PictureToSend kept = composer->thumbs().back()->thumb();
+        EXPECT_EQ(kept.pixels, QSize(testsupport::largestLibrarySide(), testsupport::largestLibrarySide()));
+        EXPECT_EQ(kept.shown.qimage().size(), QSize(220, 220));
+        EXPECT_FALSE(kept.jpeg.isEmpty());
+    }
+    composer->detailTextView()->setText(QStringLiteral("恐龙展厅"));
+    testsupport::tap(*composer->submitBt());
+    ASSERT_TRUE(waitUntil([&] { return submitted == 1; }));
+    EXPECT_LT(memory.grownMB(), 220);
+    EXPECT_EQ(countSeen(QStringLiteral("museum/api/museum/addImg/community")), PostViewController::kMaxPhotos);
 }

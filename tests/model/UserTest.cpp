@@ -113,7 +113,7 @@ TEST(UserArchiveTest, RoundTripKeepsFieldsButNotPasswords)
     user.portraitPath = QStringLiteral("upload/p.jpg");
     QImage picture(4, 3, QImage::Format_ARGB32);
     picture.fill(Qt::red);
-    user.portraitImage = platform::Image::fromQImage(picture);
+    user.portraitImage.shown = platform::Image::fromQImage(picture);
     user.mac = QStringLiteral("MAC");
     user.score = model::Value(12.5);
     user.isAutoLogin = true;
@@ -134,7 +134,7 @@ TEST(UserArchiveTest, RoundTripKeepsFieldsButNotPasswords)
     EXPECT_TRUE(back->pwd2.isNull());
     EXPECT_EQ(back->nickname, user.nickname);
     EXPECT_EQ(back->portraitPath, user.portraitPath);
-    EXPECT_EQ(back->portraitImage.qimage().size(), QSize(4, 3));
+    EXPECT_EQ(back->portraitImage.shown.qimage().size(), QSize(4, 3));
     EXPECT_EQ(back->mail, user.mail);
     EXPECT_EQ(back->mobile, user.mobile);
     EXPECT_EQ(back->mac, user.mac);

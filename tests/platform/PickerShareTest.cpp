@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -202,6 +203,18 @@ protected:
             return false;
         tapItem(picker, 0);
         return waitUntil([&] { return api.isEditing(); });
+    }
+    // Takes the first picture's square as the editor first puts it, and
+    // waits until the delegate holds it, alone.
+    bool takeFirst(ImagePickerController& picker)
+    {
+        if (!editFirst(picker))
+            return false;
+        testsupport::tap(ImagePickerTestApi(picker).chooseBt());
+        if (!waitForPick())
+            return false;
+        clock.advance(1.0);
+        return recorder.picked.size() == 1;
     }
 };
 
@@ -476,16 +489,53 @@ TEST_F(PictureLibraryTest, ASquarePictureLeftAsItIsIsHandedOverWithoutACopy)
 {
     write("square.png", twoColoured(300, 300, Qt::red, Qt::blue));
     auto picker = open();
-    ImagePickerTestApi api(*picker);
-    ASSERT_TRUE(editFirst(*picker));
-    testsupport::tap(api.chooseBt());
-    ASSERT_TRUE(waitForPick());
-    clock.advance(1.0);
-    ASSERT_EQ(recorder.picked.size(), 1u);
+    ASSERT_TRUE(takeFirst(*picker));
     const QImage original = recorder.picked[0].originalImage.qimage();
     const QImage edited = recorder.picked[0].editedImage.qimage();
     EXPECT_EQ(edited, original);
     EXPECT_EQ(edited.constBits(), original.constBits());
+}
+
+// For a screen that sends the picture, the picker hands over what is sent
+// of the edited square, made before the delegate is told: its JPEG at full
+// quality (none when it passes its bound) and the square scaled to fit where
+// the screen shows it, at the same size in points.
+TEST_F(PictureLibraryTest, WhatIsSentOfAPictureIsMadeBeforeTheDelegateIsTold)
+{
+    write("wide.png", twoColoured(600, 400, Qt::red, Qt::blue));
+    struct Row {
+        const char* name;
+        PictureToSend::Making making;
+        bool passed;
+    };
+    const Row rows[] = {
+        {"within its bound", {QSize(100, 100), qint64(1) << 20}, false},
+        {"past its bound", {QSize(100, 100), 100}, true},
+        {"shown larger than it is", {QSize(800, 800), qint64(1) << 20}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        recorder.picked.clear();
+        auto picker = open();
+        picker->setPictureToSend(row.making);
+        ASSERT_TRUE(takeFirst(*picker));
+        const QImage edited = recorder.picked[0].editedImage.qimage();
+        const PictureToSend& toSend = recorder.picked[0].toSend;
+        EXPECT_EQ(toSend.pixels, QSize(400, 400));
+        EXPECT_EQ(toSend.passedBound, row.passed);
+        QByteArray jpeg;
+        if (!row.passed) {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(edited.save(&buffer, "JPEG", 100));
+        }
+        EXPECT_TRUE(toSend.jpeg == jpeg);
+        const QSize shown = row.making.shownPixels.boundedTo(edited.size());
+        EXPECT_EQ(toSend.shown.qimage().size(), shown);
+        EXPECT_EQ(toSend.shown.size(), recorder.picked[0].editedImage.size());
+        EXPECT_EQ(toSend.shown.qimage().pixelColor(shown.width() / 4, shown.height() / 2), QColor(Qt::red));
+        EXPECT_EQ(toSend.shown.qimage().pixelColor(shown.width() * 3 / 4, shown.height() / 2), QColor(Qt::blue));
+    }
 }
 
 TEST_F(PictureLibraryTest, TheEditorsCancelGoesBackToTheLibrary)

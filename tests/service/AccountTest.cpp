@@ -56,11 +56,11 @@ protected:
         return user;
     }
 
-    static platform::Image portrait(QColor colour)
+    static platform::PictureToSend portrait(QColor colour)
     {
         QImage image(16, 16, QImage::Format_RGB32);
         image.fill(colour);
-        return platform::Image::fromQImage(image);
+        return testsupport::toSend(platform::Image::fromQImage(image));
     }
 
     // Runs `start` and waits for the (success, ok) callback.
@@ -174,7 +174,7 @@ TEST_F(AccountTest, RegisterWithoutPortraitGoesOnWithoutPath)
 TEST_F(AccountTest, RegisterWithAPortraitTooLargeToUploadGoesOnWithoutIt)
 {
     const UserPtr form = newVisitor(QStringLiteral("largeportrait"), QStringLiteral("x"));
-    form->portraitImage = testsupport::noisePicture(4000);
+    form->portraitImage = testsupport::toSend(testsupport::noisePicture(4000));
     testsupport::ConsoleCapture console;
     const auto registered = runSuccess([&](auto cb) { return DataManager::registWithUser(form, cb); });
     EXPECT_EQ(registered, std::make_pair(true, true));

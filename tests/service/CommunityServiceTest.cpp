@@ -301,7 +301,7 @@ TEST_F(CommunityServiceTest, PhotoPostUploadsItsPicturesAndAppearsInItsChannel)
     post->setTitle(QStringLiteral("恐龙骨架"));
     post->setContent(QStringLiteral("拍到了 & 分享"));
     post->setUser(visitor(1));
-    post->setImages({picture(Qt::red), picture(Qt::blue)});
+    post->setImages({testsupport::toSend(picture(Qt::red)), testsupport::toSend(picture(Qt::blue))});
     const auto [success, ok] = runQueue([&](auto cb) { return DataManager::postTakePhoto(post, cb); });
     EXPECT_TRUE(success);
     EXPECT_TRUE(ok);
@@ -378,7 +378,7 @@ TEST_F(CommunityServiceTest, AFailedUploadSendsNoPost)
     auto post = std::make_shared<PostItem>();
     post->setContent("x");
     post->setUser(visitor(1));
-    post->setImages({picture(Qt::green)});
+    post->setImages({testsupport::toSend(picture(Qt::green))});
     const auto [success, ok] = runQueue([&](auto cb) { return DataManager::postTakePhoto(post, cb); });
     EXPECT_FALSE(success);
     EXPECT_FALSE(ok);

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QThreadPool>
@@ -579,13 +580,74 @@ TEST_F(ShareTest, FailureWithoutServicesAndNoPicture)
 
 class UploadTest : public DemoMuseumTest {
 protected:
-    static platform::Image picture(QColor colour)
+    static platform::PictureToSend picture(QColor colour)
     {
         QImage image(9, 9, QImage::Format_RGB32);
         image.fill(colour);
-        return platform::Image::fromQImage(image);
+        return testsupport::toSend(platform::Image::fromQImage(image));
     }
 };
+
+// The JPEG an upload makes of `image` (full quality), and its size.
+qint64 jpegSize(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 100);
+    return bytes.size();
+}
+
+// Two pictures of 2400 x 2400 (the largest real one) on either side of a
+// bound for their JPEG: grey but for noise over their first pixels, the
+// one's JPEG at most `bound` bytes, the other's past it, and at most 256
+// pixels of noise apart (a few KB of JPEG).
+std::pair<platform::Image, platform::Image> picturesAroundJpegBound(qint64 bound)
+{
+    const int side = 2400;
+    QImage noise(side, side, QImage::Format_ARGB32_Premultiplied);
+    QRandomGenerator random{7};
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<quint32*>(noise.scanLine(y));
+        random.fillRange(row, side);
+        for (int x = 0; x < side; ++x)
+            row[x] |= 0xff000000u;
+    }
+    const auto withNoise = [&](qint64 pixels) {
+        QImage image = noise.copy();
+        const int row = int(pixels / side);
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(QRect(int(pixels % side), row, side, 1), QColor(128, 128, 128));
+        painter.fillRect(QRect(0, row + 1, side, side), QColor(128, 128, 128));
+        return image;
+    };
+    // Noise over `under` pixels keeps the JPEG within the bound, over `past`
+    // takes it past; each JPEG takes a while, so where the bound lies is
+    // guessed as if the JPEG grew evenly with the noise, and tried on either
+    // side.
+    qint64 under = 0;
+    qint64 past = qint64(side) * side;
+    qint64 underBytes = jpegSize(withNoise(under));
+    qint64 pastBytes = jpegSize(noise);
+    while (past - under > 256) {
+        const qint64 guess = under + (bound - underBytes) * (past - under) / (pastBytes - underBytes);
+        for (const qint64 pixels :
+             {std::clamp(guess - 128, under + 1, past - 1), std::clamp(guess + 128, under + 1, past - 1)}) {
+            if (pixels <= under || pixels >= past)
+                continue;
+            const qint64 bytes = jpegSize(withNoise(pixels));
+            if (bytes <= bound) {
+                under = pixels;
+                underBytes = bytes;
+            } else {
+                past = pixels;
+                pastBytes = bytes;
+            }
+        }
+    }
+    return {platform::Image::fromQImage(withNoise(under)), platform::Image::fromQImage(withNoise(past))};
+}
 
 TEST_F(UploadTest, OnePictureGivesItsPath)
 {
@@ -612,7 +674,7 @@ TEST_F(UploadTest, RefusedUploadShowsTheServersMessage)
     int calls = 0;
     bool ok = true;
     // No picture content: the demo museum refuses it.
-    DataManager::postPic(platform::Image(), [&](QString p, bool done) {
+    DataManager::postPic(testsupport::toSend(platform::Image()), [&](QString p, bool done) {
         ++calls;
         ok = done;
         EXPECT_TRUE(p.isNull());
@@ -627,11 +689,13 @@ TEST_F(UploadTest, BatchWithOneFailedUploadGivesTheOthers)
     int calls = 0;
     QStringList paths;
     bool ok = true;
-    DataManager::postPics({picture(Qt::red), platform::Image(), picture(Qt::blue)}, [&](QStringList p, bool done) {
-        ++calls;
-        paths = p;
-        ok = done;
-    })->go();
+    DataManager::postPics({picture(Qt::red), testsupport::toSend(platform::Image()), picture(Qt::blue)},
+                          [&](QStringList p, bool done) {
+                              ++calls;
+                              paths = p;
+                              ok = done;
+                          })
+        ->go();
     ASSERT_TRUE(testsupport::waitFor([&] { return calls > 0; }));
     EXPECT_FALSE(ok);
     ASSERT_EQ(paths.size(), 2);
@@ -639,57 +703,100 @@ TEST_F(UploadTest, BatchWithOneFailedUploadGivesTheOthers)
     EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("图片上传失败")});
 }
 
-// A picture whose JPEG passes what a request's body may hold is refused as
-// it is encoded, before any body is made: nothing goes out, no copy of it is
-// kept, and the upload fails with its own message and one line, not with
-// the network error of a request that was never made. Of a post's
-// pictures none goes out, also those before it.
-TEST_F(UploadTest, APictureTooLargeForARequestIsRefusedBeforeAnyBodyIsMade)
+// A picture whose JPEG passes what an upload may take is refused as it is
+// made (its JPEG stopped at the bound and let go), before any body is made:
+// nothing goes out, and the upload fails with its own message and one line
+// naming the bound it passed, not with the network error of a request that
+// was never made. Of a post's pictures none goes out, also those before
+// it. One just within the bound goes out and is shown back: the guide
+// fetches it as it fetches any picture of the server's.
+TEST_F(UploadTest, APictureIsUploadedOnlyWhenItsJpegIsWithinWhatTheGuideReads)
 {
-    const platform::Image large = testsupport::noisePicture(4400);
-    struct Case {
+    const auto [justWithin, justPast] = picturesAroundJpegBound(Transfer::kPictureLimit);
+    // Whole, its JPEG would take 38 MB, past a request's body too.
+    const platform::Image pastTheBody = testsupport::noisePicture(4400);
+    struct Way {
         const char* label;
-        std::function<void(std::function<void(bool)>)> post;
+        std::function<void(const platform::PictureToSend&, std::function<void(QStringList, bool)>)> post;
     };
-    const Case cases[] = {
+    const Way ways[] = {
         {"OnePicture",
-         [&](std::function<void(bool)> done) {
-             DataManager::postPic(large, [done](QString path, bool ok) {
-                 EXPECT_TRUE(path.isNull());
-                 done(ok);
+         [](const platform::PictureToSend& sent, std::function<void(QStringList, bool)> done) {
+             DataManager::postPic(sent, [done](QString path, bool ok) {
+                 done(path.isNull() ? QStringList() : QStringList{path}, ok);
              })->startAsynchronous();
          }},
         {"APostsPictures",
-         [&](std::function<void(bool)> done) {
-             DataManager::postPics({picture(Qt::red), large, picture(Qt::blue)}, [done](QStringList paths, bool ok) {
-                 EXPECT_TRUE(paths.isEmpty());
-                 done(ok);
-             })->go();
+         [](const platform::PictureToSend& sent, std::function<void(QStringList, bool)> done) {
+             DataManager::postPics({picture(Qt::red), sent, picture(Qt::blue)}, done)->go();
          }},
+    };
+    struct Case {
+        const char* label;
+        const platform::Image& picture;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"JustWithinTheBound", justWithin, true},
+        {"JustPastTheBound", justPast, false},
+        {"PastARequestsBodyToo", pastTheBody, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        testsupport::ConsoleCapture console;
         testsupport::PeakMemory memory;
-        Calls calls;
-        c.post([&](bool ok) { calls.oks.push_back(ok); });
-        EXPECT_EQ(calls.count(), 0); // never before its start has returned
-        ASSERT_TRUE(calls.waitFor());
-        // The JPEG stopped at the bound (16 MB) and was let go: whole it
-        // takes 38 MB.
-        EXPECT_LT(memory.grownMB(), 28);
-        settleCalls();
-        EXPECT_EQ(calls.oks, std::vector<bool>{false});
-        EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("图片上传失败")});
-        const auto warnings = console.warnings();
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_THAT(warnings[0], ::testing::EndsWith("/addImg/community a picture of 4400 x 4400 pixels was not "
-                                                     "uploaded: as JPEG it passes the bound of 16 MB of a "
-                                                     "request's body"));
-        EXPECT_TRUE(museum.requests().empty());
-        settle();
-        // The same refusal within a minute is not said again.
-        clock.advance(DataRequest::kFailureSaidAgainAfter);
+        const platform::PictureToSend made = testsupport::toSend(c.picture);
+        // The JPEG stopped at the bound (8 MB) and was let go, or was kept
+        // whole within it.
+        EXPECT_LT(memory.grownMB(), 20);
+        EXPECT_EQ(made.passedBound, !c.sent);
+        EXPECT_EQ(made.jpeg.isEmpty(), !c.sent);
+        EXPECT_EQ(made.pixels, c.picture.qimage().size());
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.label);
+            museum.clearRequests();
+            testsupport::ConsoleCapture console;
+            Calls calls;
+            QStringList paths;
+            way.post(made, [&](QStringList got, bool ok) {
+                paths = got;
+                calls.oks.push_back(ok);
+            });
+            EXPECT_EQ(calls.count(), 0); // never before its start has returned
+            ASSERT_TRUE(calls.waitFor());
+            settleCalls();
+            EXPECT_EQ(calls.oks, std::vector<bool>{c.sent});
+            if (c.sent) {
+                EXPECT_TRUE(messages().empty());
+                EXPECT_TRUE(console.warnings().empty());
+                ASSERT_FALSE(paths.isEmpty());
+                const QString path = paths[paths.size() > 1 ? 1 : 0];
+                QFile stored(QDir(museum.uploadDir()).filePath(path.mid(QStringLiteral("upload/visitor/").size())));
+                ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << stored.fileName().toStdString();
+                EXPECT_EQ(stored.size(), made.jpeg.size());
+                std::optional<std::pair<platform::Image, bool>> back;
+                DataManager::loadPicWithPath(path, [&](platform::Image shown, bool ok) {
+                    back = std::make_pair(shown, ok);
+                })->startAsynchronous();
+                ASSERT_TRUE(testsupport::waitFor([&] { return back.has_value(); }));
+                EXPECT_TRUE(back->second);
+                EXPECT_EQ(back->first.size(), QSizeF(2400, 2400));
+            } else {
+                EXPECT_TRUE(paths.isEmpty());
+                EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("图片上传失败")});
+                const auto warnings = console.warnings();
+                ASSERT_EQ(warnings.size(), 1u);
+                const QSize pixels = c.picture.qimage().size();
+                const QString line = QStringLiteral("/addImg/community a picture of %1 x %2 pixels was not uploaded: "
+                                                    "as JPEG it passes the bound of 8 MB of a picture the guide "
+                                                    "downloads")
+                                         .arg(QString::number(pixels.width()), QString::number(pixels.height()));
+                EXPECT_THAT(warnings[0], ::testing::EndsWith(line.toStdString()));
+                EXPECT_TRUE(museum.requests().empty());
+            }
+            settle();
+            // The same refusal within a minute is not said again.
+            clock.advance(DataRequest::kFailureSaidAgainAfter);
+        }
     }
 }
 
@@ -702,6 +809,7 @@ TEST_F(UploadTest, APictureArrivesAsItsJpeg)
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(noise.qimage().save(&buffer, "JPEG", 100));
+    const platform::PictureToSend made = testsupport::toSend(noise);
     struct Case {
         const char* label;
         std::function<void(std::function<void(QStringList)>)> post;
@@ -709,14 +817,14 @@ TEST_F(UploadTest, APictureArrivesAsItsJpeg)
     const Case cases[] = {
         {"OnePicture",
          [&](std::function<void(QStringList)> done) {
-             DataManager::postPic(noise, [done](QString path, bool ok) {
+             DataManager::postPic(made, [done](QString path, bool ok) {
                  EXPECT_TRUE(ok);
                  done({path});
              })->startAsynchronous();
          }},
         {"APostsPictures",
          [&](std::function<void(QStringList)> done) {
-             DataManager::postPics({noise, noise}, [done](QStringList paths, bool ok) {
+             DataManager::postPics({made, made}, [done](QStringList paths, bool ok) {
                  EXPECT_TRUE(ok);
                  done(paths);
              })->go();

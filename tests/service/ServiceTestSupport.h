@@ -39,7 +39,8 @@ inline QString target(const DataRequestPtr& request)
 
 // A square of random noise (the same for a side in every run), which JPEG
 // hardly compresses: at full quality it takes about two bytes a pixel, so
-// one of 4000 pixels passes the 16 MB a request's body may hold.
+// one of 4000 pixels passes the 16 MB a request's body may hold (and the 8
+// MB an upload's JPEG may take).
 inline platform::Image noisePicture(int side)
 {
     QImage image(side, side, QImage::Format_RGB32);
@@ -52,6 +53,13 @@ inline platform::Image noisePicture(int side)
         }
     }
     return platform::Image::fromQImage(image);
+}
+
+// A picture as a screen that sends it holds it: made as the picture picker
+// makes it (its JPEG within DataManager::uploadLimit).
+inline platform::PictureToSend toSend(const platform::Image& picture)
+{
+    return platform::PictureToSend::make(picture, DataManager::uploadMaking(QSize()));
 }
 
 // Sets the setting "RequestTimeout" (service/TransferWatchdog.h); 0 removes it.

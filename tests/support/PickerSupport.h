@@ -9,7 +9,30 @@
 #include "TestSupport.h"
 #include "ViewTestSupport.h"
 
+#include <QImage>
+
+#include <cmath>
+
 namespace testsupport {
+
+// The side of the largest square the picture library gives: its pixels, at
+// four bytes each, fill platform::kPictureByteLimit (5792).
+inline int largestLibrarySide() { return int(std::sqrt(double(platform::kPictureByteLimit / 4))); }
+
+// Writes the largest square the picture library gives to `path` as a JPEG:
+// smooth, as a photo's sky, so that its JPEG at full quality (2 MB) is well
+// within what an upload may take.
+inline bool writeLargestLibraryPicture(const QString& path)
+{
+    const int side = largestLibrarySide();
+    QImage largest(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(largest.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            row[x] = qRgb(x * 255 / side, y * 255 / side, 128);
+    }
+    return largest.save(path, "JPEG", 90);
+}
 
 // Chooses the picture at `item` of `picker`'s library as a finger would:
 // waits for its thumbnail, taps it and, when the editor opens, takes the
