@@ -454,8 +454,7 @@ TEST_F(PostViewControllerTest, ReturnSendsAndCloseAsksTheHost)
 // A composer holds what it shows of its photos and what it sends, not the
 // photos: four of the largest pictures the library gives (a square of 5792
 // x 5792, 128 MB of pixels each), chosen one after another and sent with
-// the post, take about one of them, which is held only while it is chosen
-// (and, here, while the demo museum in this process reads each upload).
+// the post, take about one of them, which is held only while it is chosen.
 // Held whole, the four had taken 524 MB by the fourth.
 TEST_F(PostViewControllerTest, FourOfTheLargestPicturesTakeAboutOneFromChoosingToSending)
 {

@@ -2,11 +2,13 @@
 
 #include "PictureMaker.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -1961,8 +1963,14 @@ std::vector<Route> buildRoutes()
         for (const auto& f : c.request.files)
             if (f.field == QLatin1String("imgfile")) file = &f;
         if (!file || file->content.isEmpty()) throw Refused{-1, QStringLiteral("没有收到图片")};
-        const QImage image = QImage::fromData(file->content);
-        if (image.isNull()) throw Refused{-1, QStringLiteral("不是有效的图片")};
+        // A picture is told by its header, not decoded: the store answers one
+        // request at a time, and decoding the largest a visitor can send (128
+        // MB of pixels) held every other request behind it for seconds.
+        QBuffer buffer;
+        buffer.setData(file->content);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        if (!reader.canRead() || !reader.size().isValid()) throw Refused{-1, QStringLiteral("不是有效的图片")};
         QString ext = QStringLiteral("jpg");
         if (file->content.startsWith("\x89PNG")) ext = QStringLiteral("png");
         else if (file->content.startsWith("GIF8")) ext = QStringLiteral("gif");
