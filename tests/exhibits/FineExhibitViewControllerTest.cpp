@@ -77,13 +77,15 @@ TEST_F(FineExhibitViewControllerTest, ThePraiseBoxStaysAtTheTopRightAndCountsEac
     waitForRequest(screen->requestPraise());
     EXPECT_EQ(screen->praiseBt()->currentTitle(), QStringLiteral("21"));
     EXPECT_EQ(screen->praiseView()->frame(), QRectF(1024 - 244, 0, 244, 243));
+    // The exhibits' overlay covers the page, the praise box with it, until
+    // they have come: a tap before then lands on the overlay.
+    waitForRequest(screen->requestRelation());
     for (int count = 22; count <= 23; ++count) {
         testsupport::tap(*screen->praiseBt());
         waitForRequest(screen->requestPraise());
         EXPECT_EQ(seen(praise).method, QStringLiteral("POST"));
         EXPECT_EQ(screen->praiseBt()->currentTitle(), QString::number(count));
     }
-    waitForRequest(screen->requestRelation());
     screen->scrollView()->setContentOffset(QPointF(0, 300));
     EXPECT_EQ(screen->praiseView()->transform(), QTransform::fromTranslate(0, 300));
     const QRectF shown = screen->praiseView()->convertRect(screen->praiseView()->bounds(), nullptr);
