@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QMarginsF>
 #include <QRectF>
 #include <QSizeF>
@@ -15,6 +16,9 @@
 
 class QIODevice;
 class QPainter;
+
+// The pictures' console lines ("museum.platform.image").
+Q_DECLARE_LOGGING_CATEGORY(lcImage)
 
 namespace platform {
 

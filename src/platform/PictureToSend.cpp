@@ -3,7 +3,6 @@
 #include "platform/ImageChecks.h"
 
 #include <QIODevice>
-#include <QLoggingCategory>
 
 #include <algorithm>
 #include <optional>
@@ -12,8 +11,6 @@
 namespace platform {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcPictureToSend, "museum.platform.image", QtWarningMsg)
 
 // Keeps what is written into it up to `bound` bytes, in room that grows by
 // doubling up to the bound and never past it. The write that would pass the
@@ -73,7 +70,7 @@ std::optional<QByteArray> boundedJpeg(const QImage& picture, qint64 bound)
     if (sink.passed()) {
         return std::nullopt;
     }
-    qCWarning(lcPictureToSend) << "a picture could not be encoded as JPEG";
+    qCWarning(lcImage) << "a picture could not be encoded as JPEG";
     return QByteArray();
 }
 
