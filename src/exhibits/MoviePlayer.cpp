@@ -97,7 +97,7 @@ void MoviePlayer::play()
             if (!self || !ok)
                 return;
             const auto cache = request->downloadCache();
-            self->playCachedFile(cache ? cache->pathToCachedResponseDataForURL(request->url()) : QString());
+            self->playCachedFile(cache ? cache->openCachedResponseDataForURL(request->url()) : nullptr);
         });
     request_->setHudSuperView(view());
     request_->hud()->setMode(platform::ProgressHUD::AnnularDeterminate);
@@ -105,17 +105,22 @@ void MoviePlayer::play()
     request_->startAsynchronous();
 }
 
-void MoviePlayer::playCachedFile(const QString& path)
+void MoviePlayer::playCachedFile(std::shared_ptr<platform::HeldFile> file)
 {
     const MoviePlayerStyle& st = moviePlayerStyle();
-    const bool film = std::any_of(st.filmKinds.begin(), st.filmKinds.end(),
-                                  [&](const QString& kind) { return path.contains(kind, Qt::CaseSensitive); });
-    if (path.isEmpty() || !film) {
+    const bool film = file && std::any_of(st.filmKinds.begin(), st.filmKinds.end(), [&](const QString& kind) {
+                          return file->openedAt().contains(kind, Qt::CaseSensitive);
+                      });
+    // The player is given the held file's own path, which leads to the
+    // museum's film whatever is laid at the cache's names since.
+    const QString path = film ? file->path() : QString();
+    if (path.isEmpty()) {
         PublicMethod::HUDOnlyLabelForView(contentView_, st.refused);
         return;
     }
     if (!player_) {
-        player_ = std::make_unique<platform::MoviePlayerController>(QUrl::fromLocalFile(path));
+        player_ = std::make_unique<platform::MoviePlayerController>(QUrl::fromLocalFile(path), file->openedAt());
+        film_ = std::move(file);
         player_->view()->setFrame(st.film);
         // Under the bar, should the bar have outlived an earlier player.
         if (movieContr_)
@@ -201,6 +206,7 @@ void MoviePlayer::releasePlayer()
         player_->stop();
         player_->view()->removeFromSuperview();
         player_.reset();
+        film_.reset();
     }
     if (mytimer_) {
         mytimer_->invalidate();

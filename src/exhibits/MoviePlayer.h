@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/MoviePlayerController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Storage.h"
 #include "platform/ViewController.h"
 #include "service/DataRequest.h"
 
@@ -58,7 +59,7 @@ public:
 
 private:
     void stopDownload();
-    void playCachedFile(const QString& path);
+    void playCachedFile(std::shared_ptr<platform::HeldFile> file);
     void readyForDisplayChanged();
     void playbackDidFinish(const platform::Notification& notification);
     void tick();
@@ -72,6 +73,7 @@ private:
     std::function<void(bool)> onFullScreen_;
     std::shared_ptr<platform::View> contentView_;
     std::unique_ptr<platform::MoviePlayerController> player_;
+    std::shared_ptr<platform::HeldFile> film_; // what the player reads, held while it lives
     std::shared_ptr<MovieControlView> movieContr_;
     std::shared_ptr<platform::Timer> mytimer_;
     DataRequestPtr request_;

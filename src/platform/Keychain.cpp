@@ -27,7 +27,7 @@ Keychain& Keychain::shared()
 {
     auto& slot = sharedKeychainSlot();
     if (!slot) {
-        slot = std::make_unique<Keychain>(Storage::dataFilePath(QStringLiteral("keychain.cbor")));
+        slot = std::make_unique<Keychain>(StoreFile::inDataFolder(QString::fromLatin1(Storage::kKeychainStore)));
     }
     return *slot;
 }
@@ -35,7 +35,11 @@ Keychain& Keychain::shared()
 void Keychain::resetSharedForTesting() { sharedKeychainSlot().reset(); }
 
 Keychain::Keychain(const QString& filePath)
-    : filePath_(filePath)
+    : Keychain(StoreFile::at(filePath))
+{}
+
+Keychain::Keychain(StoreFile file)
+    : file_(std::move(file))
 {
     load();
 }
@@ -44,21 +48,21 @@ void Keychain::load()
 {
     items_.clear();
     unstored_ = false;
-    if (filePath_.isEmpty() || !QFileInfo::exists(filePath_)) {
+    if (file_.isNone() || !file_.exists()) {
         return;
     }
     // Only a plain file is opened: a pipe in its place would hold the start.
     QString refusal;
-    const auto file = openPlainFile(filePath_, Links::Follow, &refusal);
+    const auto file = file_.open(&refusal);
     if (!file) {
-        Storage::warnOnceAbout(filePath_,
+        Storage::warnOnceAbout(file_.path(),
                                QStringLiteral("cannot be read (%1); the keychain's items count as absent").arg(refusal));
         return;
     }
     QCborParserError error;
     const QCborValue root = QCborValue::fromCbor(file->readAll(), &error);
     if (error.error != QCborError::NoError || !root.isArray()) {
-        Storage::warnOnceAbout(filePath_, QStringLiteral("is damaged; the keychain's items count as absent"));
+        Storage::warnOnceAbout(file_.path(), QStringLiteral("is damaged; the keychain's items count as absent"));
         return;
     }
     for (const QCborValue& entry : root.toArray()) {
@@ -78,7 +82,7 @@ bool Keychain::save(const QMap<QString, KeychainItem>& items)
 {
     // No data folder (refused, said once by Storage): the keychain lives in
     // memory for the run, and nothing more is said of it.
-    if (filePath_.isEmpty()) {
+    if (file_.isNone()) {
         return true;
     }
     QCborArray root;
@@ -90,10 +94,7 @@ bool Keychain::save(const QMap<QString, KeychainItem>& items)
         root.append(entry);
     }
     // The temporary file is made private before the secret goes into it.
-    if (!Storage::replaceWhole(filePath_, QCborValue(root).toCbor())) {
-        return false;
-    }
-    return true;
+    return file_.replaceWhole(QCborValue(root).toCbor());
 }
 
 std::optional<KeychainItem> Keychain::item(const QString& service) const

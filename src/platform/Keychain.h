@@ -4,6 +4,8 @@
 #include <QMap>
 #include <QString>
 
+#include "platform/Storage.h"
+
 #include <memory>
 #include <optional>
 
@@ -32,8 +34,9 @@ public:
     static void resetSharedForTesting();
 
     explicit Keychain(const QString& filePath);
+    explicit Keychain(StoreFile file);
 
-    QString filePath() const { return filePath_; }
+    QString filePath() const { return file_.path(); }
 
     std::optional<KeychainItem> item(const QString& service) const;
     // Adds or replaces the item of its service. False when it could not be
@@ -53,7 +56,7 @@ private:
     bool save(const QMap<QString, KeychainItem>& items);
     bool change(QMap<QString, KeychainItem> next);
 
-    QString filePath_;
+    StoreFile file_;
     QMap<QString, KeychainItem> items_;
     bool unstored_ = false;
 };

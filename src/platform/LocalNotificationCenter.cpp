@@ -70,7 +70,7 @@ LocalNotificationCenter& LocalNotificationCenter::shared()
     auto& slot = sharedCenterSlot();
     if (!slot) {
         slot = std::make_unique<LocalNotificationCenter>(
-            Storage::dataFilePath(QStringLiteral("local-notifications.cbor")));
+            StoreFile::inDataFolder(QString::fromLatin1(Storage::kRemindersStore)));
     }
     return *slot;
 }
@@ -78,8 +78,12 @@ LocalNotificationCenter& LocalNotificationCenter::shared()
 void LocalNotificationCenter::resetSharedForTesting() { sharedCenterSlot().reset(); }
 
 LocalNotificationCenter::LocalNotificationCenter(const QString& filePath, QObject* parent)
+    : LocalNotificationCenter(StoreFile::at(filePath), parent)
+{}
+
+LocalNotificationCenter::LocalNotificationCenter(StoreFile file, QObject* parent)
     : QObject(parent)
-    , filePath_(filePath)
+    , file_(std::move(file))
 {
     load();
     arm();
@@ -95,12 +99,12 @@ LocalNotificationCenter::~LocalNotificationCenter()
 void LocalNotificationCenter::load()
 {
     scheduled_.clear();
-    if (filePath_.isEmpty() || !QFile::exists(filePath_)) {
+    if (file_.isNone() || !file_.exists()) {
         return;
     }
     // Only a plain file is opened: a pipe in its place would hold the start.
     QString refusal;
-    const auto file = openPlainFile(filePath_, Links::Follow, &refusal);
+    const auto file = file_.open(&refusal);
     if (!file) {
         qCWarning(lcReminders).noquote() << "scheduled reminders cannot be read:" << refusal;
         return;
@@ -127,14 +131,14 @@ void LocalNotificationCenter::save()
 {
     // No data folder (refused, said once by Storage): the reminders live in
     // memory for the run.
-    if (filePath_.isEmpty()) {
+    if (file_.isNone()) {
         return;
     }
     QCborArray root;
     for (const LocalNotification& n : scheduled_) {
         root.append(toCbor(n));
     }
-    Storage::replaceWhole(filePath_, QCborValue(root).toCbor());
+    file_.replaceWhole(QCborValue(root).toCbor());
 }
 
 void LocalNotificationCenter::arm()

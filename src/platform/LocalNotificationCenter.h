@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/Storage.h"
 
 #include <QDateTime>
 #include <QList>
@@ -49,9 +50,10 @@ public:
     static void resetSharedForTesting();
 
     explicit LocalNotificationCenter(const QString& filePath, QObject* parent = nullptr);
+    explicit LocalNotificationCenter(StoreFile file, QObject* parent = nullptr);
     ~LocalNotificationCenter() override;
 
-    QString filePath() const { return filePath_; }
+    QString filePath() const { return file_.path(); }
 
     // Schedules a copy and returns its identifier; a notification without a
     // fire date is refused with a warning (empty identifier). A copy that
@@ -81,7 +83,7 @@ private:
     void arm();
     void fireDue();
 
-    QString filePath_;
+    StoreFile file_;
     QList<LocalNotification> scheduled_; // ordered by fire date, then by scheduling
     Clock::Id wakeUp_ = 0;
 };

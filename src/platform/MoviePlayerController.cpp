@@ -150,8 +150,9 @@ constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
-MoviePlayerController::MoviePlayerController(const QUrl& contentURL)
+MoviePlayerController::MoviePlayerController(const QUrl& contentURL, const QString& shownAs)
     : contentURL_(contentURL)
+    , shownAs_(shownAs.isEmpty() ? contentURL.toDisplayString(QUrl::RemoveQuery) : shownAs)
 {
     view_ = std::make_shared<FilmView>();
     quietFilmBackend();
@@ -267,8 +268,7 @@ void MoviePlayerController::onStatusChanged()
 void MoviePlayerController::onError()
 {
     error_ = player_->errorString();
-    qCWarning(lcFilm).noquote() << "the film" << contentURL_.toDisplayString(QUrl::RemoveQuery)
-                                << "does not play:" << error_;
+    qCWarning(lcFilm).noquote() << "the film" << shownAs_ << "does not play:" << error_;
     loaded_ = false;
     setReadyForDisplay(false);
     finish(PlaybackError);

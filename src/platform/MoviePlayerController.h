@@ -42,7 +42,9 @@ public:
     static QString finishReasonKey() { return QStringLiteral("reason"); }
     static QString errorKey() { return QStringLiteral("error"); }
 
-    explicit MoviePlayerController(const QUrl& contentURL);
+    // `shownAs` names the film on the console where the address does not
+    // (a held file's /proc/self/fd entry); the address does otherwise.
+    explicit MoviePlayerController(const QUrl& contentURL, const QString& shownAs = QString());
     ~MoviePlayerController() override;
 
     QUrl contentURL() const { return contentURL_; }
@@ -80,6 +82,7 @@ private:
     void finish(FinishReason reason);
 
     QUrl contentURL_;
+    QString shownAs_;
     std::shared_ptr<View> view_;
     std::unique_ptr<QMediaPlayer> player_;
     std::unique_ptr<QAudioOutput> audio_;

@@ -29,11 +29,13 @@ bool refusesChoices = false;
 // is none; it writes one only when it saves what it learnt, which the guide
 // never does. The stamp is the system dictionary's own versions, in the lines
 // and order libpinyin writes, so the folder is taken as made for this
-// dictionary and left alone.
-void stampUserFolder(const QString& folder)
+// dictionary and left alone. Written through the folder's descriptor, as
+// the guide's stores are.
+void stampUserFolder(const FolderHandle& folder, const QString& path)
 {
-    const QString stamp = folder + QStringLiteral("/user.conf");
-    if (folder.isEmpty() || QFile::exists(stamp)) {
+    const QString stamp = QStringLiteral("user.conf");
+    Storage::removeLeftoverTemporaries(folder.fd(), {stamp});
+    if (existsAt(folder.fd(), stamp)) {
         return;
     }
     QFile table(QStringLiteral(MUSEUM_PINYIN_DATA_DIR "/table.conf"));
@@ -50,7 +52,11 @@ void stampUserFolder(const QString& folder)
         }
         written += line->trimmed() + '\n';
     }
-    Storage::replaceWhole(stamp, written);
+    QString why;
+    if (!Storage::writeWhole(folder.fd(), stamp, written, true, &why)) {
+        Storage::warnOnceAbout(path + QLatin1Char('/') + stamp, QStringLiteral("could not be stored (") + why +
+                                                                    QLatin1Char(')'));
+    }
 }
 
 // The dictionary is large (about 100 ms to load): it is loaded once, when the
@@ -60,18 +66,30 @@ pinyin_context_t* sharedContext()
     static pinyin_context_t* context = [] {
         // The user folder is where libpinyin would keep what it learns; it
         // learns nothing here, but it wants one, made and stamped before it
-        // opens.
+        // opens, and it checks and cleans the files it finds there.
         // Without a cache folder of the guide's own (refused, and said), a
         // private folder of the run's stands in: an empty name would lead
-        // libpinyin to the working folder, whose files it checks and cleans.
+        // libpinyin to the working folder.
         static std::unique_ptr<QTemporaryDir> forTheRun;
         QString user = Storage::cacheSubfolder(QStringLiteral("pinyin"));
         if (user.isEmpty()) {
             forTheRun = std::make_unique<QTemporaryDir>();
             user = forTheRun->isValid() ? forTheRun->path() : QString();
         }
-        stampUserFolder(user);
-        pinyin_context_t* made = pinyin_init(MUSEUM_PINYIN_DATA_DIR, QFile::encodeName(user).constData());
+        // Held open for the run, and handed to libpinyin as its descriptor's
+        // own entry: a folder swapped for a link since leads it nowhere.
+        static FolderHandle held;
+        held = Storage::openOwnFolder(user, false);
+        QString given;
+        if (held.isOpen()) {
+            stampUserFolder(held, user);
+            given = Storage::descriptorPath(held.fd());
+            if (given.isEmpty()) {
+                given = user; // no /proc: the folder as it was just checked
+            }
+        }
+        pinyin_context_t* made = given.isEmpty() ? nullptr
+                                                 : pinyin_init(MUSEUM_PINYIN_DATA_DIR, QFile::encodeName(given).constData());
         if (!made) {
             qCWarning(lcPinyin) << "the pinyin dictionary could not be loaded from" << MUSEUM_PINYIN_DATA_DIR;
             return made;

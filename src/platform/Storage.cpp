@@ -12,7 +12,9 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <mutex>
 
 #include <cerrno>
@@ -207,9 +209,37 @@ void tightenOverrideRootOnce(const QString& root)
     }
 }
 
-// The data or cache folder, made when missing and checked as the guide's own;
-// a refused one is said once a run, with what the guide does without it.
-QString ensured(const QString& path, const QString& without)
+const QString kWithoutData = QStringLiteral("what the guide stores is kept in memory for this run");
+const QString kWithoutCache = QStringLiteral("the guide keeps no cache this run and asks the server for everything");
+
+enum class Kind { Data, Cache };
+
+// The data or cache folder as its check found it: the folder held open, or
+// refused (no folder). Guarded by checkedLock().
+struct Checked {
+    QString path;
+    std::shared_ptr<const FolderHandle> folder;
+};
+
+std::mutex& checkedLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+Checked& checkedOf(Kind kind)
+{
+    static Checked checked[2];
+    return checked[int(kind)];
+}
+
+// The data or cache folder, made when missing and checked as the guide's own
+// once a run: what the check found holds from then on, so that what its line
+// says is what happens (a folder swapped for a link later changes nothing of
+// it, and a refused one stays refused). Checked again only where the folder
+// was removed since, as a fresh start would (made anew, or refused then). A
+// refused one is said once a run, with what the guide does without it.
+QString ensured(Kind kind, const QString& path)
 {
     if (path.isEmpty()) {
         static std::atomic<bool> said{false};
@@ -219,18 +249,31 @@ QString ensured(const QString& path, const QString& without)
         return {};
     }
     const QString folder = QDir::cleanPath(QDir(path).absolutePath());
+    std::lock_guard<std::mutex> hold(checkedLock());
+    Checked& found = checkedOf(kind);
+    if (found.path == folder && (!found.folder || !found.folder->removed())) {
+        return found.folder ? folder : QString();
+    }
     QString refusal;
-    const FolderHandle opened = Storage::openOwnFolder(folder, true, &refusal);
+    FolderHandle opened = Storage::openOwnFolder(folder, true, &refusal);
     if (!opened.isOpen()) {
-        Storage::warnOnceAbout(folder, QStringLiteral("cannot be used (") + refusal + QStringLiteral("); ") + without);
+        found = {folder, nullptr};
+        Storage::warnOnceAbout(folder, QStringLiteral("cannot be used (") + refusal + QStringLiteral("); ") +
+                                           (kind == Kind::Data ? kWithoutData : kWithoutCache));
         return {};
     }
-    tightenOnce(opened, folder);
+    found = {folder, std::make_shared<const FolderHandle>(std::move(opened))};
+    tightenOnce(*found.folder, folder);
+    if (kind == Kind::Data) {
+        // Before any store of this run writes there: the stores are made
+        // after their folder's check, and write on this same thread.
+        Storage::removeLeftoverTemporaries(found.folder->fd(),
+                                           {QString::fromLatin1(Storage::kDefaultsStore),
+                                            QString::fromLatin1(Storage::kKeychainStore),
+                                            QString::fromLatin1(Storage::kRemindersStore)});
+    }
     return folder;
 }
-
-const QString kWithoutData = QStringLiteral("what the guide stores is kept in memory for this run");
-const QString kWithoutCache = QStringLiteral("the guide keeps no cache this run and asks the server for everything");
 
 QString overrideRoot() { return qEnvironmentVariable(Storage::kOverrideVariable); }
 
@@ -240,22 +283,30 @@ QString Storage::dataDir()
 {
     const QString root = overrideRoot();
     if (!root.isEmpty()) {
-        const QString folder = ensured(root + QStringLiteral("/data"), kWithoutData);
+        const QString folder = ensured(Kind::Data, root + QStringLiteral("/data"));
         tightenOverrideRootOnce(root);
         return folder;
     }
-    return ensured(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), kWithoutData);
+    return ensured(Kind::Data, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
 QString Storage::cacheDir()
 {
     const QString root = overrideRoot();
     if (!root.isEmpty()) {
-        const QString folder = ensured(root + QStringLiteral("/cache"), kWithoutCache);
+        const QString folder = ensured(Kind::Cache, root + QStringLiteral("/cache"));
         tightenOverrideRootOnce(root);
         return folder;
     }
-    return ensured(QStandardPaths::writableLocation(QStandardPaths::CacheLocation), kWithoutCache);
+    return ensured(Kind::Cache, QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+}
+
+std::shared_ptr<const FolderHandle> Storage::dataFolder()
+{
+    const QString folder = dataDir();
+    std::lock_guard<std::mutex> hold(checkedLock());
+    const Checked& found = checkedOf(Kind::Data);
+    return !folder.isEmpty() && found.path == folder ? found.folder : nullptr;
 }
 
 QString Storage::dataFilePath(const QString& fileName)
@@ -496,20 +547,148 @@ void warnNotStoredOnce(const QString& path, const QString& why)
 
 bool Storage::replaceWhole(const QString& path, const QByteArray& bytes)
 {
-    const QFileInfo file(path);
-    const int folderFd = ::open(QFile::encodeName(file.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    QString why;
-    const bool written = folderFd >= 0 && writeWhole(folderFd, file.fileName(), bytes, true, &why);
-    if (folderFd < 0) {
-        why = QString::fromLocal8Bit(std::strerror(errno));
-    } else {
-        ::close(folderFd);
-    }
-    if (!written) {
-        warnNotStoredOnce(path, why);
-    }
-    return written;
+    return StoreFile::at(path).replaceWhole(bytes);
 }
+
+void Storage::removeLeftoverTemporaries(int folderFd, const QStringList& names)
+{
+    QList<QByteArray> leftovers;
+    forEachName(folderFd, [&](const char* name, unsigned char type, quint64) {
+        if (type == DT_DIR) {
+            return;
+        }
+        const QString entry = QFile::decodeName(name);
+        const qsizetype dot = entry.size() - 7;
+        if (dot <= 0 || entry[dot] != QLatin1Char('.') || !names.contains(entry.first(dot))) {
+            return;
+        }
+        const QStringView drawn = QStringView(entry).sliced(dot + 1);
+        if (std::all_of(drawn.begin(), drawn.end(), [](QChar c) {
+                return c.unicode() < 128 && std::isalnum(static_cast<unsigned char>(c.unicode()));
+            })) {
+            leftovers.append(QByteArray(name));
+        }
+    });
+    // A link goes itself, never what it leads to; a folder (DT_UNKNOWN on
+    // some file systems) is refused by unlinkat and stays.
+    for (const QByteArray& name : std::as_const(leftovers)) {
+        ::unlinkat(folderFd, name.constData(), 0);
+    }
+}
+
+StoreFile StoreFile::inDataFolder(const QString& name)
+{
+    StoreFile file;
+    file.folder_ = Storage::dataFolder();
+    if (file.folder_) {
+        file.name_ = name;
+        file.path_ = Storage::dataDir() + QLatin1Char('/') + name;
+        file.inDataFolder_ = true;
+    }
+    return file;
+}
+
+StoreFile StoreFile::at(const QString& path)
+{
+    StoreFile file;
+    if (path.isEmpty()) {
+        return file;
+    }
+    const QFileInfo info(path);
+    file.name_ = info.fileName();
+    file.path_ = path;
+    file.folderFd();
+    return file;
+}
+
+int StoreFile::folderFd() const
+{
+    if (isNone()) {
+        return -1;
+    }
+    if (folder_ && !folder_->removed()) {
+        return folder_->fd();
+    }
+    if (inDataFolder_) {
+        // Removed since its check: checked (and made) again. Refused now, the
+        // store lives in memory from here on, as the line says.
+        folder_ = Storage::dataFolder();
+        return folder_ ? folder_->fd() : -1;
+    }
+    const int fd =
+        ::open(QFile::encodeName(QFileInfo(path_).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folder_ = fd >= 0 ? std::make_shared<const FolderHandle>(fd) : nullptr;
+    return fd;
+}
+
+bool StoreFile::exists() const
+{
+    struct stat info {};
+    const int fd = folderFd();
+    return fd >= 0 && ::fstatat(fd, QFile::encodeName(name_).constData(), &info, 0) == 0;
+}
+
+std::unique_ptr<QFile> StoreFile::open(QString* refusal) const
+{
+    const int fd = folderFd();
+    if (fd < 0) {
+        if (refusal) {
+            *refusal = QString::fromLocal8Bit(std::strerror(ENOENT));
+        }
+        return nullptr;
+    }
+    return openPlainFileAt(fd, name_, Links::Follow, refusal);
+}
+
+bool StoreFile::replaceWhole(const QByteArray& bytes) const
+{
+    if (isNone()) {
+        return true;
+    }
+    const int fd = folderFd();
+    if (fd < 0 && inDataFolder_) {
+        return true; // the data folder refused since: said, and kept in memory
+    }
+    QString why;
+    if (fd < 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    } else if (Storage::writeWhole(fd, name_, bytes, true, &why)) {
+        return true;
+    }
+    warnNotStoredOnce(path_, why);
+    return false;
+}
+
+bool StoreFile::moveAside(const QString& suffix) const
+{
+    const int fd = folderFd();
+    return fd >= 0 && ::renameat(fd, QFile::encodeName(name_).constData(), fd,
+                                 QFile::encodeName(name_ + suffix).constData()) == 0;
+}
+
+QString Storage::descriptorPath(int fd)
+{
+    if (fd < 0) {
+        return {};
+    }
+    const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
+    struct stat held {};
+    struct stat reached {};
+    if (::fstat(fd, &held) != 0 || ::stat(path.constData(), &reached) != 0 || held.st_dev != reached.st_dev ||
+        held.st_ino != reached.st_ino) {
+        return {};
+    }
+    return QString::fromLatin1(path);
+}
+
+HeldFile::~HeldFile()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+QString HeldFile::path() const { return Storage::descriptorPath(fd_); }
 
 QByteArray Storage::drawnSuffix()
 {

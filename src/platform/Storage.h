@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -35,6 +37,32 @@ public:
 
 private:
     int fd_ = -1;
+};
+
+// A file held open for reading from its check on (a cached film). A reader
+// that takes only a path (the film player) is given the descriptor's own
+// entry (path()), which leads to this file whatever is laid at its name
+// since. The file stays readable for as long as this lives.
+class HeldFile {
+public:
+    HeldFile(int fd, QString openedAt)
+        : fd_(fd)
+        , openedAt_(std::move(openedAt))
+    {}
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    int fd() const { return fd_; }
+    // The path it was opened at, for what its name says (its extension)
+    // and for the console; never opened again.
+    const QString& openedAt() const { return openedAt_; }
+    // Storage::descriptorPath of its descriptor.
+    QString path() const;
+
+private:
+    int fd_ = -1;
+    QString openedAt_;
 };
 
 // Where the program keeps its files. Everything persistent (defaults, the
@@ -66,9 +94,30 @@ private:
 class Storage {
 public:
     // The folders are created when missing; an empty string means the folder
-    // could not be made or was refused (one warning a run).
+    // could not be made or was refused (one warning a run). Each is checked
+    // once a run (again only when it was removed since): what the first
+    // check found holds for the run, a refused folder staying refused, and
+    // the data folder is held open from its check on (dataFolder).
     static QString dataDir();
     static QString cacheDir();
+    // The data folder as its check opened it, shared by the stores that
+    // read and write through it (StoreFile); null when it is refused. A
+    // folder swapped for a link after the check steers nothing: the stores
+    // go on in the folder that was checked, wherever it is moved.
+    static std::shared_ptr<const FolderHandle> dataFolder();
+
+    // The stores the guide keeps in its data folder, each one file replaced
+    // whole (writeWhole). The temporaries that a write cut short by a kill
+    // left beside them ("<store>.XXXXXX") are removed when the data folder
+    // is checked at the start, through its descriptor: names of that form
+    // alone, never anything else.
+    static constexpr const char* kDefaultsStore = "defaults.cbor";
+    static constexpr const char* kKeychainStore = "keychain.cbor";
+    static constexpr const char* kRemindersStore = "local-notifications.cbor";
+    // Removes from the folder open as `folderFd` the temporaries a write of
+    // `names` left ("<name>.XXXXXX", six letters or digits, no folder), the
+    // guide's own leftovers: nothing reads them and nothing else would.
+    static void removeLeftoverTemporaries(int folderFd, const QStringList& names);
 
     // A path inside the data or cache folder (the folder itself is created).
     static QString dataFilePath(const QString& fileName);
@@ -122,7 +171,8 @@ public:
     // its commit renamed a file whose buffered bytes never reached a full
     // disk over the old one and reported success, and its error on a full
     // disk read "Unknown error". A link at `path` is replaced, never written
-    // through.
+    // through. The folder is opened by its path at each call: a store keeps
+    // its file as a StoreFile instead.
     static bool replaceWhole(const QString& path, const QByteArray& bytes);
     // Writes `bytes` to a temporary beside `name` in the folder open as
     // `folderFd` ("<name>.XXXXXX", six letters or digits, made there with
@@ -131,6 +181,10 @@ public:
     // the disk and its length read back first. On failure the temporary is
     // removed and `why` holds the system's reason.
     static bool writeWhole(int folderFd, const QString& name, const QByteArray& bytes, bool sync, QString* why);
+    // "/proc/self/fd/N" for the descriptor `fd`: a path that leads to what
+    // it holds open, for a library that takes only paths. Empty where that
+    // path leads elsewhere or nowhere (no /proc, as in a bare chroot).
+    static QString descriptorPath(int fd);
     // Six letters or digits drawn at random: a temporary's suffix.
     static QByteArray drawnSuffix();
     // One warning of "museum.platform.storage": `path` followed by `what`,
@@ -141,6 +195,47 @@ public:
 
     static constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     static constexpr const char* kOverrideVariable = "MUSEUM_STORAGE_DIR";
+};
+
+// A store's file (the defaults, the keychain, the reminders), named within a
+// folder held open by its descriptor: it is looked at, read, replaced and
+// moved aside there (openat, renameat), never by its path, which serves the
+// console's lines alone. None (an empty path) where there is no folder to
+// keep it in: the store then lives in memory for the run, and says nothing
+// more. Main thread only.
+class StoreFile {
+public:
+    StoreFile() = default;
+    // `name` in the data folder as it was checked (Storage::dataFolder).
+    // Should the folder be removed meanwhile, it is checked (and made) again
+    // at the next change; refused then, the store goes on in memory.
+    static StoreFile inDataFolder(const QString& name);
+    // The file at `path`, for a store given a place of its own: its folder
+    // is opened by its path now (or, when it is not there yet, at each use
+    // until it is) and held from then on.
+    static StoreFile at(const QString& path);
+
+    bool isNone() const { return path_.isEmpty(); }
+    const QString& path() const { return path_; }
+    // Whether a file is there (a link counts by what it leads to).
+    bool exists() const;
+    // The plain file open for reading, or null with `refusal` said as
+    // openPlainFile says it.
+    std::unique_ptr<QFile> open(QString* refusal = nullptr) const;
+    // Replaces the file whole, as Storage::replaceWhole does. True for a
+    // store in memory.
+    bool replaceWhole(const QByteArray& bytes) const;
+    // Moves the file aside to `<name><suffix>` (what was there goes).
+    bool moveAside(const QString& suffix) const;
+
+private:
+    // The folder's descriptor, -1 when there is none to use.
+    int folderFd() const;
+
+    mutable std::shared_ptr<const FolderHandle> folder_;
+    QString name_;
+    QString path_;
+    bool inDataFolder_ = false;
 };
 
 } // namespace platform

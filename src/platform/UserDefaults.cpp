@@ -64,7 +64,7 @@ UserDefaults& UserDefaults::standardUserDefaults()
 {
     auto& slot = standardDefaultsSlot();
     if (!slot) {
-        slot = std::make_unique<UserDefaults>(Storage::dataFilePath(QStringLiteral("defaults.cbor")));
+        slot = std::make_unique<UserDefaults>(StoreFile::inDataFolder(QString::fromLatin1(Storage::kDefaultsStore)));
     }
     return *slot;
 }
@@ -76,8 +76,12 @@ quint64 UserDefaults::revision() { return revisionCounter(); }
 void UserDefaults::revise() { ++revisionCounter(); }
 
 UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
+    : UserDefaults(StoreFile::at(filePath), parent)
+{}
+
+UserDefaults::UserDefaults(StoreFile file, QObject* parent)
     : QObject(parent)
-    , filePath_(filePath)
+    , file_(std::move(file))
 {
     load();
     revise();
@@ -99,12 +103,12 @@ UserDefaults::~UserDefaults()
 void UserDefaults::load()
 {
     values_.clear();
-    if (filePath_.isEmpty() || !QFile::exists(filePath_)) {
+    if (file_.isNone() || !file_.exists()) {
         return;
     }
     bool good = false;
     // Only a plain file is opened: a pipe in its place would hold the start.
-    if (auto file = openPlainFile(filePath_)) {
+    if (auto file = file_.open()) {
         QCborParserError error;
         const QCborValue root = QCborValue::fromCbor(file->readAll(), &error);
         if (error.error == QCborError::NoError && root.isMap()) {
@@ -113,10 +117,9 @@ void UserDefaults::load()
         }
     }
     if (!good) {
-        const QString aside = filePath_ + QStringLiteral(".corrupt");
-        qCWarning(lcDefaults) << "unreadable defaults file, starting empty; kept as" << aside;
-        QFile::remove(aside);
-        if (!QFile::rename(filePath_, aside)) {
+        const QString corrupt = QStringLiteral(".corrupt");
+        qCWarning(lcDefaults) << "unreadable defaults file, starting empty; kept as" << file_.path() + corrupt;
+        if (!file_.moveAside(corrupt)) {
             qCWarning(lcDefaults) << "could not move the unreadable defaults file aside";
         }
     }
@@ -278,11 +281,7 @@ bool UserDefaults::write()
 {
     // No data folder (refused, said once by Storage): the defaults live in
     // memory for the run.
-    if (filePath_.isEmpty()) {
-        dirty_ = false;
-        return true;
-    }
-    if (!Storage::replaceWhole(filePath_, QCborValue(QCborMap::fromVariantMap(values_)).toCbor())) {
+    if (!file_.replaceWhole(QCborValue(QCborMap::fromVariantMap(values_)).toCbor())) {
         return false;
     }
     dirty_ = false;

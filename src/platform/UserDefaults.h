@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include "platform/Clock.h"
+#include "platform/Storage.h"
 
 namespace platform {
 
@@ -37,9 +38,10 @@ public:
     // folder). An unreadable or corrupt file is moved aside to
     // "<file>.corrupt" with a warning and the store starts empty.
     explicit UserDefaults(const QString& filePath, QObject* parent = nullptr);
+    explicit UserDefaults(StoreFile file, QObject* parent = nullptr);
     ~UserDefaults() override;
 
-    QString filePath() const { return filePath_; }
+    QString filePath() const { return file_.path(); }
 
     // The argument, else the site value, else the stored value, else the
     // registered default, else an invalid QVariant.
@@ -97,7 +99,7 @@ private:
     static void revise();
     bool write();
 
-    QString filePath_;
+    StoreFile file_;
     QVariantMap values_;
     QVariantMap registered_;
     QVariantMap site_;

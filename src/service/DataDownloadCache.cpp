@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -53,17 +54,22 @@ bool hasHeader(const QMap<QString, QString>& headers, const QString& name)
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-std::function<void(const QString&)>& checkedHook()
-{
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
+// Set by a test on the main thread, run on the storage thread too: each run
+// holds the hook it found, so that a test may set another meanwhile.
+using CheckedHookFn = std::function<void(const QString&)>;
+std::mutex checkedHookLock;
+std::shared_ptr<const CheckedHookFn> checkedHook;
 
 // Between a folder's check and the work in it (tests only).
 void afterCheck(const QString& work)
 {
-    if (const auto& hook = checkedHook()) {
-        hook(work);
+    std::shared_ptr<const CheckedHookFn> hook;
+    {
+        std::lock_guard<std::mutex> hold(checkedHookLock);
+        hook = checkedHook;
+    }
+    if (hook) {
+        (*hook)(work);
     }
 }
 
@@ -136,15 +142,22 @@ int removeByName(int folderFd, const QString& name)
 // The place of a store's descriptor among the cache's two.
 int slotOf(int policy) { return policy == CacheForSessionDurationCacheStoragePolicy ? 0 : 1; }
 
-const QString kSetAsidePrefix = QStringLiteral("SessionStore.");
+// The name a store is set aside under to be cleared, "<store>.XXXXXX" (six
+// letters or digits): the session store at the start, the permanent store
+// at the visitor's clear. The only folders the cache removes, once it has
+// removed its own names from them.
+QString setAsidePrefix(int policy) { return DataDownloadCache::folderNameForStoragePolicy(policy) + QLatin1Char('.'); }
 
-// The name a session store is set aside under at the start,
-// "SessionStore.XXXXXX" (six letters or digits): the only folders the cache
-// removes, once it has removed its own names from them.
 bool setAsideName(QStringView name)
 {
-    return name.size() == kSetAsidePrefix.size() + 6 && name.startsWith(kSetAsidePrefix) &&
-           allLettersOrDigits(name.sliced(kSetAsidePrefix.size()));
+    for (int policy : {CacheForSessionDurationCacheStoragePolicy, CachePermanentlyCacheStoragePolicy}) {
+        const QString prefix = setAsidePrefix(policy);
+        if (name.size() == prefix.size() + 6 && name.startsWith(prefix) &&
+            allLettersOrDigits(name.sliced(prefix.size()))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 enum class Order { RecordsFirst, ByInode };
@@ -182,12 +195,36 @@ QList<QByteArray> ownNamesIn(int folderFd, bool temporariesOnly, Order order = O
     return names;
 }
 
-// Removes the session stores that earlier starts set aside in the cache's
-// folder open as `cache` (at `path`, for the line): their own names, then
-// each folder, if that left it empty (someone's files in it stay, and it
-// with them). A set-aside name that is no folder of the guide's own (a link)
-// is not the cache's and is left as it is. Runs in the background; stops
-// when the application closes, the next start going on with what is left.
+// What is left in a store set aside once the cache's own names are gone is
+// someone's (a file the cache did not make, a folder in an entry's place):
+// it goes back to the store in use, `live` in the cache's folder open as
+// `cache`, under its own name, so that it stays where it was put. A name
+// taken there meanwhile is never replaced: that one stays where it is, and
+// the set-aside folder with it.
+void returnWhatIsLeft(const platform::FolderHandle& cache, const platform::FolderHandle& aside, const QByteArray& live)
+{
+    QList<QByteArray> left;
+    platform::Storage::forEachName(aside.fd(), [&left](const char* name, unsigned char, quint64) {
+        left.append(QByteArray(name));
+    });
+    if (left.isEmpty()) {
+        return;
+    }
+    const platform::FolderHandle store = platform::Storage::openOwnFolderAt(cache, QFile::decodeName(live), false);
+    if (!store.isOpen()) {
+        return;
+    }
+    for (const QByteArray& name : std::as_const(left)) {
+        ::renameat2(aside.fd(), name.constData(), store.fd(), name.constData(), RENAME_NOREPLACE);
+    }
+}
+
+// Removes the stores set aside to be cleared in the cache's folder open as
+// `cache` (at `path`, for the line): their own names, then each folder, once
+// what is left in it went back (returnWhatIsLeft) and left it empty. A
+// set-aside name that is no folder of the guide's own (a link) is not the
+// cache's and is left as it is. Runs in the background; stops when the
+// application closes, the next start going on with what is left.
 void removeSetAsideStores(const platform::FolderHandle& cache, const QString& path)
 {
     QList<QByteArray> aside;
@@ -213,6 +250,7 @@ void removeSetAsideStores(const platform::FolderHandle& cache, const QString& pa
                 failure = errno;
             }
         }
+        returnWhatIsLeft(cache, store, name.first(name.size() - 7));
         // Left with someone's files in it, or swapped for a link meanwhile:
         // not the cache's to remove.
         if (::unlinkat(cache.fd(), name.constData(), AT_REMOVEDIR) != 0 && errno != ENOTEMPTY && errno != EEXIST &&
@@ -222,7 +260,7 @@ void removeSetAsideStores(const platform::FolderHandle& cache, const QString& pa
     }
     if (failure != 0) {
         qCWarning(lcStoredAnswer).noquote()
-            << QStringLiteral("the last run's session answers in %1 cannot all be removed (%2)")
+            << QStringLiteral("the cleared answers in %1 cannot all be removed (%2)")
                    .arg(QDir::toNativeSeparators(path), systemError(failure));
     }
 }
@@ -356,43 +394,68 @@ int DataDownloadCache::storeFd(int policy, bool make)
 
 void DataDownloadCache::beginRun()
 {
-    std::unique_lock<std::recursive_mutex> lock(accessLock_);
+    std::lock_guard<std::recursive_mutex> lock(accessLock_);
     if (off_ || !folder_.isOpen()) {
         return;
     }
     // Answers kept for the session only do not outlive the program. Their
-    // store is set aside at once (a rename) and a fresh one made, so the
-    // start never waits for the removal of a long day's answers: what the
-    // set-aside folder holds is removed in the background, through its own
-    // descriptor, and nothing of this run is ever in it.
-    constexpr int session = CacheForSessionDurationCacheStoragePolicy;
-    const QByteArray current = QFile::encodeName(folderNameForStoragePolicy(session));
-    const QByteArray aside = QFile::encodeName(kSetAsidePrefix) + platform::Storage::drawnSuffix();
-    if (::renameat(folder_.fd(), current.constData(), folder_.fd(), aside.constData()) == 0) {
-        QString why;
-        stores_[slotOf(session)] = platform::Storage::openOwnFolderAt(folder_, folderNameForStoragePolicy(session), true, &why);
-        if (!stores_[slotOf(session)].isOpen()) {
-            turnOff(folderPath(session), why);
-        }
-    } else if (errno != ENOENT) {
+    // store is set aside at once and a fresh one made, so the start never
+    // waits for the removal of a long day's answers.
+    setAsideForClearing(CacheForSessionDurationCacheStoragePolicy);
+    // The set-aside stores left by a run that was killed meanwhile go too,
+    // and the temporaries that writes cut short by a kill left in the
+    // permanent store.
+    clearInBackground(true);
+}
+
+bool DataDownloadCache::setAsideForClearing(int policy)
+{
+    platform::FolderHandle& store = stores_[slotOf(policy)];
+    const QString name = folderNameForStoragePolicy(policy);
+    const QByteArray current = QFile::encodeName(name);
+    // Only the store the cache holds is set aside: where its name leads
+    // elsewhere now (a link laid there), the held store is cleared in place.
+    struct stat held {};
+    struct stat named {};
+    const bool same = store.isOpen() && ::fstat(store.fd(), &held) == 0 &&
+                      ::fstatat(folder_.fd(), current.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    const QByteArray aside = QFile::encodeName(setAsidePrefix(policy)) + platform::Storage::drawnSuffix();
+    if (!same || ::renameat(folder_.fd(), current.constData(), folder_.fd(), aside.constData()) != 0) {
         // Storage that takes no rename (read-only) is cleared where it is,
         // as far as it can be, and said so.
-        removeOwnFiles(session, false);
+        removeOwnFiles(policy, false);
+        return false;
     }
-    // The temporaries that writes cut short by a kill left in the permanent
-    // store, listed in the background from a descriptor of its own; each is
-    // removed under the lock, so a write of this run is never cut.
+    // What could not be removed went aside with the store.
+    const QString inStore = folderPath(policy) + QLatin1Char('/');
+    stuck_.removeIf([&inStore](const QString& file) { return file.startsWith(inStore); });
+    QString why;
+    store = platform::Storage::openOwnFolderAt(folder_, name, true, &why);
+    if (!store.isOpen()) {
+        turnOff(folderPath(policy), why);
+    }
+    return true;
+}
+
+void DataDownloadCache::clearInBackground(bool withLeftovers)
+{
+    // Through descriptors of their own: nothing of this run is ever in a
+    // set-aside store, and the leftover temporaries are removed each under
+    // the lock, so a write of this run is never cut.
     auto cache = std::make_shared<platform::FolderHandle>(folder_.duplicate());
-    auto permanent =
-        std::make_shared<platform::FolderHandle>(stores_[slotOf(CachePermanentlyCacheStoragePolicy)].duplicate());
+    auto permanent = std::make_shared<platform::FolderHandle>(
+        withLeftovers ? stores_[slotOf(CachePermanentlyCacheStoragePolicy)].duplicate() : platform::FolderHandle());
     const QString path = storagePath_;
     const std::weak_ptr<DataDownloadCache> self = weak_from_this();
-    lock.unlock();
-    // The set-aside stores left by a run that was killed meanwhile go too.
     // Started at once: the removal is the disk's work (a discard for each
-    // file freed, 100-150 us a file), which nothing of the launch waits for.
+    // file freed, 100-150 us a file), which nothing the visitor does waits
+    // for.
     platform::Storage::runInBackground([cache, permanent, path, self] {
         removeSetAsideStores(*cache, path);
+        if (!permanent->isOpen()) {
+            return;
+        }
         for (const QByteArray& name : ownNamesIn(permanent->fd(), true)) {
             if (platform::Storage::closing()) {
                 return;
@@ -411,7 +474,8 @@ void DataDownloadCache::waitForBackgroundWork() { platform::Storage::waitForBack
 
 void DataDownloadCache::setCheckedHookForTesting(std::function<void(const QString& work)> hook)
 {
-    checkedHook() = std::move(hook);
+    std::lock_guard<std::mutex> hold(checkedHookLock);
+    checkedHook = hook ? std::make_shared<const CheckedHookFn>(std::move(hook)) : nullptr;
 }
 
 void DataDownloadCache::turnOff(const QString& folder, const QString& why)
@@ -669,6 +733,30 @@ QString DataDownloadCache::pathToCachedResponseDataForURL(const QUrl& url)
     return entry ? QDir(folderPath(entry->policy)).filePath(dataName(url)) : QString();
 }
 
+std::shared_ptr<platform::HeldFile> DataDownloadCache::openCachedResponseDataForURL(const QUrl& url)
+{
+    std::lock_guard<std::recursive_mutex> lock(accessLock_);
+    const std::optional<Entry> entry = entryFor(url);
+    if (!entry) {
+        return nullptr;
+    }
+    // Opened anew and looked at through its descriptor: what is there now
+    // may have been put there since the lookup.
+    const QString name = dataName(url);
+    const int fd = ::openat(stores_[slotOf(entry->policy)].fd(), QFile::encodeName(name).constData(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        (entry->length >= 0 && info.st_size != entry->length)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        dropDamaged(entry->policy, url, QStringLiteral("its body changed since it was looked up"));
+        return nullptr;
+    }
+    return std::make_shared<platform::HeldFile>(fd, QDir(folderPath(entry->policy)).filePath(name));
+}
+
 QByteArray DataDownloadCache::cachedResponseDataForURL(const QUrl& url)
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
@@ -865,7 +953,14 @@ void DataDownloadCache::removeCachedDataForURL(const QUrl& url)
 void DataDownloadCache::clearCachedResponsesForStoragePolicy(int storagePolicy)
 {
     std::lock_guard<std::recursive_mutex> lock(accessLock_);
-    removeOwnFiles(storagePolicy, false);
+    if (storeFd(storagePolicy, false) < 0) {
+        return;
+    }
+    // The visitor's clear never holds the screen: the store is set aside and
+    // its answers are gone at once, their files removed in the background.
+    if (setAsideForClearing(storagePolicy)) {
+        clearInBackground(false);
+    }
 }
 
 qint64 DataDownloadCache::sizeOfStore(int storagePolicy)

@@ -57,7 +57,8 @@ enum CacheStoragePolicy : int {
 //
 // The cache removes and changes only the names it makes itself (an entry's,
 // "<key>.cachedheaders" and "<key>.<extension>", and their temporaries), and
-// the session stores it sets aside ("SessionStore.XXXXXX"), never another
+// the stores it sets aside to clear them ("SessionStore.XXXXXX",
+// "PermanentStore.XXXXXX"), never another
 // file, and only in folders of its own: its folder and the two stores must be
 // folders, no link, owned by the guide's user. They are checked as they are
 // opened, when the cache starts, and held open from then on: every listing,
@@ -120,6 +121,12 @@ public:
     // name (the film player does). Its name ends with the URL's extension (its
     // case kept), or "html" when it has none or an HTML-like one.
     QString pathToCachedResponseDataForURL(const QUrl& url);
+    // The stored body for `url` open for reading through its store's held
+    // descriptor, checked as the lookup checks it (a plain file of its
+    // record's length, no link); null when there is none. A reader that must
+    // be given a path (the film player) takes the held file's path(), which
+    // a store swapped since cannot steer.
+    std::shared_ptr<platform::HeldFile> openCachedResponseDataForURL(const QUrl& url);
     QByteArray cachedResponseDataForURL(const QUrl& url);
 
     // Whether a stored answer may answer `request` under its cache policy.
@@ -133,6 +140,10 @@ public:
     // Gives the stored answer for the request's URL a new expiry time.
     void updateExpiryForRequest(DataRequest& request, double maxAge);
     void removeCachedDataForURL(const QUrl& url);
+    // Clears the store of `storagePolicy` at once, as beginRun clears the
+    // session store: set aside and made anew, its answers gone from then on,
+    // its files removed in the background. Someone's file in it stays, in
+    // the set-aside folder.
     void clearCachedResponsesForStoragePolicy(int storagePolicy);
     // The bytes of the cache's own files in the store of `storagePolicy`
     // (what a clear removes), links not counted.
@@ -156,6 +167,14 @@ private:
     // Removes the cache's own files in the store of `policy` (only its
     // temporaries with `temporariesOnly`), records first.
     void removeOwnFiles(int policy, bool temporariesOnly);
+    // Sets the store of `policy` aside ("<store>.XXXXXX", a rename) and
+    // opens a fresh one in its place. Where it cannot be set aside (storage
+    // that takes no rename, or its name no longer leads to the store held)
+    // it is cleared in place instead, and false.
+    bool setAsideForClearing(int policy);
+    // Removes what was set aside (and, `withLeftovers`, the temporaries in
+    // the permanent store) on the storage thread.
+    void clearInBackground(bool withLeftovers);
     void turnOff(const QString& folder, const QString& why);
     // A write or removal that the store refused, said the first time.
     void sayCannotWrite(int policy, const QString& why);

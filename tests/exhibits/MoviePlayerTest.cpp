@@ -13,6 +13,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -162,6 +164,47 @@ TEST_F(MoviePlayerTest, ASecondPlayAndAPlayAfterARestartComeFromTheCache)
     auto again = show();
     ASSERT_TRUE(ready(*again));
     EXPECT_EQ(countSeen(kFilmPath), 1);
+}
+
+// The player took the cached film by its path: with the store swapped for a
+// link to a folder holding another film of the same name, it played that
+// film. Now it is given the film the cache holds open, through the store it
+// checked: the museum's film plays, from the cache, whatever is laid at the
+// store's path.
+TEST_F(MoviePlayerTest, AStoreSwappedForALinkPlaysOnlyTheMuseumsFilm)
+{
+    auto player = show();
+    ASSERT_TRUE(ready(*player));
+    auto cache = DataDownloadCache::sharedCache();
+    const QString stored = cache->pathToCachedResponseDataForURL(player->request()->url());
+    ASSERT_FALSE(stored.isEmpty());
+    player->viewDidDisappear(false);
+
+    const QString store = QFileInfo(stored).path();
+    const QString theirs = cacheDir + QStringLiteral("-theirs");
+    madeFolders.push_back(theirs);
+    madeFolders.push_back(store + QStringLiteral(".moved"));
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    const QByteArray someones = "someone's film, named as the museum's";
+    {
+        QFile file(QDir(theirs).filePath(QFileInfo(stored).fileName()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(someones);
+    }
+    ASSERT_TRUE(QDir().rename(store, store + QStringLiteral(".moved")));
+    ASSERT_TRUE(QFile::link(theirs, store));
+
+    auto again = show();
+    ASSERT_TRUE(ready(*again));
+    EXPECT_EQ(countSeen(kFilmPath), 1);
+    const QString given = again->player()->contentURL().toLocalFile();
+    EXPECT_TRUE(given.startsWith(QStringLiteral("/proc/self/fd/"))) << given.toStdString();
+    QFile read(given);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    QFile museums(store + QStringLiteral(".moved/") + QFileInfo(stored).fileName());
+    ASSERT_TRUE(museums.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), museums.readAll());
+    EXPECT_TRUE(shownMessages(again->contentView().get()).empty());
 }
 
 TEST_F(MoviePlayerTest, PauseDuringTheDownloadStopsItSilentlyAndPlayFetchesAgain)

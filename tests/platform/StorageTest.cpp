@@ -469,7 +469,7 @@ TEST(Storage, AStoreThatCannotBeWrittenWholeKeepsItsFileAndSaysSoOnce)
 
             EXPECT_TRUE(c.holdsTheFirstOnly(path));
             EXPECT_TRUE(c.holdsTheChanges(path));
-            EXPECT_EQ(console.lines().size(), 1u) << console.lines().back().text.toStdString();
+            EXPECT_EQ(console.lines().size(), 1u) << console.text();
         }
     }
 }
@@ -589,7 +589,7 @@ TEST(Storage, ALinkOrAnotherUsersFolderInPlaceOfTheGuidesOwnIsRefusedInOneLine)
 
         EXPECT_EQ(snapshotBelow(theirs), before);
         const auto lines = console.lines();
-        ASSERT_EQ(lines.size(), 1u) << lines.back().text.toStdString();
+        ASSERT_EQ(lines.size(), 1u) << console.text();
         EXPECT_EQ(lines[0].category, "museum.platform.storage");
         EXPECT_EQ(lines[0].text, folder + " cannot be used (" + c.said);
     }
@@ -621,4 +621,108 @@ TEST(Storage, TheWalkGoesOnInTheFolderItCheckedWhateverIsLaidAtItsPathSince)
     EXPECT_TRUE(testsupport::waitFor([&] { return modeOf(root.filePath("checked/answer.json")) == 0600u; }));
     Storage::waitForBackgroundWork();
     EXPECT_EQ(snapshotBelow(theirs), before);
+}
+
+// The data folder swapped for a link to someone's folder while the guide ran:
+// the stores opened their folder by its path at every write, and signing in,
+// out and in again replaced that folder's keychain.cbor and defaults.cbor
+// with the visitor's credentials, after a line that said the stores were
+// kept in memory. Now the data folder is held open from its check on: every
+// store, one made after the swap too, reads and writes in the folder that
+// was checked, wherever it was moved, and says nothing.
+TEST(Storage, TheDataFolderSwappedForALinkAfterItsCheckSteersNoStore)
+{
+    Umask umask(022);
+    foundationtest::StorageSandbox sandbox;
+    const QDir root(sandbox.path());
+    QTemporaryDir elsewhere;
+    const QString theirs = QDir(elsewhere.path()).filePath(QStringLiteral("theirs"));
+    plantSomeonesFolder(theirs);
+    const std::map<std::string, std::string> before = snapshotBelow(theirs);
+
+    testsupport::ConsoleCapture console;
+    const QString data = Storage::dataDir();
+    ASSERT_FALSE(data.isEmpty());
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    platform::LocalNotificationCenter::shared();
+    ASSERT_EQ(std::rename(QFile::encodeName(data).constData(), QFile::encodeName(data + ".checked").constData()), 0);
+    ASSERT_TRUE(QFile::link(theirs, data));
+
+    // Signed in, out and in again; the keychain first asked for now.
+    platform::Keychain::resetSharedForTesting();
+    for (const char* account : {"visitor", "", "visitor"}) {
+        if (*account)
+            EXPECT_TRUE(platform::Keychain::shared().setItem({"password", account, QByteArray("digest")}));
+        else
+            EXPECT_TRUE(platform::Keychain::shared().deleteItem(QStringLiteral("password")));
+        defaults.setObject(QString::fromLatin1(account), QStringLiteral("account"));
+        EXPECT_TRUE(defaults.synchronize());
+    }
+    platform::LocalNotification reminder;
+    reminder.fireDate = platform::Clock::toDateTime(platform::Clock::shared().now() + 3600);
+    reminder.alertBody = QStringLiteral("预约提醒");
+    platform::LocalNotificationCenter::shared().scheduleLocalNotification(reminder);
+    EXPECT_EQ(Storage::dataDir(), data);
+    Storage::waitForBackgroundWork();
+
+    EXPECT_EQ(snapshotBelow(theirs), before);
+    for (const char* store : {Storage::kDefaultsStore, Storage::kKeychainStore, Storage::kRemindersStore})
+        EXPECT_EQ(modeOf(data + ".checked/" + QString::fromLatin1(store)), 0600u) << store;
+    EXPECT_EQ(platform::Keychain(data + ".checked/" + QString::fromLatin1(Storage::kKeychainStore))
+                  .item(QStringLiteral("password"))
+                  ->account,
+              QStringLiteral("visitor"));
+    EXPECT_TRUE(console.lines().empty()) << console.text();
+}
+
+// A kill or a power cut during a store's write left its temporary
+// ("keychain.cbor.XXXXXX", the visitor's credentials in it) for ever. Now the
+// start removes such temporaries beside the data folder's stores, and only
+// names of that form: anything else there, a folder or what a link leads to
+// is left as it is.
+TEST(Storage, TheTemporariesAKilledRunLeftBesideTheStoresGoAtTheStart)
+{
+    foundationtest::StorageSandbox sandbox;
+    const QDir root(sandbox.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("data")));
+    QTemporaryDir elsewhere;
+    const QString theirs = QDir(elsewhere.path()).filePath(QStringLiteral("notes.txt"));
+    write(theirs, "someone's", kReadableByAll);
+    struct Entry {
+        const char* name;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {"keychain.cbor.Ab12Cd", true},
+        {"defaults.cbor.q1W2e3", true},
+        {"local-notifications.cbor.zzzzzz", true},
+        {"keychain.cbor.L1nk00", true}, // a link: it goes, what it leads to stays
+        {"keychain.cbor", false},
+        {"defaults.cbor.corrupt", false},
+        {"keychain.cbor.Ab12C", false},
+        {"keychain.cbor.Ab12Cd7", false},
+        {"keychain.cbor.Ab-2Cd", false},
+        {"notes.txt.Ab12Cd", false},
+        {"defaults.cbor.F0lder", false}, // a folder, with a file in it
+    };
+    for (const Entry& e : entries) {
+        const QString at = root.filePath(QStringLiteral("data/") + QString::fromLatin1(e.name));
+        if (at.endsWith(QLatin1String("L1nk00"))) {
+            ASSERT_TRUE(QFile::link(theirs, at));
+        } else if (at.endsWith(QLatin1String("F0lder"))) {
+            ASSERT_TRUE(QDir().mkpath(at));
+            write(at + QStringLiteral("/inside"), "kept", Storage::kPrivateFile);
+        } else {
+            write(at, "written", Storage::kPrivateFile);
+        }
+    }
+
+    testsupport::ConsoleCapture console;
+    ASSERT_FALSE(Storage::dataDir().isEmpty());
+    for (const Entry& e : entries)
+        EXPECT_EQ(platform::existsAt(root.filePath(QStringLiteral("data/") + QString::fromLatin1(e.name))), !e.removed)
+            << e.name;
+    EXPECT_EQ(contentsOf(theirs), "someone's");
+    EXPECT_EQ(contentsOf(root.filePath(QStringLiteral("data/defaults.cbor.F0lder/inside"))), "kept");
+    EXPECT_TRUE(console.lines().empty()) << console.text();
 }

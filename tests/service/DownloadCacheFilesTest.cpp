@@ -205,6 +205,18 @@ protected:
     {
         return QFileInfo(body).path() + "/" + QFileInfo(body).completeBaseName() + ".cachedheaders";
     }
+
+    // A long day's answers in `store` (500 addresses, a record and a body
+    // each), and someone's file.
+    void plantADaysAnswers(const QString& store) const
+    {
+        for (int n = 0; n < 500; ++n) {
+            const QString key = DataDownloadCache::keyForURL(server.url(QString("/many?n=%1").arg(n)));
+            rewrite(store + "/" + key + ".cachedheaders", "{}");
+            rewrite(store + "/" + key + ".html", kAnswer);
+        }
+        rewrite(store + "/notes.txt", "someone's");
+    }
 };
 
 // A pipe in an entry's place held the first screen (its open waited for a
@@ -576,10 +588,13 @@ TEST_F(DownloadCacheFilesTest, WhatStandsInTheCacheFoldersPlaceKeepsItsFilesAndI
         cache->clearCachedResponsesForStoragePolicy(CachePermanentlyCacheStoragePolicy);
         cache->removeCachedDataForURL(server.url(address));
         EXPECT_EQ(cache->sizeOfStore(CachePermanentlyCacheStoragePolicy), 0);
+        DataDownloadCache::waitForBackgroundWork();
 
-        // Someone's files keep their bytes, and nothing is added. In the
-        // cache's own folders the names it makes itself (of other addresses
-        // here) were its own to remove.
+        // Someone's files keep their bytes and their places (a store cleared
+        // is set aside, and what is left of it once the cache's own files
+        // are gone goes back), and nothing is added. In the cache's own
+        // folders the names it makes itself (of other addresses here) were
+        // its own to remove.
         std::map<std::string, std::string> kept = before;
         if (c.stores) {
             std::erase_if(kept, [&](const auto& file) {
@@ -688,6 +703,24 @@ public:
     CheckedHook& operator=(const CheckedHook&) = delete;
 };
 
+// The removal of what was set aside waits, while this lives, until it goes:
+// a test looks at what the clear did before anything is removed.
+class HeldRemoval {
+public:
+    HeldRemoval()
+        : released_(release_.get_future().share())
+        , hook_("set-aside clear", [released = released_] { released.wait(); })
+    {}
+    ~HeldRemoval() { release_.set_value(); }
+    HeldRemoval(const HeldRemoval&) = delete;
+    HeldRemoval& operator=(const HeldRemoval&) = delete;
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> released_;
+    CheckedHook hook_;
+};
+
 // `folder` moved aside (to "<folder>.moved") and a link to `target` laid in
 // its place, as someone would between the cache's check and its work.
 void swapForALink(const QString& folder, const QString& target)
@@ -715,17 +748,19 @@ TEST_F(DownloadCacheFilesTest, AStoreSwappedForALinkAfterItsCheckSteersNothing)
     const QUrl url = server.url(address);
     const QString key = DataDownloadCache::keyForURL(url);
     server.setReply(address.toUtf8(), stored(kAnswer));
+    enum class Action { Load, Clear, Start };
     struct Case {
         const char* name;
         const char* work; // the hook's
+        Action action;
         const char* store; // what is swapped, in the cache's folder
         bool renameFails = false;
     };
     const Case cases[] = {
-        {"AWrite", "write", "PermanentStore"},
-        {"AWriteWhoseRenameFails", "write", "PermanentStore", true},
-        {"AClear", "clear", "PermanentStore"},
-        {"TheStartsClearOfTheLastRunsAnswers", "set-aside clear", "SessionStore."},
+        {"AWrite", "write", Action::Load, "PermanentStore"},
+        {"AWriteWhoseRenameFails", "write", Action::Load, "PermanentStore", true},
+        {"AClear", "set-aside clear", Action::Clear, "PermanentStore."},
+        {"TheStartsClearOfTheLastRunsAnswers", "set-aside clear", Action::Start, "SessionStore."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -739,9 +774,9 @@ TEST_F(DownloadCacheFilesTest, AStoreSwappedForALinkAfterItsCheckSteersNothing)
         const QString folder = QDir(dir.path()).filePath("DataDownloadCache");
         auto cache = std::make_shared<DataDownloadCache>();
         cache->setStoragePath(folder);
-        if (QString(c.work) == "clear")
+        if (c.action == Action::Clear)
             loadWith(cache, address, CachePermanentlyCacheStoragePolicy);
-        if (QString(c.work) == "set-aside clear")
+        if (c.action == Action::Start)
             loadWith(cache, address, CacheForSessionDurationCacheStoragePolicy);
         const std::map<std::string, std::string> before = filesBelow(theirs);
 
@@ -759,9 +794,9 @@ TEST_F(DownloadCacheFilesTest, AStoreSwappedForALinkAfterItsCheckSteersNothing)
                     ASSERT_TRUE(QDir().mkpath(swapped + ".moved/" + key + ".html"));
                 }
             });
-            if (QString(c.work) == "write")
+            if (c.action == Action::Load)
                 loadWith(cache, address, CachePermanentlyCacheStoragePolicy);
-            else if (QString(c.work) == "clear")
+            else if (c.action == Action::Clear)
                 cache->clearCachedResponsesForStoragePolicy(CachePermanentlyCacheStoragePolicy);
             else
                 cache->beginRun();
@@ -772,7 +807,7 @@ TEST_F(DownloadCacheFilesTest, AStoreSwappedForALinkAfterItsCheckSteersNothing)
         EXPECT_EQ(filesBelow(theirs), before);
         // The work was done in the folder the cache checked, now aside.
         const QStringList moved = namesIn(swapped + ".moved");
-        if (QString(c.work) == "write" && !c.renameFails)
+        if (c.action == Action::Load && !c.renameFails)
             EXPECT_EQ(moved, (QStringList{key + ".cachedheaders", key + ".html"}));
         else if (c.renameFails)
             EXPECT_EQ(moved, QStringList{key + ".html"}) << "the folder in the body's place alone";
@@ -795,8 +830,8 @@ TEST_F(DownloadCacheFilesTest, AStoreSwappedForALinkAfterItsCheckSteersNothing)
 // (a rename) and makes a fresh one: the last run's answers are no longer
 // found at once, this run's are stored and kept, and what was set aside (and
 // what a killed run set aside) is removed in the background, with the
-// temporaries left in the permanent store. Someone's file in a store stays,
-// and its set-aside folder with it.
+// temporaries left in the permanent store. Someone's file in a store goes
+// back to where it was put, and no set-aside folder is left.
 TEST_F(DownloadCacheFilesTest, TheStartLeavesTheLastRunsSessionAnswersToTheBackground)
 {
     server.setReply("/last", stored(kAnswer));
@@ -809,12 +844,7 @@ TEST_F(DownloadCacheFilesTest, TheStartLeavesTheLastRunsSessionAnswersToTheBackg
     loadWith(cache, "/last", CacheForSessionDurationCacheStoragePolicy);
     loadWith(cache, "/kept", CachePermanentlyCacheStoragePolicy);
     const QString session = folder + "/SessionStore";
-    for (int n = 0; n < 500; ++n) {
-        const QString key = DataDownloadCache::keyForURL(server.url(QString("/many?n=%1").arg(n)));
-        rewrite(session + "/" + key + ".cachedheaders", "{}");
-        rewrite(session + "/" + key + ".html", kAnswer);
-    }
-    rewrite(session + "/notes.txt", "someone's");
+    plantADaysAnswers(session);
     // Set aside by a run that was killed before its clear was done.
     ASSERT_TRUE(QDir().mkpath(folder + "/SessionStore.K1lled"));
     rewrite(folder + "/SessionStore.K1lled/" + DataDownloadCache::keyForURL(server.url("/old")) + ".json", "{}");
@@ -823,15 +853,8 @@ TEST_F(DownloadCacheFilesTest, TheStartLeavesTheLastRunsSessionAnswersToTheBackg
     rewrite(leftover, "cut short by a kill");
 
     testsupport::ConsoleCapture console;
-    std::promise<void> release;
-    const std::shared_future<void> released = release.get_future().share();
     {
-        // The background work waits until the test has looked at the start.
-        CheckedHook hook("set-aside clear", [released] { released.wait(); });
-        struct Release {
-            std::promise<void>& promise;
-            ~Release() { promise.set_value(); }
-        } releaseOnExit{release};
+        const HeldRemoval held;
         cache->beginRun();
 
         EXPECT_EQ(namesIn(session), QStringList());
@@ -842,12 +865,54 @@ TEST_F(DownloadCacheFilesTest, TheStartLeavesTheLastRunsSessionAnswersToTheBackg
     }
     DataDownloadCache::waitForBackgroundWork();
 
-    const QStringList aside = namesIn(folder).filter("SessionStore.");
-    ASSERT_EQ(aside.size(), 1) << "the folder holding someone's file";
-    EXPECT_EQ(namesIn(folder + "/" + aside.front()), QStringList{"notes.txt"});
+    EXPECT_EQ(namesIn(folder).filter("SessionStore."), QStringList());
+    EXPECT_TRUE(namesIn(session).contains("notes.txt")) << "someone's file back where it was put";
+    EXPECT_EQ(contentsOf(session + "/notes.txt"), "someone's");
     EXPECT_EQ(cache->cachedResponseStatusForURL(server.url("/this")), 200);
     EXPECT_TRUE(loadWith(cache, "/this")->didUseCachedResponse());
     EXPECT_EQ(cache->cachedResponseStatusForURL(server.url("/kept")), 200);
     EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(console.lines().empty());
+}
+
+// The visitor's clear removed every stored answer on the main thread, with
+// the cache's lock held: over 10 000 answers the screen answered a tap 3.6 s
+// later. Now the clear sets the permanent store aside and makes a fresh one,
+// as the start does with the session store: it returns before a file is
+// removed, the cleared answers are gone from then on, this run's next ones
+// are stored and kept, and the removal runs in the background. Only the
+// cache's own names go; someone's file goes back to where it was put.
+TEST_F(DownloadCacheFilesTest, TheVisitorsClearLeavesTheRemovalToTheBackground)
+{
+    server.setReply("/kept", stored(kAnswer));
+    server.setReply("/this", stored(kAnswer));
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath("DataDownloadCache");
+    auto cache = std::make_shared<DataDownloadCache>();
+    cache->setStoragePath(folder);
+    loadWith(cache, "/kept", CachePermanentlyCacheStoragePolicy);
+    const QString permanent = folder + "/PermanentStore";
+    plantADaysAnswers(permanent);
+
+    testsupport::ConsoleCapture console;
+    {
+        const HeldRemoval held;
+        cache->clearCachedResponsesForStoragePolicy(CachePermanentlyCacheStoragePolicy);
+
+        EXPECT_EQ(namesIn(permanent), QStringList());
+        EXPECT_EQ(cache->sizeOfStore(CachePermanentlyCacheStoragePolicy), 0);
+        EXPECT_EQ(cache->cachedResponseStatusForURL(server.url("/kept")), 0);
+        EXPECT_FALSE(loadWith(cache, "/kept", CachePermanentlyCacheStoragePolicy)->didUseCachedResponse());
+        loadWith(cache, "/this", CachePermanentlyCacheStoragePolicy);
+        const QStringList aside = namesIn(folder).filter("PermanentStore.");
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(namesIn(folder + "/" + aside.front()).size(), 1000 + 2 + 1) << "nothing removed yet";
+    }
+    DataDownloadCache::waitForBackgroundWork();
+
+    EXPECT_EQ(namesIn(folder).filter("PermanentStore."), QStringList());
+    EXPECT_EQ(contentsOf(permanent + "/notes.txt"), "someone's");
+    EXPECT_EQ(namesIn(permanent).size(), 2 * 2 + 1) << "/kept and /this, and someone's file";
+    EXPECT_TRUE(loadWith(cache, "/this", CachePermanentlyCacheStoragePolicy)->didUseCachedResponse());
     EXPECT_TRUE(console.lines().empty());
 }

@@ -49,6 +49,14 @@ std::vector<ConsoleCapture::Line> ConsoleCapture::lines() const
     return captured();
 }
 
+std::string ConsoleCapture::text() const
+{
+    std::string all;
+    for (const Line& line : lines())
+        all += line.text.toStdString() + '\n';
+    return all;
+}
+
 std::vector<ConsoleCapture::Line> ConsoleCapture::chatter() const
 {
     std::vector<Line> quiet;

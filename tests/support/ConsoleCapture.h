@@ -33,6 +33,8 @@ public:
     // The texts of the warnings and errors, of one category or (empty) of
     // all: what a keeper reads.
     std::vector<std::string> warnings(const QString& category = QString()) const;
+    // Every line's text, one a line: a failure's message, whatever was said.
+    std::string text() const;
     void clear();
     // QLoggingCategory::setFilterRules for the rest of the capture.
     void setFilterRules(const QString& rules);
