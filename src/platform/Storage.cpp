@@ -175,10 +175,10 @@ void tightenOnce(const FolderHandle& folder, const QString& root)
 }
 
 // The folder MUSEUM_STORAGE_DIR names holds the data and cache folders. It is
-// made private too when it is the guide's own, holding nothing else (made by
-// the guide, at 0755 by an older one); a folder the guide was pointed at that
-// holds other things (a home, /tmp) keeps its mode, its two folders inside
-// being private all the same.
+// made private too when it is the guide's own (its user's), holding nothing
+// else (made by the guide, at 0755 by an older one); a folder the guide was
+// pointed at that holds other things (a home, /tmp) keeps its mode, its two
+// folders inside being private all the same.
 void tightenOverrideRootOnce(const QString& root)
 {
     static QSet<QString> seen;
@@ -187,7 +187,11 @@ void tightenOverrideRootOnce(const QString& root)
     }
     const QByteArray name = QFile::encodeName(root);
     struct stat info {};
-    if (::stat(name.constData(), &info) != 0 || (info.st_mode & 07777) == kPrivateFolderMode) {
+    // Another user's folder (one a keeper made as root and did not hand
+    // over) is not the guide's to change: the data and cache folders that
+    // cannot be made in it are said, and that is the fault to mend.
+    if (::stat(name.constData(), &info) != 0 || (info.st_mode & 07777) == kPrivateFolderMode ||
+        info.st_uid != ::geteuid()) {
         return;
     }
     DIR* listing = ::opendir(name.constData());

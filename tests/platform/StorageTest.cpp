@@ -240,14 +240,19 @@ TEST(Storage, OlderStorageIsMadePrivateAtTheStart)
         QFile::Permissions folders; // every folder of the guide's, as the older guide left it
         bool rootHoldsMore;         // the storage folder holds a file besides the guide's two
         unsigned rootAfter;
+        bool rootOfAnotherUser = false; // a keeper made it as root and did not hand it over
     };
     const std::vector<Case> cases = {
         {"folders and files made with the umask's modes", kOpenFolder, false, 0700},
         {"files readable by all inside folders already private",
          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, false, 0700},
         {"a storage folder that holds more than the guide's keeps its mode", kOpenFolder, true, 0755},
+        {"a storage folder of another user keeps its mode", kOpenFolder, false, 0755, true},
     };
     for (const Case& c : cases) {
+        // Only root gives a folder to another user.
+        if (c.rootOfAnotherUser && ::geteuid() != 0)
+            continue;
         SCOPED_TRACE(c.name);
         foundationtest::StorageSandbox sandbox;
         const QDir root(sandbox.path());
@@ -276,6 +281,9 @@ TEST(Storage, OlderStorageIsMadePrivateAtTheStart)
         const QString outside = QDir(elsewhere.path()).filePath("outside");
         write(outside, "theirs", kReadableByAll);
         ASSERT_TRUE(QFile::link(elsewhere.path(), root.filePath("cache/linked")));
+        if (c.rootOfAnotherUser) {
+            ASSERT_EQ(::chown(QFile::encodeName(root.path()).constData(), 65534, 65534), 0);
+        }
 
         Storage::dataDir();
         Storage::cacheDir();
@@ -651,10 +659,11 @@ TEST(Storage, TheDataFolderSwappedForALinkAfterItsCheckSteersNoStore)
     // Signed in, out and in again; the keychain first asked for now.
     platform::Keychain::resetSharedForTesting();
     for (const char* account : {"visitor", "", "visitor"}) {
-        if (*account)
+        if (*account) {
             EXPECT_TRUE(platform::Keychain::shared().setItem({"password", account, QByteArray("digest")}));
-        else
+        } else {
             EXPECT_TRUE(platform::Keychain::shared().deleteItem(QStringLiteral("password")));
+        }
         defaults.setObject(QString::fromLatin1(account), QStringLiteral("account"));
         EXPECT_TRUE(defaults.synchronize());
     }
