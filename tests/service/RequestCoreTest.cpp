@@ -1177,6 +1177,8 @@ TEST_F(CacheTest, ClearingAPolicyEmptiesItsFolderOnly)
     }
 
     cache->clearCachedResponsesForStoragePolicy(CacheForSessionDurationCacheStoragePolicy);
+    // The cleared store's files go in the background; someone's go back.
+    DataDownloadCache::waitForBackgroundWork();
     EXPECT_EQ(session.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{".partial"});
     EXPECT_EQ(permanent.entryList(QDir::Files).size(), 2);
     EXPECT_TRUE(cache->isCachedDataCurrentForRequest(*DataRequest::requestWithURL(server.url("/kept"))));
@@ -1206,6 +1208,7 @@ TEST_F(CacheTest, CacheSizeAddsFileSizesAs64BitValues)
     EXPECT_EQ(QVDataManager::cacheSize(), "1.5 MB");
     QVDataManager::clearCache();
     EXPECT_EQ(QVDataManager::cacheSize(), "Zero KB");
+    DataDownloadCache::waitForBackgroundWork(); // the cleared files go, and someone's back
     EXPECT_TRUE(QFileInfo::exists(loose));
     EXPECT_FALSE(QFileInfo::exists(ownName("/loose.bin")));
     ASSERT_TRUE(QFile::remove(loose));
