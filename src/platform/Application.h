@@ -59,6 +59,19 @@ public:
     // Drops the shared instance (delegate, state, badge, hooks).
     static void resetSharedForTesting();
 
+    // From now on SIGTERM (a service manager's stop) and SIGINT (Ctrl-C)
+    // quit the Qt application as closing its window does: the windows close,
+    // exec() returns 0, aboutToQuit runs (the defaults' pending write), the
+    // post routines wait for the pools, and once main returns the statics go
+    // (the pinyin engine's stand-in folder). The handler only writes the
+    // signal's number into a pipe that the main thread's event loop reads, so
+    // a stop asked before exec() is acted on once it runs. It also puts both
+    // signals back to their default action: a second stop while the first
+    // quit is under way (the program is stuck) ends the process at once.
+    // Call on the main thread once the Qt application exists; later calls
+    // change nothing. Returns whether the signals are taken.
+    static bool quitOnStopSignals();
+
     Application();
     ~Application() override;
 
