@@ -54,8 +54,13 @@ struct sigaction stopSignalDefault {};
 void onStopSignal(int signalNumber)
 {
     const int savedErrno = errno;
-    ::sigaction(SIGTERM, &stopSignalDefault, nullptr);
-    ::sigaction(SIGINT, &stopSignalDefault, nullptr);
+    // A hang-up only asks: xinit sends it to its client as the session
+    // stops, beside the service manager's own SIGTERM, and it must not turn
+    // that one into the end at once.
+    if (signalNumber != SIGHUP) {
+        ::sigaction(SIGTERM, &stopSignalDefault, nullptr);
+        ::sigaction(SIGINT, &stopSignalDefault, nullptr);
+    }
     const unsigned char number = static_cast<unsigned char>(signalNumber);
     // Non-blocking: a full pipe already holds a stop for the main thread.
     [[maybe_unused]] const ssize_t written = ::write(stopSignalPipe[1], &number, 1);
@@ -64,7 +69,15 @@ void onStopSignal(int signalNumber)
 
 const char* stopSignalName(int signalNumber)
 {
-    return signalNumber == SIGTERM ? "SIGTERM" : signalNumber == SIGINT ? "SIGINT" : "a signal";
+    switch (signalNumber) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    }
+    return "a signal";
 }
 
 } // namespace
@@ -98,16 +111,18 @@ bool Application::quitOnStopSignals()
     sigemptyset(&stopSignalDefault.sa_mask);
     stopSignalDefault.sa_flags = 0;
 
-    // Read where the event loop runs, and read once: the handler has put
-    // the signals back to their default action by then.
+    // Read where the event loop runs. A stop that comes while the quit is
+    // under way changes nothing.
     auto* notifier = new QSocketNotifier(stopSignalPipe[0], QSocketNotifier::Read, app);
-    QObject::connect(notifier, &QSocketNotifier::activated, app, [notifier] {
-        unsigned char number = 0;
-        if (::read(stopSignalPipe[0], &number, 1) != 1) {
+    QObject::connect(notifier, &QSocketNotifier::activated, app, [] {
+        unsigned char numbers[8];
+        const ssize_t count = ::read(stopSignalPipe[0], numbers, sizeof numbers);
+        if (count <= 0) {
             return;
         }
-        notifier->setEnabled(false);
-        qCInfo(lcApplication) << "stopping on" << stopSignalName(number);
+        for (ssize_t i = 0; i < count; ++i) {
+            qCInfo(lcApplication) << "stopping on" << stopSignalName(numbers[i]);
+        }
         // The path a closed window takes: the windows are asked to close,
         // then the event loop ends with 0, a clean stop.
         QCoreApplication::quit();
@@ -118,11 +133,13 @@ bool Application::quitOnStopSignals()
     sigemptyset(&taken.sa_mask);
     sigaddset(&taken.sa_mask, SIGTERM);
     sigaddset(&taken.sa_mask, SIGINT);
+    sigaddset(&taken.sa_mask, SIGHUP);
     // A read or write that the signal interrupts, on whichever thread it
     // lands, goes on rather than failing.
     taken.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &taken, nullptr);
     ::sigaction(SIGINT, &taken, nullptr);
+    ::sigaction(SIGHUP, &taken, nullptr);
     return true;
 }
 

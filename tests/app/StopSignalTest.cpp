@@ -10,14 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <vector>
 
 namespace {
 
 struct StopCase {
     const char* name;
     int signal;
-    // Another stop, while the first one's quit is under way.
-    int second;
+    // While the first one's quit is under way: the stops that leave it to go
+    // on, then the one that ends the guide at once.
+    std::vector<int> meanwhile;
+    int ending;
 };
 
 // The guide with its cache folder refused (a link), so that the pinyin
@@ -65,6 +68,14 @@ protected:
             },
             120000);
     }
+    void TearDown() override
+    {
+        // What a failed check left running.
+        if (guide.state() != QProcess::NotRunning) {
+            guide.kill();
+            guide.waitForFinished(30000);
+        }
+    }
     void stop(int signal) { ASSERT_EQ(::kill(pid_t(guide.processId()), signal), 0); }
     bool waitForEnd()
     {
@@ -74,17 +85,17 @@ protected:
     QTemporaryDir dir;
     const QString tmp = dir.filePath("tmp");
     const QString storage = dir.filePath("storage");
-    // Ended, if a failed check left it running, as it goes.
     QProcess guide;
     QByteArray said;
 };
 
 } // namespace
 
-// A kiosk's service manager stops the guide with SIGTERM, a keeper at a
-// terminal with Ctrl-C. Either ends the run as closing the window does, with
-// 0: the change made just before is written, the pinyin engine's folder is
-// gone with the run, and the console says nothing more.
+// A kiosk's service manager stops the guide with SIGTERM, xinit its client
+// with SIGHUP as the session stops, a keeper at a terminal with Ctrl-C. Each
+// ends the run as closing the window does, with 0: the change made just
+// before is written, the pinyin engine's folder is gone with the run, and the
+// console says nothing more.
 TEST_P(StopSignalTest, EndsTheRunCleanlyAndLeavesNothingInTheTemporaryFolder)
 {
     ASSERT_NO_FATAL_FAILURE(startTyping());
@@ -102,21 +113,31 @@ TEST_P(StopSignalTest, EndsTheRunCleanlyAndLeavesNothingInTheTemporaryFolder)
     EXPECT_EQ(written.stringForKey("TypedBeforeTheStop"), "ni");
 }
 
-// A guide stuck in its quit is ended by the next stop, whichever of the two
-// it is, as the signal's default action ends a process.
+// A guide stuck in its quit is ended by the next SIGTERM or SIGINT, as the
+// signal's default action ends a process. A hang-up meanwhile (xinit's, beside
+// the service manager's SIGTERM) leaves the quit to go on.
 TEST_P(StopSignalTest, ASecondStopDuringTheQuitEndsTheGuideAtOnce)
 {
     ASSERT_NO_FATAL_FAILURE(startTyping({"STOPPED_GUIDE_HANGS_ON_QUIT"}));
     ASSERT_NO_FATAL_FAILURE(stop(GetParam().signal));
     ASSERT_TRUE(waitForLine());
     ASSERT_EQ(said, "quitting\n");
-    ASSERT_NO_FATAL_FAILURE(stop(GetParam().second));
+    for (const int signal : GetParam().meanwhile) {
+        said.clear();
+        ASSERT_NO_FATAL_FAILURE(stop(signal));
+        ASSERT_TRUE(waitForLine());
+        ASSERT_EQ(said, "still quitting\n") << signal;
+    }
+    ASSERT_NO_FATAL_FAILURE(stop(GetParam().ending));
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(guide.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(guide.exitCode(), GetParam().second);
+    EXPECT_EQ(guide.exitCode(), GetParam().ending);
 }
 
+// A hang-up alone never ends a quit at once: the first SIGTERM after it is a
+// stop of its own, the next one ends the guide.
 INSTANTIATE_TEST_SUITE_P(Stops, StopSignalTest,
-                         ::testing::Values(StopCase{"ServiceManager", SIGTERM, SIGINT},
-                                           StopCase{"CtrlC", SIGINT, SIGTERM}),
+                         ::testing::Values(StopCase{"ServiceManager", SIGTERM, {SIGHUP}, SIGINT},
+                                           StopCase{"CtrlC", SIGINT, {SIGHUP}, SIGTERM},
+                                           StopCase{"HangUp", SIGHUP, {SIGHUP, SIGTERM}, SIGTERM}),
                          [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });

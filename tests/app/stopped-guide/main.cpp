@@ -36,12 +36,17 @@ public:
             return;
         typed_ = true;
         // A quit that never ends, for the stop that comes during it.
-        if (qEnvironmentVariableIsSet("STOPPED_GUIDE_HANGS_ON_QUIT")) {
+        const bool hangsOnQuit = qEnvironmentVariableIsSet("STOPPED_GUIDE_HANGS_ON_QUIT");
+        if (hangsOnQuit) {
             QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
                 std::printf("quitting\n");
                 std::fflush(stdout);
-                for (;;)
+                // A signal that was handled wakes the pause: said, and back.
+                for (;;) {
                     ::pause();
+                    std::printf("still quitting\n");
+                    std::fflush(stdout);
+                }
             });
         }
         // A booked visit's reminder waits on the clock: the reminders go with
@@ -67,19 +72,21 @@ public:
         const QString composed = keys.composition();
         const qsizetype candidates = keys.candidates().size();
         // The browser engine starts ahead two seconds after the first frame;
-        // the stop comes after it, so that what it does to the process's
-        // signals counts.
+        // a stop that ends the run comes after it, so that what it does to
+        // the process's signals counts.
         auto* poll = new QTimer(QCoreApplication::instance());
-        QObject::connect(poll, &QTimer::timeout, QCoreApplication::instance(), [poll, composed, candidates] {
-            if (!platform::WebView::isEngineStarted())
-                return;
-            poll->stop();
-            // A change the defaults write a moment later: the stop comes
-            // first.
-            platform::UserDefaults::standardUserDefaults().setObject(composed, QString::fromLatin1(kTypedKey));
-            std::printf("typed %s with %lld candidates\n", qPrintable(composed), static_cast<long long>(candidates));
-            std::fflush(stdout);
-        });
+        QObject::connect(
+            poll, &QTimer::timeout, QCoreApplication::instance(), [poll, composed, candidates, hangsOnQuit] {
+                if (!hangsOnQuit && !platform::WebView::isEngineStarted())
+                    return;
+                poll->stop();
+                // A change the defaults write a moment later: the stop comes
+                // first.
+                platform::UserDefaults::standardUserDefaults().setObject(composed, QString::fromLatin1(kTypedKey));
+                std::printf("typed %s with %lld candidates\n", qPrintable(composed),
+                            static_cast<long long>(candidates));
+                std::fflush(stdout);
+            });
         poll->start(50);
     }
 
