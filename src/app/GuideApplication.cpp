@@ -139,6 +139,14 @@ int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot)
     QApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("自然博物馆导览"));
     parser.process(app);
+    // A kiosk's service manager stops the guide with SIGTERM (and xinit its
+    // client with SIGHUP), a keeper at a terminal with Ctrl-C: each ends the
+    // run as closing the window does, with 0. The screenshot run keeps the
+    // default actions: stopped, it has written no picture, and a 0 would say
+    // it had.
+    if (!parser.isSet(screenshot)) {
+        platform::Application::quitOnStopSignals();
+    }
 
     // The keeper's settings file, read at every start: its values win over
     // the stored ones, and the options below over them.

@@ -9,5 +9,6 @@
 // Options: --server and --inside-server win over the stored settings for the
 // run; --debug-screen shows the debug screen alone; --screenshot <file>
 // renders the guide, waits until the root screen is settled (10 s at most),
-// writes a PNG and exits.
+// writes a PNG and exits. Other runs end on SIGTERM, SIGINT and SIGHUP as on
+// closing the window, with 0 (platform::Application::quitOnStopSignals).
 int runGuide(int argc, char** argv, AppDelegate::RootScreenFactory makeRoot);

@@ -10,9 +10,14 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcApplication, "museum.platform.application", QtWarningMsg)
 
@@ -40,6 +45,41 @@ Application::State fromQt(Qt::ApplicationState state)
     return Application::State::Inactive;
 }
 
+// The stop signals' pipe: the handler writes to [1], the main thread reads [0].
+int stopSignalPipe[2] = {-1, -1};
+// Made before the handler is installed, so that the handler only calls
+// sigaction and write, both safe in a signal handler.
+struct sigaction stopSignalDefault {};
+
+void onStopSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    // A hang-up only asks: xinit sends it to its client as the session
+    // stops, beside the service manager's own SIGTERM, and it must not turn
+    // that one into the end at once.
+    if (signalNumber != SIGHUP) {
+        ::sigaction(SIGTERM, &stopSignalDefault, nullptr);
+        ::sigaction(SIGINT, &stopSignalDefault, nullptr);
+    }
+    const unsigned char number = static_cast<unsigned char>(signalNumber);
+    // Non-blocking: a full pipe already holds a stop for the main thread.
+    [[maybe_unused]] const ssize_t written = ::write(stopSignalPipe[1], &number, 1);
+    errno = savedErrno;
+}
+
+const char* stopSignalName(int signalNumber)
+{
+    switch (signalNumber) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    }
+    return "a signal";
+}
+
 } // namespace
 
 Application& Application::shared()
@@ -52,6 +92,56 @@ Application& Application::shared()
 }
 
 void Application::resetSharedForTesting() { sharedApplicationSlot().reset(); }
+
+bool Application::quitOnStopSignals()
+{
+    auto* const app = QCoreApplication::instance();
+    if (!app) {
+        qCWarning(lcApplication) << "stop signals asked for before the Qt application exists";
+        return false;
+    }
+    if (stopSignalPipe[0] >= 0) {
+        return true;
+    }
+    if (::pipe2(stopSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qCWarning(lcApplication) << "stop signals keep their default action: no pipe:" << qt_error_string(errno);
+        return false;
+    }
+    stopSignalDefault.sa_handler = SIG_DFL;
+    sigemptyset(&stopSignalDefault.sa_mask);
+    stopSignalDefault.sa_flags = 0;
+
+    // Read where the event loop runs. A stop that comes while the quit is
+    // under way changes nothing.
+    auto* notifier = new QSocketNotifier(stopSignalPipe[0], QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, app, [] {
+        unsigned char numbers[8];
+        const ssize_t count = ::read(stopSignalPipe[0], numbers, sizeof numbers);
+        if (count <= 0) {
+            return;
+        }
+        for (ssize_t i = 0; i < count; ++i) {
+            qCInfo(lcApplication) << "stopping on" << stopSignalName(numbers[i]);
+        }
+        // The path a closed window takes: the windows are asked to close,
+        // then the event loop ends with 0, a clean stop.
+        QCoreApplication::quit();
+    });
+
+    struct sigaction taken {};
+    taken.sa_handler = onStopSignal;
+    sigemptyset(&taken.sa_mask);
+    sigaddset(&taken.sa_mask, SIGTERM);
+    sigaddset(&taken.sa_mask, SIGINT);
+    sigaddset(&taken.sa_mask, SIGHUP);
+    // A read or write that the signal interrupts, on whichever thread it
+    // lands, goes on rather than failing.
+    taken.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &taken, nullptr);
+    ::sigaction(SIGINT, &taken, nullptr);
+    ::sigaction(SIGHUP, &taken, nullptr);
+    return true;
+}
 
 Application::Application() = default;
 

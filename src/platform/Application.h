@@ -59,6 +59,22 @@ public:
     // Drops the shared instance (delegate, state, badge, hooks).
     static void resetSharedForTesting();
 
+    // From now on SIGTERM (a service manager's stop), SIGINT (Ctrl-C) and
+    // SIGHUP (the terminal or the X session ending: xinit's word to its
+    // client) quit the Qt application as closing its window does: the
+    // windows close, exec() returns 0, aboutToQuit runs (the defaults'
+    // pending write), the post routines wait for the pools, and once main
+    // returns the statics go (the pinyin engine's stand-in folder). The
+    // handler only writes the signal's number into a pipe that the main
+    // thread's event loop reads, so a stop asked before exec() is acted on
+    // once it runs. A SIGTERM or SIGINT also puts both back to their default
+    // action: the next one, while the quit is under way (the program is
+    // stuck), ends the process at once. A SIGHUP never does, as xinit sends
+    // it beside the service manager's SIGTERM.
+    // Call on the main thread once the Qt application exists; later calls
+    // change nothing. Returns whether the signals are taken.
+    static bool quitOnStopSignals();
+
     Application();
     ~Application() override;
 

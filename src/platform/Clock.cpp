@@ -131,7 +131,9 @@ bool Clock::isScheduled(Id id) const { return index_.count(id) > 0; }
 
 void Clock::rearm()
 {
-    if (virtual_ || events_.empty()) {
+    // With the application gone (the statics that cancel their events as the
+    // process ends) no timer can run, and Qt would say so on the console.
+    if (virtual_ || events_.empty() || !QCoreApplication::instance()) {
         eventTimer_.stop();
         return;
     }

@@ -87,6 +87,9 @@ int main(int argc, char** argv)
     if (::pipe(signalPipe) == 0) {
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
+        // The terminal that runs scripts/run.sh closing: the uploads'
+        // temporary folder goes with the server then too.
+        std::signal(SIGHUP, onSignal);
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] { app.quit(); });
     }
