@@ -188,12 +188,13 @@ public:
     static qint64 uploadLimit();
     // How a screen that uploads a picture has it made (ImagePickerController
     // makes it as the visitor takes it): shown at `shownPixels`, its JPEG
-    // within uploadLimit.
+    // within uploadLimit (the picture made smaller where it would pass).
     static platform::PictureToSend::Making uploadMaking(const QSize& shownPixels);
     // Uploads one picture as its JPEG; the callback gets its server path. A
-    // picture whose JPEG passed uploadLimit as it was made is refused before
-    // any request goes out: the upload fails with "图片上传失败" (where its
-    // flags let it show) and its one line, and nothing is sent.
+    // picture of which no JPEG within uploadLimit could be made, or whose
+    // JPEG passes it, is refused before any request goes out: the upload
+    // fails with "图片上传失败" (where its flags let it show) and its one line,
+    // and nothing is sent.
     static DataRequestPtr postPic(const platform::PictureToSend& picture, PicPathCallback callback);
     // Uploads several pictures in one batch (no reply-code check); one
     // refused as postPic refuses it fails the batch, and none of them is

@@ -80,10 +80,18 @@ const UploadBound& uploadBound()
     return bound;
 }
 
+// Whether a picture is refused before anything of it is sent: one of which
+// no JPEG within its bound could be made, and, whatever made it, one whose
+// JPEG passes the upload's.
+bool mayNotBeUploaded(const platform::PictureToSend& picture)
+{
+    return picture.passedBound || picture.jpeg.size() > uploadBound().bytes;
+}
+
 // Why a picture was not uploaded: one line, for the keeper.
 QString uploadRefusal(const platform::PictureToSend& picture)
 {
-    return QStringLiteral("a picture of %1 x %2 pixels was not uploaded: as JPEG it passes the bound of %3")
+    return QStringLiteral("a picture of %1 x %2 pixels was not uploaded: no JPEG of it is within the bound of %3")
         .arg(QString::number(picture.pixels.width()), QString::number(picture.pixels.height()), uploadBound().what);
 }
 
@@ -345,7 +353,7 @@ platform::PictureToSend::Making DataManager::uploadMaking(const QSize& shownPixe
 
 DataRequestPtr DataManager::postPic(const platform::PictureToSend& picture, PicPathCallback callback)
 {
-    if (picture.passedBound) {
+    if (mayNotBeUploaded(picture)) {
         DataRequestPtr refused = refusedUploadRequest(uploadRefusal(picture));
         std::weak_ptr<DataRequest> weak = refused;
         refused->setFailedBlock([weak, callback] {
@@ -378,8 +386,7 @@ DataRequestPtr DataManager::postPic(const platform::PictureToSend& picture, PicP
 
 DataQueuePtr DataManager::postPics(const QList<platform::PictureToSend>& pictures, PicPathsCallback callback)
 {
-    const auto tooLarge = std::find_if(pictures.cbegin(), pictures.cend(),
-                                       [](const platform::PictureToSend& picture) { return picture.passedBound; });
+    const auto tooLarge = std::find_if(pictures.cbegin(), pictures.cend(), mayNotBeUploaded);
     if (tooLarge != pictures.cend()) {
         // None of the post's pictures goes out.
         DataQueuePtr refused = DataQueue::queue();

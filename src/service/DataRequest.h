@@ -56,13 +56,12 @@ public:
 
     // The most a request's body may hold as it goes out, form values and
     // file parts with their framing. The largest real body is a visitor's
-    // picture as JPEG at full quality: 2 to 4 MB for a photograph of 2400 x
-    // 2400 (10.9 MB for the same square of random noise, about the most such
-    // a JPEG takes). An upload's JPEG is bounded tighter, at what the guide
+    // picture as JPEG at full quality, bounded tighter, at what the guide
     // reads of a picture as it shows it back (Transfer::kPictureLimit, 8 MB:
-    // DataManager::uploadLimit), and stops being made there; the picture
-    // library's largest square of noise would take 63 MB. 16 MB is what the
-    // demo museum reads at most. A body past it fails at once as a request
+    // DataManager::uploadLimit): a picture whose JPEG would pass that (a
+    // camera's photograph of 6000 x 4000 squared takes 10 MB, the picture
+    // library's largest square of noise 63 MB) is sent smaller
+    // (platform::boundedJpeg). 16 MB is what the demo museum reads at most. A body past it fails at once as a request
     // that could not be made (UnableToCreateRequestErrorType), and nothing
     // is sent.
     static constexpr qint64 kBodyLimit = qint64(16) << 20;

@@ -52,9 +52,10 @@ public:
     // museum's answers are a few KB (a floor's points 5 KB), its pictures 7
     // to 45 KB (the floor plan the largest), its films 80 KB. Of the museum's
     // own, an answer is a page of records or a floor's points, a few hundred
-    // KB at most; a picture is at most 2400 x 2400 (a visitor's square crop
-    // uploaded as JPEG, 2 to 4 MB at full quality; plans and portraits as
-    // compressed PNG); a film a specimen's short clip, a few MB. A body is
+    // KB at most; a picture is a visitor's upload, a JPEG at full quality
+    // of at most the pictures' bound (a photograph whose JPEG would pass it
+    // is sent smaller: DataManager::uploadLimit), or a plan or portrait as
+    // compressed PNG; a film a specimen's short clip, a few MB. A body is
     // read as it comes, whatever its transfer encoding, and cut once it
     // passes its bound, with one warning (an answer's once a minute as any
     // failure, service/FailureLines.h; a picture's or film's once for its

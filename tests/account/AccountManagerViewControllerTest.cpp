@@ -6,6 +6,9 @@
 #include "PickerSupport.h"
 #include "PictureBombs.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -38,15 +41,19 @@ protected:
         parent = host(editor);
     }
 
-    void choosePortrait(const platform::Image& picture)
+    // `making`, where given, is how the picker makes what is sent, in place
+    // of the screen's.
+    void choosePortrait(const platform::Image& picture,
+                        const std::optional<platform::PictureToSend::Making>& making = std::nullopt)
     {
         platform::ImagePickerController::setScriptedPick(picture);
-        ASSERT_TRUE(openPhotoLibrary());
+        ASSERT_TRUE(openPhotoLibrary(making));
     }
 
     // The portrait button, then the chooser's photo library button: the
     // chooser, or none.
-    std::shared_ptr<PictureSelectViewController> openPhotoLibrary()
+    std::shared_ptr<PictureSelectViewController> openPhotoLibrary(
+        const std::optional<platform::PictureToSend::Making>& making = std::nullopt)
     {
         testsupport::tap(*editor->portraitBt());
         clock.advance(0.5);
@@ -54,6 +61,13 @@ protected:
         if (!chooser)
             return nullptr;
         testsupport::tap(*chooser->localBt());
+        if (making) {
+            // Before the picker has appeared and picked.
+            auto* picker = dynamic_cast<platform::ImagePickerController*>(chooser->presentedViewController());
+            if (!picker)
+                return nullptr;
+            picker->setPictureToSend(making);
+        }
         clock.advance(1.0);
         return chooser;
     }
@@ -180,21 +194,22 @@ TEST_F(AccountManagerViewControllerTest, SaveUploadsOnlyAPortraitChosenHere)
     }
 }
 
-// A portrait that does not go up, refused before it is made (its JPEG passes
-// what an upload may take) or failed at the museum, is not kept as the
-// visitor's: the change goes through with the portrait there was, which is
-// the one archived and shown. The portrait had stayed on the visitor's
-// screens and in the archive, though nobody else could see it.
+// A portrait that does not go up, refused before anything of it is sent
+// (no JPEG of it fits its bound: here one below any JPEG's headers) or
+// failed at the museum, is not kept as the visitor's: the change goes
+// through with the portrait there was, which is the one archived and
+// shown. The portrait had stayed on the visitor's screens and in the
+// archive, though nobody else could see it.
 TEST_F(AccountManagerViewControllerTest, APortraitThatDoesNotGoUpIsNotKept)
 {
     struct Case {
         const char* name;
-        platform::Image picture;
+        std::optional<platform::PictureToSend::Making> making;
         bool sent;
     };
     const Case cases[] = {
-        {"too large to upload", testsupport::noisePicture(2400), false},
-        {"failed at the museum", portraitPicture(Qt::magenta), true},
+        {"no JPEG of it within its bound", platform::PictureToSend::Making{QSize(300, 300), 100}, false},
+        {"failed at the museum", std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,7 +218,7 @@ TEST_F(AccountManagerViewControllerTest, APortraitThatDoesNotGoUpIsNotKept)
         completed.clear();
         if (c.sent)
             museum.setFault(kUpload, museumserver::Fault::withCode(-1, QStringLiteral("满")));
-        choosePortrait(c.picture);
+        choosePortrait(portraitPicture(Qt::magenta), c.making);
         testsupport::tap(*editor->saveBt());
         ASSERT_TRUE(testsupport::waitFor([&] { return !completed.empty(); }));
         settleCalls();
@@ -344,26 +359,59 @@ TEST_F(AccountManagerViewControllerTest, APortraitChosenInThePictureLibraryShows
     EXPECT_EQ(shown.pixelColor(100, 100), QColor(Qt::magenta));
 }
 
-// The largest picture the library gives as the portrait: the editor holds
-// what shows of it and its JPEG, not the picture, and the account archived
-// as signed in keeps what shows. The archive had kept the whole picture (a
-// PNG of 89 MB for a noisy one), and saving it had taken 390 MB.
+// A large picture of the library as the portrait: the editor holds what
+// shows of it and its JPEG, not the picture, and the account archived as
+// signed in keeps what shows. The archive had kept the whole picture (a PNG
+// of 89 MB for a noisy one), and saving it had taken 390 MB. The largest
+// the library gives is sent as it is; the square of a camera's photograph
+// of 6000 x 4000, whose JPEG at full quality passes what an upload may
+// take, is made smaller (on top of the photograph and its square, at three
+// bytes a pixel, 45 MB) and goes up within the bound.
 TEST_F(AccountManagerViewControllerTest, TheLargestPortraitIsHeldAndArchivedAsItShows)
 {
-    QTemporaryDir pictures;
-    ASSERT_TRUE(testsupport::writeLargestLibraryPicture(pictures.filePath("largest.jpg")));
-    platform::ImagePickerController::setPicturesFolderForTesting(pictures.path());
-    testsupport::PeakMemory memory;
-    ASSERT_TRUE(choosePortraitInLibrary());
-    EXPECT_EQ(editor->portraitBt()->currentImage().qimage().size(), QSize(300, 300));
-    testsupport::tap(*editor->saveBt());
-    ASSERT_TRUE(testsupport::waitFor([&] { return !completed.empty(); }));
-    settleCalls();
-    // One picture at a time: the chosen one, then the demo museum's reading
-    // of its upload in this process.
-    EXPECT_LT(memory.grownMB(), 220);
-    EXPECT_EQ(countSeen(kUpload), 1);
-    EXPECT_EQ(DataManager::getUser()->portraitImage.shown.qimage().size(), QSize(300, 300));
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> write;
+        int side; // of the square the editor takes
+        bool madeSmaller;
+        double mostMB;
+    };
+    const Case cases[] = {
+        {"the largest square", testsupport::writeLargestLibraryPicture, testsupport::largestLibrarySide(), false,
+         220},
+        {"a camera's photograph",
+         [](const QString& path) { return testsupport::writeGrainyPhotograph(path, QSize(6000, 4000), 6); }, 4000,
+         true, 270},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        museum.clearRequests();
+        completed.clear();
+        QTemporaryDir pictures;
+        ASSERT_TRUE(c.write(pictures.filePath("photo.jpg")));
+        platform::ImagePickerController::setPicturesFolderForTesting(pictures.path());
+        testsupport::PeakMemory memory;
+        ASSERT_TRUE(choosePortraitInLibrary());
+        EXPECT_EQ(editor->portraitBt()->currentImage().qimage().size(), QSize(300, 300));
+        testsupport::tap(*editor->saveBt());
+        ASSERT_TRUE(testsupport::waitFor([&] { return !completed.empty(); }, 120000));
+        settleCalls();
+        // One picture at a time: the chosen one, then the demo museum's
+        // reading of its upload in this process.
+        fprintf(stderr, "TEMP grown %.1f\n", memory.grownMB());
+        EXPECT_LT(memory.grownMB(), c.mostMB);
+        EXPECT_EQ(countSeen(kUpload), 1);
+        EXPECT_EQ(DataManager::getUser()->portraitImage.shown.qimage().size(), QSize(300, 300));
+        const QString path = seen(kUpdate).form.value("portrait");
+        ASSERT_TRUE(path.startsWith(QStringLiteral("upload/visitor/"))) << path.toStdString();
+        QFile stored(QDir(museum.uploadDir()).filePath(path.mid(QStringLiteral("upload/visitor/").size())));
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << stored.fileName().toStdString();
+        EXPECT_LE(stored.size(), DataManager::uploadLimit());
+        const QSize sent = QImage::fromData(stored.readAll()).size();
+        EXPECT_EQ(sent.width(), sent.height());
+        EXPECT_EQ(sent.width() < c.side, c.madeSmaller);
+        EXPECT_GT(sent.width(), c.side * 3 / 4);
+    }
 }
 
 // The server's portrait answers only after the visitor chose one: the chosen

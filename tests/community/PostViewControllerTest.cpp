@@ -455,28 +455,54 @@ TEST_F(PostViewControllerTest, ReturnSendsAndCloseAsksTheHost)
 // photos: four of the largest pictures the library gives (a square of 5792
 // x 5792, 128 MB of pixels each), chosen one after another and sent with
 // the post, take about one of them, which is held only while it is chosen.
-// Held whole, the four had taken 524 MB by the fourth.
+// A photograph whose JPEG at full quality (14 MB) passes what an upload may
+// take is made smaller meanwhile, on top of it (some 4100 x 4100 at three
+// bytes a pixel, 50 MB), and goes up within the bound. Held whole, the
+// four had taken 524 MB by the fourth.
 TEST_F(PostViewControllerTest, FourOfTheLargestPicturesTakeAboutOneFromChoosingToSending)
 {
     signIn(1);
-    QTemporaryDir pictures;
-    ASSERT_TRUE(testsupport::writeLargestLibraryPicture(pictures.filePath("largest.jpg")));
-    platform::ImagePickerController::setScriptedPick(std::nullopt);
-    platform::ImagePickerController::setPicturesFolderForTesting(pictures.path());
-    show(composerOf(4), QStringLiteral("随手拍"));
-    testsupport::PeakMemory memory;
-    for (int i = 0; i < PostViewController::kMaxPhotos; ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_TRUE(addPhotoFromPicturesFolder());
-        ASSERT_EQ(composer->thumbs().size(), size_t(i + 1));
-        const platform::PictureToSend kept = composer->thumbs().back()->thumb();
-        EXPECT_EQ(kept.pixels, QSize(testsupport::largestLibrarySide(), testsupport::largestLibrarySide()));
-        EXPECT_EQ(kept.shown.qimage().size(), QSize(220, 220));
-        EXPECT_FALSE(kept.jpeg.isEmpty());
+    const int side = testsupport::largestLibrarySide();
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> write;
+        bool madeSmaller;
+        double mostMB;
+    };
+    const Case cases[] = {
+        {"sent as it is", testsupport::writeLargestLibraryPicture, false, 220},
+        {"made smaller",
+         [side](const QString& path) { return testsupport::writeGrainyPhotograph(path, QSize(side, side), 2); }, true,
+         270},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir pictures;
+        ASSERT_TRUE(c.write(pictures.filePath("largest.jpg")));
+        platform::ImagePickerController::setScriptedPick(std::nullopt);
+        platform::ImagePickerController::setPicturesFolderForTesting(pictures.path());
+        submitted = 0;
+        museum.clearRequests();
+        show(composerOf(4), QStringLiteral("随手拍"));
+        testsupport::PeakMemory memory;
+        for (int i = 0; i < PostViewController::kMaxPhotos; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(addPhotoFromPicturesFolder());
+            ASSERT_EQ(composer->thumbs().size(), size_t(i + 1));
+            const platform::PictureToSend kept = composer->thumbs().back()->thumb();
+            EXPECT_EQ(kept.pixels, QSize(side, side));
+            EXPECT_EQ(kept.shown.qimage().size(), QSize(220, 220));
+            EXPECT_FALSE(kept.jpeg.isEmpty());
+            EXPECT_LE(kept.jpeg.size(), DataManager::uploadLimit());
+            EXPECT_EQ(kept.sentPixels.width() < side, c.madeSmaller);
+            EXPECT_EQ(kept.sentPixels.width(), kept.sentPixels.height());
+        }
+        composer->detailTextView()->setText(QStringLiteral("恐龙展厅"));
+        testsupport::tap(*composer->submitBt());
+        ASSERT_TRUE(waitUntil([&] { return submitted == 1; }));
+        EXPECT_LT(memory.grownMB(), c.mostMB);
+        EXPECT_EQ(countSeen(QStringLiteral("museum/api/museum/addImg/community")), PostViewController::kMaxPhotos);
+        popover->dismissPopoverAnimated(false);
+        clock.advance(0.5);
     }
-    composer->detailTextView()->setText(QStringLiteral("恐龙展厅"));
-    testsupport::tap(*composer->submitBt());
-    ASSERT_TRUE(waitUntil([&] { return submitted == 1; }));
-    EXPECT_LT(memory.grownMB(), 220);
-    EXPECT_EQ(countSeen(QStringLiteral("museum/api/museum/addImg/community")), PostViewController::kMaxPhotos);
 }

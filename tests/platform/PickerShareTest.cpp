@@ -498,20 +498,32 @@ TEST_F(PictureLibraryTest, ASquarePictureLeftAsItIsIsHandedOverWithoutACopy)
 
 // For a screen that sends the picture, the picker hands over what is sent
 // of the edited square, made before the delegate is told: its JPEG at full
-// quality (none when it passes its bound) and the square scaled to fit where
-// the screen shows it, at the same size in points.
+// quality, of the square as it is where that is within its bound, else of
+// the square made smaller to fit (none where no JPEG fits: a bound below a
+// JPEG's headers), and the square scaled to fit where the screen shows it,
+// at the same size in points.
 TEST_F(PictureLibraryTest, WhatIsSentOfAPictureIsMadeBeforeTheDelegateIsTold)
 {
     write("wide.png", twoColoured(600, 400, Qt::red, Qt::blue));
+    // Half what the edited square's JPEG takes.
+    qint64 smaller = 0;
+    {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(twoColoured(600, 400, Qt::red, Qt::blue).copy(100, 0, 400, 400).save(&buffer, "JPEG", 100));
+        smaller = jpeg.size() / 2;
+    }
     struct Row {
         const char* name;
         PictureToSend::Making making;
-        bool passed;
+        enum { AsItIs, Smaller, None } sent;
     };
     const Row rows[] = {
-        {"within its bound", {QSize(100, 100), qint64(1) << 20}, false},
-        {"past its bound", {QSize(100, 100), 100}, true},
-        {"shown larger than it is", {QSize(800, 800), qint64(1) << 20}, false},
+        {"within its bound", {QSize(100, 100), qint64(1) << 20}, Row::AsItIs},
+        {"past its bound as it is", {QSize(100, 100), smaller}, Row::Smaller},
+        {"past its bound however small", {QSize(100, 100), 100}, Row::None},
+        {"shown larger than it is", {QSize(800, 800), qint64(1) << 20}, Row::AsItIs},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -522,14 +534,39 @@ TEST_F(PictureLibraryTest, WhatIsSentOfAPictureIsMadeBeforeTheDelegateIsTold)
         const QImage edited = recorder.picked[0].editedImage.qimage();
         const PictureToSend& toSend = recorder.picked[0].toSend;
         EXPECT_EQ(toSend.pixels, QSize(400, 400));
-        EXPECT_EQ(toSend.passedBound, row.passed);
-        QByteArray jpeg;
-        if (!row.passed) {
+        EXPECT_EQ(toSend.passedBound, row.sent == Row::None);
+        switch (row.sent) {
+        case Row::AsItIs: {
+            QByteArray jpeg;
             QBuffer buffer(&jpeg);
             buffer.open(QIODevice::WriteOnly);
             ASSERT_TRUE(edited.save(&buffer, "JPEG", 100));
+            EXPECT_TRUE(toSend.jpeg == jpeg);
+            EXPECT_EQ(toSend.sentPixels, QSize(400, 400));
+            break;
         }
-        EXPECT_TRUE(toSend.jpeg == jpeg);
+        case Row::Smaller: {
+            EXPECT_LE(toSend.jpeg.size(), smaller);
+            const QImage sent = QImage::fromData(toSend.jpeg);
+            EXPECT_EQ(sent.size(), toSend.sentPixels);
+            EXPECT_EQ(sent.width(), sent.height());
+            EXPECT_LT(sent.width(), 400);
+            // Colours a JPEG at full quality keeps of a plain area.
+            for (const auto& [x, colour] : {std::pair{sent.width() / 4, QColor(Qt::red)},
+                                            std::pair{sent.width() * 3 / 4, QColor(Qt::blue)}}) {
+                const QColor got = sent.pixelColor(x, sent.height() / 2);
+                EXPECT_LE(std::abs(got.red() - colour.red()) + std::abs(got.green() - colour.green()) +
+                              std::abs(got.blue() - colour.blue()),
+                          9)
+                    << got.name().toStdString();
+            }
+            break;
+        }
+        case Row::None:
+            EXPECT_TRUE(toSend.jpeg.isEmpty());
+            EXPECT_FALSE(toSend.sentPixels.isValid());
+            break;
+        }
         const QSize shown = row.making.shownPixels.boundedTo(edited.size());
         EXPECT_EQ(toSend.shown.qimage().size(), shown);
         EXPECT_EQ(toSend.shown.size(), recorder.picked[0].editedImage.size());

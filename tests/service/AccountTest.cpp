@@ -168,23 +168,44 @@ TEST_F(AccountTest, RegisterWithoutPortraitGoesOnWithoutPath)
     EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("该用户名已被注册")});
 }
 
-// A portrait too large for a request is refused before anything is sent,
-// with one line, and the registration goes on without it, as after any
-// upload that failed.
-TEST_F(AccountTest, RegisterWithAPortraitTooLargeToUploadGoesOnWithoutIt)
+// A portrait whose JPEG at full quality would pass what an upload may take
+// (one of noise, past a request's body too) is sent smaller, and the
+// visitor registers with it. One of which no JPEG within its bound could be
+// made (here a bound below any JPEG's headers) is refused before anything
+// is sent, with one line, and the registration goes on without it, as
+// after any upload that failed.
+TEST_F(AccountTest, RegisterWithAPortraitPastTheBound)
 {
-    const UserPtr form = newVisitor(QStringLiteral("largeportrait"), QStringLiteral("x"));
-    form->portraitImage = testsupport::toSend(testsupport::noisePicture(4000));
-    testsupport::ConsoleCapture console;
-    const auto registered = runSuccess([&](auto cb) { return DataManager::registWithUser(form, cb); });
-    EXPECT_EQ(registered, std::make_pair(true, true));
-    EXPECT_TRUE(seen(QStringLiteral("addImg/community")).empty());
-    const auto registrations = seen(QStringLiteral("accounts/register"));
-    ASSERT_EQ(registrations.size(), 1u);
-    EXPECT_FALSE(registrations[0].form.contains(QStringLiteral("portrait")));
-    const auto warnings = console.warnings();
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("was not uploaded"), std::string::npos) << warnings[0];
+    struct Case {
+        const char* account;
+        platform::PictureToSend portrait;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"largeportrait", testsupport::toSend(testsupport::noisePicture(4000)), true},
+        {"refusedportrait", platform::PictureToSend::make(testsupport::noisePicture(300), {QSize(), 100}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.account);
+        museum.clearRequests();
+        const UserPtr form = newVisitor(QString::fromLatin1(c.account), QStringLiteral("x"));
+        form->portraitImage = c.portrait;
+        testsupport::ConsoleCapture console;
+        const auto registered = runSuccess([&](auto cb) { return DataManager::registWithUser(form, cb); });
+        EXPECT_EQ(registered, std::make_pair(true, true));
+        EXPECT_EQ(seen(QStringLiteral("addImg/community")).size(), c.sent ? 1u : 0u);
+        const auto registrations = seen(QStringLiteral("accounts/register"));
+        ASSERT_EQ(registrations.size(), 1u);
+        const auto warnings = console.warnings();
+        if (c.sent) {
+            EXPECT_TRUE(registrations[0].form.value("portrait").startsWith(QStringLiteral("upload/visitor/")));
+            EXPECT_TRUE(warnings.empty());
+        } else {
+            EXPECT_FALSE(registrations[0].form.contains(QStringLiteral("portrait")));
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings[0].find("was not uploaded"), std::string::npos) << warnings[0];
+        }
+    }
 }
 
 TEST_F(AccountTest, AccountWithQueryCharactersReachesTheServerUnchanged)

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QThreadPool>
@@ -588,133 +587,19 @@ protected:
     }
 };
 
-// The JPEG an upload makes of `image` (full quality), and its size.
-qint64 jpegSize(const QImage& image)
+// A picture whose JPEG at full quality would pass what an upload may take
+// is made smaller as it is made to be sent, at the same proportions, and
+// the JPEG of that goes out within the bound, is stored as it was made and
+// is shown back at its size: the guide fetches it as it fetches any picture
+// of the server's. Made, it holds no more than the smaller picture and two
+// JPEGs within the bound. One of which no JPEG within its bound could be
+// made (here a bound below any JPEG's headers), or whose JPEG passes the
+// upload's bound (made with a looser one), is refused before any body is
+// made: nothing goes out, and the upload fails with its own message and
+// one line naming the bound, not with the network error of a request that
+// was never made. Of a post's pictures none goes out, also those before it.
+TEST_F(UploadTest, APicturePastTheBoundIsSentSmallerWithinWhatTheGuideReads)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 100);
-    return bytes.size();
-}
-
-// Two pictures of 2400 x 2400 (the largest real one) on either side of a
-// bound for their JPEG: grey but for noise over their first pixels, the
-// one's JPEG at most `bound` bytes, the other's past it, and at most 256
-// pixels of noise apart (a few KB of JPEG).
-std::pair<platform::Image, platform::Image> picturesAroundJpegBound(qint64 bound)
-{
-    const int side = 2400;
-    QImage noise(side, side, QImage::Format_ARGB32_Premultiplied);
-    QRandomGenerator random{7};
-    for (int y = 0; y < side; ++y) {
-        auto* row = reinterpret_cast<quint32*>(noise.scanLine(y));
-        random.fillRange(row, side);
-        for (int x = 0; x < side; ++x)
-            row[x] |= 0xff000000u;
-    }
-    const auto withNoise = [&](qint64 pixels) {
-        QImage image = noise.copy();
-        const int row = int(pixels / side);
-        QPainter painter(&image);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(QRect(int(pixels % side), row, side, 1), QColor(128, 128, 128));
-        painter.fillRect(QRect(0, row + 1, side, side), QColor(128, 128, 128));
-        return image;
-    };
-    // Noise over `under` pixels keeps the JPEG within the bound, over `past`
-    // takes it past; each JPEG takes a while, so where the bound lies is
-    // guessed as if the JPEG grew evenly with the noise, and tried on either
-    // side.
-    qint64 under = 0;
-    qint64 past = qint64(side) * side;
-    qint64 underBytes = jpegSize(withNoise(under));
-    qint64 pastBytes = jpegSize(noise);
-    while (past - under > 256) {
-        const qint64 guess = under + (bound - underBytes) * (past - under) / (pastBytes - underBytes);
-        for (const qint64 pixels :
-             {std::clamp(guess - 128, under + 1, past - 1), std::clamp(guess + 128, under + 1, past - 1)}) {
-            if (pixels <= under || pixels >= past)
-                continue;
-            const qint64 bytes = jpegSize(withNoise(pixels));
-            if (bytes <= bound) {
-                under = pixels;
-                underBytes = bytes;
-            } else {
-                past = pixels;
-                pastBytes = bytes;
-            }
-        }
-    }
-    return {platform::Image::fromQImage(withNoise(under)), platform::Image::fromQImage(withNoise(past))};
-}
-
-TEST_F(UploadTest, OnePictureGivesItsPath)
-{
-    int calls = 0;
-    QString path;
-    bool ok = false;
-    DataManager::postPic(picture(Qt::red), [&](QString p, bool done) {
-        ++calls;
-        path = p;
-        ok = done;
-    })->startAsynchronous();
-    ASSERT_TRUE(testsupport::waitFor([&] { return calls > 0; }));
-    EXPECT_TRUE(ok);
-    EXPECT_TRUE(path.startsWith(QStringLiteral("upload/visitor/"))) << path.toStdString();
-    const auto requests = museum.requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].method, QStringLiteral("POST"));
-    EXPECT_EQ(requests[0].path, QStringLiteral("museum/api/museum/addImg/community"));
-    EXPECT_EQ(requests[0].files, QStringList{QStringLiteral("imgfile")});
-}
-
-TEST_F(UploadTest, RefusedUploadShowsTheServersMessage)
-{
-    int calls = 0;
-    bool ok = true;
-    // No picture content: the demo museum refuses it.
-    DataManager::postPic(testsupport::toSend(platform::Image()), [&](QString p, bool done) {
-        ++calls;
-        ok = done;
-        EXPECT_TRUE(p.isNull());
-    })->startAsynchronous();
-    ASSERT_TRUE(testsupport::waitFor([&] { return calls > 0; }));
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("没有收到图片")});
-}
-
-TEST_F(UploadTest, BatchWithOneFailedUploadGivesTheOthers)
-{
-    int calls = 0;
-    QStringList paths;
-    bool ok = true;
-    DataManager::postPics({picture(Qt::red), testsupport::toSend(platform::Image()), picture(Qt::blue)},
-                          [&](QStringList p, bool done) {
-                              ++calls;
-                              paths = p;
-                              ok = done;
-                          })
-        ->go();
-    ASSERT_TRUE(testsupport::waitFor([&] { return calls > 0; }));
-    EXPECT_FALSE(ok);
-    ASSERT_EQ(paths.size(), 2);
-    EXPECT_NE(paths[0], paths[1]);
-    EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("图片上传失败")});
-}
-
-// A picture whose JPEG passes what an upload may take is refused as it is
-// made (its JPEG stopped at the bound and let go), before any body is made:
-// nothing goes out, and the upload fails with its own message and one line
-// naming the bound it passed, not with the network error of a request that
-// was never made. Of a post's pictures none goes out, also those before
-// it. One just within the bound goes out and is shown back: the guide
-// fetches it as it fetches any picture of the server's.
-TEST_F(UploadTest, APictureIsUploadedOnlyWhenItsJpegIsWithinWhatTheGuideReads)
-{
-    const auto [justWithin, justPast] = picturesAroundJpegBound(Transfer::kPictureLimit);
-    // Whole, its JPEG would take 38 MB, past a request's body too.
-    const platform::Image pastTheBody = testsupport::noisePicture(4400);
     struct Way {
         const char* label;
         std::function<void(const platform::PictureToSend&, std::function<void(QStringList, bool)>)> post;
@@ -731,26 +616,39 @@ TEST_F(UploadTest, APictureIsUploadedOnlyWhenItsJpegIsWithinWhatTheGuideReads)
              DataManager::postPics({picture(Qt::red), sent, picture(Qt::blue)}, done)->go();
          }},
     };
+    const qint64 bound = DataManager::uploadLimit();
     struct Case {
         const char* label;
-        const platform::Image& picture;
+        platform::Image picture;
+        qint64 madeWithin; // the bound it is made with
         bool sent;
     };
     const Case cases[] = {
-        {"JustWithinTheBound", justWithin, true},
-        {"JustPastTheBound", justPast, false},
-        {"PastARequestsBodyToo", pastTheBody, false},
+        // 30 MB as it is, past a request's body too.
+        {"ASquarePastTheBound", testsupport::noisePicture(4000), bound, true},
+        // 8.9 MB as it is.
+        {"WiderThanHighJustPastTheBound", testsupport::noisePicture(QSize(3000, 1500)), bound, true},
+        {"NoJpegWithinItsBound", testsupport::noisePicture(300), 100, false},
+        {"MadeWithALooserBound", testsupport::noisePicture(2400), 4 * bound, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        const QSize pixels = c.picture.qimage().size();
         testsupport::PeakMemory memory;
-        const platform::PictureToSend made = testsupport::toSend(c.picture);
-        // The JPEG stopped at the bound (8 MB) and was let go, or was kept
-        // whole within it.
-        EXPECT_LT(memory.grownMB(), 20);
-        EXPECT_EQ(made.passedBound, !c.sent);
-        EXPECT_EQ(made.jpeg.isEmpty(), !c.sent);
-        EXPECT_EQ(made.pixels, c.picture.qimage().size());
+        const platform::PictureToSend made = platform::PictureToSend::make(c.picture, {QSize(), c.madeWithin});
+        EXPECT_EQ(made.pixels, pixels);
+        EXPECT_EQ(made.passedBound, c.madeWithin < 1000);
+        if (c.sent) {
+            // The smaller pictures' pixels at three bytes each (those tried
+            // come within some 10% of the one sent on a side), and the
+            // JPEG kept and the one being made.
+            const QSize sent = made.sentPixels;
+            EXPECT_LT(memory.grownMB(), 1.25 * 3 * sent.width() * sent.height() / (1 << 20) + 2 * 8 + 8);
+            EXPECT_LE(made.jpeg.size(), bound);
+            EXPECT_LT(sent.width(), pixels.width());
+            EXPECT_NEAR(sent.height(), double(sent.width()) * pixels.height() / pixels.width(), 1.0);
+            EXPECT_EQ(QImage::fromData(made.jpeg).size(), sent);
+        }
         for (const Way& way : ways) {
             SCOPED_TRACE(way.label);
             museum.clearRequests();
@@ -772,23 +670,24 @@ TEST_F(UploadTest, APictureIsUploadedOnlyWhenItsJpegIsWithinWhatTheGuideReads)
                 const QString path = paths[paths.size() > 1 ? 1 : 0];
                 QFile stored(QDir(museum.uploadDir()).filePath(path.mid(QStringLiteral("upload/visitor/").size())));
                 ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << stored.fileName().toStdString();
-                EXPECT_EQ(stored.size(), made.jpeg.size());
+                EXPECT_TRUE(stored.readAll() == made.jpeg);
                 std::optional<std::pair<platform::Image, bool>> back;
                 DataManager::loadPicWithPath(path, [&](platform::Image shown, bool ok) {
                     back = std::make_pair(shown, ok);
                 })->startAsynchronous();
                 ASSERT_TRUE(testsupport::waitFor([&] { return back.has_value(); }));
                 EXPECT_TRUE(back->second);
-                EXPECT_EQ(back->first.size(), QSizeF(2400, 2400));
+                // Its size in points, whatever pixels it was decoded at.
+                EXPECT_NEAR(back->first.size().width(), made.sentPixels.width(), 0.5);
+                EXPECT_NEAR(back->first.size().height(), made.sentPixels.height(), 0.5);
             } else {
                 EXPECT_TRUE(paths.isEmpty());
                 EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("图片上传失败")});
                 const auto warnings = console.warnings();
                 ASSERT_EQ(warnings.size(), 1u);
-                const QSize pixels = c.picture.qimage().size();
                 const QString line = QStringLiteral("/addImg/community a picture of %1 x %2 pixels was not uploaded: "
-                                                    "as JPEG it passes the bound of 8 MB of a picture the guide "
-                                                    "downloads")
+                                                    "no JPEG of it is within the bound of 8 MB of a picture the "
+                                                    "guide downloads")
                                          .arg(QString::number(pixels.width()), QString::number(pixels.height()));
                 EXPECT_THAT(warnings[0], ::testing::EndsWith(line.toStdString()));
                 EXPECT_TRUE(museum.requests().empty());

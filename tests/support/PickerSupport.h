@@ -10,7 +10,9 @@
 #include "ViewTestSupport.h"
 
 #include <QImage>
+#include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 
 namespace testsupport {
@@ -34,33 +36,68 @@ inline bool writeLargestLibraryPicture(const QString& path)
     return largest.save(path, "JPEG", 90);
 }
 
+// A photograph as a camera gives it: light across it, and a grain of
+// `grain` levels either way in every pixel, which a JPEG at full quality
+// keeps whole (about half a byte a pixel at 2 levels, two thirds at 6) and
+// which a picture made smaller averages away. Of the largest square the
+// library gives, at 2 levels, its JPEG at full quality takes 14 MB, past
+// what an upload may take, as a camera's of 5600 x 5600 does; a square of
+// 4000 at 6 levels takes 10 MB, as a camera's of 6000 x 4000 squared does.
+inline QImage grainyPhotograph(const QSize& size, int grain)
+{
+    QImage photo(size, QImage::Format_RGB32);
+    QRandomGenerator random{quint32(size.width())};
+    for (int y = 0; y < size.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int d = int(random.bounded(2 * grain + 1)) - grain;
+            row[x] = qRgb(std::clamp(x * 255 / size.width() + d, 0, 255),
+                          std::clamp(y * 255 / size.height() + d, 0, 255), std::clamp(128 + d, 0, 255));
+        }
+    }
+    return photo;
+}
+
+// The same written to `path` as a JPEG at full quality.
+inline bool writeGrainyPhotograph(const QString& path, const QSize& size, int grain)
+{
+    return grainyPhotograph(size, grain).save(path, "JPEG", 100);
+}
+
 // Chooses the picture at `item` of `picker`'s library as a finger would:
 // waits for its thumbnail, taps it and, when the editor opens, takes the
 // square as the editor first puts it (选取) and waits until the picker has
-// handed it over. False when a step never came.
+// handed it over. False when a step never came. A picture past what an
+// upload may take is made smaller before the picker lets go: the waits'
+// ceilings allow for that on a loaded machine.
 inline bool chooseInPictureLibrary(platform::ImagePickerController& picker, int item, VirtualClock& clock)
 {
+    constexpr int kCeilingMs = 120000;
     platform::ImagePickerTestApi api(picker);
     const auto shown = [&] {
         clock.advance(0);
         return api.library() && api.library()->isListed() && !api.library()->thumbnailAt(item).isNull() &&
                api.grid().cellForItemAtIndexPath(platform::IndexPath::forItem(item, 0));
     };
-    if (!waitFor(shown))
+    if (!waitFor(shown, kCeilingMs))
         return false;
     tap(*api.grid().cellForItemAtIndexPath(platform::IndexPath::forItem(item, 0)));
     if (!picker.allowsEditing())
         return true;
-    if (!waitFor([&] {
-            clock.advance(0);
-            return api.isEditing();
-        }))
+    if (!waitFor(
+            [&] {
+                clock.advance(0);
+                return api.isEditing();
+            },
+            kCeilingMs))
         return false;
     tap(api.chooseBt());
-    return waitFor([&] {
-        clock.advance(0);
-        return !api.isBusy();
-    });
+    return waitFor(
+        [&] {
+            clock.advance(0);
+            return !api.isBusy();
+        },
+        kCeilingMs);
 }
 
 } // namespace testsupport
