@@ -61,9 +61,9 @@ public:
     // DataManager::uploadLimit): a picture whose JPEG would pass that (a
     // camera's photograph of 6000 x 4000 squared takes 10 MB, the picture
     // library's largest square of noise 63 MB) is sent smaller
-    // (platform::boundedJpeg). 16 MB is what the demo museum reads at most. A body past it fails at once as a request
-    // that could not be made (UnableToCreateRequestErrorType), and nothing
-    // is sent.
+    // (platform::boundedJpeg). 16 MB is what the demo museum reads at most.
+    // A body past it fails at once as a request that could not be made
+    // (UnableToCreateRequestErrorType), and nothing is sent.
     static constexpr qint64 kBodyLimit = qint64(16) << 20;
 
     using Hook = std::function<void()>;
