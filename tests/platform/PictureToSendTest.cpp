@@ -3,11 +3,11 @@
 // makes it smaller.
 #include "platform/PictureToSend.h"
 
+#include "PictureFixtures.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
 #include <QImage>
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -26,35 +26,6 @@ QByteArray jpegOf(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 100);
     return bytes;
-}
-
-QImage noise(const QSize& size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    QRandomGenerator random{quint32(size.width() * 7 + size.height())};
-    for (int y = 0; y < size.height(); ++y) {
-        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
-        random.fillRange(row, size.width());
-        for (int x = 0; x < size.width(); ++x)
-            row[x] |= 0xff000000u;
-    }
-    return image;
-}
-
-// Light across and down, and a grain of a few levels, as a photograph.
-QImage photograph(const QSize& size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    QRandomGenerator random{3};
-    for (int y = 0; y < size.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int d = int(random.bounded(9)) - 4;
-            row[x] = qRgb(std::clamp(x * 255 / size.width() + d, 0, 255),
-                          std::clamp(y * 255 / size.height() + d, 0, 255), std::clamp(140 + d, 0, 255));
-        }
-    }
-    return image;
 }
 
 // The mean of each channel (blue, green, red, alpha as they lie in a
@@ -126,7 +97,7 @@ TEST(ShrunkPictureTest, EachPixelIsTheMeanOfWhatItCovers)
 
     // Over noise at an uneven ratio the means stay: every pixel of the
     // picture counts once in all.
-    const QImage picture = noise(QSize(301, 203));
+    const QImage picture = testsupport::noiseImage(QSize(301, 203));
     const std::vector<double> before = means(picture);
     const std::vector<double> after = means(shrunkPicture(picture, QSize(97, 61), picture.format()));
     for (size_t c = 0; c < before.size(); ++c)
@@ -144,8 +115,8 @@ TEST(BoundedJpegTest, APicturePastTheBoundIsTheLargestThatFits)
         QImage picture;
     };
     const Row rows[] = {
-        {"noise", noise(QSize(600, 400))},
-        {"a photograph", photograph(QSize(720, 720))},
+        {"noise", testsupport::noiseImage(QSize(600, 400))},
+        {"a photograph", testsupport::grainyPhotograph(QSize(720, 720), 4)},
     };
     for (const Row& row : rows) {
         const QSize whole = row.picture.size();
@@ -181,7 +152,7 @@ TEST(BoundedJpegTest, APicturePastTheBoundIsTheLargestThatFits)
 // picture wider than a JPEG may be is sent at a JPEG's widest.
 TEST(BoundedJpegTest, WhatNoJpegCanHoldAsItIs)
 {
-    const BoundedJpeg none = boundedJpeg(noise(QSize(400, 300)), 100);
+    const BoundedJpeg none = boundedJpeg(testsupport::noiseImage(QSize(400, 300)), 100);
     EXPECT_TRUE(none.jpeg.isEmpty());
     EXPECT_FALSE(none.pixels.isValid());
     EXPECT_LE(none.encodings, 1 + 2 + 3 + 9);

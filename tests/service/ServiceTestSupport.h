@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PictureFixtures.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 
@@ -12,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QRandomGenerator>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -37,23 +37,8 @@ inline QString target(const DataRequestPtr& request)
     return url.path(QUrl::FullyEncoded) + (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded) : QString());
 }
 
-// A picture of random noise (the same for a size in every run), which JPEG
-// hardly compresses: at full quality it takes about two bytes a pixel, so
-// a square of 4000 pixels passes the 16 MB a request's body may hold (and
-// the 8 MB an upload's JPEG may take).
-inline platform::Image noisePicture(const QSize& size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    QRandomGenerator random{quint32(size.width())};
-    for (int y = 0; y < size.height(); ++y) {
-        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
-        random.fillRange(row, size.width());
-        for (int x = 0; x < size.width(); ++x) {
-            row[x] |= 0xff000000u;
-        }
-    }
-    return platform::Image::fromQImage(image);
-}
+// testsupport::noiseImage as a picture of the platform's.
+inline platform::Image noisePicture(const QSize& size) { return platform::Image::fromQImage(noiseImage(size)); }
 inline platform::Image noisePicture(int side) { return noisePicture(QSize(side, side)); }
 
 // A picture as a screen that sends it holds it: made as the picture picker

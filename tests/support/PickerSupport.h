@@ -6,13 +6,12 @@
 #include "platform/ImagePicker.h"
 #include "platform/PictureLibrary.h"
 
+#include "PictureFixtures.h"
 #include "TestSupport.h"
 #include "ViewTestSupport.h"
 
 #include <QImage>
-#include <QRandomGenerator>
 
-#include <algorithm>
 #include <cmath>
 
 namespace testsupport {
@@ -34,28 +33,6 @@ inline bool writeLargestLibraryPicture(const QString& path)
             row[x] = qRgb(x * 255 / side, y * 255 / side, 128);
     }
     return largest.save(path, "JPEG", 90);
-}
-
-// A photograph as a camera gives it: light across it, and a grain of
-// `grain` levels either way in every pixel, which a JPEG at full quality
-// keeps whole (about half a byte a pixel at 2 levels, two thirds at 6) and
-// which a picture made smaller averages away. Of the largest square the
-// library gives, at 2 levels, its JPEG at full quality takes 14 MB, past
-// what an upload may take, as a camera's of 5600 x 5600 does; a square of
-// 4000 at 6 levels takes 10 MB, as a camera's of 6000 x 4000 squared does.
-inline QImage grainyPhotograph(const QSize& size, int grain)
-{
-    QImage photo(size, QImage::Format_RGB32);
-    QRandomGenerator random{quint32(size.width())};
-    for (int y = 0; y < size.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int d = int(random.bounded(2 * grain + 1)) - grain;
-            row[x] = qRgb(std::clamp(x * 255 / size.width() + d, 0, 255),
-                          std::clamp(y * 255 / size.height() + d, 0, 255), std::clamp(128 + d, 0, 255));
-        }
-    }
-    return photo;
 }
 
 // The same written to `path` as a JPEG at full quality.
