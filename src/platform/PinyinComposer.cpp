@@ -70,16 +70,18 @@ pinyin_context_t* sharedContext()
         // Without a cache folder of the guide's own (refused, and said), a
         // private folder of the run's stands in: an empty name would lead
         // libpinyin to the working folder.
+        // The folder is held open for the run from its check, and handed to
+        // libpinyin as its descriptor's own entry: a folder swapped for a
+        // link since leads it nowhere.
         static std::unique_ptr<QTemporaryDir> forTheRun;
-        QString user = Storage::cacheSubfolder(QStringLiteral("pinyin"));
-        if (user.isEmpty()) {
+        static FolderHandle held;
+        QString user;
+        held = Storage::openCacheSubfolder(QStringLiteral("pinyin"), &user);
+        if (!held.isOpen()) {
             forTheRun = std::make_unique<QTemporaryDir>();
             user = forTheRun->isValid() ? forTheRun->path() : QString();
+            held = Storage::openOwnFolder(user, false);
         }
-        // Held open for the run, and handed to libpinyin as its descriptor's
-        // own entry: a folder swapped for a link since leads it nowhere.
-        static FolderHandle held;
-        held = Storage::openOwnFolder(user, false);
         QString given;
         if (held.isOpen()) {
             stampUserFolder(held, user);

@@ -450,17 +450,25 @@ FolderHandle Storage::openOwnFolderAt(const FolderHandle& parent, const QString&
 
 QString Storage::cacheSubfolder(const QString& name)
 {
+    QString folder;
+    return openCacheSubfolder(name, &folder).isOpen() ? folder : QString();
+}
+
+FolderHandle Storage::openCacheSubfolder(const QString& name, QString* path)
+{
     const QString cache = cacheDir();
     if (cache.isEmpty()) {
         return {};
     }
     const QString folder = cache + QLatin1Char('/') + name;
     QString refusal;
-    if (!openOwnFolder(folder, true, &refusal).isOpen()) {
+    FolderHandle opened = openOwnFolder(folder, true, &refusal);
+    if (!opened.isOpen()) {
         warnOnceAbout(folder, QStringLiteral("cannot be used (") + refusal + QLatin1Char(')'));
         return {};
     }
-    return folder;
+    *path = folder;
+    return opened;
 }
 
 bool Storage::forEachName(int folderFd, const NameVisitor& visit)

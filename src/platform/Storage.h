@@ -145,6 +145,9 @@ public:
     // made when missing; empty when there is no cache folder or when the
     // folder is refused, which is said in one line a run.
     static QString cacheSubfolder(const QString& name);
+    // The same, held open from its check (its path in `path`): a closed
+    // handle where cacheSubfolder is empty.
+    static FolderHandle openCacheSubfolder(const QString& name, QString* path);
     // Calls `visit` with the name, the listing's type (DT_*) and the inode
     // number of each entry of the folder open as `folderFd`, "." and ".."
     // left out, from a listing of its own. False when the folder could not be
