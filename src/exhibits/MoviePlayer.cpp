@@ -111,16 +111,15 @@ void MoviePlayer::playCachedFile(std::shared_ptr<platform::HeldFile> file)
     const bool film = file && std::any_of(st.filmKinds.begin(), st.filmKinds.end(), [&](const QString& kind) {
                           return file->openedAt().contains(kind, Qt::CaseSensitive);
                       });
-    // The player is given the held file's own path, which leads to the
-    // museum's film whatever is laid at the cache's names since.
-    const QString path = film ? file->path() : QString();
-    if (path.isEmpty()) {
+    if (!film) {
         PublicMethod::HUDOnlyLabelForView(contentView_, st.refused);
         return;
     }
     if (!player_) {
-        player_ = std::make_unique<platform::MoviePlayerController>(QUrl::fromLocalFile(path), file->openedAt());
-        film_ = std::move(file);
+        // The player reads the file the cache opened, through its
+        // descriptor: the museum's film, whatever is laid at the cache's
+        // names since.
+        player_ = std::make_unique<platform::MoviePlayerController>(std::move(file));
         player_->view()->setFrame(st.film);
         // Under the bar, should the bar have outlived an earlier player.
         if (movieContr_)
@@ -206,7 +205,6 @@ void MoviePlayer::releasePlayer()
         player_->stop();
         player_->view()->removeFromSuperview();
         player_.reset();
-        film_.reset();
     }
     if (mytimer_) {
         mytimer_->invalidate();

@@ -73,7 +73,6 @@ private:
     std::function<void(bool)> onFullScreen_;
     std::shared_ptr<platform::View> contentView_;
     std::unique_ptr<platform::MoviePlayerController> player_;
-    std::shared_ptr<platform::HeldFile> film_; // what the player reads, held while it lives
     std::shared_ptr<MovieControlView> movieContr_;
     std::shared_ptr<platform::Timer> mytimer_;
     DataRequestPtr request_;

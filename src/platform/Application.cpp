@@ -13,10 +13,14 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <fcntl.h>
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcApplication, "museum.platform.application", QtWarningMsg)
@@ -48,23 +52,65 @@ Application::State fromQt(Qt::ApplicationState state)
 // The stop signals' pipe: the handler writes to [1], the main thread reads [0].
 int stopSignalPipe[2] = {-1, -1};
 // Made before the handler is installed, so that the handler only calls
-// sigaction and write, both safe in a signal handler.
+// sigaction, raise, clock_gettime and write, all safe in a signal handler.
 struct sigaction stopSignalDefault {};
+bool stopSignalsTaken = false;
+
+// When the stop began (CLOCK_MONOTONIC, in nanoseconds; 0 before it): the
+// first stop signal, or the event loop's end when the window was closed.
+std::atomic<std::int64_t> stopBegan{0};
+// The stop signals that come within this time of its beginning are part of
+// that one stop: when a kiosk's service stops, its manager sends the guide
+// SIGTERM and xinit, stopped by it too, sends its client SIGHUP a moment
+// later. Any stop signal after that ends the process at once.
+std::atomic<std::int64_t> stopsTogetherWithin{1'000'000'000};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+
+std::int64_t monotonicNow()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    // Never 0, which says "no stop yet".
+    return std::max<std::int64_t>(std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec, 1);
+}
 
 void onStopSignal(int signalNumber)
 {
     const int savedErrno = errno;
-    // A hang-up only asks: xinit sends it to its client as the session
-    // stops, beside the service manager's own SIGTERM, and it must not turn
-    // that one into the end at once.
-    if (signalNumber != SIGHUP) {
-        ::sigaction(SIGTERM, &stopSignalDefault, nullptr);
-        ::sigaction(SIGINT, &stopSignalDefault, nullptr);
+    const std::int64_t now = monotonicNow();
+    std::int64_t began = 0;
+    const bool first = stopBegan.compare_exchange_strong(began, now);
+    if (!first && now - began >= stopsTogetherWithin.load()) {
+        // The stop is under way and has not ended: the program is stuck.
+        // The signal ends it as it ends a program that does not take it,
+        // by its default action (a death by that signal, which the service
+        // manager and the shell read as such): raised again, it comes as
+        // the handler returns.
+        ::sigaction(signalNumber, &stopSignalDefault, nullptr);
+        ::raise(signalNumber);
+    } else {
+        const unsigned char number = static_cast<unsigned char>(signalNumber);
+        // Non-blocking: a full pipe already holds a stop for the main thread.
+        [[maybe_unused]] const ssize_t written = ::write(stopSignalPipe[1], &number, 1);
     }
-    const unsigned char number = static_cast<unsigned char>(signalNumber);
-    // Non-blocking: a full pipe already holds a stop for the main thread.
-    [[maybe_unused]] const ssize_t written = ::write(stopSignalPipe[1], &number, 1);
     errno = savedErrno;
+}
+
+// The stop begins with the event loop's end when no signal began it (the
+// window closed), and at the latest as the application goes: from then on
+// nothing reads the pipe, and a stop signal that is no part of the stop,
+// during the aboutToQuit work or the statics' destructors, ends the process
+// as it would any program, rather than being swallowed.
+void stopBegins()
+{
+    std::int64_t none = 0;
+    stopBegan.compare_exchange_strong(none, monotonicNow());
+}
+
+void applicationGoes()
+{
+    stopBegins();
+    stopSignalsTaken = false;
 }
 
 const char* stopSignalName(int signalNumber)
@@ -100,16 +146,21 @@ bool Application::quitOnStopSignals()
         qCWarning(lcApplication) << "stop signals asked for before the Qt application exists";
         return false;
     }
-    if (stopSignalPipe[0] >= 0) {
+    if (stopSignalsTaken) {
         return true;
     }
-    if (::pipe2(stopSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    // One pipe for the process: a handler that runs as the application goes
+    // may still write to it, and a closed descriptor's number could be
+    // another file's by then.
+    if (stopSignalPipe[0] < 0 && ::pipe2(stopSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         qCWarning(lcApplication) << "stop signals keep their default action: no pipe:" << qt_error_string(errno);
         return false;
     }
     stopSignalDefault.sa_handler = SIG_DFL;
     sigemptyset(&stopSignalDefault.sa_mask);
     stopSignalDefault.sa_flags = 0;
+    stopSignalsTaken = true;
+    stopBegan = 0;
 
     // Read where the event loop runs. A stop that comes while the quit is
     // under way changes nothing.
@@ -127,6 +178,8 @@ bool Application::quitOnStopSignals()
         // then the event loop ends with 0, a clean stop.
         QCoreApplication::quit();
     });
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, &stopBegins);
+    qAddPostRoutine(&applicationGoes);
 
     struct sigaction taken {};
     taken.sa_handler = onStopSignal;
@@ -141,6 +194,11 @@ bool Application::quitOnStopSignals()
     ::sigaction(SIGINT, &taken, nullptr);
     ::sigaction(SIGHUP, &taken, nullptr);
     return true;
+}
+
+void Application::setStopsTakenTogetherWithinForTesting(double seconds)
+{
+    stopsTogetherWithin = std::int64_t(seconds * 1e9);
 }
 
 Application::Application() = default;

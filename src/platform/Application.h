@@ -67,13 +67,21 @@ public:
     // returns the statics go (the pinyin engine's stand-in folder). The
     // handler only writes the signal's number into a pipe that the main
     // thread's event loop reads, so a stop asked before exec() is acted on
-    // once it runs. A SIGTERM or SIGINT also puts both back to their default
-    // action: the next one, while the quit is under way (the program is
-    // stuck), ends the process at once. A SIGHUP never does, as xinit sends
-    // it beside the service manager's SIGTERM.
+    // once it runs. Any of the three begins the stop (as the event loop's
+    // end does when the window is closed); the stop signals of the next
+    // second are part of it, as a kiosk's service manager sends SIGTERM and
+    // xinit its SIGHUP at once; any one after that, while the quit is still
+    // under way (the program is stuck), ends the process at once by that
+    // signal's default action, as does any one once the application is
+    // gone (the statics' destructors).
     // Call on the main thread once the Qt application exists; later calls
-    // change nothing. Returns whether the signals are taken.
+    // with the same application change nothing. Returns whether the signals
+    // are taken.
     static bool quitOnStopSignals();
+    // The time after the stop's beginning within which stop signals are
+    // part of it (a second in the guide): 0 makes every later one end the
+    // process, a long one makes none do while the application lives.
+    static void setStopsTakenTogetherWithinForTesting(double seconds);
 
     Application();
     ~Application() override;

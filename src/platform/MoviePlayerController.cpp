@@ -2,8 +2,10 @@
 
 #include "platform/ImageView.h" // contentModeRect
 #include "platform/NotificationCenter.h"
+#include "platform/Storage.h" // HeldFile
 
 #include <QAudioOutput>
+#include <QFile>
 #include <QMediaPlayer>
 #include <QPainter>
 #include <QTimer>
@@ -150,13 +152,32 @@ constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
-MoviePlayerController::MoviePlayerController(const QUrl& contentURL, const QString& shownAs)
+MoviePlayerController::MoviePlayerController(const QUrl& contentURL)
     : contentURL_(contentURL)
-    , shownAs_(shownAs.isEmpty() ? contentURL.toDisplayString(QUrl::RemoveQuery) : shownAs)
+    , shownAs_(contentURL.toDisplayString(QUrl::RemoveQuery))
+{
+    start();
+}
+
+MoviePlayerController::MoviePlayerController(std::shared_ptr<HeldFile> film)
+    : shownAs_(film ? film->openedAt() : QString())
+    , film_(std::move(film))
+{
+    // Unbuffered: the backend reads and seeks its own blocks, on its own
+    // thread; the descriptor stays the held file's to close.
+    filmDevice_ = std::make_unique<QFile>();
+    if (!film_ ||
+        !filmDevice_->open(film_->fd(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        unreadable_ = film_ ? filmDevice_->errorString() : QStringLiteral("no file");
+    start();
+}
+
+void MoviePlayerController::start()
 {
     view_ = std::make_shared<FilmView>();
     quietFilmBackend();
-    player_ = std::make_unique<QMediaPlayer>();
+    // A child too, so that what goes with it can be told (the tests).
+    player_ = std::make_unique<QMediaPlayer>(this);
     audio_ = std::make_unique<QAudioOutput>();
     sink_ = std::make_unique<QVideoSink>();
     audio_->setVolume(applicationVolumeState().value);
@@ -166,7 +187,17 @@ MoviePlayerController::MoviePlayerController(const QUrl& contentURL, const QStri
     connect(sink_.get(), &QVideoSink::videoFrameChanged, this, &MoviePlayerController::showFrame);
     connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, &MoviePlayerController::onStatusChanged);
     connect(player_.get(), &QMediaPlayer::errorOccurred, this, &MoviePlayerController::onError);
-    player_->setSource(contentURL_);
+    load();
+}
+
+void MoviePlayerController::load()
+{
+    if (!unreadable_.isEmpty())
+        fail(unreadable_);
+    else if (filmDevice_)
+        player_->setSourceDevice(filmDevice_.get());
+    else
+        player_->setSource(contentURL_);
 }
 
 MoviePlayerController::~MoviePlayerController()
@@ -185,11 +216,11 @@ void MoviePlayerController::play()
         // opens the film afresh and starts where it was sought to, as the
         // first play did.
         const qint64 duration = player_->duration();
-        const qint64 start = duration > 0 && player_->position() < duration ? player_->position() : 0;
+        const qint64 from = duration > 0 && player_->position() < duration ? player_->position() : 0;
         player_->setSource(QUrl());
-        player_->setSource(contentURL_);
-        if (start > 0)
-            player_->setPosition(start);
+        load();
+        if (from > 0)
+            player_->setPosition(from);
     }
     player_->play();
 }
@@ -265,9 +296,11 @@ void MoviePlayerController::onStatusChanged()
     }
 }
 
-void MoviePlayerController::onError()
+void MoviePlayerController::onError() { fail(player_->errorString()); }
+
+void MoviePlayerController::fail(const QString& error)
 {
-    error_ = player_->errorString();
+    error_ = error;
     qCWarning(lcFilm).noquote() << "the film" << shownAs_ << "does not play:" << error_;
     loaded_ = false;
     setReadyForDisplay(false);

@@ -9,11 +9,14 @@
 #include <memory>
 
 class QAudioOutput;
+class QFile;
 class QMediaPlayer;
 class QVideoFrame;
 class QVideoSink;
 
 namespace platform {
+
+class HeldFile;
 
 // Plays a local film file into a view, with no controls of its own (the
 // screen draws its own). Runs on Qt Multimedia with its FFmpeg backend; its
@@ -42,12 +45,17 @@ public:
     static QString finishReasonKey() { return QStringLiteral("reason"); }
     static QString errorKey() { return QStringLiteral("error"); }
 
-    // `shownAs` names the film on the console where the address does not
-    // (a held file's /proc/self/fd entry); the address does otherwise.
-    explicit MoviePlayerController(const QUrl& contentURL, const QString& shownAs = QString());
+    explicit MoviePlayerController(const QUrl& contentURL);
+    // A film the caller opened: read through its descriptor alone, which
+    // it holds while the player lives, never by a path (whatever lies at
+    // its name since it was opened, and on a machine whose /proc shows no
+    // descriptors). Its name as opened (openedAt) names it on the console.
+    explicit MoviePlayerController(std::shared_ptr<HeldFile> film);
     ~MoviePlayerController() override;
 
+    // Empty for a held film.
     QUrl contentURL() const { return contentURL_; }
+    const std::shared_ptr<HeldFile>& film() const { return film_; }
     // The film's picture, fitted into the bounds on black; its frame can be
     // set and animated like any view's.
     const std::shared_ptr<View>& view() const { return view_; }
@@ -75,14 +83,23 @@ public:
     static void setApplicationVolume(float volume);
 
 private:
+    void start();
+    void load();
     void showFrame(const QVideoFrame& frame);
     void onStatusChanged();
     void onError();
+    void fail(const QString& error);
     void setReadyForDisplay(bool ready);
     void finish(FinishReason reason);
 
     QUrl contentURL_;
     QString shownAs_;
+    // Declared before the player, so destroyed after it: its threads read
+    // the film through the device, and the device through the descriptor,
+    // until the player is gone. Closed first, the descriptor's number could
+    // be another file's by the player's last read.
+    std::shared_ptr<HeldFile> film_;
+    std::unique_ptr<QFile> filmDevice_;
     std::shared_ptr<View> view_;
     std::unique_ptr<QMediaPlayer> player_;
     std::unique_ptr<QAudioOutput> audio_;
@@ -91,6 +108,8 @@ private:
     bool loaded_ = false;
     bool ended_ = false; // played to its end since the last play
     QString error_;
+    QString unreadable_; // why a held film cannot be read
+
 };
 
 } // namespace platform

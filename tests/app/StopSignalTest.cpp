@@ -10,18 +10,26 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 #include <vector>
 
 namespace {
 
+// A stop, and what follows it while the guide is stuck in it.
 struct StopCase {
     const char* name;
-    int signal;
-    // While the first one's quit is under way: the stops that leave it to go
-    // on, then the one that ends the guide at once.
-    std::vector<int> meanwhile;
-    int ending;
+    // Sent at once: the stop's signals (none: the guide is told to quit on
+    // its input, as its window closing quits it).
+    std::vector<int> sent;
+    // What the stopped guide is run with (stopped-guide/main.cpp says each).
+    QStringList environment = {};
+    // While it is stuck: the stops that leave it so, then the one that ends
+    // the guide at once.
+    std::vector<int> meanwhile = {};
+    int ending = 0;
 };
+
+void PrintTo(const StopCase& stop, std::ostream* out) { *out << stop.name; }
 
 // The guide with its cache folder refused (a link), so that the pinyin
 // engine's user folder is a temporary one of the run's, in a temporary folder
@@ -57,7 +65,7 @@ protected:
         ASSERT_FALSE(said.startsWith("typed ni with 0 ")) << "the pinyin dictionary did not load";
         const QStringList madeForTheRun = QDir(tmp).entryList({"museum-guide-*"}, QDir::Dirs | QDir::Hidden);
         ASSERT_EQ(madeForTheRun.size(), 1) << madeForTheRun.join(' ').toStdString();
-        said.clear();
+        said.remove(0, said.indexOf('\n') + 1);
     }
     bool waitForLine()
     {
@@ -77,6 +85,15 @@ protected:
         }
     }
     void stop(int signal) { ASSERT_EQ(::kill(pid_t(guide.processId()), signal), 0); }
+    void stop(const std::vector<int>& sent)
+    {
+        for (const int signal : sent) {
+            ASSERT_NO_FATAL_FAILURE(stop(signal));
+        }
+        if (sent.empty()) {
+            ASSERT_EQ(guide.write("quit\n"), 5);
+        }
+    }
     bool waitForEnd()
     {
         return testsupport::waitFor([&] { return guide.state() == QProcess::NotRunning; }, 120000);
@@ -92,14 +109,15 @@ protected:
 } // namespace
 
 // A kiosk's service manager stops the guide with SIGTERM, xinit its client
-// with SIGHUP as the session stops, a keeper at a terminal with Ctrl-C. Each
-// ends the run as closing the window does, with 0: the change made just
-// before is written, the pinyin engine's folder is gone with the run, and the
-// console says nothing more.
+// with SIGHUP as the session stops (both at once when the kiosk's service
+// stops), a keeper at a terminal with Ctrl-C. Each ends the run as closing
+// the window does, with 0: the change made just before is written, the
+// pinyin engine's folder is gone with the run, and the console says nothing
+// more.
 TEST_P(StopSignalTest, EndsTheRunCleanlyAndLeavesNothingInTheTemporaryFolder)
 {
-    ASSERT_NO_FATAL_FAILURE(startTyping());
-    ASSERT_NO_FATAL_FAILURE(stop(GetParam().signal));
+    ASSERT_NO_FATAL_FAILURE(startTyping(GetParam().environment));
+    ASSERT_NO_FATAL_FAILURE(stop(GetParam().sent));
     ASSERT_TRUE(waitForEnd());
     const std::string console = guide.readAllStandardError().toStdString();
     EXPECT_EQ(guide.exitStatus(), QProcess::NormalExit) << console;
@@ -113,31 +131,53 @@ TEST_P(StopSignalTest, EndsTheRunCleanlyAndLeavesNothingInTheTemporaryFolder)
     EXPECT_EQ(written.stringForKey("TypedBeforeTheStop"), "ni");
 }
 
-// A guide stuck in its quit is ended by the next SIGTERM or SIGINT, as the
-// signal's default action ends a process. A hang-up meanwhile (xinit's, beside
-// the service manager's SIGTERM) leaves the quit to go on.
-TEST_P(StopSignalTest, ASecondStopDuringTheQuitEndsTheGuideAtOnce)
+// The signals of a kiosk's service stopping come within a moment of each
+// other; the guide's own moment is a second, which a loaded machine could
+// outlast between two calls of the test's.
+const QStringList kTogether = {"STOPPED_GUIDE_STOPS_TOGETHER"};
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopSignalTest,
+                         ::testing::Values(StopCase{"ServiceManager", {SIGTERM}}, StopCase{"CtrlC", {SIGINT}},
+                                           StopCase{"HangUp", {SIGHUP}},
+                                           StopCase{"KioskServiceStop", {SIGTERM, SIGHUP}, kTogether},
+                                           StopCase{"KioskServiceStopHangUpFirst", {SIGHUP, SIGTERM}, kTogether}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+class SecondStopSignalTest : public StopSignalTest {};
+
+// A guide stuck in its stop is ended by the next stop signal, whichever
+// began it, as the signal's default action ends a process. Stuck once the
+// application is gone (a static's destructor), it is ended by any stop
+// signal: nothing reads what the handler would pass on.
+TEST_P(SecondStopSignalTest, ASecondStopDuringTheStopEndsTheGuideAtOnce)
 {
-    ASSERT_NO_FATAL_FAILURE(startTyping({"STOPPED_GUIDE_HANGS_ON_QUIT"}));
-    ASSERT_NO_FATAL_FAILURE(stop(GetParam().signal));
+    const StopCase& stop = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startTyping(stop.environment));
+    ASSERT_NO_FATAL_FAILURE(this->stop(stop.sent));
+    const QByteArray stuck =
+        stop.environment.contains("STOPPED_GUIDE_HANGS_AT_EXIT") ? "cleaning up" : "quitting";
     ASSERT_TRUE(waitForLine());
-    ASSERT_EQ(said, "quitting\n");
-    for (const int signal : GetParam().meanwhile) {
+    ASSERT_EQ(said, stuck + "\n") << guide.readAllStandardError().toStdString();
+    for (const int signal : stop.meanwhile) {
         said.clear();
-        ASSERT_NO_FATAL_FAILURE(stop(signal));
+        ASSERT_NO_FATAL_FAILURE(this->stop(signal));
         ASSERT_TRUE(waitForLine());
-        ASSERT_EQ(said, "still quitting\n") << signal;
+        ASSERT_EQ(said, "still " + stuck + "\n") << signal;
     }
-    ASSERT_NO_FATAL_FAILURE(stop(GetParam().ending));
+    ASSERT_NO_FATAL_FAILURE(this->stop(stop.ending));
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(guide.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(guide.exitCode(), GetParam().ending);
+    EXPECT_EQ(guide.exitCode(), stop.ending);
 }
 
-// A hang-up alone never ends a quit at once: the first SIGTERM after it is a
-// stop of its own, the next one ends the guide.
-INSTANTIATE_TEST_SUITE_P(Stops, StopSignalTest,
-                         ::testing::Values(StopCase{"ServiceManager", SIGTERM, {SIGHUP}, SIGINT},
-                                           StopCase{"CtrlC", SIGINT, {SIGHUP}, SIGTERM},
-                                           StopCase{"HangUp", SIGHUP, {SIGHUP, SIGTERM}, SIGTERM}),
-                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+const QStringList kStuckInTheQuit = {"STOPPED_GUIDE_HANGS_ON_QUIT", "STOPPED_GUIDE_STOPS_APART"};
+const QStringList kStuckAtTheExit = {"STOPPED_GUIDE_HANGS_AT_EXIT", "STOPPED_GUIDE_STOPS_APART"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, SecondStopSignalTest,
+    ::testing::Values(StopCase{"ServiceManager", {SIGTERM}, kStuckInTheQuit, {}, SIGINT},
+                      StopCase{"CtrlC", {SIGINT}, kStuckInTheQuit, {}, SIGTERM},
+                      StopCase{"HangUp", {SIGHUP}, kStuckInTheQuit, {}, SIGTERM},
+                      StopCase{"HangUpTwice", {SIGHUP}, kStuckInTheQuit, {}, SIGHUP},
+                      StopCase{"AtTheLastCleanUp", {}, kStuckAtTheExit, {}, SIGTERM}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });

@@ -18,6 +18,8 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kFilm = QStringLiteral("upload/video/specimen-1.mp4");
@@ -168,9 +170,9 @@ TEST_F(MoviePlayerTest, ASecondPlayAndAPlayAfterARestartComeFromTheCache)
 
 // The player took the cached film by its path: with the store swapped for a
 // link to a folder holding another film of the same name, it played that
-// film. Now it is given the film the cache holds open, through the store it
-// checked: the museum's film plays, from the cache, whatever is laid at the
-// store's path.
+// film. Now it is given the film the cache opened, through the store it
+// checked, and reads it through that descriptor: the museum's film plays,
+// from the cache, whatever is laid at the store's path.
 TEST_F(MoviePlayerTest, AStoreSwappedForALinkPlaysOnlyTheMuseumsFilm)
 {
     auto player = show();
@@ -197,13 +199,14 @@ TEST_F(MoviePlayerTest, AStoreSwappedForALinkPlaysOnlyTheMuseumsFilm)
     auto again = show();
     ASSERT_TRUE(ready(*again));
     EXPECT_EQ(countSeen(kFilmPath), 1);
-    const QString given = again->player()->contentURL().toLocalFile();
-    EXPECT_TRUE(given.startsWith(QStringLiteral("/proc/self/fd/"))) << given.toStdString();
-    QFile read(given);
-    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(again->player()->contentURL().isEmpty()); // no path given
+    ASSERT_TRUE(again->player()->film());
     QFile museums(store + QStringLiteral(".moved/") + QFileInfo(stored).fileName());
     ASSERT_TRUE(museums.open(QIODevice::ReadOnly));
-    EXPECT_EQ(read.readAll(), museums.readAll());
+    const QByteArray expected = museums.readAll();
+    QByteArray read(expected.size() + 1, '\0');
+    EXPECT_EQ(::pread(again->player()->film()->fd(), read.data(), read.size(), 0), expected.size());
+    EXPECT_EQ(read.left(expected.size()), expected);
     EXPECT_TRUE(shownMessages(again->contentView().get()).empty());
 }
 

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -43,9 +44,11 @@ struct Outcome {
 };
 
 // Runs a program to its end.
-Outcome runToEnd(const QString& program, const QStringList& arguments)
+Outcome runToEnd(const QString& program, const QStringList& arguments,
+                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     Outcome outcome;
     outcome.finished = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit;
@@ -432,6 +435,34 @@ TEST(InstalledGuide, HoldsItsIconManualPagesAndReadme)
             EXPECT_TRUE(page.output.contains(QString(flag).replace('-', QStringLiteral("\\-")))) << flag.toStdString();
         }
         EXPECT_GE(options, 4);
+        // Read in any locale, with no word of troff's: a bare root's C,
+        // where a terminal shows ASCII alone (a name in Chinese is left out
+        // with its parentheses there, its gloss beside it), and UTF-8, where
+        // it shows each character the page names.
+        QSet<QChar> named;
+        const QRegularExpression character(QStringLiteral("\\\\\\[u([0-9A-F]{4})\\]"));
+        for (auto it = character.globalMatch(page.output); it.hasNext();)
+            named.insert(QChar(char16_t(it.next().captured(1).toUShort(nullptr, 16))));
+        for (const QString& locale : {QStringLiteral("C"), QStringLiteral("C.UTF-8")}) {
+            SCOPED_TRACE(locale.toStdString());
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(QStringLiteral("LANG"));
+            environment.remove(QStringLiteral("LANGUAGE"));
+            environment.insert(QStringLiteral("LC_ALL"), locale);
+            environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+            const Outcome read = runToEnd(QStringLiteral("man"), {QStringLiteral("--warnings"), QStringLiteral("-l"), file},
+                                          environment);
+            ASSERT_TRUE(read.succeeded()) << read.said();
+            EXPECT_EQ(read.errors.toStdString(), "");
+            EXPECT_FALSE(read.output.contains(QStringLiteral("()"))) << read.said();
+            const QByteArray shown = read.output.toUtf8();
+            for (const QChar c : named) {
+                EXPECT_EQ(read.output.contains(c), locale != QLatin1String("C")) << QString(c).toStdString();
+            }
+            if (locale == QLatin1String("C")) {
+                EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](char c) { return uchar(c) < 0x80; }));
+            }
+        }
         if (QString::fromLatin1(name) == QLatin1String("museum-guide")) {
             // Where its settings are and what of the environment it reads.
             for (const char* said :

@@ -3,6 +3,7 @@
 #include "platform/ImageView.h" // contentModeRect
 #include "platform/MoviePlayerController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Storage.h"
 #include "ConsoleCapture.h"
 #include "PictureMaker.h"
 #include "TestSupport.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMediaPlayer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -18,6 +20,9 @@
 #include <cmath>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <libavutil/log.h>
 #include <libavutil/version.h>
 
@@ -157,6 +162,78 @@ TEST_F(MoviePlayerControllerTest, BytesThatAreNoFilmEndInAnError)
     EXPECT_EQ(errors.front(), player.errorString());
     EXPECT_TRUE(readyPosts.empty());
     EXPECT_TRUE(std::isnan(player.playableDuration()));
+}
+
+// A film the caller opened is read through its descriptor alone: laid over
+// since by someone's bytes of the same name, it still plays, to its end and
+// again; no path is given, so that it plays where /proc shows no
+// descriptors too (the test below). The descriptor is open, on the film,
+// while the media player goes: closed before it, its number could be
+// another file's by the player's last read.
+TEST_F(MoviePlayerControllerTest, PlaysAHeldFilmThroughItsDescriptorAlone)
+{
+    const QString path = drawnFilm().toLocalFile();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct stat film {};
+    ASSERT_EQ(::fstat(fd, &film), 0);
+    if (qEnvironmentVariableIsSet("MOVIE_TEST_WITHOUT_DESCRIPTOR_PATHS")) {
+        ASSERT_TRUE(platform::Storage::descriptorPath(fd).isEmpty()) << "/proc shows the descriptors";
+    }
+    const QString theirs = dir.filePath(QStringLiteral("theirs.mp4"));
+    {
+        QFile someones(theirs);
+        ASSERT_TRUE(someones.open(QIODevice::WriteOnly));
+        someones.write("someone's film, named as the museum's");
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()), 0);
+
+    auto player = std::make_unique<MoviePlayerController>(std::make_shared<platform::HeldFile>(fd, path));
+    EXPECT_TRUE(player->contentURL().isEmpty());
+    player->play();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !finishes.empty(); }));
+    EXPECT_EQ(finishes, std::vector<int>{MoviePlayerController::PlaybackEnded}) << errors.front().toStdString();
+    EXPECT_DOUBLE_EQ(player->playableDuration(), 3.0);
+    EXPECT_FALSE(readyPosts.empty());
+    player->play(); // from the start again, read anew
+    ASSERT_TRUE(testsupport::waitFor([&] { return finishes.size() == 2; }));
+    EXPECT_EQ(finishes.back(), MoviePlayerController::PlaybackEnded) << errors.back().toStdString();
+
+    // Told by a child of the media player, which goes last with it (the
+    // player drops every connection of its own as it starts to go).
+    auto* media = player->findChild<QMediaPlayer*>();
+    ASSERT_TRUE(media);
+    bool heldWhileItWent = false;
+    QObject::connect(new QObject(media), &QObject::destroyed, [&] {
+        struct stat held {};
+        heldWhileItWent = ::fstat(fd, &held) == 0 && held.st_dev == film.st_dev && held.st_ino == film.st_ino;
+    });
+    player.reset();
+    EXPECT_TRUE(heldWhileItWent);
+}
+
+// A machine whose /proc shows a process no descriptors of its own (a bare
+// chroot, a locked-down /proc): the held film plays all the same. Run in a
+// process of its own with an empty folder laid over its /proc/<pid>/fd, in a
+// mount namespace of its own (user namespaces allowed, or root).
+TEST_F(MoviePlayerControllerTest, AHeldFilmPlaysWhereProcShowsNoDescriptors)
+{
+    const QString hideDescriptors = QStringLiteral("mount -t tmpfs none /proc/$$/fd && exec \"$0\" \"$@\"");
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                                      hideDescriptors, QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "no mount namespace of its own for a process here";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MOVIE_TEST_WITHOUT_DESCRIPTOR_PATHS"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral("unshare"),
+                {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), hideDescriptors,
+                 QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=MoviePlayerControllerTest.PlaysAHeldFilmThroughItsDescriptorAlone")});
+    ASSERT_TRUE(testsupport::waitFor([&] { return child.state() == QProcess::NotRunning; }, 120000));
+    const QByteArray played = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitCode(), 0) << played.toStdString() << child.readAllStandardError().toStdString();
+    EXPECT_TRUE(played.contains("[  PASSED  ] 1 test")) << played.toStdString();
 }
 
 TEST_F(MoviePlayerControllerTest, EveryPlayerFollowsTheApplicationVolume)

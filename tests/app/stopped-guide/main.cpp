@@ -1,8 +1,13 @@
 // The guide as its program runs it, with one screen of its own: a text field
 // that takes the focus as it appears, typed into with the on-screen keyboard.
 // The stop-signal test runs it as a child: what it says on its output is what
-// the test waits for before it stops it. With STOPPED_GUIDE_HANGS_ON_QUIT set,
-// its quit never ends.
+// the test waits for before it stops it; a line on its input quits it as its
+// window closing does. With STOPPED_GUIDE_HANGS_ON_QUIT set,
+// its quit never ends; with STOPPED_GUIDE_HANGS_AT_EXIT, its last clean-up
+// (a static's destructor, after the application) never ends. With
+// STOPPED_GUIDE_STOPS_APART every stop signal after the first is a second
+// stop; with STOPPED_GUIDE_STOPS_TOGETHER all of them are part of the first
+// while the application lives.
 #include "OnScreenKeyboardTestApi.h"
 
 #include "app/GuideApplication.h"
@@ -14,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
@@ -22,6 +28,40 @@
 namespace {
 
 constexpr char kTypedKey[] = "TypedBeforeTheStop";
+
+// Says `what` and never returns. A signal that was handled wakes the pause:
+// "still <what>", and back.
+[[noreturn]] void hangSaying(const char* what)
+{
+    std::printf("%s\n", what);
+    std::fflush(stdout);
+    for (;;) {
+        ::pause();
+        std::printf("still %s\n", what);
+        std::fflush(stdout);
+    }
+}
+
+void quitWhenTold()
+{
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(input, &QSocketNotifier::activated, QCoreApplication::instance(), [input] {
+        char line[64];
+        if (::read(STDIN_FILENO, line, sizeof line) > 0)
+            QCoreApplication::quit();
+        else
+            input->setEnabled(false);
+    });
+}
+
+// Destroyed with the statics, once the application is gone.
+struct LastCleanUp {
+    ~LastCleanUp()
+    {
+        if (qEnvironmentVariableIsSet("STOPPED_GUIDE_HANGS_AT_EXIT"))
+            hangSaying("cleaning up");
+    }
+};
 
 class TypingScreen : public platform::ViewController {
 public:
@@ -37,18 +77,10 @@ public:
         typed_ = true;
         // A quit that never ends, for the stop that comes during it.
         const bool hangsOnQuit = qEnvironmentVariableIsSet("STOPPED_GUIDE_HANGS_ON_QUIT");
-        if (hangsOnQuit) {
-            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
-                std::printf("quitting\n");
-                std::fflush(stdout);
-                // A signal that was handled wakes the pause: said, and back.
-                for (;;) {
-                    ::pause();
-                    std::printf("still quitting\n");
-                    std::fflush(stdout);
-                }
-            });
-        }
+        if (hangsOnQuit)
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                             [] { hangSaying("quitting"); });
+        const bool hangs = hangsOnQuit || qEnvironmentVariableIsSet("STOPPED_GUIDE_HANGS_AT_EXIT");
         // A booked visit's reminder waits on the clock: the reminders go with
         // the statics, after the application.
         platform::LocalNotification reminder;
@@ -76,8 +108,8 @@ public:
         // the process's signals counts.
         auto* poll = new QTimer(QCoreApplication::instance());
         QObject::connect(
-            poll, &QTimer::timeout, QCoreApplication::instance(), [poll, composed, candidates, hangsOnQuit] {
-                if (!hangsOnQuit && !platform::WebView::isEngineStarted())
+            poll, &QTimer::timeout, QCoreApplication::instance(), [poll, composed, candidates, hangs] {
+                if (!hangs && !platform::WebView::isEngineStarted())
                     return;
                 poll->stop();
                 // A change the defaults write a moment later: the stop comes
@@ -86,6 +118,7 @@ public:
                 std::printf("typed %s with %lld candidates\n", qPrintable(composed),
                             static_cast<long long>(candidates));
                 std::fflush(stdout);
+                quitWhenTold();
             });
         poll->start(50);
     }
@@ -99,5 +132,10 @@ private:
 
 int main(int argc, char** argv)
 {
+    static LastCleanUp lastCleanUp;
+    if (qEnvironmentVariableIsSet("STOPPED_GUIDE_STOPS_APART"))
+        platform::Application::setStopsTakenTogetherWithinForTesting(0);
+    if (qEnvironmentVariableIsSet("STOPPED_GUIDE_STOPS_TOGETHER"))
+        platform::Application::setStopsTakenTogetherWithinForTesting(24 * 3600);
     return runGuide(argc, argv, [] { return std::make_shared<TypingScreen>(); });
 }
