@@ -7,7 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/MoviePlayerController.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Storage.h"
+#include "platform/HeldFolder.h"
 #include "platform/ViewController.h"
 #include "service/DataRequest.h"
 
