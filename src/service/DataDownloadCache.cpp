@@ -174,16 +174,24 @@ enum class Order { RecordsFirst, ByInode };
 // set-aside store): the file system then frees them in the order of its
 // inode table rather than scattered across it, a third faster over 200 000
 // files.
-QList<QByteArray> ownNamesIn(int folderFd, bool temporariesOnly, Order order = Order::RecordsFirst)
+// With `others`, the names that are not the cache's (a folder in an
+// entry's place neither) go there, from the same listing.
+QList<QByteArray> ownNamesIn(int folderFd, bool temporariesOnly, Order order = Order::RecordsFirst,
+                             QList<QByteArray>* others = nullptr)
 {
     QList<std::pair<quint64, QByteArray>> found;
     platform::forEachName(folderFd, [&](const char* name, unsigned char type, quint64 inode) {
-        if (type == DT_DIR) {
-            return; // a folder in an entry's place is no file to remove
+        // A stop does not wait for the rest of a listing of 200 000 names:
+        // nothing of it is used then.
+        if (platform::StorageThread::closing()) {
+            return;
         }
-        const OwnName own = ownName(QFile::decodeName(name));
+        // A folder in an entry's place is no file to remove.
+        const OwnName own = type == DT_DIR ? OwnName::No : ownName(QFile::decodeName(name));
         if (own != OwnName::No && (!temporariesOnly || own == OwnName::Temporary)) {
             found.append({inode, QByteArray(name)});
+        } else if (own == OwnName::No && others) {
+            others->append(QByteArray(name));
         }
     });
     if (order == Order::ByInode) {
@@ -247,16 +255,17 @@ void returnSomeonesFiles(const platform::FolderHandle& cache, const platform::Fo
     }
 }
 
-// The names in the store set aside open as `aside` that are not the cache's
-// (a folder in an entry's place neither), or with `everything` all that is
-// left there.
-QList<QByteArray> someonesNamesIn(const platform::FolderHandle& aside, bool everything = false)
+// Every name in the store set aside open as `aside`, or with `someonesOnly`
+// those that are not the cache's.
+QList<QByteArray> namesLeftIn(const platform::FolderHandle& aside, bool someonesOnly)
 {
     QList<QByteArray> names;
-    platform::forEachName(aside.fd(), [&names, everything](const char* name, unsigned char type, quint64) {
-        if (everything || type == DT_DIR || ownName(QFile::decodeName(name)) == OwnName::No) {
-            names.append(QByteArray(name));
-        }
+    if (someonesOnly) {
+        ownNamesIn(aside.fd(), false, Order::ByInode, &names);
+        return names;
+    }
+    platform::forEachName(aside.fd(), [&names](const char* name, unsigned char, quint64) {
+        names.append(QByteArray(name));
     });
     return names;
 }
@@ -269,7 +278,7 @@ void returnSomeonesFilesFirst(const platform::FolderHandle& cache, platform::Fol
     auto held = std::make_shared<platform::FolderHandle>(cache.duplicate());
     auto store = std::make_shared<platform::FolderHandle>(std::move(aside));
     platform::StorageThread::runFirst([held, store, asidePath, live] {
-        returnSomeonesFiles(*held, *store, asidePath, live, someonesNamesIn(*store));
+        returnSomeonesFiles(*held, *store, asidePath, live, namesLeftIn(*store, true));
     });
 }
 
@@ -298,8 +307,10 @@ void removeSetAsideStores(const platform::FolderHandle& cache, const QString& pa
         afterCheck(QStringLiteral("set-aside clear"));
         const QString asidePath = path + QLatin1Char('/') + asideName;
         const QString live = storeSetAsideAs(asideName);
-        returnSomeonesFiles(cache, store, asidePath, live, someonesNamesIn(store));
-        for (const QByteArray& file : ownNamesIn(store.fd(), false, Order::ByInode)) {
+        QList<QByteArray> someones;
+        const QList<QByteArray> own = ownNamesIn(store.fd(), false, Order::ByInode, &someones);
+        returnSomeonesFiles(cache, store, asidePath, live, someones);
+        for (const QByteArray& file : own) {
             if (!platform::StorageThread::keepGoing()) {
                 return;
             }
@@ -308,7 +319,7 @@ void removeSetAsideStores(const platform::FolderHandle& cache, const QString& pa
                 failure = errno;
             }
         }
-        returnSomeonesFiles(cache, store, asidePath, live, someonesNamesIn(store, true));
+        returnSomeonesFiles(cache, store, asidePath, live, namesLeftIn(store, false));
         // Left with someone's files in it, or swapped for a link meanwhile:
         // not the cache's to remove.
         if (::unlinkat(cache.fd(), name.constData(), AT_REMOVEDIR) != 0 && errno != ENOTEMPTY && errno != EEXIST &&
