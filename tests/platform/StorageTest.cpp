@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -688,6 +689,28 @@ TEST(Storage, TheDataFolderSwappedForALinkAfterItsCheckSteersNoStore)
                   ->account,
               QStringLiteral("visitor"));
     EXPECT_TRUE(console.lines().empty()) << console.text();
+}
+
+// A program that returned from main with a change of its settings unwritten
+// and its data folder removed aborted at exit ("corrupted double-linked
+// list"): the store's destructor, run among the statics, wrote the change and
+// had the folder checked again through records already destroyed. The
+// shared store writes as the application object goes, while everything
+// lives, and never as a static goes.
+TEST(Storage, AProgramThatEndsWithAChangeUnwrittenWritesItAndEndsCleanly)
+{
+    QTemporaryDir storage;
+    QProcess program;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(Storage::kOverrideVariable), storage.path());
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ENDED_PROGRAM_BINARY), {});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    const std::string console = program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << console;
+    EXPECT_EQ(program.exitCode(), 0) << console;
+    EXPECT_EQ(platform::UserDefaults(storage.path() + "/data/defaults.cbor").stringForKey(QStringLiteral("Change")),
+              QStringLiteral("written at the end"));
 }
 
 // The cache folder swapped for a link to someone's folder after the start:
