@@ -713,6 +713,25 @@ TEST(Storage, AProgramThatEndsWithAChangeUnwrittenWritesItAndEndsCleanly)
               QStringLiteral("written at the end"));
 }
 
+// A store's file looked at or read makes nothing: a data folder removed
+// since its check stays removed until the store is changed, which checks and
+// makes it again.
+TEST(Storage, AStoresFileLookedAtMakesNoFolderAndAChangeMakesItAgain)
+{
+    foundationtest::StorageSandbox sandbox;
+    const QString data = Storage::dataDir();
+    const StoreFile file = StoreFile::inDataFolder(QStringLiteral("notes.cbor"));
+    ASSERT_FALSE(file.isNone());
+    ASSERT_TRUE(QDir(data).removeRecursively());
+    EXPECT_FALSE(file.exists());
+    QString refusal;
+    EXPECT_EQ(file.open(&refusal), nullptr);
+    EXPECT_FALSE(file.moveAside(QStringLiteral(".old")));
+    EXPECT_FALSE(QFileInfo::exists(data));
+    EXPECT_TRUE(file.replaceWhole("written"));
+    EXPECT_EQ(contentsOf(data + "/notes.cbor"), "written");
+}
+
 // The cache folder swapped for a link to someone's folder after the start:
 // the on-screen keyboard, made at the first text field, made its pinyin
 // folder (and a stamp in it) there, as the folder was opened through the
