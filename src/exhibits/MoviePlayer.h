@@ -5,9 +5,9 @@
 #include "app/Help.h"
 
 #include "platform/Clock.h"
+#include "platform/HeldFolder.h"
 #include "platform/MoviePlayerController.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Storage.h"
 #include "platform/ViewController.h"
 #include "service/DataRequest.h"
 

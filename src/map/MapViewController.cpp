@@ -193,7 +193,7 @@ void MapViewController::viewDidLoad()
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.removeObjectForKey(QStringLiteral("SHOWED_PATH"));
     defaults.synchronize();
-    platform::Storage::cacheSubfolder(QStringLiteral("video"));
+    platform::Storage::openCacheSubfolder(QStringLiteral("video"));
     viewSize_ = mapViewControllerStyle().viewSize;
     autoLogin();
     initializeMapScrollView();

@@ -1,5 +1,7 @@
 #include "platform/ImageBudget.h"
 
+#include "platform/LastingPool.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
@@ -186,17 +188,7 @@ PictureRoom PictureBudget::reserve(const QSize& declared, int count, const Decod
 
 QThreadPool& pictureDecodingPool()
 {
-    static QThreadPool* const pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(1);
-        // Waited for while the application closes, as the global pool is, so
-        // that no decoding outlives the application.
-        qAddPostRoutine([] {
-            decodingClosing = true;
-            pictureDecodingPool().waitForDone();
-        });
-        return created;
-    }();
+    static QThreadPool* const pool = makeLastingPool(QStringLiteral("picture decoding"), 1, &decodingClosing);
     return *pool;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Keychain.h"
 
 #include "platform/PlainFile.h"
+#include "platform/SaidOnce.h"
 #include "platform/Storage.h"
 
 #include <QCborArray>
@@ -27,7 +28,7 @@ Keychain& Keychain::shared()
 {
     auto& slot = sharedKeychainSlot();
     if (!slot) {
-        slot = std::make_unique<Keychain>(StoreFile::inDataFolder(QString::fromLatin1(Storage::kKeychainStore)));
+        slot = std::make_unique<Keychain>(StoreFile::inDataFolder(QString::fromLatin1(StoreFile::kKeychain)));
     }
     return *slot;
 }
@@ -55,14 +56,14 @@ void Keychain::load()
     QString refusal;
     const auto file = file_.open(&refusal);
     if (!file) {
-        Storage::warnOnceAbout(file_.path(),
+        warnOnceAbout(file_.path(),
                                QStringLiteral("cannot be read (%1); the keychain's items count as absent").arg(refusal));
         return;
     }
     QCborParserError error;
     const QCborValue root = QCborValue::fromCbor(file->readAll(), &error);
     if (error.error != QCborError::NoError || !root.isArray()) {
-        Storage::warnOnceAbout(file_.path(), QStringLiteral("is damaged; the keychain's items count as absent"));
+        warnOnceAbout(file_.path(), QStringLiteral("is damaged; the keychain's items count as absent"));
         return;
     }
     for (const QCborValue& entry : root.toArray()) {

@@ -4,7 +4,7 @@
 #include <QMap>
 #include <QString>
 
-#include "platform/Storage.h"
+#include "platform/StoreFile.h"
 
 #include <memory>
 #include <optional>

@@ -70,7 +70,7 @@ LocalNotificationCenter& LocalNotificationCenter::shared()
     auto& slot = sharedCenterSlot();
     if (!slot) {
         slot = std::make_unique<LocalNotificationCenter>(
-            StoreFile::inDataFolder(QString::fromLatin1(Storage::kRemindersStore)));
+            StoreFile::inDataFolder(QString::fromLatin1(StoreFile::kReminders)));
     }
     return *slot;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
-#include "platform/Storage.h"
+#include "platform/StoreFile.h"
 
 #include <QDateTime>
 #include <QList>

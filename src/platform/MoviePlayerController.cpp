@@ -1,8 +1,8 @@
 #include "platform/MoviePlayerController.h"
 
+#include "platform/HeldFolder.h"
 #include "platform/ImageView.h" // contentModeRect
 #include "platform/NotificationCenter.h"
-#include "platform/Storage.h" // HeldFile
 
 #include <QAudioOutput>
 #include <QFile>

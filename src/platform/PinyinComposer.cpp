@@ -1,8 +1,12 @@
 #include "platform/PinyinComposer.h"
 
+#include "platform/SaidOnce.h"
 #include "platform/Storage.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
@@ -11,6 +15,10 @@
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcPinyin, "museum.platform.pinyin", QtWarningMsg)
 
@@ -34,7 +42,7 @@ bool refusesChoices = false;
 void stampUserFolder(const FolderHandle& folder, const QString& path)
 {
     const QString stamp = QStringLiteral("user.conf");
-    Storage::removeLeftoverTemporaries(folder.fd(), {stamp});
+    removeLeftoverTemporaries(folder.fd());
     if (existsAt(folder.fd(), stamp)) {
         return;
     }
@@ -53,10 +61,79 @@ void stampUserFolder(const FolderHandle& folder, const QString& path)
         written += line->trimmed() + '\n';
     }
     QString why;
-    if (!Storage::writeWhole(folder.fd(), stamp, written, true, &why)) {
-        Storage::warnOnceAbout(path + QLatin1Char('/') + stamp, QStringLiteral("could not be stored (") + why +
+    if (!writeWhole(folder.fd(), stamp, written, true, &why)) {
+        warnOnceAbout(path + QLatin1Char('/') + stamp, QStringLiteral("could not be stored (") + why +
                                                                     QLatin1Char(')'));
     }
+}
+
+// Without a cache folder of the guide's own (refused, and said), a folder
+// of the user's in the temporary folder stands in for the pinyin folder:
+// an empty name would lead libpinyin to the working folder. It is made at
+// one place, "museum-guide-pinyin-<uid>", where every such start makes it,
+// so that the one a killed run left is the next run's, never one more; a
+// link or someone else's folder there is refused (never followed), and a
+// folder of a drawn name stands in then. It goes as the application ends,
+// through its descriptor, never as a static is destroyed.
+struct PinyinStandIn {
+    QString temporaryFolder;
+    QString name;
+    FolderHandle held;
+};
+
+PinyinStandIn*& pinyinStandIn()
+{
+    static PinyinStandIn* standIn = nullptr; // never destroyed
+    return standIn;
+}
+
+void removePinyinStandIn()
+{
+    PinyinStandIn* standIn = pinyinStandIn();
+    if (!standIn || !standIn->held.isOpen()) {
+        return;
+    }
+    QList<QByteArray> names;
+    forEachName(standIn->held.fd(), [&names](const char* name, unsigned char, quint64) { names.append(name); });
+    for (const QByteArray& name : std::as_const(names)) {
+        ::unlinkat(standIn->held.fd(), name.constData(), 0);
+    }
+    // Only the folder that was held, should its name lead elsewhere now.
+    const FolderHandle parent(::open(QFile::encodeName(standIn->temporaryFolder).constData(),
+                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QByteArray name = QFile::encodeName(standIn->name);
+    struct stat held {};
+    struct stat named {};
+    if (parent.isOpen() && ::fstat(standIn->held.fd(), &held) == 0 &&
+        ::fstatat(parent.fd(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+        ::unlinkat(parent.fd(), name.constData(), AT_REMOVEDIR);
+    }
+    standIn->held = {};
+}
+
+FolderHandle openPinyinStandIn(QString* path)
+{
+    auto* standIn = new PinyinStandIn;
+    standIn->temporaryFolder = QDir::tempPath();
+    standIn->name = QStringLiteral("museum-guide-pinyin-%1").arg(::geteuid());
+    standIn->held = openOwnFolder(standIn->temporaryFolder + QLatin1Char('/') + standIn->name, true);
+    if (!standIn->held.isOpen()) {
+        QTemporaryDir drawn(standIn->temporaryFolder + QStringLiteral("/museum-guide-pinyin-XXXXXX"));
+        drawn.setAutoRemove(false);
+        if (drawn.isValid()) {
+            standIn->name = QFileInfo(drawn.path()).fileName();
+            standIn->held = openOwnFolder(drawn.path(), false);
+        }
+    }
+    if (!standIn->held.isOpen()) {
+        delete standIn;
+        return {};
+    }
+    *path = standIn->temporaryFolder + QLatin1Char('/') + standIn->name;
+    pinyinStandIn() = standIn;
+    qAddPostRoutine(removePinyinStandIn);
+    return standIn->held.duplicate();
 }
 
 // The dictionary is large (about 100 ms to load): it is loaded once, when the
@@ -67,25 +144,19 @@ pinyin_context_t* sharedContext()
         // The user folder is where libpinyin would keep what it learns; it
         // learns nothing here, but it wants one, made and stamped before it
         // opens, and it checks and cleans the files it finds there.
-        // Without a cache folder of the guide's own (refused, and said), a
-        // private folder of the run's stands in: an empty name would lead
-        // libpinyin to the working folder.
         // The folder is held open for the run from its check, and handed to
         // libpinyin as its descriptor's own entry: a folder swapped for a
         // link since leads it nowhere.
-        static std::unique_ptr<QTemporaryDir> forTheRun;
         static FolderHandle held;
         QString user;
         held = Storage::openCacheSubfolder(QStringLiteral("pinyin"), &user);
         if (!held.isOpen()) {
-            forTheRun = std::make_unique<QTemporaryDir>();
-            user = forTheRun->isValid() ? forTheRun->path() : QString();
-            held = Storage::openOwnFolder(user, false);
+            held = openPinyinStandIn(&user);
         }
         QString given;
         if (held.isOpen()) {
             stampUserFolder(held, user);
-            given = Storage::descriptorPath(held.fd());
+            given = descriptorPath(held.fd());
             if (given.isEmpty()) {
                 given = user; // no /proc: the folder as it was just checked
             }

@@ -1,7 +1,8 @@
 #include "platform/PlainFile.h"
 
+#include "platform/SystemError.h"
+
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,8 +35,6 @@ QString plainFileLinkKindOf(int folderFd, const QByteArray& encodedName)
         return QStringLiteral("a link that leads nowhere");
     return QStringLiteral("a link to %1").arg(plainFileKindOf(target.st_mode));
 }
-
-QString plainFileSystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // A bound as the guide states its bounds: in KB, MB or GB of 1024 where it
 // is a whole number of them ("64 KB", "1 MB"), otherwise in bytes (a
@@ -84,7 +83,7 @@ std::unique_ptr<QFile> openPlainFileAt(int folderFd, const QString& name, Links 
     if (fd < 0) {
         const int error = errno;
         sayRefusal(refusal, error == ELOOP && links == Links::Refuse ? plainFileLinkKindOf(folderFd, encodedName)
-                                                                     : plainFileSystemError(error));
+                                                                     : systemError(error));
         return nullptr;
     }
     struct stat status {};
@@ -152,7 +151,7 @@ std::optional<qint64> plainFileSizeAt(int folderFd, const QString& name, qint64 
     struct stat status {};
     if (::fstatat(folderFd, encodedName.constData(), &status, links == Links::Refuse ? AT_SYMLINK_NOFOLLOW : 0) !=
         0) {
-        sayRefusal(refusal, plainFileSystemError(errno));
+        sayRefusal(refusal, systemError(errno));
         return std::nullopt;
     }
     if (!S_ISREG(status.st_mode)) {
@@ -185,7 +184,7 @@ QString whatIsAt(int folderFd, const QString& name)
     const QByteArray encodedName = QFile::encodeName(name);
     struct stat status {};
     if (::fstatat(folderFd, encodedName.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return plainFileSystemError(errno);
+        return systemError(errno);
     return S_ISLNK(status.st_mode) ? plainFileLinkKindOf(folderFd, encodedName) : plainFileKindOf(status.st_mode);
 }
 

@@ -17,13 +17,23 @@ namespace platform {
 
 namespace {
 
+// Never destroyed: a static's destructor would write the store while what
+// the write uses (the storage's records, the console's categories) may be
+// gone already. The shared store writes at the quit instead, while
+// everything lives (writeStandardAtTheEnd).
 std::unique_ptr<UserDefaults>& standardDefaultsSlot()
 {
-    // The clock first: statics die in reverse order, and the store cancels its
-    // pending write on the clock when it goes.
-    Clock::shared();
-    static std::unique_ptr<UserDefaults> slot;
-    return slot;
+    static auto* const slot = new std::unique_ptr<UserDefaults>;
+    return *slot;
+}
+
+// As the application object goes, after its event loop and whatever ran at
+// aboutToQuit: the changes made since are written too.
+void writeStandardAtTheEnd()
+{
+    if (auto& slot = standardDefaultsSlot()) {
+        slot->synchronize();
+    }
 }
 
 quint64& revisionCounter()
@@ -64,7 +74,12 @@ UserDefaults& UserDefaults::standardUserDefaults()
 {
     auto& slot = standardDefaultsSlot();
     if (!slot) {
-        slot = std::make_unique<UserDefaults>(StoreFile::inDataFolder(QString::fromLatin1(Storage::kDefaultsStore)));
+        static const bool registered = [] {
+            qAddPostRoutine(writeStandardAtTheEnd);
+            return true;
+        }();
+        Q_UNUSED(registered);
+        slot = std::make_unique<UserDefaults>(StoreFile::inDataFolder(QString::fromLatin1(StoreFile::kDefaults)));
     }
     return *slot;
 }

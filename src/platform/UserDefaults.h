@@ -8,7 +8,7 @@
 #include <QVariantMap>
 
 #include "platform/Clock.h"
-#include "platform/Storage.h"
+#include "platform/StoreFile.h"
 
 namespace platform {
 
@@ -19,7 +19,11 @@ namespace platform {
 //
 // Changes are in memory at once and reach the file on synchronize(), a
 // moment after the last change (by the platform clock), and when the
-// application quits. The file is replaced atomically, so a crash leaves either
+// application quits: at aboutToQuit and, for the shared store, again as the
+// application object goes. The shared store is never destroyed, so no
+// static's destructor writes it at exit; a program without an application
+// object synchronizes before it ends. A store of the caller's own writes
+// what is pending when it is destroyed. The file is replaced atomically, so a crash leaves either
 // the old or the new contents. Registered defaults are a second, in-memory
 // layer below the stored values: they answer only for keys that are not set
 // and are never written to the file. Site values (the settings file a kiosk's

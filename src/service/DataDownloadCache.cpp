@@ -2,7 +2,10 @@
 
 #include "platform/Clock.h"
 #include "platform/PlainFile.h"
+#include "platform/SaidOnce.h"
 #include "platform/Storage.h"
+#include "platform/StorageThread.h"
+#include "platform/SystemError.h"
 #include "platform/Window.h"
 #include "service/DataRequest.h"
 #include "service/Transfer.h"
@@ -18,7 +21,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 #include <dirent.h>
@@ -52,8 +54,6 @@ bool hasHeader(const QMap<QString, QString>& headers, const QString& name)
     return false;
 }
 
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 // Set by a test on the main thread, run on the storage thread too: each run
 // holds the hook it found, so that a test may set another meanwhile.
 using CheckedHookFn = std::function<void(const QString&)>;
@@ -75,7 +75,7 @@ void afterCheck(const QString& work)
 
 // Written to a file of its own beside `name` in the store open as `folderFd`
 // (made there, never through a link), then renamed over it
-// (Storage::writeWhole): a reader finds the old file or the new one whole. It
+// (writeWhole): a reader finds the old file or the new one whole. It
 // is not flushed to the disk before the rename (fsync), which held the main
 // thread for 1-16 ms of the disk as each answer arrived; after a power cut a
 // file that did not reach the disk whole is told by the body's recorded
@@ -84,30 +84,36 @@ void afterCheck(const QString& work)
 bool writeAtomically(int folderFd, const QString& name, const QByteArray& bytes, QString* why)
 {
     afterCheck(QStringLiteral("write"));
-    return platform::Storage::writeWhole(folderFd, name, bytes, false, why);
+    return platform::writeWhole(folderFd, name, bytes, false, why);
 }
 
-bool isLetterOrDigit(QChar c)
+bool allLettersOrDigits(QStringView text)
 {
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+    });
 }
-
-bool allLettersOrDigits(QStringView text) { return std::all_of(text.begin(), text.end(), isLetterOrDigit); }
 
 enum class OwnName { No, Entry, Temporary };
 
 // The names the cache makes in its stores, and the only ones it removes
 // there: an entry's, "<key>.cachedheaders" or "<key>.<extension>" (the key
 // 32 lower-case hex digits, the extension 1-10 letters or digits), and the
-// temporary a write of one draws beside it, "<entry>.XXXXXX" (six letters or
-// digits). A kill during a write leaves that temporary: nothing reads it and
-// nothing else would remove it. Told by hand from a listing that reads no
-// file's details (the store may hold thousands of entries at the start, and
-// a pattern matcher was a cost the launch paid).
+// temporary a write of one draws beside it (platform::drawnName), or
+// "<entry>.XXXXXX" as an earlier guide drew it. A kill during a write leaves
+// that temporary: nothing reads it and nothing else would remove it. Told by
+// hand from a listing that reads no file's details (the store may hold
+// thousands of entries at the start, and a pattern matcher was a cost the
+// launch paid).
 OwnName ownName(QStringView name)
 {
     constexpr qsizetype kKeyLength = 32;
+    OwnName own = OwnName::Entry;
+    if (const QStringView entry = platform::baseOfDrawnName(name, "temporary"); !entry.isEmpty()) {
+        own = OwnName::Temporary;
+        name = entry;
+    }
     if (name.size() < kKeyLength + 2 || name[kKeyLength] != QLatin1Char('.')) {
         return OwnName::No;
     }
@@ -117,18 +123,19 @@ OwnName ownName(QStringView name)
             return OwnName::No;
         }
     }
-    const QStringView rest = name.sliced(kKeyLength + 1);
-    const qsizetype dot = rest.indexOf(QLatin1Char('.'));
-    const QStringView extension = dot < 0 ? rest : rest.first(dot);
+    QStringView extension = name.sliced(kKeyLength + 1);
+    if (const qsizetype dot = extension.indexOf(QLatin1Char('.')); dot >= 0) {
+        if (own == OwnName::Temporary || !platform::isDrawnSuffix(extension.sliced(dot + 1))) {
+            return OwnName::No;
+        }
+        own = OwnName::Temporary;
+        extension = extension.first(dot);
+    }
     if (extension != kHeadersSuffix.mid(1) &&
         (extension.isEmpty() || extension.size() > 10 || !allLettersOrDigits(extension))) {
         return OwnName::No;
     }
-    if (dot < 0) {
-        return OwnName::Entry;
-    }
-    const QStringView drawn = rest.sliced(dot + 1);
-    return drawn.size() == 6 && allLettersOrDigits(drawn) ? OwnName::Temporary : OwnName::No;
+    return own;
 }
 
 // Removes `name` from the folder open as `folderFd` (unlinkat): a link goes
@@ -142,22 +149,20 @@ int removeByName(int folderFd, const QString& name)
 // The place of a store's descriptor among the cache's two.
 int slotOf(int policy) { return policy == CacheForSessionDurationCacheStoragePolicy ? 0 : 1; }
 
-// The name a store is set aside under to be cleared, "<store>.XXXXXX" (six
-// letters or digits): the session store at the start, the permanent store
-// at the visitor's clear. The only folders the cache removes, once it has
-// removed its own names from them.
-QString setAsidePrefix(int policy) { return DataDownloadCache::folderNameForStoragePolicy(policy) + QLatin1Char('.'); }
-
-bool setAsideName(QStringView name)
+// A store is set aside to be cleared under a name drawn for it
+// (platform::drawnName(store, "clearing")): the session store at the start,
+// the permanent store at the visitor's clear. The only folders the cache
+// removes, once it has removed its own names from them. The store's name
+// when `name` is one, empty otherwise.
+QString storeSetAsideAs(QStringView name)
 {
+    const QStringView store = platform::baseOfDrawnName(name, "clearing");
     for (int policy : {CacheForSessionDurationCacheStoragePolicy, CachePermanentlyCacheStoragePolicy}) {
-        const QString prefix = setAsidePrefix(policy);
-        if (name.size() == prefix.size() + 6 && name.startsWith(prefix) &&
-            allLettersOrDigits(name.sliced(prefix.size()))) {
-            return true;
+        if (store == DataDownloadCache::folderNameForStoragePolicy(policy)) {
+            return store.toString();
         }
     }
-    return false;
+    return {};
 }
 
 enum class Order { RecordsFirst, ByInode };
@@ -169,16 +174,24 @@ enum class Order { RecordsFirst, ByInode };
 // set-aside store): the file system then frees them in the order of its
 // inode table rather than scattered across it, a third faster over 200 000
 // files.
-QList<QByteArray> ownNamesIn(int folderFd, bool temporariesOnly, Order order = Order::RecordsFirst)
+// With `others`, the names that are not the cache's (a folder in an
+// entry's place neither) go there, from the same listing.
+QList<QByteArray> ownNamesIn(int folderFd, bool temporariesOnly, Order order = Order::RecordsFirst,
+                             QList<QByteArray>* others = nullptr)
 {
     QList<std::pair<quint64, QByteArray>> found;
-    platform::Storage::forEachName(folderFd, [&](const char* name, unsigned char type, quint64 inode) {
-        if (type == DT_DIR) {
-            return; // a folder in an entry's place is no file to remove
+    platform::forEachName(folderFd, [&](const char* name, unsigned char type, quint64 inode) {
+        // A stop does not wait for the rest of a listing of 200 000 names:
+        // nothing of it is used then.
+        if (platform::StorageThread::closing()) {
+            return;
         }
-        const OwnName own = ownName(QFile::decodeName(name));
+        // A folder in an entry's place is no file to remove.
+        const OwnName own = type == DT_DIR ? OwnName::No : ownName(QFile::decodeName(name));
         if (own != OwnName::No && (!temporariesOnly || own == OwnName::Temporary)) {
             found.append({inode, QByteArray(name)});
+        } else if (own == OwnName::No && others) {
+            others->append(QByteArray(name));
         }
     });
     if (order == Order::ByInode) {
@@ -195,54 +208,110 @@ QList<QByteArray> ownNamesIn(int folderFd, bool temporariesOnly, Order order = O
     return names;
 }
 
-// What is left in a store set aside once the cache's own names are gone is
-// someone's (a file the cache did not make, a folder in an entry's place):
-// it goes back to the store in use, `live` in the cache's folder open as
-// `cache`, under its own name, so that it stays where it was put. A name
-// taken there meanwhile is never replaced: that one stays where it is, and
-// the set-aside folder with it.
-void returnWhatIsLeft(const platform::FolderHandle& cache, const platform::FolderHandle& aside, const QByteArray& live)
+// Moves `name` from the folder `from` to the folder `to` under the same
+// name, never over a name taken there (renameat2's RENAME_NOREPLACE). A file
+// system without that flag is given the file by a second link, which is no
+// replacement either, and the first one goes. 0 when it went, otherwise the
+// system's error.
+int moveWithoutReplacing(int from, const char* name, int to)
 {
-    QList<QByteArray> left;
-    platform::Storage::forEachName(aside.fd(), [&left](const char* name, unsigned char, quint64) {
-        left.append(QByteArray(name));
-    });
-    if (left.isEmpty()) {
+    if (::renameat2(from, name, to, name, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    if (::linkat(from, name, to, name, 0) != 0) {
+        return errno;
+    }
+    ::unlinkat(from, name, 0);
+    return 0;
+}
+
+// What is not the cache's in a store set aside (`aside`, at `asidePath` in
+// the cache's folder open as `cache`) is someone's (a file the cache did not
+// make, a folder in an entry's place): it goes back to the store in use,
+// `live`, under its own name, so that it stays where it was put. A name
+// taken there meanwhile is never replaced: that one stays where it is, and
+// the set-aside folder with it, which is said once a run.
+void returnSomeonesFiles(const platform::FolderHandle& cache, const platform::FolderHandle& aside,
+                         const QString& asidePath, const QString& live, const QList<QByteArray>& names)
+{
+    if (names.isEmpty()) {
         return;
     }
-    const platform::FolderHandle store = platform::Storage::openOwnFolderAt(cache, QFile::decodeName(live), false);
-    if (!store.isOpen()) {
-        return;
-    }
-    for (const QByteArray& name : std::as_const(left)) {
-        ::renameat2(aside.fd(), name.constData(), store.fd(), name.constData(), RENAME_NOREPLACE);
+    QString refusal;
+    const platform::FolderHandle store = platform::openOwnFolderAt(cache, live, false, &refusal);
+    for (const QByteArray& name : std::as_const(names)) {
+        const int error = store.isOpen() ? moveWithoutReplacing(aside.fd(), name.constData(), store.fd()) : -1;
+        if (error == 0 || error == ENOENT || !platform::firstTimeThisRun("kept aside", asidePath)) {
+            continue; // back, or gone meanwhile
+        }
+        qCWarning(lcStoredAnswer).noquote()
+            << QStringLiteral("%1 cannot go back to %2 (%3); it stays where it is")
+                   .arg(QDir::toNativeSeparators(asidePath + QLatin1Char('/') + QFile::decodeName(name)),
+                        QDir::toNativeSeparators(QFileInfo(asidePath).path() + QLatin1Char('/') + live),
+                        error > 0 ? platform::systemError(error) : refusal);
     }
 }
 
+// Every name in the store set aside open as `aside`, or with `someonesOnly`
+// those that are not the cache's.
+QList<QByteArray> namesLeftIn(const platform::FolderHandle& aside, bool someonesOnly)
+{
+    QList<QByteArray> names;
+    if (someonesOnly) {
+        ownNamesIn(aside.fd(), false, Order::ByInode, &names);
+        return names;
+    }
+    platform::forEachName(aside.fd(), [&names](const char* name, unsigned char, quint64) {
+        names.append(QByteArray(name));
+    });
+    return names;
+}
+
+// Before the removal starts: someone's files are back in their place at
+// once, not once a long removal (or one queued before it) has ended.
+void returnSomeonesFilesFirst(const platform::FolderHandle& cache, platform::FolderHandle aside,
+                              const QString& asidePath, const QString& live)
+{
+    auto held = std::make_shared<platform::FolderHandle>(cache.duplicate());
+    auto store = std::make_shared<platform::FolderHandle>(std::move(aside));
+    platform::StorageThread::runFirst([held, store, asidePath, live] {
+        returnSomeonesFiles(*held, *store, asidePath, live, namesLeftIn(*store, true));
+    });
+}
+
 // Removes the stores set aside to be cleared in the cache's folder open as
-// `cache` (at `path`, for the line): their own names, then each folder, once
-// what is left in it went back (returnWhatIsLeft) and left it empty. A
+// `cache` (at `path`, for the line): what is someone's in each goes back
+// first (returnSomeonesFiles), then the cache's own names go, then each
+// folder, once what came in meanwhile went back too and left it empty. A
 // set-aside name that is no folder of the guide's own (a link) is not the
 // cache's and is left as it is. Runs in the background; stops when the
 // application closes, the next start going on with what is left.
 void removeSetAsideStores(const platform::FolderHandle& cache, const QString& path)
 {
     QList<QByteArray> aside;
-    platform::Storage::forEachName(cache.fd(), [&aside](const char* name, unsigned char type, quint64) {
-        if ((type == DT_DIR || type == DT_UNKNOWN) && setAsideName(QFile::decodeName(name))) {
+    platform::forEachName(cache.fd(), [&aside](const char* name, unsigned char type, quint64) {
+        if ((type == DT_DIR || type == DT_UNKNOWN) && !storeSetAsideAs(QFile::decodeName(name)).isEmpty()) {
             aside.append(QByteArray(name));
         }
     });
     int failure = 0;
     for (const QByteArray& name : std::as_const(aside)) {
-        const platform::FolderHandle store =
-            platform::Storage::openOwnFolderAt(cache, QFile::decodeName(name), false);
+        const QString asideName = QFile::decodeName(name);
+        const platform::FolderHandle store = platform::openOwnFolderAt(cache, asideName, false);
         if (!store.isOpen()) {
             continue;
         }
         afterCheck(QStringLiteral("set-aside clear"));
-        for (const QByteArray& file : ownNamesIn(store.fd(), false, Order::ByInode)) {
-            if (platform::Storage::closing()) {
+        const QString asidePath = path + QLatin1Char('/') + asideName;
+        const QString live = storeSetAsideAs(asideName);
+        QList<QByteArray> someones;
+        const QList<QByteArray> own = ownNamesIn(store.fd(), false, Order::ByInode, &someones);
+        returnSomeonesFiles(cache, store, asidePath, live, someones);
+        for (const QByteArray& file : own) {
+            if (!platform::StorageThread::keepGoing()) {
                 return;
             }
             if (::unlinkat(store.fd(), file.constData(), 0) != 0 && errno != ENOENT && errno != EISDIR &&
@@ -250,7 +319,7 @@ void removeSetAsideStores(const platform::FolderHandle& cache, const QString& pa
                 failure = errno;
             }
         }
-        returnWhatIsLeft(cache, store, name.first(name.size() - 7));
+        returnSomeonesFiles(cache, store, asidePath, live, namesLeftIn(store, false));
         // Left with someone's files in it, or swapped for a link meanwhile:
         // not the cache's to remove.
         if (::unlinkat(cache.fd(), name.constData(), AT_REMOVEDIR) != 0 && errno != ENOTEMPTY && errno != EEXIST &&
@@ -261,7 +330,7 @@ void removeSetAsideStores(const platform::FolderHandle& cache, const QString& pa
     if (failure != 0) {
         qCWarning(lcStoredAnswer).noquote()
             << QStringLiteral("the cleared answers in %1 cannot all be removed (%2)")
-                   .arg(QDir::toNativeSeparators(path), systemError(failure));
+                   .arg(QDir::toNativeSeparators(path), platform::systemError(failure));
     }
 }
 
@@ -350,19 +419,22 @@ bool DataDownloadCache::openFolders()
     if (storagePath_.isEmpty()) {
         return false;
     }
-    // The shared cache's folder lies in the cache folder, the guide's own
-    // too: both are opened as such (the cache folder's parents may be links).
+    // The shared cache's folder lies in the cache folder, and is opened
+    // through it as its check holds it: a link laid in the cache folder's
+    // place since leads nowhere. A cache folder refused was said there.
     QString why;
     if (inCacheFolder_) {
-        const QString base = QFileInfo(storagePath_).path();
-        const platform::FolderHandle cacheFolder = platform::Storage::openOwnFolder(base, true, &why);
-        if (!cacheFolder.isOpen()) {
-            turnOff(base, why);
+        QString base;
+        const std::shared_ptr<const platform::FolderHandle> cacheFolder = platform::Storage::cacheFolder(&base);
+        if (!cacheFolder) {
+            off_ = true;
             return false;
         }
-        folder_ = platform::Storage::openOwnFolderAt(cacheFolder, QFileInfo(storagePath_).fileName(), true, &why);
+        const QString name = QFileInfo(storagePath_).fileName();
+        storagePath_ = base + QLatin1Char('/') + name;
+        folder_ = platform::openOwnFolderAt(*cacheFolder, name, true, &why);
     } else {
-        folder_ = platform::Storage::openOwnFolder(storagePath_, true, &why);
+        folder_ = platform::openOwnFolder(storagePath_, true, &why);
     }
     if (!folder_.isOpen()) {
         turnOff(storagePath_, why);
@@ -370,7 +442,7 @@ bool DataDownloadCache::openFolders()
     }
     for (int policy : {CachePermanentlyCacheStoragePolicy, CacheForSessionDurationCacheStoragePolicy}) {
         platform::FolderHandle& store = stores_[slotOf(policy)];
-        store = platform::Storage::openOwnFolderAt(folder_, folderNameForStoragePolicy(policy), true, &why);
+        store = platform::openOwnFolderAt(folder_, folderNameForStoragePolicy(policy), true, &why);
         if (!store.isOpen()) {
             turnOff(folderPath(policy), why);
             return false;
@@ -420,7 +492,7 @@ bool DataDownloadCache::setAsideForClearing(int policy)
     const bool same = store.isOpen() && ::fstat(store.fd(), &held) == 0 &&
                       ::fstatat(folder_.fd(), current.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                       held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-    const QByteArray aside = QFile::encodeName(setAsidePrefix(policy)) + platform::Storage::drawnSuffix();
+    const QByteArray aside = platform::drawnName(name, "clearing");
     if (!same || ::renameat(folder_.fd(), current.constData(), folder_.fd(), aside.constData()) != 0) {
         // Storage that takes no rename (read-only) is cleared where it is,
         // as far as it can be, and said so.
@@ -430,11 +502,14 @@ bool DataDownloadCache::setAsideForClearing(int policy)
     // What could not be removed went aside with the store.
     const QString inStore = folderPath(policy) + QLatin1Char('/');
     stuck_.removeIf([&inStore](const QString& file) { return file.startsWith(inStore); });
+    platform::FolderHandle setAside = std::move(store);
     QString why;
-    store = platform::Storage::openOwnFolderAt(folder_, name, true, &why);
+    store = platform::openOwnFolderAt(folder_, name, true, &why);
     if (!store.isOpen()) {
         turnOff(folderPath(policy), why);
     }
+    returnSomeonesFilesFirst(folder_, std::move(setAside), storagePath_ + QLatin1Char('/') + QFile::decodeName(aside),
+                             name);
     return true;
 }
 
@@ -451,13 +526,13 @@ void DataDownloadCache::clearInBackground(bool withLeftovers)
     // Started at once: the removal is the disk's work (a discard for each
     // file freed, 100-150 us a file), which nothing the visitor does waits
     // for.
-    platform::Storage::runInBackground([cache, permanent, path, self] {
+    platform::StorageThread::run([cache, permanent, path, self] {
         removeSetAsideStores(*cache, path);
         if (!permanent->isOpen()) {
             return;
         }
         for (const QByteArray& name : ownNamesIn(permanent->fd(), true)) {
-            if (platform::Storage::closing()) {
+            if (!platform::StorageThread::keepGoing()) {
                 return;
             }
             const std::shared_ptr<DataDownloadCache> owner = self.lock();
@@ -470,7 +545,7 @@ void DataDownloadCache::clearInBackground(bool withLeftovers)
     });
 }
 
-void DataDownloadCache::waitForBackgroundWork() { platform::Storage::waitForBackgroundWork(); }
+void DataDownloadCache::waitForBackgroundWork() { platform::StorageThread::waitForWork(); }
 
 void DataDownloadCache::setCheckedHookForTesting(std::function<void(const QString& work)> hook)
 {
@@ -518,7 +593,7 @@ void DataDownloadCache::removeOwnFiles(int policy, bool temporariesOnly)
         }
         const int error = errno;
         if (!stuck_.contains(QDir(folderPath(policy)).filePath(QFile::decodeName(name)))) {
-            sayCannotWrite(policy, systemError(error));
+            sayCannotWrite(policy, platform::systemError(error));
         }
     }
 }
@@ -695,7 +770,7 @@ void DataDownloadCache::dropDamaged(int policy, const QUrl& url, const QString& 
         if (const int error = removeByName(fd, file); error != 0) {
             stuck_.insert(QDir(folderPath(policy)).filePath(file));
             if (stays.isEmpty()) {
-                stays = QStringLiteral("%1 cannot be removed (%2)").arg(QLatin1String(what), systemError(error));
+                stays = QStringLiteral("%1 cannot be removed (%2)").arg(QLatin1String(what), platform::systemError(error));
             }
         }
     }
@@ -934,7 +1009,7 @@ void DataDownloadCache::removeCachedDataForURL(const QUrl& url)
                 continue;
             }
             if (folderCannotBeChanged(error)) {
-                sayCannotWrite(policy, systemError(error));
+                sayCannotWrite(policy, platform::systemError(error));
                 continue;
             }
             // Something in an entry's place that cannot be removed (a
@@ -945,7 +1020,7 @@ void DataDownloadCache::removeCachedDataForURL(const QUrl& url)
                                   "removed (%4); the address is not stored again this run")
                        .arg(Transfer::bareAddress(url), platform::whatIsAt(fd, name),
                             name.endsWith(kHeadersSuffix) ? QStringLiteral("record") : QStringLiteral("body"),
-                            systemError(error));
+                            platform::systemError(error));
         }
     }
 }

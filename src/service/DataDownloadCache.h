@@ -95,7 +95,7 @@ public:
     // "SessionStore.XXXXXX") and a fresh one made; what the set-aside store
     // holds, with any set aside by a run that was killed, and the
     // temporaries left in the permanent store are removed in the background
-    // (platform::Storage::runInBackground), so the start never waits for a
+    // (platform::StorageThread), so the start never waits for a
     // long day's answers. For a cache held by a shared pointer.
     void beginRun();
     // Returns once the cache's work in the background is done (tests).

@@ -301,8 +301,7 @@ bool DataQueue::refuseStoredAnswers(const std::vector<DataRequestPtr>& members)
     }
     for (const auto& member : members) {
         const bool inBatch = std::find(requests_.begin(), requests_.end(), member) != requests_.end();
-        if (!inBatch || !member->didUseCachedResponse() || !member->downloadCache() || member->isCancelled() ||
-            !member->downloadDestinationPath().isEmpty()) {
+        if (!inBatch || !member->didUseCachedResponse() || !member->downloadCache() || member->isCancelled()) {
             return false;
         }
     }

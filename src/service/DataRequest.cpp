@@ -6,7 +6,6 @@
 #include "service/TransferWatchdog.h"
 
 #include "platform/Image.h"
-#include "platform/Storage.h"
 #include "platform/WebURL.h"
 #include "platform/Window.h"
 
@@ -445,13 +444,6 @@ void DataRequest::onTransferFinished()
     if (downloadCache_) {
         downloadCache_->storeResponseForRequest(*this, secondsToCache_);
     }
-    if (!downloadDestinationPath_.isEmpty()) {
-        if (!platform::Storage::replaceWhole(downloadDestinationPath_, responseData_)) {
-            complete_ = false;
-            failNow(FileManagementErrorType, QStringLiteral("Unable to write the downloaded file"));
-            return;
-        }
-    }
     completeNow();
 }
 
@@ -473,27 +465,22 @@ bool DataRequest::takeStoredAnswer()
     if (path.isEmpty()) {
         return false;
     }
-    QByteArray data;
+    const QByteArray data = downloadCache_->cachedResponseDataForURL(url);
     std::shared_ptr<const nullfree::Reading> reading;
-    if (downloadDestinationPath_.isEmpty()) {
-        data = downloadCache_->cachedResponseDataForURL(url);
-        // Nothing read and the entry gone: its body changed since the lookup
-        // above and was dropped as damaged (the cache's line said so), where
-        // an empty answer would otherwise be taken.
-        if (data.isEmpty() && downloadCache_->pathToCachedResponseDataForURL(url).isEmpty()) {
+    // Nothing read and the entry gone: its body changed since the lookup
+    // above and was dropped as damaged (the cache's line said so), where
+    // an empty answer would otherwise be taken.
+    if (data.isEmpty() && downloadCache_->pathToCachedResponseDataForURL(url).isEmpty()) {
+        return false;
+    }
+    if (storedAnswerIsJson_) {
+        reading = std::make_shared<const nullfree::Reading>(nullfree::read(data));
+        if (reading->kind != nullfree::Reading::Kind::Object) {
+            qCWarning(lcStoredAnswer).noquote()
+                << "a stored answer that could not be read was dropped:" << consoleAddress();
+            downloadCache_->removeCachedDataForURL(url);
             return false;
         }
-        if (storedAnswerIsJson_) {
-            reading = std::make_shared<const nullfree::Reading>(nullfree::read(data));
-            if (reading->kind != nullfree::Reading::Kind::Object) {
-                qCWarning(lcStoredAnswer).noquote()
-                    << "a stored answer that could not be read was dropped:" << consoleAddress();
-                downloadCache_->removeCachedDataForURL(url);
-                return false;
-            }
-        }
-    } else {
-        downloadDestinationPath_ = path;
     }
     setResponseData(data);
     reading_ = reading; // the check's reading serves the reader
@@ -509,8 +496,7 @@ bool DataRequest::takeStoredAnswer()
 
 bool DataRequest::refuseStoredAnswer()
 {
-    if (state_ != State::Running || cancelled_ || !didUseCachedResponse_ || !downloadCache_ ||
-        !downloadDestinationPath_.isEmpty()) {
+    if (state_ != State::Running || cancelled_ || !didUseCachedResponse_ || !downloadCache_) {
         return false;
     }
     dropStoredAnswer();

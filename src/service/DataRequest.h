@@ -171,9 +171,6 @@ public:
     void setDownloadCache(std::shared_ptr<DataDownloadCache> cache) { downloadCache_ = std::move(cache); }
     // Its policies are in RequestCoreFlags.
     bool didUseCachedResponse() const { return didUseCachedResponse_; }
-    // When set, the body is written to this file instead of kept in memory.
-    QString downloadDestinationPath() const { return downloadDestinationPath_; }
-    void setDownloadDestinationPath(const QString& path) { downloadDestinationPath_ = path; }
 
     // Work between the answer's arrival and the report, such as a picture
     // decoded off the main thread: called on the main thread once the answer
@@ -294,7 +291,6 @@ private:
 
     std::shared_ptr<DataDownloadCache> downloadCache_;
     bool didUseCachedResponse_ = false;
-    QString downloadDestinationPath_;
 
     Hook startedHook_;
     Hook failedHook_;

@@ -4,6 +4,7 @@
 #include "treasurehunt/HuntLook.h"
 
 #include "platform/ImageEffects.h"
+#include "platform/LastingPool.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -28,13 +29,7 @@ const TaskButtonStyle& taskButtonStyle()
 // painting's (platform/Window.cpp), whose fills would wait behind a blur.
 QThreadPool& blurPool()
 {
-    static QThreadPool* const pool = [] {
-        auto* p = new QThreadPool; // never destroyed: waited for as the application ends
-        p->setMaxThreadCount(1);
-        // Waited for while the application closes, as the global pool is.
-        qAddPostRoutine([] { blurPool().waitForDone(); });
-        return p;
-    }();
+    static QThreadPool* const pool = platform::makeLastingPool(QStringLiteral("blur"), 1);
     return *pool;
 }
 

@@ -4,14 +4,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <ostream>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,7 +42,7 @@ void PrintTo(const StopCase& stop, std::ostream* out) { *out << stop.name; }
 // ahead, which may touch the process's signals.
 class StopSignalTest : public ::testing::TestWithParam<StopCase> {
 protected:
-    void startTyping(const QStringList& extraEnvironment = {})
+    void startTyping(const QStringList& extraEnvironment = {}, std::function<void()> inTheChild = {})
     {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QDir().mkpath(tmp));
@@ -58,6 +63,8 @@ protected:
         for (const QString& variable : extraEnvironment)
             env.insert(variable, "1");
         guide.setProcessEnvironment(env);
+        if (inTheChild)
+            guide.setChildProcessModifier(inTheChild);
         guide.start(STOPPED_GUIDE_BINARY, {"--on-screen-keyboard"});
         ASSERT_TRUE(waitForLine());
         ASSERT_EQ(guide.state(), QProcess::Running) << guide.readAllStandardError().toStdString();
@@ -129,6 +136,51 @@ TEST_P(StopSignalTest, EndsTheRunCleanlyAndLeavesNothingInTheTemporaryFolder)
     EXPECT_FALSE(QString::fromStdString(console).contains("QObject::")) << console;
     const platform::UserDefaults written(storage + "/data/defaults.cbor");
     EXPECT_EQ(written.stringForKey("TypedBeforeTheStop"), "ni");
+}
+
+// The pinyin folder that stands in for the refused cache's is made at one
+// place in the temporary folder: the one a run killed with SIGKILL left is
+// the next run's, never one more, and goes with that run's stop.
+TEST_P(StopSignalTest, ThePinyinFolderAKilledRunLeftIsTheNextRunsAndGoesWithIt)
+{
+    const QString left = tmp + QString("/museum-guide-pinyin-%1").arg(::geteuid());
+    ASSERT_TRUE(QDir().mkpath(left));
+    ASSERT_TRUE(QFile::setPermissions(left, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QFile stamp(left + "/user.conf");
+    ASSERT_TRUE(stamp.open(QIODevice::WriteOnly));
+    stamp.close();
+    ASSERT_NO_FATAL_FAILURE(startTyping(GetParam().environment));
+    ASSERT_NO_FATAL_FAILURE(stop(GetParam().sent));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(guide.exitCode(), 0);
+    const QStringList after = QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    EXPECT_TRUE(after.isEmpty()) << after.join(' ').toStdString();
+}
+
+// On a full disk the settings' last change could not be written at the quit,
+// and the store's destructor, run among the program's statics at exit,
+// tried again and reached what was already destroyed (SIGSEGV, or "corrupted
+// double-linked list"). The stores write at the quit, while everything
+// lives, and never as a static goes: the guide ends with 0 at any stop,
+// having said once that the change could not be stored.
+TEST_P(StopSignalTest, EndsCleanlyOnAFullDisk)
+{
+    ASSERT_NO_FATAL_FAILURE(startTyping(GetParam().environment, [] {
+        // No file of the guide's grows past nothing, as on a disk with no
+        // room left; the signal the kernel sends with the refusal is
+        // ignored, as a program that checks its writes does.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit full{0, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &full);
+    }));
+    ASSERT_NO_FATAL_FAILURE(stop(GetParam().sent));
+    ASSERT_TRUE(waitForEnd());
+    const QString console = QString::fromLocal8Bit(guide.readAllStandardError());
+    EXPECT_EQ(guide.exitStatus(), QProcess::NormalExit) << console.toStdString();
+    EXPECT_EQ(guide.exitCode(), 0) << console.toStdString();
+    EXPECT_EQ(console.count(storage + "/data/defaults.cbor could not be stored (File too large)"), 1)
+        << console.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(storage + "/data/defaults.cbor"));
 }
 
 // The signals of a kiosk's service stopping come within a moment of each

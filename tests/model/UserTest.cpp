@@ -187,7 +187,7 @@ TEST(UserDeviceIdTest, EmptyItemIsReplaced)
 // carried "(null)".
 TEST(UserDeviceIdTest, KeptForTheRunWhenTheKeychainCannotStoreIt)
 {
-    const QString path = platform::Storage::dataFilePath(QStringLiteral("keychain.cbor"));
+    const QString path = platform::Storage::dataDir() + "/keychain.cbor";
     ASSERT_TRUE(QDir().mkpath(path));
     platform::Keychain::resetSharedForTesting();
     testsupport::ConsoleCapture console;

@@ -57,7 +57,7 @@ TEST(Keychain, ItemsLiveInAnOwnerOnlyFileAndSurviveAReopen)
 TEST(Keychain, ReplacingAnItemKeepsOneItemPerService)
 {
     foundationtest::StorageSandbox sandbox;
-    Keychain keychain(platform::Storage::dataFilePath("kc.cbor"));
+    Keychain keychain(platform::Storage::dataDir() + "/kc.cbor");
     ASSERT_TRUE(keychain.setItem({"UUID", "first", {}}));
     ASSERT_TRUE(keychain.setItem({"UUID", "second", {}}));
     EXPECT_EQ(Keychain(keychain.filePath()).item("UUID")->account, "second");
@@ -66,7 +66,7 @@ TEST(Keychain, ReplacingAnItemKeepsOneItemPerService)
 TEST(Keychain, DamagedFileMeansNoItemsAndIsReplacedOnTheNextChange)
 {
     foundationtest::StorageSandbox sandbox;
-    const QString path = platform::Storage::dataFilePath("kc.cbor");
+    const QString path = platform::Storage::dataDir() + "/kc.cbor";
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -85,7 +85,7 @@ TEST(Keychain, DamagedFileMeansNoItemsAndIsReplacedOnTheNextChange)
 TEST(Keychain, AChangeThatCannotBeStoredHoldsForTheRunAndIsStoredLater)
 {
     foundationtest::StorageSandbox sandbox;
-    const QString path = platform::Storage::dataFilePath("kc.cbor");
+    const QString path = platform::Storage::dataDir() + "/kc.cbor";
     ASSERT_TRUE(QDir().mkpath(path));
     testsupport::ConsoleCapture console;
     Keychain keychain(path);
@@ -119,7 +119,7 @@ TEST(Keychain, AChangeThatCannotBeStoredHoldsForTheRunAndIsStoredLater)
 TEST(Keychain, APipeOrADeviceInTheFilesPlaceIsNotRead)
 {
     foundationtest::StorageSandbox sandbox;
-    const QString pipe = platform::Storage::dataFilePath("pipe.cbor");
+    const QString pipe = platform::Storage::dataDir() + "/pipe.cbor";
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     for (const QString& path : {pipe, QStringLiteral("/dev/zero")}) {
         SCOPED_TRACE(path.toStdString());

@@ -178,7 +178,7 @@ TEST_F(MoviePlayerControllerTest, PlaysAHeldFilmThroughItsDescriptorAlone)
     struct stat film {};
     ASSERT_EQ(::fstat(fd, &film), 0);
     if (qEnvironmentVariableIsSet("MOVIE_TEST_WITHOUT_DESCRIPTOR_PATHS")) {
-        ASSERT_TRUE(platform::Storage::descriptorPath(fd).isEmpty()) << "/proc shows the descriptors";
+        ASSERT_TRUE(platform::descriptorPath(fd).isEmpty()) << "/proc shows the descriptors";
     }
     const QString theirs = dir.filePath(QStringLiteral("theirs.mp4"));
     {

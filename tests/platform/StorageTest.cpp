@@ -1,6 +1,8 @@
 #include "FoundationTestSupport.h"
 
 #include "platform/Clock.h"
+#include "platform/StorageThread.h"
+#include "platform/StoreFile.h"
 #include "platform/Window.h"
 
 #include "ConsoleCapture.h"
@@ -14,10 +16,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -25,11 +29,16 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
 
 using platform::Storage;
+using platform::StorageThread;
+using platform::StoreFile;
+using platform::makePrivateFolder;
 using testsupport::FileSizeLimit;
 
 TEST(Storage, OverrideFolderHoldsDataAndCachesApart)
@@ -42,8 +51,6 @@ TEST(Storage, OverrideFolderHoldsDataAndCachesApart)
     EXPECT_NE(data, cache);
     EXPECT_TRUE(QFileInfo(data).isDir());
     EXPECT_TRUE(QFileInfo(cache).isDir());
-    EXPECT_EQ(Storage::dataFilePath("x.cbor"), data + "/x.cbor");
-    EXPECT_EQ(Storage::cacheFilePath("video"), cache + "/video");
 }
 
 TEST(Storage, FoldersAreRecreatedWhenRemoved)
@@ -96,7 +103,7 @@ TEST(Storage, AFolderOfItsOwnIsNoLinkNorAnythingElseInItsPlace)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QString refusal = "unchanged";
-        EXPECT_EQ(Storage::makePrivateFolder(root.filePath(c.name), c.links, &refusal), c.folder);
+        EXPECT_EQ(makePrivateFolder(root.filePath(c.name), c.links, &refusal), c.folder);
         EXPECT_EQ(refusal, c.refusal);
     }
     EXPECT_TRUE(QFileInfo(root.filePath("elsewhere/PermanentStore")).isDir());
@@ -186,7 +193,7 @@ TEST(Storage, WhatTheGuideWritesIsPrivateToItsOwnerWhateverTheUmask)
         reminder.fireDate = platform::Clock::toDateTime(platform::Clock::shared().now() + 3600);
         reminder.alertBody = QStringLiteral("您预约的电影将在14:30上映");
         platform::LocalNotificationCenter::shared().scheduleLocalNotification(reminder);
-        ASSERT_TRUE(Storage::makePrivateFolder(Storage::cacheFilePath(QStringLiteral("video/deeper"))));
+        ASSERT_TRUE(makePrivateFolder(Storage::cacheDir() + "/video/deeper"));
 
         int files = 0;
         EXPECT_EQ(notPrivate(sandbox.path(), &files), QStringList());
@@ -218,7 +225,7 @@ TEST(Storage, FoldersAndFilesMadeEarlierWithOtherModesAreTightened)
 
     Storage::dataDir();
     Storage::cacheDir();
-    Storage::waitForBackgroundWork(); // the walks below the folders
+    StorageThread::waitForWork(); // the walks below the folders
 
     int files = 0;
     EXPECT_EQ(notPrivate(sandbox.path(), &files), QStringList());
@@ -287,7 +294,7 @@ TEST(Storage, OlderStorageIsMadePrivateAtTheStart)
 
         Storage::dataDir();
         Storage::cacheDir();
-        Storage::waitForBackgroundWork();
+        StorageThread::waitForWork();
 
         int files = 0;
         EXPECT_EQ(notPrivate(root.filePath("data"), &files) + notPrivate(root.filePath("cache"), &files),
@@ -362,7 +369,7 @@ TEST(Storage, ARewrittenFileIsPrivateWhateverModeItHadBefore)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         foundationtest::StorageSandbox sandbox;
-        const QString path = Storage::dataFilePath(QString::fromLatin1(c.file));
+        const QString path = Storage::dataDir() + "/" + QString::fromLatin1(c.file);
         write(path, c.contents.toCbor(), kReadableByAll);
         c.rewrite();
         EXPECT_EQ(octal(modeOf(path)), "600");
@@ -454,7 +461,7 @@ TEST(Storage, AStoreThatCannotBeWrittenWholeKeepsItsFileAndSaysSoOnce)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.file) + " with room for " + std::to_string(room) + " bytes");
             foundationtest::StorageSandbox sandbox;
-            const QString path = Storage::dataFilePath(QString::fromLatin1(c.file));
+            const QString path = Storage::dataDir() + "/" + QString::fromLatin1(c.file);
             c.first();
             const QByteArray before = contentsOf(path);
             ASSERT_GT(before.size(), qsizetype(room));
@@ -575,7 +582,7 @@ TEST(Storage, ALinkOrAnotherUsersFolderInPlaceOfTheGuidesOwnIsRefusedInOneLine)
         const bool dataRefused = QString::fromLatin1(c.folder) == QLatin1String("data");
         EXPECT_EQ(Storage::cacheDir().isEmpty(), cacheRefused);
         for (const char* kept : {"video", "pinyin"}) {
-            EXPECT_EQ(Storage::cacheSubfolder(QString::fromLatin1(kept)).isEmpty(),
+            EXPECT_EQ(!Storage::openCacheSubfolder(QString::fromLatin1(kept)).isOpen(),
                       cacheRefused || c.folder == "cache/" + std::string(kept));
         }
         EXPECT_EQ(Storage::dataDir().isEmpty(), dataRefused);
@@ -593,7 +600,7 @@ TEST(Storage, ALinkOrAnotherUsersFolderInPlaceOfTheGuidesOwnIsRefusedInOneLine)
         EXPECT_EQ(platform::LocalNotificationCenter::shared().scheduledLocalNotifications().size(), 1);
         Storage::dataDir();
         Storage::cacheDir();
-        Storage::waitForBackgroundWork();
+        StorageThread::waitForWork();
 
         EXPECT_EQ(snapshotBelow(theirs), before);
         const auto lines = console.lines();
@@ -627,7 +634,7 @@ TEST(Storage, TheWalkGoesOnInTheFolderItCheckedWhateverIsLaidAtItsPathSince)
     platform::Window::launchDidEnd();
 
     EXPECT_TRUE(testsupport::waitFor([&] { return modeOf(root.filePath("checked/answer.json")) == 0600u; }));
-    Storage::waitForBackgroundWork();
+    StorageThread::waitForWork();
     EXPECT_EQ(snapshotBelow(theirs), before);
 }
 
@@ -672,23 +679,134 @@ TEST(Storage, TheDataFolderSwappedForALinkAfterItsCheckSteersNoStore)
     reminder.alertBody = QStringLiteral("预约提醒");
     platform::LocalNotificationCenter::shared().scheduleLocalNotification(reminder);
     EXPECT_EQ(Storage::dataDir(), data);
-    Storage::waitForBackgroundWork();
+    StorageThread::waitForWork();
 
     EXPECT_EQ(snapshotBelow(theirs), before);
-    for (const char* store : {Storage::kDefaultsStore, Storage::kKeychainStore, Storage::kRemindersStore})
+    for (const char* store : {StoreFile::kDefaults, StoreFile::kKeychain, StoreFile::kReminders})
         EXPECT_EQ(modeOf(data + ".checked/" + QString::fromLatin1(store)), 0600u) << store;
-    EXPECT_EQ(platform::Keychain(data + ".checked/" + QString::fromLatin1(Storage::kKeychainStore))
+    EXPECT_EQ(platform::Keychain(data + ".checked/" + QString::fromLatin1(StoreFile::kKeychain))
                   .item(QStringLiteral("password"))
                   ->account,
               QStringLiteral("visitor"));
     EXPECT_TRUE(console.lines().empty()) << console.text();
 }
 
-// A kill or a power cut during a store's write left its temporary
-// ("keychain.cbor.XXXXXX", the visitor's credentials in it) for ever. Now the
-// start removes such temporaries beside the data folder's stores, and only
-// names of that form: anything else there, a folder or what a link leads to
-// is left as it is.
+// A program that returned from main with a change of its settings unwritten
+// and its data folder removed aborted at exit ("corrupted double-linked
+// list"): the store's destructor, run among the statics, wrote the change and
+// had the folder checked again through records already destroyed. The
+// shared store writes as the application object goes, while everything
+// lives, and never as a static goes.
+TEST(Storage, AProgramThatEndsWithAChangeUnwrittenWritesItAndEndsCleanly)
+{
+    QTemporaryDir storage;
+    QProcess program;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(Storage::kOverrideVariable), storage.path());
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ENDED_PROGRAM_BINARY), {});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    const std::string console = program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << console;
+    EXPECT_EQ(program.exitCode(), 0) << console;
+    EXPECT_EQ(platform::UserDefaults(storage.path() + "/data/defaults.cbor").stringForKey(QStringLiteral("Change")),
+              QStringLiteral("written at the end"));
+}
+
+// A store's file looked at or read makes nothing: a data folder removed
+// since its check stays removed until the store is changed, which checks and
+// makes it again.
+TEST(Storage, AStoresFileLookedAtMakesNoFolderAndAChangeMakesItAgain)
+{
+    foundationtest::StorageSandbox sandbox;
+    const QString data = Storage::dataDir();
+    const StoreFile file = StoreFile::inDataFolder(QStringLiteral("notes.cbor"));
+    ASSERT_FALSE(file.isNone());
+    ASSERT_TRUE(QDir(data).removeRecursively());
+    EXPECT_FALSE(file.exists());
+    QString refusal;
+    EXPECT_EQ(file.open(&refusal), nullptr);
+    EXPECT_FALSE(file.moveAside(QStringLiteral(".old")));
+    EXPECT_FALSE(QFileInfo::exists(data));
+    EXPECT_TRUE(file.replaceWhole("written"));
+    EXPECT_EQ(contentsOf(data + "/notes.cbor"), "written");
+}
+
+// The cache folder swapped for a link to someone's folder after the start:
+// the on-screen keyboard, made at the first text field, made its pinyin
+// folder (and a stamp in it) there, as the folder was opened through the
+// cache folder's path. The folders the guide keeps in the cache folder are
+// opened through the cache folder as its check held it.
+TEST(Storage, TheCacheFolderSwappedForALinkAfterItsCheckLeadsNoFolderOfItsOwnThere)
+{
+    foundationtest::StorageSandbox sandbox;
+    QTemporaryDir elsewhere;
+    const QString theirs = QDir(elsewhere.path()).filePath(QStringLiteral("theirs"));
+    plantSomeonesFolder(theirs);
+    const std::map<std::string, std::string> before = snapshotBelow(theirs);
+
+    testsupport::ConsoleCapture console;
+    const QString cache = Storage::cacheDir();
+    ASSERT_FALSE(cache.isEmpty());
+    ASSERT_EQ(std::rename(QFile::encodeName(cache).constData(), QFile::encodeName(cache + ".checked").constData()),
+              0);
+    ASSERT_TRUE(QFile::link(theirs, cache));
+
+    for (const char* name : {"pinyin", "video"}) {
+        QString path;
+        const platform::FolderHandle folder = Storage::openCacheSubfolder(QString::fromLatin1(name), &path);
+        ASSERT_TRUE(folder.isOpen()) << name;
+        EXPECT_EQ(path, cache + "/" + QString::fromLatin1(name));
+        EXPECT_TRUE(platform::writeWhole(folder.fd(), QStringLiteral("user.conf"), "stamp", true, &path));
+        EXPECT_EQ(contentsOf(cache + ".checked/" + QString::fromLatin1(name) + "/user.conf"), "stamp") << name;
+    }
+    StorageThread::waitForWork();
+    EXPECT_EQ(snapshotBelow(theirs), before);
+    EXPECT_TRUE(console.lines().empty()) << console.text();
+}
+
+namespace {
+
+// What the defaults' file held each time its folder was flushed to the
+// disk, while a test watches (fsync below).
+std::atomic<std::vector<QByteArray>*> folderFlushes{nullptr};
+
+} // namespace
+
+// The process's flushes, seen on their way to the system: a folder's is told
+// by what the defaults' file in it holds as it is flushed.
+extern "C" int fsync(int fd)
+{
+    struct stat info {};
+    if (std::vector<QByteArray>* flushes = folderFlushes.load(); flushes && ::fstat(fd, &info) == 0 &&
+                                                                  S_ISDIR(info.st_mode)) {
+        flushes->push_back(platform::readPlainFileAt(fd, QStringLiteral("defaults.cbor"), 1 << 20).value_or("none"));
+    }
+    return int(::syscall(SYS_fsync, fd));
+}
+
+// A store's write synced its file and renamed it, but never flushed the
+// folder: after a power loss the file was whole, old or new, and the newest
+// change (a sign-in) could be gone. The folder is flushed after the rename.
+TEST(Storage, AStoresFolderIsFlushedAfterItsFileIsReplaced)
+{
+    foundationtest::StorageSandbox sandbox;
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    std::vector<QByteArray> flushes;
+    folderFlushes = &flushes;
+    defaults.setObject(QStringLiteral("visitor"), QStringLiteral("account"));
+    const bool written = defaults.synchronize();
+    folderFlushes = nullptr;
+    ASSERT_TRUE(written);
+    ASSERT_EQ(flushes.size(), 1u);
+    EXPECT_EQ(flushes.front(), contentsOf(Storage::dataDir() + "/defaults.cbor"));
+}
+
+// A kill or a power cut during a store's write left its temporary (the
+// visitor's credentials in it) for ever. The start removes such temporaries
+// from the data folder, told by the mark the guide draws them with: a
+// keeper's copy beside a store, under any name, a folder or what a link
+// leads to is left as it is.
 TEST(Storage, TheTemporariesAKilledRunLeftBesideTheStoresGoAtTheStart)
 {
     foundationtest::StorageSandbox sandbox;
@@ -701,24 +819,37 @@ TEST(Storage, TheTemporariesAKilledRunLeftBesideTheStoresGoAtTheStart)
         const char* name;
         bool removed;
     };
+    // What a write draws now, beside the form a killed run of an earlier
+    // version drew.
+    const QByteArray drawn = platform::drawnName(QStringLiteral("keychain.cbor"), "temporary");
     const Entry entries[] = {
-        {"keychain.cbor.Ab12Cd", true},
-        {"defaults.cbor.q1W2e3", true},
-        {"local-notifications.cbor.zzzzzz", true},
-        {"keychain.cbor.L1nk00", true}, // a link: it goes, what it leads to stays
+        {"keychain.cbor.museum-guide-temporary-Ab12Cd", true},
+        {"defaults.cbor.museum-guide-temporary-q1W2e3", true},
+        {"local-notifications.cbor.museum-guide-temporary-zzzzzz", true},
+        {drawn.constData(), true},
+        {"keychain.cbor.museum-guide-temporary-L1nk00", true}, // a link: it goes, what it leads to stays
         {"keychain.cbor", false},
         {"defaults.cbor.corrupt", false},
-        {"keychain.cbor.Ab12C", false},
-        {"keychain.cbor.Ab12Cd7", false},
-        {"keychain.cbor.Ab-2Cd", false},
-        {"notes.txt.Ab12Cd", false},
-        {"defaults.cbor.F0lder", false}, // a folder, with a file in it
+        // A keeper's copies.
+        {"defaults.cbor.backup", false},
+        {"keychain.cbor.2026v1", false},
+        {"local-notifications.cbor.old123", false},
+        {"keychain.cbor.Keeper", false},
+        {"defaults.cbor.bak", false},
+        {"keychain.cbor.Ab12Cd", false},
+        // Near the mark, not it.
+        {"keychain.cbor.museum-guide-temporary-Ab12C", false},
+        {"keychain.cbor.museum-guide-temporary-Ab12Cd7", false},
+        {"keychain.cbor.museum-guide-temporary-Ab-2Cd", false},
+        {"keychain.cbor.museum-guide-clearing-Ab12Cd", false},
+        {".museum-guide-temporary-Ab12Cd", false},
+        {"defaults.cbor.museum-guide-temporary-F0lder", false}, // a folder, with a file in it
     };
     for (const Entry& e : entries) {
         const QString at = root.filePath(QStringLiteral("data/") + QString::fromLatin1(e.name));
-        if (at.endsWith(QLatin1String("L1nk00"))) {
+        if (at.endsWith(QLatin1String("-L1nk00"))) {
             ASSERT_TRUE(QFile::link(theirs, at));
-        } else if (at.endsWith(QLatin1String("F0lder"))) {
+        } else if (at.endsWith(QLatin1String("-F0lder"))) {
             ASSERT_TRUE(QDir().mkpath(at));
             write(at + QStringLiteral("/inside"), "kept", Storage::kPrivateFile);
         } else {
@@ -732,6 +863,7 @@ TEST(Storage, TheTemporariesAKilledRunLeftBesideTheStoresGoAtTheStart)
         EXPECT_EQ(platform::existsAt(root.filePath(QStringLiteral("data/") + QString::fromLatin1(e.name))), !e.removed)
             << e.name;
     EXPECT_EQ(contentsOf(theirs), "someone's");
-    EXPECT_EQ(contentsOf(root.filePath(QStringLiteral("data/defaults.cbor.F0lder/inside"))), "kept");
+    EXPECT_EQ(contentsOf(root.filePath(QStringLiteral("data/defaults.cbor.museum-guide-temporary-F0lder/inside"))),
+              "kept");
     EXPECT_TRUE(console.lines().empty()) << console.text();
 }

@@ -12,7 +12,7 @@ using platform::UserDefaults;
 
 namespace {
 
-QString defaultsFile() { return platform::Storage::dataFilePath("defaults.cbor"); }
+QString defaultsFile() { return platform::Storage::dataDir() + "/defaults.cbor"; }
 
 } // namespace
 

@@ -436,7 +436,7 @@ TEST_F(AccountTest, AKeychainThatCannotBeWrittenStillGivesTheRunOneDeviceId)
                                                      cb);
               }),
               std::make_pair(true, true));
-    const QString keychainFile = platform::Storage::dataFilePath(QStringLiteral("keychain.cbor"));
+    const QString keychainFile = platform::Storage::dataDir() + "/keychain.cbor";
     QFile::remove(keychainFile);
     ASSERT_TRUE(QDir().mkpath(keychainFile));
     platform::Keychain::resetSharedForTesting();

@@ -10,6 +10,7 @@
 #include "ConsoleCapture.h"
 #include "FileSizeLimit.h"
 
+#include "platform/StorageThread.h"
 #include "service/DataDownloadCache.h"
 #include "service/Transfer.h"
 
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -204,6 +207,18 @@ protected:
     static QString recordBeside(const QString& body)
     {
         return QFileInfo(body).path() + "/" + QFileInfo(body).completeBaseName() + ".cachedheaders";
+    }
+
+    // A cache of the test's own in `folder`, with "/kept" stored for good
+    // beside a long day's answers, and someone's file.
+    std::shared_ptr<DataDownloadCache> cacheWithADaysAnswers(const QString& folder)
+    {
+        server.setReply("/kept", stored(kAnswer));
+        auto cache = std::make_shared<DataDownloadCache>();
+        cache->setStoragePath(folder);
+        loadWith(cache, "/kept", CachePermanentlyCacheStoragePolicy);
+        plantADaysAnswers(folder + "/PermanentStore");
+        return cache;
     }
 
     // A long day's answers in `store` (500 addresses, a record and a body
@@ -721,6 +736,30 @@ private:
     CheckedHook hook_;
 };
 
+// The storage thread busy, while this lives, with long work that goes on
+// from file to file (as the removal of a hundred thousand answers does),
+// asking at each whether to go on; or, with `asking` false, with work that
+// never asks.
+class BusyStorageThread {
+public:
+    explicit BusyStorageThread(bool asking = true)
+    {
+        platform::StorageThread::run([this, asking] {
+            started_ = true;
+            while (!released_ && (!asking || platform::StorageThread::keepGoing()))
+                std::this_thread::yield();
+        });
+        EXPECT_TRUE(testsupport::waitFor([this] { return started_.load(); }));
+    }
+    ~BusyStorageThread() { released_ = true; }
+    BusyStorageThread(const BusyStorageThread&) = delete;
+    BusyStorageThread& operator=(const BusyStorageThread&) = delete;
+
+private:
+    std::atomic<bool> started_{false};
+    std::atomic<bool> released_{false};
+};
+
 // `folder` moved aside (to "<folder>.moved") and a link to `target` laid in
 // its place, as someone would between the cache's check and its work.
 void swapForALink(const QString& folder, const QString& target)
@@ -845,12 +884,22 @@ TEST_F(DownloadCacheFilesTest, TheStartLeavesTheLastRunsSessionAnswersToTheBackg
     loadWith(cache, "/kept", CachePermanentlyCacheStoragePolicy);
     const QString session = folder + "/SessionStore";
     plantADaysAnswers(session);
-    // Set aside by a run that was killed before its clear was done.
-    ASSERT_TRUE(QDir().mkpath(folder + "/SessionStore.K1lled"));
-    rewrite(folder + "/SessionStore.K1lled/" + DataDownloadCache::keyForURL(server.url("/old")) + ".json", "{}");
-    const QString leftover = folder + "/PermanentStore/" + DataDownloadCache::keyForURL(server.url("/cut")) +
-                             ".html.Xy12Z3";
-    rewrite(leftover, "cut short by a kill");
+    // Set aside by a run that was killed before its clear was done, and a
+    // keeper's copy of a store, which is not the cache's to clear.
+    const QString killed = folder + "/SessionStore.museum-guide-clearing-K1lled";
+    ASSERT_TRUE(QDir().mkpath(killed));
+    rewrite(killed + "/" + DataDownloadCache::keyForURL(server.url("/old")) + ".json", "{}");
+    rewrite(killed + "/diary.txt", "someone's");
+    const QString copy = folder + "/PermanentStore.backup";
+    ASSERT_TRUE(QDir().mkpath(copy));
+    const QString copied = copy + "/" + DataDownloadCache::keyForURL(server.url("/old")) + ".json";
+    rewrite(copied, "{}");
+    // Temporaries that writes cut short by a kill left, as this guide and an
+    // earlier one draw them.
+    const QString cut = folder + "/PermanentStore/" + DataDownloadCache::keyForURL(server.url("/cut")) + ".html";
+    const QStringList leftovers = {cut + ".Xy12Z3", cut + ".museum-guide-temporary-Xy12Z3"};
+    for (const QString& leftover : leftovers)
+        rewrite(leftover, "cut short by a kill");
 
     testsupport::ConsoleCapture console;
     {
@@ -862,16 +911,20 @@ TEST_F(DownloadCacheFilesTest, TheStartLeavesTheLastRunsSessionAnswersToTheBackg
         EXPECT_EQ(cache->cachedResponseStatusForURL(server.url("/kept")), 200);
         loadWith(cache, "/this", CacheForSessionDurationCacheStoragePolicy);
         EXPECT_EQ(namesIn(folder).filter("SessionStore.").size(), 2);
+        // Someone's file is back before the removal starts.
+        EXPECT_TRUE(testsupport::waitFor([&] { return namesIn(session).contains("notes.txt"); }));
     }
     DataDownloadCache::waitForBackgroundWork();
 
     EXPECT_EQ(namesIn(folder).filter("SessionStore."), QStringList());
-    EXPECT_TRUE(namesIn(session).contains("notes.txt")) << "someone's file back where it was put";
     EXPECT_EQ(contentsOf(session + "/notes.txt"), "someone's");
+    EXPECT_EQ(contentsOf(session + "/diary.txt"), "someone's");
     EXPECT_EQ(cache->cachedResponseStatusForURL(server.url("/this")), 200);
     EXPECT_TRUE(loadWith(cache, "/this")->didUseCachedResponse());
     EXPECT_EQ(cache->cachedResponseStatusForURL(server.url("/kept")), 200);
-    EXPECT_FALSE(QFileInfo::exists(leftover));
+    for (const QString& leftover : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(leftover)) << leftover.toStdString();
+    EXPECT_EQ(contentsOf(copied), "{}") << "a keeper's copy is left as it is";
     EXPECT_TRUE(console.lines().empty());
 }
 
@@ -884,29 +937,26 @@ TEST_F(DownloadCacheFilesTest, TheStartLeavesTheLastRunsSessionAnswersToTheBackg
 // cache's own names go; someone's file goes back to where it was put.
 TEST_F(DownloadCacheFilesTest, TheVisitorsClearLeavesTheRemovalToTheBackground)
 {
-    server.setReply("/kept", stored(kAnswer));
     server.setReply("/this", stored(kAnswer));
     QTemporaryDir dir;
     const QString folder = QDir(dir.path()).filePath("DataDownloadCache");
-    auto cache = std::make_shared<DataDownloadCache>();
-    cache->setStoragePath(folder);
-    loadWith(cache, "/kept", CachePermanentlyCacheStoragePolicy);
+    const auto cache = cacheWithADaysAnswers(folder);
     const QString permanent = folder + "/PermanentStore";
-    plantADaysAnswers(permanent);
 
     testsupport::ConsoleCapture console;
     {
         const HeldRemoval held;
         cache->clearCachedResponsesForStoragePolicy(CachePermanentlyCacheStoragePolicy);
 
-        EXPECT_EQ(namesIn(permanent), QStringList());
         EXPECT_EQ(cache->sizeOfStore(CachePermanentlyCacheStoragePolicy), 0);
         EXPECT_EQ(cache->cachedResponseStatusForURL(server.url("/kept")), 0);
         EXPECT_FALSE(loadWith(cache, "/kept", CachePermanentlyCacheStoragePolicy)->didUseCachedResponse());
         loadWith(cache, "/this", CachePermanentlyCacheStoragePolicy);
         const QStringList aside = namesIn(folder).filter("PermanentStore.");
         ASSERT_EQ(aside.size(), 1);
-        EXPECT_EQ(namesIn(folder + "/" + aside.front()).size(), 1000 + 2 + 1) << "nothing removed yet";
+        // Someone's file is back before the removal starts.
+        EXPECT_TRUE(testsupport::waitFor([&] { return namesIn(permanent).contains("notes.txt"); }));
+        EXPECT_EQ(namesIn(folder + "/" + aside.front()).size(), 1000 + 2) << "nothing removed yet";
     }
     DataDownloadCache::waitForBackgroundWork();
 
@@ -915,4 +965,50 @@ TEST_F(DownloadCacheFilesTest, TheVisitorsClearLeavesTheRemovalToTheBackground)
     EXPECT_EQ(namesIn(permanent).size(), 2 * 2 + 1) << "/kept and /this, and someone's file";
     EXPECT_TRUE(loadWith(cache, "/this", CachePermanentlyCacheStoragePolicy)->didUseCachedResponse());
     EXPECT_TRUE(console.lines().empty());
+}
+
+// Someone's file in a store the visitor cleared went back to its place only
+// once every answer of the store was removed: 41 s when the clear waited
+// behind the start's removal of 100 000 leftover answers. It goes back ahead
+// of that removal, between two of its files. A name taken in the new store
+// meanwhile is not replaced: the file stays aside, which is said once.
+TEST_F(DownloadCacheFilesTest, SomeonesFileGoesBackAheadOfALongRemovalAndNeverOverAnother)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath("DataDownloadCache");
+    const auto cache = cacheWithADaysAnswers(folder);
+    const QString permanent = folder + "/PermanentStore";
+    rewrite(permanent + "/photo.jpg", "someone's");
+
+    testsupport::ConsoleCapture console;
+    {
+        const BusyStorageThread busy;
+        cache->clearCachedResponsesForStoragePolicy(CachePermanentlyCacheStoragePolicy);
+        EXPECT_TRUE(testsupport::waitFor([&] {
+            return namesIn(permanent) == QStringList({"notes.txt", "photo.jpg"});
+        })) << namesIn(permanent).join(' ').toStdString();
+    }
+    DataDownloadCache::waitForBackgroundWork();
+    EXPECT_EQ(contentsOf(permanent + "/photo.jpg"), "someone's");
+    EXPECT_EQ(namesIn(folder).filter("PermanentStore."), QStringList());
+    EXPECT_TRUE(console.lines().empty());
+
+    // The next clear, while a file of the same name is laid in the new store.
+    {
+        const BusyStorageThread busy(false);
+        cache->clearCachedResponsesForStoragePolicy(CachePermanentlyCacheStoragePolicy);
+        rewrite(permanent + "/notes.txt", "someone else's");
+    }
+    DataDownloadCache::waitForBackgroundWork();
+    EXPECT_EQ(contentsOf(permanent + "/notes.txt"), "someone else's");
+    EXPECT_EQ(contentsOf(permanent + "/photo.jpg"), "someone's");
+    const QStringList aside = namesIn(folder).filter("PermanentStore.");
+    ASSERT_EQ(aside.size(), 1);
+    const QString asideFolder = folder + "/" + aside.front();
+    EXPECT_EQ(namesIn(asideFolder), QStringList{"notes.txt"});
+    EXPECT_EQ(contentsOf(asideFolder + "/notes.txt"), "someone's");
+    const auto lines = console.lines();
+    ASSERT_EQ(lines.size(), 1u) << console.text();
+    EXPECT_EQ(lines[0].text, asideFolder + "/notes.txt cannot go back to " + permanent +
+                                 " (File exists); it stays where it is");
 }

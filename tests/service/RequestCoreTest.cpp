@@ -847,26 +847,18 @@ TEST_F(CacheTest, PartlyStoredBatchLoadsOnlyTheMissingAnswers)
 }
 
 // What the server told the visitor (their bookings, their posts) stays
-// theirs on the disk: the store's folders and files are owner-only, and so is
-// a download written where the caller asked, whatever the umask.
-TEST_F(CacheTest, StoredAnswersAndDownloadsArePrivateToTheirOwner)
+// theirs on the disk: the store's folders and files are owner-only, whatever
+// the umask.
+TEST_F(CacheTest, StoredAnswersArePrivateToTheirOwner)
 {
     const mode_t previousMask = ::umask(022);
     server.setReply("/mine", cacheable("my bookings"));
     loadCached("/mine");
     server.setReply("/film.mp4", cacheable("film"));
-    const QString film = platform::Storage::cacheFilePath("film.mp4");
-    Calls calls;
-    auto request = QVDataManager::requestWithURL(server.url("/film.mp4"),
-                                                 [&](const DataRequestPtr&, bool ok) { calls.oks.push_back(ok); });
-    request->setDownloadDestinationPath(film);
-    request->startAsynchronous();
-    const bool ended = calls.waitFor();
+    loadCached("/film.mp4");
     ::umask(previousMask);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(calls.oks, std::vector<bool>{true});
 
-    QStringList paths{film};
+    QStringList paths;
     QDirIterator it(DataDownloadCache::sharedCache()->storagePath(),
                     QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -878,7 +870,7 @@ TEST_F(CacheTest, StoredAnswersAndDownloadsArePrivateToTheirOwner)
         files += S_ISREG(info.st_mode);
         EXPECT_EQ(info.st_mode & 07777, S_ISDIR(info.st_mode) ? 0700u : 0600u) << path.toStdString();
     }
-    EXPECT_GE(files, 3) << "the download, the stored answer and its headers";
+    EXPECT_GE(files, 4) << "two stored answers and their headers";
 }
 
 TEST_F(CacheTest, FreshnessRuleOfEtagLastModifiedAndExpiry)

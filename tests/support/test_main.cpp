@@ -9,6 +9,7 @@
 #include "platform/Keychain.h"
 #include "platform/LocalNotificationCenter.h"
 #include "platform/Storage.h"
+#include "platform/StorageThread.h"
 #include "platform/UserDefaults.h"
 #include "service/DataRequest.h"
 #include "service/FailureLines.h"
@@ -48,7 +49,7 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         dropSharedState();
         // The walks and clears of its storage end before the folder goes.
-        platform::Storage::waitForBackgroundWork();
+        platform::StorageThread::waitForWork();
         QDir(QString::fromUtf8(qgetenv(platform::Storage::kOverrideVariable))).removeRecursively();
     }
 
