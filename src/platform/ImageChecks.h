@@ -84,9 +84,10 @@ int pictureReduction(const QByteArray& bytes, const QSize& declared, bool largeJ
 
 // The size of a picture of `declared` pixels read divided by `reduction`:
 // its sides divided and rounded down (at least one pixel). The few pixels
-// of the last row and column that a whole pixel of the smaller picture
-// would not cover are left out: libjpeg keeps the pixels' edges exactly
-// only so.
+// of the last rows and columns that a whole pixel of the smaller picture
+// would not cover are left out: Qt's reader has libjpeg decode at the
+// fraction alone, scaling nothing after, only for a part of the picture
+// that the fraction divides.
 QSize reducedPictureSize(const QSize& declared, int reduction);
 
 // Turns off, once for the process, what Qt's image readers write about the
