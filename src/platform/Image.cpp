@@ -389,6 +389,16 @@ QString damagedText(const QString& origin, const QString& damage)
     return QStringLiteral("%1 is damaged (%2): not read").arg(origin, damage);
 }
 
+// Decodings that work in more than one picture's worth (a photograph read
+// smaller whose decoder holds the coefficients of its whole picture) take
+// turns: the library reads on two threads, and two at once would take up
+// to four times what one picture may.
+QMutex& largeDecodings()
+{
+    static auto* const turns = new QMutex; // decodings run until the very end
+    return *turns;
+}
+
 // The bytes of `device` from where it stands: a buffer's own (picture data,
 // megabytes from the server, not copied again), else read.
 QByteArray remainingBytes(QIODevice* device)
@@ -445,6 +455,8 @@ QImage readPicture(QIODevice* device, const QString& origin, const PictureReadin
     // its decoder sees it; the decoder reads what the check gives.
     QByteArray checkedBytes;
     QBuffer checkedBuffer(&checkedBytes);
+    int reduction = 1; // each side divided by it as it is decoded
+    std::unique_lock<QMutex> turn;
     if (checkFirst) {
         const auto damaged = [&](const QString& why) {
             if (damage)
@@ -458,8 +470,15 @@ QImage readPicture(QIODevice* device, const QString& origin, const PictureReadin
                 QStringLiteral("its file holds more than the %1 MB a picture may take").arg(kPictureByteLimit >> 20));
         const QByteArray whole = remainingBytes(device);
         const QSize declared = declaredPictureSize(whole);
-        if (!declared.isEmpty() && !pictureFitsInMemory(declared))
-            return refuse(declared);
+        if (!declared.isEmpty()) {
+            reduction = pictureReduction(whole, declared, how.largeJpeg == PictureReading::LargeJpeg::Reduced);
+            if (reduction == 0)
+                return refuse(declared);
+            const QSize reduced = reducedPictureSize(declared, reduction);
+            if (qint64(reduced.width()) * reduced.height() * 4 + pictureDecodingCost(whole, declared).always >
+                kPictureByteLimit)
+                turn = std::unique_lock<QMutex>(largeDecodings());
+        }
         CheckedPicture checked = checkPicture(whole);
         if (!checked.damage.isEmpty())
             return damaged(checked.damage);
@@ -469,12 +488,30 @@ QImage readPicture(QIODevice* device, const QString& origin, const PictureReadin
     }
     QImageReader reader(device);
     nameTheFormat(reader, device);
+    if (reduction > 1) {
+        // Only libjpeg reads it smaller as it decodes.
+        reader.setFormat("jpeg");
+        reader.setAutoDetectImageFormat(false);
+    }
     reader.setAutoTransform(true);
     const QSize declared = reader.size();
-    if (!declared.isEmpty() && !pictureFitsInMemory(declared))
+    const QSize reduced = reducedPictureSize(declared, reduction);
+    if (!declared.isEmpty() && !pictureFitsInMemory(reduced))
         return refuse(declared);
     QImage image;
-    if (how.scaledSize.isEmpty()) {
+    if (reduction > 1 && how.scaledSize.isEmpty()) {
+        // Whole pixels of the smaller picture, each of reduction x reduction
+        // of the picture's: Qt's reader then has libjpeg decode at that
+        // fraction and nothing more (a size that is not a whole fraction is
+        // decoded larger and scaled after, into a second picture). Sizes are
+        // those of the file, before its orientation turns it.
+        reader.setClipRect(QRect(QPoint(0, 0), reduced * reduction));
+        reader.setScaledSize(reduced);
+    } else if (reduction > 1) {
+        // No larger than that: libjpeg decodes at the fraction that gives
+        // at least the size asked (a thumbnail: an eighth), then Qt scales.
+        reader.setScaledSize(how.scaledSize.boundedTo(reduced));
+    } else if (how.scaledSize.isEmpty()) {
         // Decoded into pixels whose pages are there already (the reader
         // fills a picture of its size and format as it is), rather than page
         // by page.

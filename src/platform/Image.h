@@ -104,14 +104,22 @@ struct PictureReading {
         Installed,
     };
     Source source = Source::Outside;
+    // A JPEG past the limit: refused as any picture past it is, or read at
+    // a half, a quarter or an eighth of its size, the first that fits
+    // (pictureReduction, ImageChecks.h): a photograph of the visitor's
+    // library. Only an outside picture, checked first, is read so.
+    enum class LargeJpeg { Refused, Reduced };
+    LargeJpeg largeJpeg = LargeJpeg::Refused;
 };
 
 // The first picture on `device`, or a null image when it is no picture, is
-// over the limit (then with one warning naming `origin`, and the size it
-// found in `tooLarge`), or is checked and found damaged (one warning too,
-// and why in `damage`; more than kPictureByteLimit bytes to check count as
-// damage). Ordinary pictures are decoded straight into pixels whose pages
-// are there already.
+// over the limit and cannot be read within it (then with one warning naming
+// `origin`, and the size it declares in `tooLarge`), or is checked and
+// found damaged (one warning too, and why in `damage`; more than
+// kPictureByteLimit bytes to check count as damage). Ordinary pictures are
+// decoded straight into pixels whose pages are there already. Decodings
+// that work in more than kPictureByteLimit (pixels and what the decoder
+// holds beside them) take turns in the process.
 QImage readPicture(QIODevice* device, const QString& origin, const PictureReading& how = {}, QSize* tooLarge = nullptr,
                    QString* damage = nullptr);
 

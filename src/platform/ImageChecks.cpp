@@ -1,5 +1,7 @@
 #include "platform/ImageChecks.h"
 
+#include "platform/Image.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -725,6 +727,33 @@ DecodingCost pictureDecodingCost(const QByteArray& bytes, const QSize& declared)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     return {0, saturatedProduct(pixels, wholeDecodingBytesPerPixel(reader.imageFormat()))};
+}
+
+int pictureReduction(const QByteArray& bytes, const QSize& declared, bool largeJpeg)
+{
+    if (declared.isEmpty())
+        return 0;
+    const qint64 working = pictureDecodingCost(bytes, declared).always;
+    const bool jpeg = bytes.startsWith(QByteArray("\xff\xd8\xff", 3));
+    for (int reduction = 1; reduction <= 8; reduction *= 2) {
+        if (reduction > 1 && !(largeJpeg && jpeg))
+            return 0;
+        // libjpeg makes the rows whole before the last pixels are left out:
+        // counted at its size, rounded up.
+        const QSize decoded((declared.width() + reduction - 1) / reduction,
+                            (declared.height() + reduction - 1) / reduction);
+        if (pictureFitsInMemory(decoded) &&
+            saturatedSum(saturatedProduct(decoded.width(), decoded.height(), 4), working) <= 2 * kPictureByteLimit)
+            return reduction;
+    }
+    return 0;
+}
+
+QSize reducedPictureSize(const QSize& declared, int reduction)
+{
+    if (declared.isEmpty() || reduction < 1)
+        return {};
+    return QSize(std::max(1, declared.width() / reduction), std::max(1, declared.height() / reduction));
 }
 
 void quietPictureDecoders()

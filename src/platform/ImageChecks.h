@@ -63,6 +63,33 @@ QSize declaredPictureSize(const QByteArray& bytes);
 // as decoded whole.
 DecodingCost pictureDecodingCost(const QByteArray& bytes, const QSize& declared);
 
+// ---- photographs past the limit ----
+// A current camera's or phone's photograph has 48 to 200 million pixels
+// (8000 x 6000 to 16320 x 12240), past what one picture may take
+// (kPictureByteLimit). libjpeg decodes a JPEG at a half, a quarter or an
+// eighth of its size as cheaply as whole, scaling each block as it decodes
+// it, and never holds the whole picture's pixels; the visitor's library
+// reads such a photograph at the first of these that fits
+// (PictureReading::LargeJpeg).
+
+// How far the picture in `bytes`, of `declared` pixels, is divided on each
+// side as it is read: 1 where it fits as it is; for a JPEG past the limit
+// 2, 4 or 8, the first that fits; 0 where none does (or `declared` is
+// empty). It fits where its pixels at that size (kPictureByteLimit), and
+// those with what its decoder holds beside them (pictureDecodingCost's
+// `always`: a JPEG of several scans holds the coefficients of its whole
+// picture at any size), take at most twice the limit. With `largeJpeg`
+// false only 1 or 0.
+int pictureReduction(const QByteArray& bytes, const QSize& declared, bool largeJpeg);
+
+// The size of a picture of `declared` pixels read divided by `reduction`:
+// its sides divided and rounded down (at least one pixel). The few pixels
+// of the last rows and columns that a whole pixel of the smaller picture
+// would not cover are left out: Qt's reader has libjpeg decode at the
+// fraction alone, scaling nothing after, only for a part of the picture
+// that the fraction divides.
+QSize reducedPictureSize(const QSize& declared, int reduction);
+
 // Turns off, once for the process, what Qt's image readers write about the
 // pictures they read (libpng's warnings at the info level of
 // "qt.gui.imageio", libjpeg's messages at the warning level of

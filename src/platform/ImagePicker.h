@@ -50,9 +50,11 @@ public:
 // thread (PictureLibrary): a tapped tile shows pressed, with the busy
 // indicator, until its picture is read, and 选取 shows the busy indicator
 // until the delegate holds the picture (with what is sent of it, for a
-// screen that sends it: made on the library's pool too). A file that is no
-// picture, cannot be opened, or holds a picture over the size limit shows
-// 无法选取 on its tile, and a tap on it says why in one line.
+// screen that sends it: made on the library's pool too). A photograph past
+// the size limit is read smaller where it can be (PictureLibrary) and is
+// chosen as any other. A file that is no picture, cannot be opened, or
+// holds a picture over the size limit that cannot be read smaller within
+// it shows 无法选取 on its tile, and a tap on it says why in one line.
 // The camera counts as unavailable unless the setting "CameraAvailable" or
 // the test hook says otherwise; a kiosk has none, so where it is said to be
 // there the library is shown too. The delegate dismisses the picker.

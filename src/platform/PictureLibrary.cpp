@@ -73,6 +73,18 @@ struct Reading {
     QSize tooLarge;      // the declared size of a picture over the limit
 };
 
+// How the library reads a picture, at `scaled` pixels (empty: its own
+// size): a camera's photograph past the limit smaller, as a JPEG can be.
+// The library warns once for a picture it refuses.
+PictureReading libraryReading(const QSize& scaled)
+{
+    PictureReading how;
+    how.scaledSize = scaled;
+    how.quiet = true;
+    how.largeJpeg = PictureReading::LargeJpeg::Reduced;
+    return how;
+}
+
 // The picture's centred square, `side` pixels wide (less for a smaller
 // picture), decoded at about that size where the format can.
 Reading thumbnailOf(const QString& root, const QString& path, int side)
@@ -98,7 +110,7 @@ Reading thumbnailOf(const QString& root, const QString& path, int side)
             scaled = declared.scaled(side, side, Qt::KeepAspectRatioByExpanding);
     }
     file->seek(0);
-    QImage image = readPicture(file.get(), path, {PictureReading::Format::Premultiplied, scaled, true}, &out.tooLarge);
+    QImage image = readPicture(file.get(), path, libraryReading(scaled), &out.tooLarge);
     if (image.isNull())
         return out;
     if (image.width() > side && image.height() > side)
@@ -113,8 +125,7 @@ Reading wholePicture(const QString& root, const QString& path)
     Reading out;
     if (auto file = openInside(root, path)) {
         out.opened = true;
-        out.image =
-            platform::readPicture(file.get(), path, {PictureReading::Format::Premultiplied, {}, true}, &out.tooLarge);
+        out.image = platform::readPicture(file.get(), path, libraryReading({}), &out.tooLarge);
     }
     return out;
 }

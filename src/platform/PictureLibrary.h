@@ -23,9 +23,13 @@ namespace platform {
 // of its own, each result handed back on the main thread. Only what lies
 // inside the folder is offered: files directly in it or reached through a
 // link that stays in it, with a picture's name; nothing is ever read from
-// outside it, nor from anything but a plain file. A file that turns out no
-// picture, cannot be opened, or holds a picture over the size limit gets no
-// thumbnail and cannot be read; the library keeps why.
+// outside it, nor from anything but a plain file. A JPEG over the size
+// limit (a current camera's photograph of 48 to 200 million pixels) is read
+// at a half, a quarter or an eighth of its size, the first that fits
+// (pictureReduction, ImageChecks.h), and is then a picture as any other. A
+// file that turns out no picture, cannot be opened, or holds a picture over
+// the size limit that no such reading brings within it gets no thumbnail
+// and cannot be read; the library keeps why.
 class PictureLibrary : public std::enable_shared_from_this<PictureLibrary> {
 public:
     // Starts listing `folder` at once; an empty name (or a folder that does
@@ -53,14 +57,15 @@ public:
         None,
         NotAPicture, // no picture the loader knows, or a damaged one
         Unreadable,  // the file cannot be opened (gone, no permission)
-        TooLarge,    // over the size limit
+        TooLarge,    // over the size limit, even read smaller
     };
     Refusal refusalAt(int index) const { return refused_.value(index, Refusal::None); }
     bool isRefused(int index) const { return refused_.contains(index); }
     void setOnThumbnail(std::function<void(int index)> fn) { onThumbnail_ = std::move(fn); }
 
-    // The whole picture, read off the main thread; a null image for one that
-    // cannot be read (then refused from now on). `done` is not called once
+    // The whole picture, read off the main thread (a JPEG over the size
+    // limit smaller, as it is read); a null image for one that cannot be
+    // read (then refused from now on). `done` is not called once
     // the library is gone.
     void readPicture(int index, std::function<void(const Image&)> done);
 

@@ -267,30 +267,34 @@ struct Covers {
     std::vector<quint32> weights;
 };
 
+// Counted in parts of 1 / `to` of a row of the picture, the smaller one's
+// row i covers [i * from, (i + 1) * from) and the picture's row j
+// [j * to, (j + 1) * to): what each covers of the other is a whole number.
+// Each weight is the difference of the rounded parts covered up to its row
+// and up to the one before: the weights add up to one exactly, and none is
+// below zero, at any ratio. Weights rounded one by one are each off by up
+// to half a step, and their sum by as much times the ratio: what is left
+// over, put on one weight, takes it below zero past a ratio of some 94.
 Covers covers(int from, int to)
 {
     Covers out;
     out.spans.resize(size_t(to));
-    const double ratio = double(from) / double(to);
-    const quint32 whole = quint32(1) << kWeightBits;
+    const qint64 whole = qint64(1) << kWeightBits;
     for (int i = 0; i < to; ++i) {
-        const double begin = i * ratio;
-        const double end = std::min(double(from), (i + 1) * ratio);
+        const qint64 begin = qint64(i) * from;
+        const qint64 end = begin + from;
         Cover& c = out.spans[size_t(i)];
-        c.first = std::min(from - 1, int(begin));
-        const int last = std::clamp(int(std::ceil(end)) - 1, c.first, from - 1);
+        c.first = int(begin / to);
+        const int last = int((end - 1) / to);
         c.count = last - c.first + 1;
         c.weight = out.weights.size();
-        qint64 sum = 0;
+        qint64 before = 0; // the rounded weight of the rows before
         for (int j = c.first; j <= last; ++j) {
-            const double covered = std::min(end, j + 1.0) - std::max(begin, double(j));
-            out.weights.push_back(quint32(std::lround(std::max(covered, 0.0) / (end - begin) * whole)));
-            sum += out.weights.back();
+            const qint64 covered = std::min(end, qint64(j + 1) * to) - begin;
+            const qint64 upTo = (covered * whole + from / 2) / from;
+            out.weights.push_back(quint32(upTo - before));
+            before = upTo;
         }
-        // What rounding took or gave goes to the heaviest: the weights
-        // add up to one.
-        quint32& heaviest = *std::max_element(out.weights.begin() + qsizetype(c.weight), out.weights.end());
-        heaviest = quint32(qint64(heaviest) + qint64(whole) - sum);
     }
     return out;
 }

@@ -366,7 +366,8 @@ TEST_F(AccountManagerViewControllerTest, APortraitChosenInThePictureLibraryShows
 // the library gives is sent as it is; the square of a camera's photograph
 // of 6000 x 4000, whose JPEG at full quality passes what an upload may
 // take, is made smaller (on top of the photograph and its square, at three
-// bytes a pixel, 45 MB) and goes up within the bound.
+// bytes a pixel, 45 MB) and goes up within the bound. A phone's photograph
+// past the library's limit is read at a half and goes up as any other.
 TEST_F(AccountManagerViewControllerTest, TheLargestPortraitIsHeldAndArchivedAsItShows)
 {
     struct Case {
@@ -382,6 +383,10 @@ TEST_F(AccountManagerViewControllerTest, TheLargestPortraitIsHeldAndArchivedAsIt
         {"a camera's photograph",
          [](const QString& path) { return testsupport::writeGrainyPhotograph(path, QSize(6000, 4000), 6); }, 4000,
          true, 270},
+        // Past the library's limit: read at a half (4000 x 3000).
+        {"a phone's photograph of 48 million pixels",
+         [](const QString& path) { return testsupport::writeSmoothPhotograph(path, QSize(8000, 6000)); }, 3000, false,
+         220},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,7 +403,6 @@ TEST_F(AccountManagerViewControllerTest, TheLargestPortraitIsHeldAndArchivedAsIt
         settleCalls();
         // One picture at a time: the chosen one, then the demo museum's
         // reading of its upload in this process.
-        fprintf(stderr, "TEMP grown %.1f\n", memory.grownMB());
         EXPECT_LT(memory.grownMB(), c.mostMB);
         EXPECT_EQ(countSeen(kUpload), 1);
         EXPECT_EQ(DataManager::getUser()->portraitImage.shown.qimage().size(), QSize(300, 300));

@@ -458,7 +458,8 @@ TEST_F(PostViewControllerTest, ReturnSendsAndCloseAsksTheHost)
 // A photograph whose JPEG at full quality (14 MB) passes what an upload may
 // take is made smaller meanwhile, on top of it (some 4100 x 4100 at three
 // bytes a pixel, 50 MB), and goes up within the bound. Held whole, the
-// four had taken 524 MB by the fourth.
+// four had taken 524 MB by the fourth. Four phone's photographs past the
+// library's limit (8000 x 6000) are read at a half and go up as any other.
 TEST_F(PostViewControllerTest, FourOfTheLargestPicturesTakeAboutOneFromChoosingToSending)
 {
     signIn(1);
@@ -466,14 +467,19 @@ TEST_F(PostViewControllerTest, FourOfTheLargestPicturesTakeAboutOneFromChoosingT
     struct Case {
         const char* name;
         std::function<bool(const QString&)> write;
+        int side; // of the square the editor takes
         bool madeSmaller;
         double mostMB;
     };
     const Case cases[] = {
-        {"sent as it is", testsupport::writeLargestLibraryPicture, false, 220},
+        {"sent as it is", testsupport::writeLargestLibraryPicture, side, false, 220},
         {"made smaller",
-         [side](const QString& path) { return testsupport::writeGrainyPhotograph(path, QSize(side, side), 2); }, true,
-         270},
+         [side](const QString& path) { return testsupport::writeGrainyPhotograph(path, QSize(side, side), 2); }, side,
+         true, 270},
+        // Past the library's limit: read at a half (4000 x 3000).
+        {"a phone's photograph of 48 million pixels",
+         [](const QString& path) { return testsupport::writeSmoothPhotograph(path, QSize(8000, 6000)); }, 3000, false,
+         220},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -490,11 +496,11 @@ TEST_F(PostViewControllerTest, FourOfTheLargestPicturesTakeAboutOneFromChoosingT
             ASSERT_TRUE(addPhotoFromPicturesFolder());
             ASSERT_EQ(composer->thumbs().size(), size_t(i + 1));
             const platform::PictureToSend kept = composer->thumbs().back()->thumb();
-            EXPECT_EQ(kept.pixels, QSize(side, side));
+            EXPECT_EQ(kept.pixels, QSize(c.side, c.side));
             EXPECT_EQ(kept.shown.qimage().size(), QSize(220, 220));
             EXPECT_FALSE(kept.jpeg.isEmpty());
             EXPECT_LE(kept.jpeg.size(), DataManager::uploadLimit());
-            EXPECT_EQ(kept.sentPixels.width() < side, c.madeSmaller);
+            EXPECT_EQ(kept.sentPixels.width() < c.side, c.madeSmaller);
             EXPECT_EQ(kept.sentPixels.width(), kept.sentPixels.height());
         }
         composer->detailTextView()->setText(QStringLiteral("恐龙展厅"));

@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "ConsoleCapture.h"
+#include "PickerSupport.h"
 #include "PictureBombs.h"
 #include "TestSupport.h"
 #include "ViewTestSupport.h"
@@ -279,6 +280,141 @@ TEST(PictureLibraryThumbnails, OverTheirBoundTheLeastRecentlyUsedGoes)
     PictureLibrary::waitForPool();
 }
 
+// A JPEG past the limit, as current cameras and phones make them (48 to 200
+// million pixels), is read at a half, a quarter or an eighth of its size,
+// the first that fits, and is then a picture as any other: a thumbnail, and
+// its pixels averaged from the picture's, turned as its orientation says.
+// Reading it takes the smaller picture's pixels and the file, no more. A
+// header that declares more than its data holds (a JPEG of 16 x 16 saying
+// 40000 x 30000) is read at that size all the same, in grey, within the
+// same bound. Only a picture that no such reading brings within the limit
+// is refused, with the one line of a picture too large: a PNG past it, a
+// JPEG past it even at an eighth, and one whose decoder would hold the
+// coefficients of its whole picture (progressive) past what a picture's
+// decoding may take.
+TEST(PictureLibraryPhotographs, APhotographPastTheLimitIsReadAtAHalfAQuarterOrAnEighth)
+{
+    QTemporaryDir dir;
+    const QSize phone(8000, 6000);
+    const QSize justPast(8193, 4097); // sides that a half does not divide
+    ASSERT_TRUE(testsupport::writeSmoothPhotograph(dir.filePath("phone.jpg"), phone));
+    ASSERT_TRUE(testsupport::writeSmoothPhotograph(dir.filePath("just past.jpg"), justPast));
+    QByteArray upright;
+    {
+        QFile file(dir.filePath("phone.jpg"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        upright = testsupport::jpegWithOrientation(file.readAll(), 6);
+    }
+    struct Row {
+        const char* name;
+        QByteArray bytes; // empty: the file written above
+        QSize declared;
+        QSize read; // empty: refused
+        int turned = 0; // orientation 6
+    };
+    const Row rows[] = {
+        {"phone.jpg", {}, phone, QSize(4000, 3000)},
+        {"just past.jpg", {}, justPast, QSize(4096, 2048)},
+        {"upright.jpg", upright, phone, QSize(3000, 4000), 6},
+        {"108 million.jpg", testsupport::jpegDeclaring(QSize(12000, 9000)), QSize(12000, 9000), QSize(6000, 4500)},
+        {"200 million.jpg", testsupport::jpegDeclaring(QSize(16320, 12240)), QSize(16320, 12240), QSize(4080, 3060)},
+        {"an eighth.jpg", testsupport::jpegDeclaring(QSize(40000, 30000)), QSize(40000, 30000), QSize(5000, 3750)},
+        {"past an eighth.jpg", testsupport::jpegDeclaring(QSize(46400, 46400)), QSize(46400, 46400), QSize()},
+        {"a png.png", testsupport::pngDeclaring(phone), phone, QSize()},
+        {"progressive.jpg", testsupport::jpegDeclaring(QSize(16320, 12240), true), QSize(16320, 12240), QSize()},
+    };
+    for (const Row& row : rows) {
+        if (!row.bytes.isEmpty()) {
+            ASSERT_TRUE(testsupport::writeFile(dir.filePath(row.name), row.bytes));
+        }
+    }
+    const auto library = PictureLibrary::open(dir.path(), 248);
+    ASSERT_TRUE(testsupport::waitFor([&] { return library->isListed(); }));
+    ASSERT_EQ(library->count(), int(std::size(rows)));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int index = 0;
+        while (index < library->count() && QFileInfo(library->pathAt(index)).fileName() != row.name)
+            ++index;
+        ASSERT_LT(index, library->count());
+        testsupport::ConsoleCapture console;
+        testsupport::PeakMemory memory;
+        std::optional<Image> read;
+        library->readPicture(index, [&](const Image& picture) { read = picture; });
+        ASSERT_TRUE(testsupport::waitFor([&] { return read.has_value(); }));
+        const double fileMB = double(QFileInfo(library->pathAt(index)).size()) / (1 << 20);
+        if (row.read.isEmpty()) {
+            EXPECT_TRUE(read->isNull());
+            EXPECT_EQ(library->refusalAt(index), PictureLibrary::Refusal::TooLarge);
+            const auto warnings = console.warnings();
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings[0].find(QStringLiteral("declares %1 x %2 pixels")
+                                           .arg(row.declared.width())
+                                           .arg(row.declared.height())
+                                           .toStdString()),
+                      std::string::npos)
+                << warnings[0];
+            EXPECT_LT(memory.grownMB(), fileMB + 16);
+            library->requestThumbnail(index);
+            EXPECT_TRUE(library->thumbnailAt(index).isNull());
+            continue;
+        }
+        const QImage pixels = read->qimage();
+        ASSERT_EQ(pixels.size(), row.read);
+        EXPECT_EQ(read->size(), QSizeF(row.read));
+        EXPECT_TRUE(console.warnings().empty());
+        // The smaller picture's pixels (and their copy as the orientation
+        // turns them), the file, and the decoder's rows.
+        const double pixelsMB = double(pixels.sizeInBytes()) / (1 << 20);
+        EXPECT_LT(memory.grownMB(), (row.turned ? 2 : 1) * pixelsMB + fileMB + 16);
+        if (row.bytes.isEmpty() || row.turned) {
+            // Each pixel the mean of the picture's it covers: the photograph's
+            // smooth colours where they are (JPEG keeps them within a few
+            // levels).
+            for (const QPoint at : {QPoint(0, 0), QPoint(pixels.width() / 3, pixels.height() / 2),
+                                    QPoint(pixels.width() - 1, pixels.height() - 1)}) {
+                SCOPED_TRACE(testing::Message() << at.x() << ", " << at.y());
+                // Where the picture's pixel lies in the photograph as written.
+                const QPoint written = row.turned ? QPoint(at.y(), pixels.width() - 1 - at.x()) : at;
+                const int reduction = row.declared.width() / (row.turned ? row.read.height() : row.read.width());
+                const QRgb expected = testsupport::smoothPhotographColour(
+                    row.declared, written.x() * reduction + reduction / 2, written.y() * reduction + reduction / 2);
+                const QRgb got = pixels.pixel(at);
+                EXPECT_LE(std::abs(qRed(got) - qRed(expected)), 4) << qRed(got);
+                EXPECT_LE(std::abs(qGreen(got) - qGreen(expected)), 4) << qGreen(got);
+                EXPECT_LE(std::abs(qBlue(got) - qBlue(expected)), 4) << qBlue(got);
+            }
+        }
+        read.reset();
+        library->requestThumbnail(index);
+        ASSERT_TRUE(testsupport::waitFor([&] { return !library->thumbnailAt(index).isNull(); }));
+        EXPECT_EQ(library->thumbnailAt(index).qimage().size(), QSize(248, 248));
+        EXPECT_FALSE(library->isRefused(index));
+    }
+    PictureLibrary::waitForPool();
+}
+
+// Decodings that hold the coefficients of a whole photograph (progressive
+// JPEGs past the limit, read at a half: 144 MB of coefficients beside 48 MB
+// of pixels) take turns on the library's two threads: two thumbnails asked
+// at once take one's memory, not two.
+TEST(PictureLibraryPhotographs, DecodingsThatHoldAWholePhotographTakeTurns)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"first.jpg", "second.jpg"})
+        ASSERT_TRUE(testsupport::writeFile(dir.filePath(name), testsupport::jpegDeclaring(QSize(8000, 6000), true)));
+    const auto library = PictureLibrary::open(dir.path(), 248);
+    ASSERT_TRUE(testsupport::waitFor([&] { return library->isListed(); }));
+    ASSERT_EQ(library->count(), 2);
+    testsupport::PeakMemory memory;
+    library->requestThumbnail(0);
+    library->requestThumbnail(1);
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return !library->thumbnailAt(0).isNull() && !library->thumbnailAt(1).isNull(); }, 60000));
+    EXPECT_LT(memory.grownMB(), 144 + 48);
+    PictureLibrary::waitForPool();
+}
+
 TEST_F(PictureLibraryTest, AnEmptyOrMissingFolderSaysSoInTheEmptyGrid)
 {
     struct Row {
@@ -316,7 +452,8 @@ TEST_F(PictureLibraryTest, BrokenHugeAndOutsideFilesShowNoThumbnailAndCannotBeCh
     write("good.png", twoColoured(200, 200, Qt::red, Qt::red), 60);
     ASSERT_TRUE(testsupport::writeFile(pictures.filePath("broken.jpg"), "a text with a picture's name"));
     ASSERT_TRUE(testsupport::writeFile(pictures.filePath("huge.png"), testsupport::pngDeclaring(QSize(20000, 14000))));
-    ASSERT_TRUE(testsupport::writeFile(pictures.filePath("huge.jpg"), testsupport::jpegDeclaring(QSize(20000, 14000))));
+    // Past the limit even at an eighth of its size.
+    ASSERT_TRUE(testsupport::writeFile(pictures.filePath("huge.jpg"), testsupport::jpegDeclaring(QSize(65000, 60000))));
     ASSERT_TRUE(twoColoured(100, 100, Qt::blue, Qt::blue).save(outside.filePath("private.png")));
     ASSERT_TRUE(QFile::link(outside.filePath("private.png"), pictures.filePath("link-out.png")));
     ASSERT_TRUE(QFile::link(outside.path(), pictures.filePath("folder-out.png")));

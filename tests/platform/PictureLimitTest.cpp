@@ -1,5 +1,6 @@
 #include "platform/GifDecoder.h"
 #include "platform/Image.h"
+#include "platform/ImageChecks.h"
 #include "platform/ImageEffects.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/TiledImageView.h"
@@ -140,6 +141,59 @@ TEST(PictureLimit, TheLimitCountsFourBytesAPixelWithoutOverflowAndTheShapeTheSid
         SCOPED_TRACE(QStringLiteral("%1 x %2").arg(row.size.width()).arg(row.size.height()).toStdString());
         EXPECT_EQ(pictureFitsInMemory(row.size), row.fits);
         EXPECT_EQ(pictureHasSaneShape(row.size), row.sane);
+    }
+}
+
+// How far a picture is divided on each side as the library reads it: a
+// JPEG past the limit at the first of a half, a quarter and an eighth that
+// fits, counted at the size libjpeg makes (rounded up); where its decoder
+// holds the coefficients of the whole picture (progressive: a half and a
+// quarter of them again for the colours of 4:2:0), those and its pixels
+// within twice the limit. Any other kind of picture, and every picture
+// where only its own size is read, fits as it is or not at all.
+TEST(PictureLimit, AJpegPastTheLimitIsReadAtTheFirstFractionThatFits)
+{
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        QSize size;
+        int reduction;
+    };
+    const auto jpeg = [](int width, int height) { return testsupport::jpegDeclaring(QSize(width, height)); };
+    const auto progressive = [](int width, int height) { return testsupport::jpegDeclaring(QSize(width, height), true); };
+    const Row rows[] = {
+        {"the largest square as it is", jpeg(5792, 5792), {5792, 5792}, 1},
+        {"exactly the limit", jpeg(8192, 4096), {8192, 4096}, 1},
+        {"a column past it", jpeg(8193, 4096), {8193, 4096}, 2},
+        {"a phone's 48 million", jpeg(8000, 6000), {8000, 6000}, 2},
+        {"a camera's 50 million", jpeg(8160, 6120), {8160, 6120}, 2},
+        {"108 million", jpeg(12000, 9000), {12000, 9000}, 2},
+        {"144 million, past the limit at a half", jpeg(12000, 12000), {12000, 12000}, 4},
+        {"200 million", jpeg(16320, 12240), {16320, 12240}, 4},
+        {"an eighth just fits", jpeg(46336, 46336), {46336, 46336}, 8},
+        {"an eighth rounded up passes", jpeg(46337, 46337), {46337, 46337}, 0},
+        {"the largest libjpeg reads", jpeg(65500, 65500), {65500, 65500}, 0},
+        {"progressive, its coefficients beside it", progressive(5792, 5792), {5792, 5792}, 1},
+        {"progressive 48 million at a half", progressive(8000, 6000), {8000, 6000}, 2},
+        {"progressive, its coefficients past any", progressive(16320, 12240), {16320, 12240}, 0},
+        {"a PNG within the limit", testsupport::pngDeclaring(QSize(5792, 5792)), {5792, 5792}, 1},
+        {"a PNG past it", testsupport::pngDeclaring(QSize(8000, 6000)), {8000, 6000}, 0},
+        {"a GIF past it", testsupport::gifDeclaring(QSize(65535, 65535)), {65535, 65535}, 0},
+        {"no size", jpeg(8000, 6000), {}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.bytes.isEmpty());
+        if (!row.size.isEmpty()) {
+            ASSERT_EQ(declaredPictureSize(row.bytes), row.size);
+        }
+        EXPECT_EQ(pictureReduction(row.bytes, row.size, true), row.reduction);
+        EXPECT_EQ(pictureReduction(row.bytes, row.size, false), row.reduction == 1 ? 1 : 0);
+        if (row.reduction > 0) {
+            const QSize reduced = reducedPictureSize(row.size, row.reduction);
+            EXPECT_EQ(reduced, QSize(row.size.width() / row.reduction, row.size.height() / row.reduction));
+            EXPECT_TRUE(pictureFitsInMemory(reduced));
+        }
     }
 }
 

@@ -104,6 +104,65 @@ TEST(ShrunkPictureTest, EachPixelIsTheMeanOfWhatItCovers)
         EXPECT_NEAR(after[c], before[c], 0.5) << c;
 }
 
+// At any ratio, across and down, the weights of what each new pixel covers
+// add up to one: a plain colour stays that colour exactly, and a ramp is
+// averaged as its exact mean over each new pixel's part (within rounding).
+// Ratios from one to several hundred, whole and uneven, among them those
+// past 94 where weights had gone below zero (a line of 2824 pixels shrunk
+// to 30 came out in another colour).
+TEST(ShrunkPictureTest, AtAnyRatioAPlainColourStaysAndARampAveragesRight)
+{
+    struct Ratio {
+        int from;
+        int to;
+    };
+    const Ratio ratios[] = {{1, 1},     {2, 1},       {3, 2},       {7, 3},       {100, 7},    {255, 2},
+                            {2824, 30}, {28237, 300}, {40000, 300}, {9500, 100},  {601, 2},    {500, 1},
+                            {65000, 100}, {4097, 1}};
+    const QRgb plain = qRgb(100, 37, 201);
+    // The ramp's red at pixel j of n, and its exact mean over the part of
+    // new pixel i of m.
+    const auto ramp = [](int j, int n) { return n > 1 ? 255.0 * j / (n - 1) : 0.0; };
+    const auto exactMean = [&](int i, int m, int n) {
+        double sum = 0;
+        for (int j = int(qint64(i) * n / m); j < n && qint64(j) * m < qint64(i + 1) * n; ++j) {
+            const qint64 covered = std::min(qint64(i + 1) * n, qint64(j + 1) * m) - std::max(qint64(i) * n, qint64(j) * m);
+            sum += double(covered) * std::round(ramp(j, n));
+        }
+        return sum / double(n);
+    };
+    for (const bool across : {true, false}) {
+        for (const Ratio& r : ratios) {
+            SCOPED_TRACE(testing::Message() << (across ? "across " : "down ") << r.from << " to " << r.to);
+            const auto sized = [&](int length) { return across ? QSize(length, 2) : QSize(2, length); };
+            const auto at = [&](const QImage& image, int i) { return across ? image.pixel(i, 1) : image.pixel(1, i); };
+            QImage picture(sized(r.from), QImage::Format_RGB32);
+            picture.fill(plain);
+            for (const QImage::Format format : {QImage::Format_RGB888, QImage::Format_RGB32}) {
+                const QImage shrunk = shrunkPicture(picture, sized(r.to), format);
+                ASSERT_EQ(shrunk.size(), sized(r.to));
+                int wrong = 0;
+                for (int i = 0; i < r.to; ++i)
+                    wrong += at(shrunk, i) != plain;
+                EXPECT_EQ(wrong, 0) << QColor(at(shrunk, 0)).name().toStdString();
+            }
+            for (int j = 0; j < r.from; ++j) {
+                const int red = int(std::round(ramp(j, r.from)));
+                picture.setPixel(across ? j : 0, across ? 0 : j, qRgb(red, 0, 255 - red));
+                picture.setPixel(across ? j : 1, across ? 1 : j, qRgb(red, 0, 255 - red));
+            }
+            const QImage shrunk = shrunkPicture(picture, sized(r.to), QImage::Format_RGB888);
+            double worst = 0;
+            for (int i = 0; i < r.to; ++i) {
+                const QRgb pixel = at(shrunk, i);
+                const double mean = exactMean(i, r.to, r.from);
+                worst = std::max({worst, std::abs(qRed(pixel) - mean), std::abs(qBlue(pixel) - (255 - mean))});
+            }
+            EXPECT_LE(worst, 1.0);
+        }
+    }
+}
+
 // A picture whose JPEG at full quality would pass the bound is sent at the
 // largest size whose JPEG fits, in its proportions, found in a few JPEGs:
 // the JPEG of the picture 3% larger on a side passes the bound. One within

@@ -598,11 +598,16 @@ protected:
 // made: nothing goes out, and the upload fails with its own message and
 // one line naming the bound, not with the network error of a request that
 // was never made. Of a post's pictures none goes out, also those before it.
+// One that the museum refuses (its file lost on the way in) shows the
+// museum's own message, alone; in a post the upload fails with its own
+// message and gives the paths of the post's other pictures, each stored.
 TEST_F(UploadTest, APicturePastTheBoundIsSentSmallerWithinWhatTheGuideReads)
 {
     struct Way {
         const char* label;
         std::function<void(const platform::PictureToSend&, std::function<void(QStringList, bool)>)> post;
+        int others; // pictures posted with it
+        QString refused; // the message where the museum refuses one
     };
     const Way ways[] = {
         {"OnePicture",
@@ -610,26 +615,30 @@ TEST_F(UploadTest, APicturePastTheBoundIsSentSmallerWithinWhatTheGuideReads)
              DataManager::postPic(sent, [done](QString path, bool ok) {
                  done(path.isNull() ? QStringList() : QStringList{path}, ok);
              })->startAsynchronous();
-         }},
+         },
+         0, QStringLiteral("没有收到图片")},
         {"APostsPictures",
          [](const platform::PictureToSend& sent, std::function<void(QStringList, bool)> done) {
              DataManager::postPics({picture(Qt::red), sent, picture(Qt::blue)}, done)->go();
-         }},
+         },
+         2, QStringLiteral("图片上传失败")},
     };
     const qint64 bound = DataManager::uploadLimit();
+    enum class Outcome { Sent, RefusedByTheGuide, RefusedByTheMuseum };
     struct Case {
         const char* label;
         platform::Image picture;
         qint64 madeWithin; // the bound it is made with
-        bool sent;
+        Outcome outcome;
     };
     const Case cases[] = {
         // 30 MB as it is, past a request's body too.
-        {"ASquarePastTheBound", testsupport::noisePicture(4000), bound, true},
+        {"ASquarePastTheBound", testsupport::noisePicture(4000), bound, Outcome::Sent},
         // 8.9 MB as it is.
-        {"WiderThanHighJustPastTheBound", testsupport::noisePicture(QSize(3000, 1500)), bound, true},
-        {"NoJpegWithinItsBound", testsupport::noisePicture(300), 100, false},
-        {"MadeWithALooserBound", testsupport::noisePicture(2400), 4 * bound, false},
+        {"WiderThanHighJustPastTheBound", testsupport::noisePicture(QSize(3000, 1500)), bound, Outcome::Sent},
+        {"NoJpegWithinItsBound", testsupport::noisePicture(300), 100, Outcome::RefusedByTheGuide},
+        {"MadeWithALooserBound", testsupport::noisePicture(2400), 4 * bound, Outcome::RefusedByTheGuide},
+        {"RefusedByTheMuseum", testsupport::noisePicture(300), bound, Outcome::RefusedByTheMuseum},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -638,7 +647,7 @@ TEST_F(UploadTest, APicturePastTheBoundIsSentSmallerWithinWhatTheGuideReads)
         const platform::PictureToSend made = platform::PictureToSend::make(c.picture, {QSize(), c.madeWithin});
         EXPECT_EQ(made.pixels, pixels);
         EXPECT_EQ(made.passedBound, c.madeWithin < 1000);
-        if (c.sent) {
+        if (c.outcome == Outcome::Sent) {
             // The smaller pictures' pixels at three bytes each (those tried
             // come within some 10% of the one sent on a side), and the
             // JPEG kept and the one being made.
@@ -652,6 +661,12 @@ TEST_F(UploadTest, APicturePastTheBoundIsSentSmallerWithinWhatTheGuideReads)
         for (const Way& way : ways) {
             SCOPED_TRACE(way.label);
             museum.clearRequests();
+            if (c.outcome == Outcome::RefusedByTheMuseum) {
+                museumserver::Fault lost = museumserver::Fault::noFiles();
+                lost.times = 1; // one of a post's pictures
+                museum.setFault(QStringLiteral("museum/api/museum/addImg/community"), lost);
+            }
+            const int storedBefore = int(QDir(museum.uploadDir()).entryList(QDir::Files).size());
             testsupport::ConsoleCapture console;
             Calls calls;
             QStringList paths;
@@ -662,15 +677,27 @@ TEST_F(UploadTest, APicturePastTheBoundIsSentSmallerWithinWhatTheGuideReads)
             EXPECT_EQ(calls.count(), 0); // never before its start has returned
             ASSERT_TRUE(calls.waitFor());
             settleCalls();
-            EXPECT_EQ(calls.oks, std::vector<bool>{c.sent});
-            if (c.sent) {
+            EXPECT_EQ(calls.oks, std::vector<bool>{c.outcome == Outcome::Sent});
+            const auto storedAt = [&](const QString& path) {
+                QFile stored(QDir(museum.uploadDir()).filePath(path.mid(QStringLiteral("upload/visitor/").size())));
+                return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+            };
+            if (c.outcome != Outcome::RefusedByTheGuide) {
+                const auto requests = museum.requests();
+                EXPECT_EQ(int(requests.size()), way.others + 1);
+                for (const auto& request : requests) {
+                    EXPECT_EQ(request.method, QStringLiteral("POST"));
+                    EXPECT_EQ(request.path, QStringLiteral("museum/api/museum/addImg/community"));
+                    EXPECT_EQ(request.files, QStringList{QStringLiteral("imgfile")});
+                }
+            }
+            switch (c.outcome) {
+            case Outcome::Sent: {
                 EXPECT_TRUE(messages().empty());
                 EXPECT_TRUE(console.warnings().empty());
                 ASSERT_FALSE(paths.isEmpty());
                 const QString path = paths[paths.size() > 1 ? 1 : 0];
-                QFile stored(QDir(museum.uploadDir()).filePath(path.mid(QStringLiteral("upload/visitor/").size())));
-                ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << stored.fileName().toStdString();
-                EXPECT_TRUE(stored.readAll() == made.jpeg);
+                EXPECT_TRUE(storedAt(path) == made.jpeg) << path.toStdString();
                 std::optional<std::pair<platform::Image, bool>> back;
                 DataManager::loadPicWithPath(path, [&](platform::Image shown, bool ok) {
                     back = std::make_pair(shown, ok);
@@ -680,7 +707,9 @@ TEST_F(UploadTest, APicturePastTheBoundIsSentSmallerWithinWhatTheGuideReads)
                 // Its size in points, whatever pixels it was decoded at.
                 EXPECT_NEAR(back->first.size().width(), made.sentPixels.width(), 0.5);
                 EXPECT_NEAR(back->first.size().height(), made.sentPixels.height(), 0.5);
-            } else {
+                break;
+            }
+            case Outcome::RefusedByTheGuide: {
                 EXPECT_TRUE(paths.isEmpty());
                 EXPECT_EQ(messages(), std::vector<QString>{QStringLiteral("图片上传失败")});
                 const auto warnings = console.warnings();
@@ -691,7 +720,25 @@ TEST_F(UploadTest, APicturePastTheBoundIsSentSmallerWithinWhatTheGuideReads)
                                          .arg(QString::number(pixels.width()), QString::number(pixels.height()));
                 EXPECT_THAT(warnings[0], ::testing::EndsWith(line.toStdString()));
                 EXPECT_TRUE(museum.requests().empty());
+                break;
             }
+            case Outcome::RefusedByTheMuseum: {
+                // Every picture went out; the one refused is not stored, and
+                // the others' paths are given, each a picture of the post.
+                EXPECT_EQ(messages(), std::vector<QString>{way.refused});
+                EXPECT_EQ(paths.size(), way.others);
+                EXPECT_EQ(int(QSet<QString>(paths.begin(), paths.end()).size()), way.others);
+                for (const QString& path : paths) {
+                    const QByteArray stored = storedAt(path);
+                    EXPECT_TRUE(stored == picture(Qt::red).jpeg || stored == picture(Qt::blue).jpeg ||
+                                stored == made.jpeg)
+                        << path.toStdString();
+                }
+                EXPECT_EQ(int(QDir(museum.uploadDir()).entryList(QDir::Files).size()), storedBefore + way.others);
+                break;
+            }
+            }
+            museum.clearFaults();
             settle();
             // The same refusal within a minute is not said again.
             clock.advance(DataRequest::kFailureSaidAgainAfter);

@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -214,7 +215,9 @@ TEST_F(RequestCoreTest, ABadAnswerIsOneLineOnTheConsole)
 
 TEST_F(RequestCoreTest, ErrorTextOfAnAddressWithAnEmptyQueryIsKeptWhole)
 {
-    // Nothing listens on port 1: the same refusal with and without a bare "?".
+    // Nothing listens on port 1: the same refusal with and without a bare "?",
+    // but for how long libcurl's attempt took, which it says ("after 0 ms")
+    // and a loaded machine makes longer.
     auto describe = [](const char* address) {
         Calls calls;
         auto request = QVDataManager::requestWithURL(QUrl(address),
@@ -223,7 +226,8 @@ TEST_F(RequestCoreTest, ErrorTextOfAnAddressWithAnEmptyQueryIsKeptWhole)
         request->startAsynchronous();
         EXPECT_TRUE(calls.waitFor());
         EXPECT_EQ(calls.oks, std::vector<bool>{false});
-        return request->errorDescription();
+        static const QRegularExpression took(QStringLiteral("after [0-9]+ ms"));
+        return request->errorDescription().replace(took, QStringLiteral("after some ms"));
     };
     const QString plain = describe("http://127.0.0.1:1/x");
     ASSERT_FALSE(plain.isEmpty());

@@ -20,19 +20,25 @@ namespace testsupport {
 // four bytes each, fill platform::kPictureByteLimit (5792).
 inline int largestLibrarySide() { return int(std::sqrt(double(platform::kPictureByteLimit / 4))); }
 
-// Writes the largest square the picture library gives to `path` as a JPEG:
-// smooth, as a photo's sky, so that its JPEG at full quality (2 MB) is well
-// within what an upload may take.
+// Writes a photograph of `size` to `path` as a JPEG: smooth, as a photo's
+// sky (red across, green down: smoothPhotographColour), so that its JPEG
+// at full quality is small (2 MB for the largest square the library gives,
+// well within what an upload may take).
+inline bool writeSmoothPhotograph(const QString& path, const QSize& size)
+{
+    QImage photo(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = smoothPhotographColour(size, x, y);
+    }
+    return photo.save(path, "JPEG", 90);
+}
+
+// The largest square the picture library gives, written so.
 inline bool writeLargestLibraryPicture(const QString& path)
 {
-    const int side = largestLibrarySide();
-    QImage largest(side, side, QImage::Format_RGB32);
-    for (int y = 0; y < side; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(largest.scanLine(y));
-        for (int x = 0; x < side; ++x)
-            row[x] = qRgb(x * 255 / side, y * 255 / side, 128);
-    }
-    return largest.save(path, "JPEG", 90);
+    return writeSmoothPhotograph(path, QSize(largestLibrarySide(), largestLibrarySide()));
 }
 
 // The same written to `path` as a JPEG at full quality.

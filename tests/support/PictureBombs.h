@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QSize>
 #include <QtEndian>
 
@@ -57,16 +58,20 @@ inline QByteArray pngDeclaring(const QSize& size)
            bombs::pngChunk("IEND", {});
 }
 
-// A small real JPEG whose frame header was changed to declare `size`.
-inline QByteArray jpegDeclaring(const QSize& size)
+// A small real JPEG whose frame header was changed to declare `size`; a
+// progressive one holds, as its decoder reads it, the coefficients of the
+// whole picture it declares.
+inline QByteArray jpegDeclaring(const QSize& size, bool progressive = false)
 {
     QImage small(16, 16, QImage::Format_RGB32);
     small.fill(Qt::darkGreen);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    small.save(&buffer, "JPEG");
-    const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(small);
+    const qsizetype frame = bytes.indexOf(progressive ? QByteArray("\xff\xc2", 2) : QByteArray("\xff\xc0", 2));
     if (frame < 0)
         return {};
     qToBigEndian(quint16(size.height()), bytes.data() + frame + 5);

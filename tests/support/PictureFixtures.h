@@ -25,6 +25,28 @@ inline QImage noiseImage(const QSize& size)
     return image;
 }
 
+// The colour of a smooth photograph of `size` (a photo's sky) at `x`, `y`:
+// red across, green down, blue even.
+inline QRgb smoothPhotographColour(const QSize& size, int x, int y)
+{
+    return qRgb(x * 255 / size.width(), y * 255 / size.height(), 128);
+}
+
+// The JPEG `jpeg` with an orientation of its own, as a camera held upright
+// marks its photograph (6: turned a quarter clockwise to be shown): an Exif
+// segment right after the start.
+inline QByteArray jpegWithOrientation(const QByteArray& jpeg, int orientation)
+{
+    // Little-endian TIFF: its header, one entry (0x0112, SHORT, 1) and no
+    // further directory.
+    QByteArray tiff("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 18);
+    tiff += char(orientation);
+    tiff += QByteArray(7, '\0');
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(exif.size()) + 2;
+    return jpeg.left(2) + QByteArray("\xff\xe1", 2) + char(length >> 8) + char(length & 0xff) + exif + jpeg.mid(2);
+}
+
 // A photograph as a camera gives it: light across it, and a grain of
 // `grain` levels either way in every pixel, which a JPEG at full quality
 // keeps whole (about half a byte a pixel at 2 levels, two thirds at 6) and

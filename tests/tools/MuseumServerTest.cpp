@@ -699,6 +699,27 @@ TEST_F(MuseumServerTest, AnUploadedPictureComesBackByteForByte)
     auto notPicture = client->Post("/museum/api/museum/addImg/community",
                                    httplib::MultipartFormDataItems{{"imgfile", "#!/bin/sh\n", "../../x.sh", "image/jpeg"}});
     EXPECT_EQ(parse(notPicture->body).value("code").toInt(), -1);
+
+    // A picture whose file is lost on the way in (a fault, set here over the
+    // control path) is refused as the museum refuses an upload without one;
+    // what was sent is recorded as it came.
+    ASSERT_EQ(post("/__control/fault", {{"path", "museum/api/museum/addImg/community"}, {"mode", "nofiles"}, {"times", "1"}})
+                  .value("code")
+                  .toInt(),
+              1);
+    server->clearRequests();
+    auto lost = client->Post("/museum/api/museum/addImg/community",
+                             httplib::MultipartFormDataItems{{"imgfile", jpeg.toStdString(), "testImage1.jpg", "image/jpeg"}});
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(parse(lost->body).value("code").toInt(), -1);
+    EXPECT_EQ(parse(lost->body).value("msg").toString(), QStringLiteral("没有收到图片"));
+    EXPECT_EQ(uploads.entryList(QDir::Files).size(), 2);
+    ASSERT_EQ(server->requests().size(), 1u);
+    EXPECT_EQ(server->requests()[0].files, QStringList{QStringLiteral("imgfile")});
+    auto again = client->Post("/museum/api/museum/addImg/community",
+                              httplib::MultipartFormDataItems{{"imgfile", jpeg.toStdString(), "testImage1.jpg", "image/jpeg"}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(parse(again->body).value("code").toInt(), 1);
 }
 
 // ---- faults ---------------------------------------------------------------------------

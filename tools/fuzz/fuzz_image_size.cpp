@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the picture-header reader, whole and as a stream
 // cut in two, as the size probe sees it; to the check of a whole picture
 // that every picture from outside passes before its decoder, and to what it
-// gives the decoder; to the cost of decoding what the header declares; and
-// to the copy of a stored PNG.
+// gives the decoder; to the cost of decoding what the header declares and
+// the size the picture library reads it at; and to the copy of a stored
+// PNG.
+#include "platform/Image.h"
 #include "platform/ImageChecks.h"
 #include "platform/StoredPng.h"
 #include "service/RemoteImageSize.h"
@@ -59,10 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
-    for (const QByteArray& picture : {bytes, QByteArray("\x89PNG\r\n\x1a\n", 8) + bytes}) {
-        const platform::DecodingCost cost =
-            platform::pictureDecodingCost(picture, platform::declaredPictureSize(picture));
+    for (const QByteArray& picture :
+         {bytes, QByteArray("\x89PNG\r\n\x1a\n", 8) + bytes, QByteArray("\xff\xd8\xff", 3) + bytes}) {
+        const QSize declared = platform::declaredPictureSize(picture);
+        const platform::DecodingCost cost = platform::pictureDecodingCost(picture, declared);
         if (cost.always < 0 || cost.whenScaled < 0 || cost.working(true) < cost.working(false)) {
+            std::abort();
+        }
+        // The library reads a picture at a size within the limit, or not at
+        // all; smaller only where it may.
+        const int reduction = platform::pictureReduction(picture, declared, true);
+        const int asItIs = platform::pictureReduction(picture, declared, false);
+        if ((reduction != 0 && reduction != 1 && reduction != 2 && reduction != 4 && reduction != 8) ||
+            (reduction > 0 && !platform::pictureFitsInMemory(platform::reducedPictureSize(declared, reduction))) ||
+            asItIs != (reduction == 1 ? 1 : 0)) {
             std::abort();
         }
     }

@@ -160,6 +160,13 @@ Fault Fault::redirect(const QString& location)
     return fault;
 }
 
+Fault Fault::noFiles()
+{
+    Fault fault;
+    fault.mode = Mode::NoFiles;
+    return fault;
+}
+
 namespace {
 
 constexpr size_t kMaxRecorded = 10000;
@@ -427,6 +434,7 @@ void MuseumServer::Impl::serve(const httplib::Request& req, httplib::Response& r
         return;
     }
 
+    if (faulty && fault.mode == Fault::Mode::NoFiles) request.files.clear();
     ApiReply reply = store.handle(request);
     if (faulty && fault.mode == Fault::Mode::Empty && reply.isJson) {
         QJsonObject body;
@@ -507,8 +515,10 @@ void MuseumServer::Impl::control(const httplib::Request& req, httplib::Response&
                 return;
             }
             fault = Fault::redirect(location);
+        } else if (mode == "nofiles") {
+            fault = Fault::noFiles();
         } else {
-            writeJson(res, 400, MuseumStore::failure(-1, QStringLiteral("mode: code, nulls, malformed, delay, drop, empty, picture, status or redirect")));
+            writeJson(res, 400, MuseumStore::failure(-1, QStringLiteral("mode: code, nulls, malformed, delay, drop, empty, picture, status, redirect or nofiles")));
             return;
         }
         if (path.isEmpty()) {

@@ -37,7 +37,7 @@ struct Options {
 // without the leading "/" and without the query ("museum/app/study"); a path
 // ending in "*" matches every path that starts with the text before it.
 struct Fault {
-    enum class Mode { Code, Nulls, Malformed, Delay, Drop, Empty, Hold, Picture, Status, Redirect };
+    enum class Mode { Code, Nulls, Malformed, Delay, Drop, Empty, Hold, Picture, Status, Redirect, NoFiles };
     Mode mode = Mode::Code;
     int code = 0;              // Code: the reply code to send; Status: the HTTP status
     QString msg;               // Code: the message to send
@@ -67,6 +67,10 @@ struct Fault {
     static Fault status(int status);
     // A 302 to `location`, as a server moved elsewhere would send.
     static Fault redirect(const QString& location);
+    // The request's files are lost on the way in: the museum answers as it
+    // answers a request without them, an upload with its own refusal
+    // (code -1, 没有收到图片). What the guide sent is recorded as it was.
+    static Fault noFiles();
 };
 
 // One request as the server saw it, for tests that check what the guide sent.
