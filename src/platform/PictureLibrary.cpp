@@ -1,6 +1,7 @@
 #include "platform/PictureLibrary.h"
 
 #include "platform/ImageChecks.h"
+#include "platform/LastingPool.h"
 #include "platform/PlainFile.h"
 
 #include <QCoreApplication>
@@ -21,13 +22,8 @@ namespace {
 // would wait behind a folder of thumbnails.
 QThreadPool& libraryPool()
 {
-    static QThreadPool* const pool = [] {
-        auto* p = new QThreadPool; // never destroyed
-        p->setMaxThreadCount(PictureLibrary::kThumbnailsAtOnce);
-        // Waited for while the application closes, as the global pool is.
-        qAddPostRoutine([] { libraryPool().waitForDone(); });
-        return p;
-    }();
+    static QThreadPool* const pool =
+        makeLastingPool(QStringLiteral("picture library"), PictureLibrary::kThumbnailsAtOnce);
     return *pool;
 }
 
