@@ -744,20 +744,25 @@ class BusyStorageThread {
 public:
     explicit BusyStorageThread(bool asking = true)
     {
-        platform::StorageThread::run([this, asking] {
-            started_ = true;
-            while (!released_ && (!asking || platform::StorageThread::keepGoing()))
+        // Shared with the work, which may look at it once more after this
+        // object is gone.
+        platform::StorageThread::run([state = state_, asking] {
+            state->started = true;
+            while (!state->released && (!asking || platform::StorageThread::keepGoing()))
                 std::this_thread::yield();
         });
-        EXPECT_TRUE(testsupport::waitFor([this] { return started_.load(); }));
+        EXPECT_TRUE(testsupport::waitFor([this] { return state_->started.load(); }));
     }
-    ~BusyStorageThread() { released_ = true; }
+    ~BusyStorageThread() { state_->released = true; }
     BusyStorageThread(const BusyStorageThread&) = delete;
     BusyStorageThread& operator=(const BusyStorageThread&) = delete;
 
 private:
-    std::atomic<bool> started_{false};
-    std::atomic<bool> released_{false};
+    struct State {
+        std::atomic<bool> started{false};
+        std::atomic<bool> released{false};
+    };
+    const std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // `folder` moved aside (to "<folder>.moved") and a link to `target` laid in

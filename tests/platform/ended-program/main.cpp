@@ -5,12 +5,12 @@
 #include "platform/Storage.h"
 #include "platform/UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     platform::UserDefaults::standardUserDefaults().setObject(QStringLiteral("written at the end"),
                                                              QStringLiteral("Change"));
     QDir(platform::Storage::dataDir()).removeRecursively();
