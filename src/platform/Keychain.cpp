@@ -57,7 +57,7 @@ void Keychain::load()
     const auto file = file_.open(&refusal);
     if (!file) {
         warnOnceAbout(file_.path(),
-                               QStringLiteral("cannot be read (%1); the keychain's items count as absent").arg(refusal));
+                      QStringLiteral("cannot be read (%1); the keychain's items count as absent").arg(refusal));
         return;
     }
     QCborParserError error;

@@ -109,7 +109,6 @@ private:
     bool ended_ = false; // played to its end since the last play
     QString error_;
     QString unreadable_; // why a held film cannot be read
-
 };
 
 } // namespace platform

@@ -62,8 +62,8 @@ void stampUserFolder(const FolderHandle& folder, const QString& path)
     }
     QString why;
     if (!writeWhole(folder.fd(), stamp, written, true, &why)) {
-        warnOnceAbout(path + QLatin1Char('/') + stamp, QStringLiteral("could not be stored (") + why +
-                                                                    QLatin1Char(')'));
+        warnOnceAbout(path + QLatin1Char('/') + stamp,
+                      QStringLiteral("could not be stored (") + why + QLatin1Char(')'));
     }
 }
 
@@ -161,8 +161,8 @@ pinyin_context_t* sharedContext()
                 given = user; // no /proc: the folder as it was just checked
             }
         }
-        pinyin_context_t* made = given.isEmpty() ? nullptr
-                                                 : pinyin_init(MUSEUM_PINYIN_DATA_DIR, QFile::encodeName(given).constData());
+        pinyin_context_t* made =
+            given.isEmpty() ? nullptr : pinyin_init(MUSEUM_PINYIN_DATA_DIR, QFile::encodeName(given).constData());
         if (!made) {
             qCWarning(lcPinyin) << "the pinyin dictionary could not be loaded from" << MUSEUM_PINYIN_DATA_DIR;
             return made;

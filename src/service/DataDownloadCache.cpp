@@ -770,7 +770,8 @@ void DataDownloadCache::dropDamaged(int policy, const QUrl& url, const QString& 
         if (const int error = removeByName(fd, file); error != 0) {
             stuck_.insert(QDir(folderPath(policy)).filePath(file));
             if (stays.isEmpty()) {
-                stays = QStringLiteral("%1 cannot be removed (%2)").arg(QLatin1String(what), platform::systemError(error));
+                stays =
+                    QStringLiteral("%1 cannot be removed (%2)").arg(QLatin1String(what), platform::systemError(error));
             }
         }
     }
