@@ -265,13 +265,6 @@ void rasterbands::drawInBands(QPainter& painter, const QRectF& rect, const std::
     }
 }
 
-bool pictureFitsInMemory(const QSize& pixels)
-{
-    if (pixels.isEmpty())
-        return false;
-    return qint64(pixels.width()) * qint64(pixels.height()) <= kPictureByteLimit / 4;
-}
-
 QString pictureTooLargeText(const QString& origin, const QSize& pixels)
 {
     return QStringLiteral("%1 declares %2 x %3 pixels, more than the %4 MB a picture may take: not read")

@@ -28,16 +28,8 @@ namespace platform {
 // file can ask for gigabytes. Every picture the guide decodes is read through
 // readPicture, which checks the declared size before a pixel is allocated.
 
-// The most one decoded picture may take: 128 MB, its pixels counted at the
-// four bytes each that the guide holds every picture in (32 million pixels,
-// 8192 x 4096). Qt's own reader allows 128 MB too, counted in the format it
-// decodes to, which for the guide's pictures (RGB and RGBA) is the same four
-// bytes; the largest real picture (2400 x 2400) takes 22 MB.
-constexpr qint64 kPictureByteLimit = qint64(128) << 20;
-
-// Whether a picture of `pixels` stays within kPictureByteLimit (false for an
-// empty size).
-bool pictureFitsInMemory(const QSize& pixels);
+// The most one decoded picture may take is kPictureByteLimit
+// (ImageBudget.h).
 
 // The one warning for a picture refused for its size (category
 // "museum.platform.image").

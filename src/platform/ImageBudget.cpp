@@ -13,6 +13,13 @@
 
 namespace platform {
 
+bool pictureFitsInMemory(const QSize& pixels)
+{
+    if (pixels.isEmpty())
+        return false;
+    return qint64(pixels.width()) * qint64(pixels.height()) <= kPictureByteLimit / 4;
+}
+
 namespace {
 
 qint64 bytesOf(const QSize& size) { return qint64(size.width()) * qint64(size.height()) * 4; }

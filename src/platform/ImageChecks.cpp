@@ -1,7 +1,5 @@
 #include "platform/ImageChecks.h"
 
-#include "platform/Image.h"
-
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
