@@ -63,8 +63,10 @@ public:
     // SIGHUP (the terminal or the X session ending: xinit's word to its
     // client) quit the Qt application as closing its window does: the
     // windows close, exec() returns 0, aboutToQuit runs (the defaults'
-    // pending write), the post routines wait for the pools, and once main
-    // returns the statics go (the pinyin engine's stand-in folder). The
+    // pending write), and as the application object goes its post routines
+    // write what changed since, wait for the pools and remove the pinyin
+    // engine's stand-in folder; the statics that go after main returns
+    // write nothing. The
     // handler only writes the signal's number into a pipe that the main
     // thread's event loop reads, so a stop asked before exec() is acted on
     // once it runs. Any of the three begins the stop (as the event loop's

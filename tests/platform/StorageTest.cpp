@@ -505,6 +505,15 @@ std::map<std::string, std::string> snapshotBelow(const QString& root)
     return found;
 }
 
+// `folder` moved aside to "<folder>.checked" and a link to `target` laid in
+// its place, as someone would while the guide runs.
+void swapForALink(const QString& folder, const QString& target)
+{
+    ASSERT_EQ(std::rename(QFile::encodeName(folder).constData(), QFile::encodeName(folder + ".checked").constData()),
+              0);
+    ASSERT_TRUE(QFile::link(target, folder));
+}
+
 // Someone's folder, open to all as a user's files are: 14 files and 3
 // folders, 9 of the files named as the download cache names its entries and
 // their temporaries, in its top and in DataDownloadCache/SessionStore and
@@ -660,8 +669,7 @@ TEST(Storage, TheDataFolderSwappedForALinkAfterItsCheckSteersNoStore)
     ASSERT_FALSE(data.isEmpty());
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     platform::LocalNotificationCenter::shared();
-    ASSERT_EQ(std::rename(QFile::encodeName(data).constData(), QFile::encodeName(data + ".checked").constData()), 0);
-    ASSERT_TRUE(QFile::link(theirs, data));
+    ASSERT_NO_FATAL_FAILURE(swapForALink(data, theirs));
 
     // Signed in, out and in again; the keychain first asked for now.
     platform::Keychain::resetSharedForTesting();
@@ -748,9 +756,7 @@ TEST(Storage, TheCacheFolderSwappedForALinkAfterItsCheckLeadsNoFolderOfItsOwnThe
     testsupport::ConsoleCapture console;
     const QString cache = Storage::cacheDir();
     ASSERT_FALSE(cache.isEmpty());
-    ASSERT_EQ(std::rename(QFile::encodeName(cache).constData(), QFile::encodeName(cache + ".checked").constData()),
-              0);
-    ASSERT_TRUE(QFile::link(theirs, cache));
+    ASSERT_NO_FATAL_FAILURE(swapForALink(cache, theirs));
 
     for (const char* name : {"pinyin", "video"}) {
         QString path;
